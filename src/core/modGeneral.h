@@ -1,0 +1,133 @@
+#pragma once
+// modGeneral: the program-wide state and the general procedures of the program.
+// All state that more than one window needs lives here, never in a window's fields.
+#include "platform/Database.h"
+
+#include <QSqlDatabase>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+class QMainWindow;
+class QMdiArea;
+class QTreeWidgetItem;
+
+namespace modGeneral {
+
+// ---- user, folder, year and option values ----
+inline QString CurrentUser;         // logged-in user; the login list's "默认" is held as "default"
+inline QString UserFolder;          // the user's data folder (data root + "/" + user), without a trailing "/"
+inline QString CurrentYear;         // year of the system date when the main window loaded, 4 digits
+inline bool FirstRunOptions = false;
+inline bool DrawingEnabled = false;
+inline bool FileViewerOn = false;
+inline bool ConfigRepaired = false;
+inline QString AboutPageUrl;
+
+// The main window and its MDI area, set by the main window while it exists: child windows are
+// placed in it and dialogs are centred on it.
+inline QMainWindow* MainWindow = nullptr;
+inline QMdiArea* MainMdiArea = nullptr;
+// Set by the splash window while it runs: stops its step timer and starts its closing timer
+// when the database cannot be opened.
+inline std::function<void()> StopSplashSteps;
+
+// ---- main window, guarded operations and exit ----
+inline QString PendingOperation;    // "delrec", "options", "modifypass" or "Exit" (compared without case)
+inline bool ExitChecked = false;
+inline bool RestoreAfterExit = false;
+inline bool ClipWindowShown = false;
+inline bool QueryWindowOpen = false;
+
+// ---- register windows ----
+inline bool ModifyMode = false;
+inline bool BrowsingRecord = false;
+inline bool CameFromQuery = false;
+inline QString QueryRecordName;
+inline QString QueryRecordNo;
+inline QString QueryRequisitionNo;
+inline int FocusedFieldIndex = 0;
+inline QString CurrentReportStyle;
+inline QString CachedLinkSymbol;
+inline QString CachedEndSymbol;
+
+// ---- working values of the register code ----
+inline QString TreeRecordName;
+inline QString TreeRecordNo;
+inline QString LeafText;
+inline QTreeWidgetItem* ScratchNode = nullptr;
+inline QStringList TypeNames;
+inline QStringList ClassNames;
+inline bool NumberTaken = false;
+inline int SaveTypeIndex = 0;
+inline int SaveClassIndex = 0;
+inline QString CopyToList;
+inline QString SendToList;
+inline QStringList AnnexTopicList;
+inline QStringList AnnexNoList;
+inline QStringList AnnexPagesList;
+inline bool HtmlExportBusy = false;
+
+// ---- the database ----
+// Name of the one program-wide connection; DbConnection() gives its handle.
+inline const QString DbConnectionName = QStringLiteral("DbConnection");
+QSqlDatabase DbConnection();
+bool DbConnectionOpen();
+void CloseDbConnection();
+
+// Clears every variable above to its start value (program start; tests).
+void ResetState();
+
+// ---- settings store (kd.ini and other INI files) ----
+// An empty path means the user's kd.ini; the in/out form hands that default path back.
+QString SettingsPath();
+QString ReadIni(const QString& section, const QString& key, const QString& path = QString());
+QString ReadIni(const QString& section, const QString& key, QString* path);
+bool WriteIni(const QString& section, const QString& key, const QString& value, const QString& path = QString());
+bool WriteChunkedIni(const QString& section, const QString& key, const QString& value, const QString& path = QString());
+QString ReadChunkedIni(const QString& section, const QString& key, const QString& path = QString());
+// Truth values as the readers compare them.
+bool IniIsTrue(const QString& value);  // "true" in any case
+
+// ---- user store (system/QX200.swz) ----
+QString ReadUserInfo(const QString& section, const QString& key);
+bool WriteUserInfo(const QString& section, const QString& key, const QString& value);
+// The stored (hashed) form of a password; the empty password is stored as the empty text.
+QString EncodePassword(const QString& password);
+// Checks a typed password against a stored form; an empty stored form accepts only the empty text.
+bool VerifyPassword(const QString& typed, const QString& stored);
+// Users of the store, in order.
+QStringList UserList();
+bool WriteUserList(const QStringList& users);
+// A user name that can serve as a folder name under the data root.
+bool IsValidUserName(const QString& name);
+
+// ---- database file ----
+QString DatabasePath();              // UserFolder + "/file.dat"
+// Opens DbConnection; on failure shows "数据库格式错误，程序无法运行！" and ends the program.
+// Returns whether the connection is open.
+bool OpenDatabase();
+bool MaskDatabaseHeader(const QString& path);
+bool UnmaskDatabaseHeader(const QString& path);
+bool IsDatabaseFile(const QString& path);
+bool IsMaskedDatabaseFile(const QString& path);
+// Compacts file.dat into target; true only when target was written completely.
+bool CompactDatabase(const QString& target);
+void SaveAutoBackup();
+
+// ---- table helpers ----
+struct RecordFilter {
+    enum Kind { None, Equals, Contains };
+    Kind kind = None;
+    QString column;
+    QString text;
+};
+// Rows of table passing the filter; -1 on failure (error set).
+int CountRecords(const QString& table, const RecordFilter& filter = {}, Db::Error* error = nullptr);
+// Replaces find by replacement in the text fields of the rows passing the filter; returns the
+// number of field values changed; 0 on failure (nothing changed then).
+int ReplaceInTable(const QString& table, const QString& find, const QString& replacement,
+                   const RecordFilter& filter = {});
+
+}  // namespace modGeneral

@@ -1,0 +1,360 @@
+// Database connection, file signature, compaction, automatic backup and table helpers of modGeneral.
+#include "core/modGeneral.h"
+
+#include "platform/Clock.h"
+#include "platform/Dialogs.h"
+#include "platform/Paths.h"
+#include "platform/Profile.h"
+#include "platform/Shell.h"
+#include "shell/frmShowInfo.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QUuid>
+
+namespace modGeneral {
+namespace {
+
+const QByteArray kSignature("SQLite format 3");
+const QByteArray kMaskedSignature("format 3 sqlite");
+
+QByteArray readSignature(const QString& path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    return f.read(kSignature.size());
+}
+
+bool writeSignature(const QString& path, const QByteArray& signature)
+{
+    QFile f(path);
+    if (!f.exists() || !f.open(QIODevice::ReadWrite))
+        return false;
+    const bool ok = f.seek(0) && f.write(signature) == signature.size();
+    f.close();
+    return ok;
+}
+
+// Creates folder name under UserFolder unless it exists in any letter case.
+bool ensureUserSubfolder(const QString& name)
+{
+    const QString existing = Paths::findCaseInsensitive(Paths::join(UserFolder, name));
+    if (QFileInfo(existing).isDir())
+        return true;
+    return QDir().mkpath(Paths::join(UserFolder, name));
+}
+
+struct OverrideCursor {
+    OverrideCursor()
+    {
+        if (qobject_cast<QApplication*>(QCoreApplication::instance()))
+            QApplication::setOverrideCursor(Qt::WaitCursor);
+    }
+    ~OverrideCursor()
+    {
+        if (qobject_cast<QApplication*>(QCoreApplication::instance()))
+            QApplication::restoreOverrideCursor();
+    }
+};
+
+// The filter as SQL with its parameter; the column must be one of the table's own columns.
+bool filterSql(const QString& table, const RecordFilter& filter, QString* where, QVariantList* params)
+{
+    where->clear();
+    if (filter.kind == RecordFilter::None)
+        return true;
+    const QStringList columns = Db::columnNames(DbConnection(), table);
+    QString column;
+    for (const QString& c : columns)
+        if (c.compare(filter.column, Qt::CaseInsensitive) == 0)
+            column = c;
+    if (column.isEmpty())
+        return false;
+    if (filter.kind == RecordFilter::Equals) {
+        *where = QStringLiteral(" WHERE ") + Db::quote(column) + QStringLiteral(" = ?");
+        *params << filter.text;
+    } else {
+        QString pattern = filter.text;
+        pattern.replace(u'\\', QStringLiteral("\\\\")).replace(u'%', QStringLiteral("\\%")).replace(u'_', QStringLiteral("\\_"));
+        *where = QStringLiteral(" WHERE ") + Db::quote(column) + QStringLiteral(" LIKE ? ESCAPE '\\'");
+        *params << (u'%' + pattern + u'%');
+    }
+    return true;
+}
+
+// The table's own spelling, so that a name never reaches SQL unless it is in the schema.
+QString schemaTableName(const QString& table)
+{
+    const auto rs = Db::query(DbConnection(),
+                              QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' AND name = ? COLLATE NOCASE"),
+                              {table});
+    return rs && rs->recordCount() > 0 ? rs->text(0, QStringLiteral("name")) : QString();
+}
+
+}  // namespace
+
+QSqlDatabase DbConnection()
+{
+    return Db::connection(DbConnectionName);
+}
+
+bool DbConnectionOpen()
+{
+    return DbConnection().isOpen();
+}
+
+void CloseDbConnection()
+{
+    Db::close(DbConnectionName);
+}
+
+QString DatabasePath()
+{
+    return Paths::findCaseInsensitive(Paths::join(UserFolder, QStringLiteral("file.dat")));
+}
+
+bool MaskDatabaseHeader(const QString& path)
+{
+    return writeSignature(path, kMaskedSignature);
+}
+
+bool UnmaskDatabaseHeader(const QString& path)
+{
+    return writeSignature(path, kSignature);
+}
+
+bool IsDatabaseFile(const QString& path)
+{
+    const QByteArray s = readSignature(path);
+    return s == kSignature || s == kMaskedSignature;
+}
+
+bool IsMaskedDatabaseFile(const QString& path)
+{
+    return readSignature(path) == kMaskedSignature;
+}
+
+bool OpenDatabase()
+{
+    // The current year joins the year list.
+    const QString year = Clock::today().toString(QStringLiteral("yyyy"));
+    const QString phase = ReadIni(QStringLiteral("Load"), QStringLiteral("Phase"));
+    if (!phase.contains(year))
+        WriteIni(QStringLiteral("Load"), QStringLiteral("Phase"), phase.isEmpty() ? year : phase + u',' + year);
+
+    const QString path = DatabasePath();
+    if (IsMaskedDatabaseFile(path))
+        UnmaskDatabaseHeader(path);
+
+    bool ok = Db::open(DbConnectionName, path, false);
+    if (ok) {
+        // A file that opened but lacks the register tables is not this program's database.
+        ok = Db::tableExists(DbConnection(), QStringLiteral("infile"));
+        QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    }
+    if (ok) {
+        const QString drawing = ReadIni(QStringLiteral("Login"), QStringLiteral("DrawingVisible"));
+        DrawingEnabled = drawing.isEmpty() || IniIsTrue(drawing);
+        if (IniIsTrue(ReadIni(QStringLiteral("Other"), QStringLiteral("ViewFileWithMe"))))
+            FileViewerOn = true;
+        ConfigRepaired = false;
+        bool folders = true;
+        for (const char* name : {"Backup", "rf", "Template"})
+            folders = ensureUserSubfolder(QString::fromLatin1(name)) && folders;
+        ok = folders;
+    }
+    if (!ok) {
+        CloseDbConnection();
+        if (StopSplashSteps)
+            StopSplashSteps();
+        Dialogs::msgBox(QStringLiteral("数据库格式错误，程序无法运行！"), Dialogs::Style::Exclamation,
+                        QStringLiteral("连接数据库"));
+        Shell::endProgram();
+        return false;
+    }
+    return true;
+}
+
+bool CompactDatabase(const QString& target)
+{
+    const QString source = DatabasePath();
+    frmShowInfo& info = frmShowInfo::instance();
+    info.setTip(QStringLiteral("正在准备压缩数据库……"));
+    info.show();
+    Clock::doEvents();
+    Clock::pause(1500);
+    info.setTip(QStringLiteral("正在压缩数据库……"));
+    Clock::doEvents();
+
+    UnmaskDatabaseHeader(source);
+    Db::Error error;
+    const bool ok = Db::vacuumInto(source, target, &error);
+    if (ok) {
+        info.showBar(true);
+        for (int i = 0; i <= 10; ++i) {
+            info.setProgress(i, 11);
+            Clock::doEvents();
+        }
+        info.setProgress(11, 11);
+        info.setTip(QStringLiteral("压缩完成！"));
+        Clock::doEvents();
+        Clock::pause(2000);
+        MaskDatabaseHeader(target);
+        frmShowInfo::unload();
+        return true;
+    }
+    Dialogs::msgBox(QStringLiteral("未知错误！\r错误号：") + QString::number(error.number) + error.description +
+                        QStringLiteral("。"),
+                    Dialogs::Style::Exclamation, QStringLiteral("错误"));
+    UnmaskDatabaseHeader(source);
+    frmShowInfo::unload();
+    return false;
+}
+
+void SaveAutoBackup()
+{
+    const QString source = DatabasePath();
+    const QString folder = Paths::findCaseInsensitive(Paths::join(UserFolder, QStringLiteral("Backup")));
+    if (!QFileInfo(source).isFile() || !QFileInfo(folder).isDir())
+        return;
+    const QString target = Paths::join(folder, QStringLiteral("file.aub"));
+    // Copy beside the target, then swap it in, so an interrupted copy never replaces a good one.
+    const QString temp = target + QStringLiteral(".part-") + QUuid::createUuid().toString(QUuid::Id128);
+    if (!QFile::copy(source, temp))
+        return;
+    QFile::setPermissions(temp, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    if (::rename(QFile::encodeName(temp).constData(), QFile::encodeName(target).constData()) != 0)
+        QFile::remove(temp);
+}
+
+int CountRecords(const QString& table, const RecordFilter& filter, Db::Error* error)
+{
+    const QString name = schemaTableName(table);
+    if (name.isEmpty()) {
+        if (error) {
+            error->number = -1;
+            error->description = QStringLiteral("找不到表 ") + table;
+        }
+        return -1;
+    }
+    QString where;
+    QVariantList params;
+    if (!filterSql(name, filter, &where, &params)) {
+        if (error) {
+            error->number = -1;
+            error->description = QStringLiteral("找不到字段 ") + filter.column;
+        }
+        return -1;
+    }
+    const QVariant n = Db::scalar(DbConnection(), QStringLiteral("SELECT count(*) FROM ") + Db::quote(name) + where,
+                                  params, error);
+    return n.isValid() ? n.toInt() : -1;
+}
+
+int ReplaceInTable(const QString& table, const QString& find, const QString& replacement, const RecordFilter& filter)
+{
+    // An empty find text would change nothing; it is not "found" anywhere.
+    if (find.isEmpty())
+        return 0;
+    const QString name = schemaTableName(table);
+    if (name.isEmpty())
+        return 0;
+    QString where;
+    QVariantList params;
+    if (!filterSql(name, filter, &where, &params))
+        return 0;
+
+    OverrideCursor cursor;
+    const QSqlDatabase db = DbConnection();
+    const QStringList columns = Db::columnNames(db, name);
+    const QStringList types = Db::columnTypes(db, name);
+    QStringList textColumns;
+    for (int i = 0; i < columns.size(); ++i)
+        if (types.value(i).startsWith(QStringLiteral("TEXT")))
+            textColumns << columns[i];
+    if (textColumns.isEmpty())
+        return 0;
+
+    QStringList selected;
+    for (const QString& c : textColumns)
+        selected << Db::quote(c);
+    // Only rows in which some text column holds the find text (exactly, letter case counting).
+    QStringList contains;
+    for (const QString& c : selected) {
+        contains << QStringLiteral("instr(") + c + QStringLiteral(", ?) > 0");
+    }
+    QVariantList allParams = params;
+    for (int i = 0; i < selected.size(); ++i)
+        allParams << find;
+    const QString sql = QStringLiteral("SELECT rowid, ") + selected.join(u',') + QStringLiteral(" FROM ") +
+                        Db::quote(name) + (where.isEmpty() ? QStringLiteral(" WHERE (") : where + QStringLiteral(" AND (")) +
+                        contains.join(QStringLiteral(" OR ")) + u')';
+    Db::Transaction transaction(db);
+    if (!transaction.ok())
+        return 0;
+    const auto rows = Db::query(db, sql, allParams);
+    if (!rows)
+        return 0;
+    int count = 0;
+    for (int r = 0; r < rows->recordCount(); ++r) {
+        const QVariant rowid = rows->value(r, 0);
+        // From the last field to the first.
+        for (int c = textColumns.size() - 1; c >= 0; --c) {
+            const QVariant v = rows->value(r, c + 1);
+            if (v.isNull())
+                continue;
+            const QString old = v.toString();
+            if (!old.contains(find, Qt::CaseSensitive))
+                continue;
+            QString changed = old;
+            changed.replace(find, replacement, Qt::CaseSensitive);
+            if (changed == old)
+                continue;
+            if (!Db::exec(db, QStringLiteral("UPDATE ") + Db::quote(name) + QStringLiteral(" SET ") +
+                                  Db::quote(textColumns[c]) + QStringLiteral(" = ? WHERE rowid = ?"),
+                          {changed, rowid}))
+                return 0;  // the transaction rolls back
+            ++count;
+        }
+    }
+    return transaction.commit() ? count : 0;
+}
+
+void ResetState()
+{
+    CurrentUser.clear();
+    UserFolder.clear();
+    CurrentYear.clear();
+    FirstRunOptions = DrawingEnabled = FileViewerOn = ConfigRepaired = false;
+    AboutPageUrl.clear();
+    PendingOperation.clear();
+    ExitChecked = RestoreAfterExit = ClipWindowShown = QueryWindowOpen = false;
+    ModifyMode = BrowsingRecord = CameFromQuery = false;
+    QueryRecordName.clear();
+    QueryRecordNo.clear();
+    QueryRequisitionNo.clear();
+    FocusedFieldIndex = 0;
+    CurrentReportStyle.clear();
+    CachedLinkSymbol.clear();
+    CachedEndSymbol.clear();
+    TreeRecordName.clear();
+    TreeRecordNo.clear();
+    LeafText.clear();
+    ScratchNode = nullptr;
+    TypeNames.clear();
+    ClassNames.clear();
+    NumberTaken = false;
+    SaveTypeIndex = SaveClassIndex = 0;
+    CopyToList.clear();
+    SendToList.clear();
+    AnnexTopicList.clear();
+    AnnexNoList.clear();
+    AnnexPagesList.clear();
+    HtmlExportBusy = false;
+    StopSplashSteps = nullptr;
+}
+
+}  // namespace modGeneral

@@ -1,0 +1,180 @@
+// Settings store and user store of modGeneral.
+#include "core/modGeneral.h"
+
+#include "platform/CodePage.h"
+#include "platform/Paths.h"
+#include "platform/Profile.h"
+
+#include <sodium.h>
+
+#include <QDir>
+#include <QFileInfo>
+#include <QRegularExpression>
+
+#include <cmath>
+
+namespace modGeneral {
+namespace {
+
+constexpr int kMaxWrittenChars = 350;
+constexpr int kChunkChars = 30;
+
+QString resolve(const QString& path)
+{
+    return path.isEmpty() ? SettingsPath() : Paths::findCaseInsensitive(path);
+}
+
+// A 16-bit whole number from the leading number of a text, rounded half to even (as the
+// stored counts have always been read); no number gives 0.
+int leadingNumber(const QString& text)
+{
+    static const QRegularExpression re(QStringLiteral("^\\s*([+-]?(\\d+\\.?\\d*|\\.\\d+))"));
+    const auto m = re.match(text);
+    if (!m.hasMatch())
+        return 0;
+    const double v = m.captured(1).toDouble();
+    const double r = std::nearbyint(v);  // default rounding mode: half to even
+    if (r > 32767 || r < -32768)
+        return 0;
+    return static_cast<int>(r);
+}
+
+// A chunk piece whose first or last character is a blank is quoted, so the blank survives
+// the trimmed read.
+QString quotedIfPadded(const QString& piece)
+{
+    if (piece.isEmpty())
+        return piece;
+    if (piece.front().isSpace() || piece.back().isSpace() ||
+        (piece.size() >= 2 && piece.front() == u'"' && piece.back() == u'"'))
+        return u'"' + piece + u'"';
+    return piece;
+}
+
+}  // namespace
+
+QString SettingsPath()
+{
+    return Paths::findCaseInsensitive(Paths::join(UserFolder, QStringLiteral("kd.ini")));
+}
+
+QString ReadIni(const QString& section, const QString& key, const QString& path)
+{
+    QString p = path;
+    return ReadIni(section, key, &p);
+}
+
+QString ReadIni(const QString& section, const QString& key, QString* path)
+{
+    if (path->isEmpty())
+        *path = SettingsPath();
+    const QString value = Profile::read(Paths::findCaseInsensitive(*path), section, key);
+    // What WriteIni stores is at most 350 characters; a longer hand-edited value is cut there.
+    return value.left(kMaxWrittenChars);
+}
+
+bool WriteIni(const QString& section, const QString& key, const QString& value, const QString& path)
+{
+    QString v = value.left(kMaxWrittenChars);
+    if (v.size() == kMaxWrittenChars && v.back().isHighSurrogate())
+        v.chop(1);
+    return Profile::write(resolve(path), section, key, v);
+}
+
+bool WriteChunkedIni(const QString& section, const QString& key, const QString& value, const QString& path)
+{
+    const QString file = resolve(path);
+    // All pieces and the count go into the file in one write.
+    IniDocument doc = IniDocument::load(file);
+    const int n = static_cast<int>((value.size() + kChunkChars - 1) / kChunkChars);
+    for (int i = 1; i <= n; ++i)
+        doc.setValue(section, key + u'^' + QString::number(i), quotedIfPadded(value.mid((i - 1) * kChunkChars, kChunkChars)));
+    doc.setValue(section, key + QStringLiteral("^Count"), QString::number(n));
+    return doc.save(file);
+}
+
+QString ReadChunkedIni(const QString& section, const QString& key, const QString& path)
+{
+    const IniDocument doc = IniDocument::load(resolve(path));
+    const int n = leadingNumber(doc.value(section, key + QStringLiteral("^Count")).value_or(QString()));
+    if (n <= 0)
+        return {};
+    QString result;
+    for (int i = 1; i <= n; ++i)
+        result += doc.value(section, key + u'^' + QString::number(i)).value_or(QString()).left(kMaxWrittenChars);
+    return result;
+}
+
+bool IniIsTrue(const QString& value)
+{
+    return value.trimmed().compare(QStringLiteral("true"), Qt::CaseInsensitive) == 0;
+}
+
+// ---- user store ----
+
+QString ReadUserInfo(const QString& section, const QString& key)
+{
+    return Profile::read(Paths::userStorePath(), section, key);
+}
+
+bool WriteUserInfo(const QString& section, const QString& key, const QString& value)
+{
+    const QString path = Paths::userStorePath();
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    return Profile::write(path, section, key, value);
+}
+
+QString EncodePassword(const QString& password)
+{
+    if (password.isEmpty())
+        return {};
+    if (sodium_init() < 0)
+        return {};
+    const QByteArray utf8 = password.toUtf8();
+    char hash[crypto_pwhash_STRBYTES];
+    if (crypto_pwhash_str(hash, utf8.constData(), static_cast<unsigned long long>(utf8.size()),
+                          crypto_pwhash_OPSLIMIT_INTERACTIVE, crypto_pwhash_MEMLIMIT_INTERACTIVE) != 0)
+        return {};
+    return QString::fromLatin1(hash);
+}
+
+bool VerifyPassword(const QString& typed, const QString& stored)
+{
+    if (stored.isEmpty())
+        return typed.isEmpty();
+    if (sodium_init() < 0)
+        return false;
+    const QByteArray hash = stored.toLatin1();
+    if (hash.size() >= crypto_pwhash_STRBYTES)
+        return false;
+    const QByteArray utf8 = typed.toUtf8();
+    return crypto_pwhash_str_verify(hash.constData(), utf8.constData(),
+                                    static_cast<unsigned long long>(utf8.size())) == 0;
+}
+
+QStringList UserList()
+{
+    QStringList users;
+    for (const QString& u : ReadUserInfo(QStringLiteral("AllUser"), QStringLiteral("UserName")).split(u','))
+        if (!u.trimmed().isEmpty())
+            users << u.trimmed();
+    return users;
+}
+
+bool WriteUserList(const QStringList& users)
+{
+    return WriteUserInfo(QStringLiteral("AllUser"), QStringLiteral("UserName"), users.join(u','));
+}
+
+bool IsValidUserName(const QString& name)
+{
+    const QString n = name.trimmed();
+    if (n.isEmpty() || n == u"." || n == u"..")
+        return false;
+    for (const QChar c : n)
+        if (c == u'/' || c == u'\\' || c == u',' || c.category() == QChar::Other_Control)
+            return false;
+    return true;
+}
+
+}  // namespace modGeneral

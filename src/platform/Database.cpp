@@ -1,0 +1,297 @@
+#include "platform/Database.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QUuid>
+
+namespace Db {
+namespace {
+
+void setError(Error* error, int number, const QString& description)
+{
+    if (error) {
+        error->number = number;
+        error->description = description;
+    }
+}
+
+void setError(Error* error, const QSqlError& e)
+{
+    bool ok = false;
+    int n = e.nativeErrorCode().toInt(&ok);
+    if (!ok || n == 0)
+        n = -1;
+    setError(error, n, e.text());
+}
+
+bool prepareAndRun(QSqlQuery& q, const QString& sql, const QVariantList& params, Error* error)
+{
+    if (!q.prepare(sql)) {
+        setError(error, q.lastError());
+        return false;
+    }
+    for (int i = 0; i < params.size(); ++i)
+        q.bindValue(i, params[i]);
+    if (!q.exec()) {
+        setError(error, q.lastError());
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+Recordset::Recordset(QStringList columns, QVector<QVector<QVariant>> rows)
+    : m_columns(std::move(columns)), m_rows(std::move(rows))
+{
+}
+
+int Recordset::columnIndex(const QString& name) const
+{
+    for (int i = 0; i < m_columns.size(); ++i)
+        if (m_columns[i].compare(name, Qt::CaseInsensitive) == 0)
+            return i;
+    return -1;
+}
+
+QVariant Recordset::value(int row, int column) const
+{
+    if (row < 0 || row >= m_rows.size() || column < 0 || column >= m_rows[row].size())
+        return {};
+    return m_rows[row][column];
+}
+
+QVariant Recordset::value(int row, const QString& column) const
+{
+    return value(row, columnIndex(column));
+}
+
+QString Recordset::text(int row, const QString& column) const
+{
+    const QVariant v = value(row, column);
+    return v.isNull() ? QString() : v.toString();
+}
+
+bool open(const QString& connectionName, const QString& path, bool readOnly, Error* error)
+{
+    close(connectionName);
+    if (!QFileInfo(path).isFile()) {
+        setError(error, -1, QStringLiteral("文件不存在：") + path);
+        return false;
+    }
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connectionName);
+    db.setDatabaseName(path);
+    if (readOnly)
+        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
+    if (!db.open()) {
+        setError(error, db.lastError());
+        return false;
+    }
+    // SQLite opens any file lazily: read the schema now so a damaged file fails here.
+    QSqlQuery q(db);
+    if (!q.exec(QStringLiteral("SELECT count(*) FROM sqlite_master")) || !q.next()) {
+        setError(error, q.lastError());
+        q.finish();
+        db.close();
+        return false;
+    }
+    q.finish();
+    q.exec(QStringLiteral("PRAGMA busy_timeout = 2000"));
+    return true;
+}
+
+void close(const QString& connectionName)
+{
+    if (!QSqlDatabase::contains(connectionName))
+        return;
+    {
+        QSqlDatabase db = QSqlDatabase::database(connectionName, false);
+        if (db.isOpen())
+            db.close();
+    }
+    QSqlDatabase::removeDatabase(connectionName);
+}
+
+QSqlDatabase connection(const QString& connectionName)
+{
+    return QSqlDatabase::database(connectionName, false);
+}
+
+std::optional<Recordset> query(const QSqlDatabase& db, const QString& sql, const QVariantList& params, Error* error)
+{
+    if (!db.isOpen()) {
+        setError(error, -1, QStringLiteral("数据库连接未打开"));
+        return std::nullopt;
+    }
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    if (!prepareAndRun(q, sql, params, error))
+        return std::nullopt;
+    const QSqlRecord rec = q.record();
+    QStringList columns;
+    columns.reserve(rec.count());
+    for (int i = 0; i < rec.count(); ++i)
+        columns << rec.fieldName(i);
+    QVector<QVector<QVariant>> rows;
+    const int n = rec.count();
+    while (q.next()) {
+        QVector<QVariant> row(n);
+        for (int i = 0; i < n; ++i)
+            row[i] = q.value(i);
+        rows.append(std::move(row));
+    }
+    if (q.lastError().isValid()) {
+        setError(error, q.lastError());
+        return std::nullopt;
+    }
+    return Recordset(std::move(columns), std::move(rows));
+}
+
+bool exec(const QSqlDatabase& db, const QString& sql, const QVariantList& params, int* rowsAffected, Error* error)
+{
+    if (!db.isOpen()) {
+        setError(error, -1, QStringLiteral("数据库连接未打开"));
+        return false;
+    }
+    QSqlQuery q(db);
+    if (!prepareAndRun(q, sql, params, error))
+        return false;
+    if (rowsAffected)
+        *rowsAffected = q.numRowsAffected();
+    return true;
+}
+
+QVariant scalar(const QSqlDatabase& db, const QString& sql, const QVariantList& params, Error* error)
+{
+    if (!db.isOpen()) {
+        setError(error, -1, QStringLiteral("数据库连接未打开"));
+        return {};
+    }
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    if (!prepareAndRun(q, sql, params, error))
+        return {};
+    if (!q.next())
+        return {};
+    return q.value(0);
+}
+
+QString quote(const QString& identifier)
+{
+    QString id = identifier;
+    id.replace(u'"', QStringLiteral("\"\""));
+    return u'"' + id + u'"';
+}
+
+QStringList columnNames(const QSqlDatabase& db, const QString& table)
+{
+    QStringList names;
+    const auto rs = query(db, QStringLiteral("SELECT name FROM pragma_table_info(?) ORDER BY cid"), {table});
+    if (rs)
+        for (int i = 0; i < rs->recordCount(); ++i)
+            names << rs->text(i, QStringLiteral("name"));
+    return names;
+}
+
+QStringList columnTypes(const QSqlDatabase& db, const QString& table)
+{
+    QStringList types;
+    const auto rs = query(db, QStringLiteral("SELECT type FROM pragma_table_info(?) ORDER BY cid"), {table});
+    if (rs)
+        for (int i = 0; i < rs->recordCount(); ++i)
+            types << rs->text(i, QStringLiteral("type")).toUpper();
+    return types;
+}
+
+bool tableExists(const QSqlDatabase& db, const QString& table)
+{
+    return scalar(db, QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = ? COLLATE NOCASE"),
+                  {table})
+               .toInt() > 0;
+}
+
+QString dateText(const QDateTime& value)
+{
+    return value.isValid() ? value.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) : QString();
+}
+
+QString dateText(const QDate& value)
+{
+    return value.isValid() ? value.toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral(" 00:00:00") : QString();
+}
+
+QDateTime parseDate(const QString& text)
+{
+    const QString t = text.trimmed();
+    for (const char* format : {"yyyy-MM-dd HH:mm:ss", "yyyy-MM-ddTHH:mm:ss", "yyyy-MM-dd HH:mm", "yyyy-MM-dd"}) {
+        const QDateTime d = QDateTime::fromString(t, QString::fromLatin1(format));
+        if (d.isValid())
+            return d;
+    }
+    return {};
+}
+
+Transaction::Transaction(const QSqlDatabase& db) : m_db(db)
+{
+    m_active = m_db.isOpen() && m_db.transaction();
+}
+
+Transaction::~Transaction()
+{
+    rollback();
+}
+
+bool Transaction::commit()
+{
+    if (!m_active)
+        return false;
+    m_active = false;
+    if (m_db.commit())
+        return true;
+    m_db.rollback();
+    return false;
+}
+
+void Transaction::rollback()
+{
+    if (m_active) {
+        m_active = false;
+        m_db.rollback();
+    }
+}
+
+bool vacuumInto(const QString& source, const QString& target, Error* error)
+{
+    if (QFileInfo::exists(target)) {
+        setError(error, 3204, QStringLiteral("目标文件已存在：") + target);
+        return false;
+    }
+    const QString temp = target + QStringLiteral(".part-") + QUuid::createUuid().toString(QUuid::Id128);
+    const QString name = QStringLiteral("lk-vacuum-") + QUuid::createUuid().toString(QUuid::Id128);
+    bool ok = false;
+    {
+        Error openError;
+        if (!open(name, source, true, &openError)) {
+            if (error)
+                *error = openError;
+        } else {
+            QSqlDatabase db = connection(name);
+            ok = exec(db, QStringLiteral("VACUUM INTO ?"), {temp}, nullptr, error);
+        }
+    }
+    close(name);
+    if (ok && !QFile::rename(temp, target)) {
+        setError(error, -1, QStringLiteral("无法写入目标文件：") + target);
+        ok = false;
+    }
+    if (!ok)
+        QFile::remove(temp);
+    else
+        QFile::setPermissions(target, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    return ok;
+}
+
+}  // namespace Db

@@ -1,0 +1,91 @@
+#pragma once
+// The database layer: SQLite files through Qt SQL. Every value reaches SQL as a bound
+// parameter; identifiers come only from the schema and are quoted. Dates are stored as the
+// text "yyyy-MM-dd HH:mm:ss" (midnight means no time of day) and bound as that text.
+#include <QDateTime>
+#include <QSqlDatabase>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <QVector>
+
+#include <optional>
+
+namespace Db {
+
+struct Error {
+    int number = 0;
+    QString description;
+    bool isSet() const { return number != 0 || !description.isEmpty(); }
+};
+
+// A read-only, fully read result of a query (the shared recordset of the program).
+class Recordset
+{
+public:
+    Recordset() = default;
+    Recordset(QStringList columns, QVector<QVector<QVariant>> rows);
+
+    int recordCount() const { return static_cast<int>(m_rows.size()); }
+    bool isEmpty() const { return m_rows.isEmpty(); }
+    const QStringList& columns() const { return m_columns; }
+    // Column index by name without regard to case; -1 when absent.
+    int columnIndex(const QString& name) const;
+    QVariant value(int row, int column) const;
+    QVariant value(int row, const QString& column) const;
+    // A field as text: empty for NULL.
+    QString text(int row, const QString& column) const;
+    const QVector<QVariant>& row(int r) const { return m_rows[r]; }
+
+private:
+    QStringList m_columns;
+    QVector<QVector<QVariant>> m_rows;
+};
+
+// Opens (or re-opens) the named connection on a database file. readOnly opens it for reading
+// only. A file that is not a database, or is damaged, fails here rather than at the first query.
+bool open(const QString& connectionName, const QString& path, bool readOnly, Error* error = nullptr);
+void close(const QString& connectionName);
+QSqlDatabase connection(const QString& connectionName);
+
+std::optional<Recordset> query(const QSqlDatabase& db, const QString& sql, const QVariantList& params = {},
+                               Error* error = nullptr);
+bool exec(const QSqlDatabase& db, const QString& sql, const QVariantList& params = {}, int* rowsAffected = nullptr,
+          Error* error = nullptr);
+// First column of the first row, or an invalid QVariant.
+QVariant scalar(const QSqlDatabase& db, const QString& sql, const QVariantList& params = {}, Error* error = nullptr);
+
+// Quotes an identifier taken from the schema.
+QString quote(const QString& identifier);
+// Column names of a table in their order, empty for a missing table.
+QStringList columnNames(const QSqlDatabase& db, const QString& table);
+// Declared types of a table's columns, upper case, in column order.
+QStringList columnTypes(const QSqlDatabase& db, const QString& table);
+bool tableExists(const QSqlDatabase& db, const QString& table);
+
+// Date texts as stored.
+QString dateText(const QDateTime& value);
+QString dateText(const QDate& value);
+// Parses a stored date text (also "yyyy-MM-dd" and "yyyy-MM-ddTHH:mm:ss"); invalid when not a date.
+QDateTime parseDate(const QString& text);
+
+// A transaction that is rolled back unless committed.
+class Transaction
+{
+public:
+    explicit Transaction(const QSqlDatabase& db);
+    ~Transaction();
+    bool ok() const { return m_active; }
+    bool commit();
+    void rollback();
+
+private:
+    QSqlDatabase m_db;
+    bool m_active = false;
+};
+
+// Copies the database at source into a new, compacted file at target. Refuses an existing
+// target. The target is written under a temporary name and renamed when complete.
+bool vacuumInto(const QString& source, const QString& target, Error* error = nullptr);
+
+}  // namespace Db

@@ -1,0 +1,173 @@
+#include "platform/Dialogs.h"
+
+#include <QApplication>
+#include <QColorDialog>
+#include <QFileDialog>
+#include <QFontDialog>
+#include <QMessageBox>
+#include <QPrintDialog>
+#include <QPrinter>
+
+namespace Dialogs {
+namespace {
+
+int g_openDialogs = 0;
+
+struct OpenGuard {
+    OpenGuard() { ++g_openDialogs; }
+    ~OpenGuard() { --g_openDialogs; }
+};
+
+QWidget* ownerOf(QWidget* parent)
+{
+    return parent ? parent : QApplication::activeWindow();
+}
+
+class QtBackend : public Backend
+{
+public:
+    Answer message(QWidget* parent, const QString& text, Style style, const QString& title) override
+    {
+        QMessageBox box(ownerOf(parent));
+        box.setWindowTitle(title);
+        box.setText(text);
+        switch (style) {
+        case Style::Information:
+            box.setIcon(QMessageBox::Information);
+            box.setStandardButtons(QMessageBox::Ok);
+            break;
+        case Style::Exclamation:
+            box.setIcon(QMessageBox::Warning);
+            box.setStandardButtons(QMessageBox::Ok);
+            break;
+        case Style::QuestionYesNo:
+            box.setIcon(QMessageBox::Question);
+            box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
+            break;
+        case Style::ExclamationYesNo:
+            box.setIcon(QMessageBox::Warning);
+            box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
+            break;
+        }
+        switch (box.exec()) {
+        case QMessageBox::Yes: return Answer::Yes;
+        case QMessageBox::No: return Answer::No;
+        case QMessageBox::Ok: return Answer::Ok;
+        default: return (style == Style::QuestionYesNo || style == Style::ExclamationYesNo) ? Answer::No : Answer::Ok;
+        }
+    }
+
+    QString openFile(QWidget* parent, const QString& caption, const QString& dir, const QString& filter) override
+    {
+        return QFileDialog::getOpenFileName(ownerOf(parent), caption, dir, filter);
+    }
+
+    QString saveFile(QWidget* parent, const QString& caption, const QString& dir, const QString& filter) override
+    {
+        return QFileDialog::getSaveFileName(ownerOf(parent), caption, dir, filter);
+    }
+
+    QString folder(QWidget* parent, const QString& caption, const QString& dir) override
+    {
+        return QFileDialog::getExistingDirectory(ownerOf(parent), caption, dir);
+    }
+
+    FontChoice font(QWidget* parent, const QFont& initial, const QColor& colour) override
+    {
+        FontChoice choice;
+        bool ok = false;
+        choice.font = QFontDialog::getFont(&ok, initial, ownerOf(parent));
+        choice.accepted = ok;
+        choice.colour = colour;
+        if (ok) {
+            const QColor c = QColorDialog::getColor(colour, ownerOf(parent));
+            if (c.isValid())
+                choice.colour = c;
+        }
+        return choice;
+    }
+
+    QColor colour(QWidget* parent, const QColor& initial) override
+    {
+        return QColorDialog::getColor(initial, ownerOf(parent));
+    }
+
+    bool printer(QWidget* parent, QPrinter* printer) override
+    {
+        QPrintDialog dialog(printer, ownerOf(parent));
+        return dialog.exec() == QDialog::Accepted;
+    }
+};
+
+QtBackend g_qtBackend;
+Backend* g_backend = nullptr;
+
+// Counts the open dialog around every call of the installed backend.
+class CountingBackend : public Backend
+{
+public:
+    Answer message(QWidget* p, const QString& t, Style s, const QString& title) override
+    {
+        OpenGuard g;
+        return inner().message(p, t, s, title);
+    }
+    QString openFile(QWidget* p, const QString& c, const QString& d, const QString& f) override
+    {
+        OpenGuard g;
+        return inner().openFile(p, c, d, f);
+    }
+    QString saveFile(QWidget* p, const QString& c, const QString& d, const QString& f) override
+    {
+        OpenGuard g;
+        return inner().saveFile(p, c, d, f);
+    }
+    QString folder(QWidget* p, const QString& c, const QString& d) override
+    {
+        OpenGuard g;
+        return inner().folder(p, c, d);
+    }
+    FontChoice font(QWidget* p, const QFont& f, const QColor& c) override
+    {
+        OpenGuard g;
+        return inner().font(p, f, c);
+    }
+    QColor colour(QWidget* p, const QColor& c) override
+    {
+        OpenGuard g;
+        return inner().colour(p, c);
+    }
+    bool printer(QWidget* p, QPrinter* pr) override
+    {
+        OpenGuard g;
+        return inner().printer(p, pr);
+    }
+
+private:
+    static Backend& inner() { return g_backend ? *g_backend : g_qtBackend; }
+};
+
+CountingBackend g_counting;
+
+}  // namespace
+
+Backend& backend()
+{
+    return g_counting;
+}
+
+void setBackend(Backend* b)
+{
+    g_backend = b;
+}
+
+bool isDialogOpen()
+{
+    return g_openDialogs > 0;
+}
+
+Answer msgBox(const QString& text, Style style, const QString& title, QWidget* parent)
+{
+    return backend().message(parent, text, style, title);
+}
+
+}  // namespace Dialogs

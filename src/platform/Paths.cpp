@@ -1,0 +1,144 @@
+#include "platform/Paths.h"
+
+#include "platform/Profile.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QStandardPaths>
+
+namespace Paths {
+namespace {
+
+QString g_programFolder;
+QString g_dataRoot;
+
+QString homeOverride()
+{
+    return normalize(qEnvironmentVariable("LEDGERKEEPER_HOME"));
+}
+
+}  // namespace
+
+QString programFolder()
+{
+    if (g_programFolder.isEmpty()) {
+        const QString home = homeOverride();
+        if (!home.isEmpty())
+            g_programFolder = home;
+        else if (QCoreApplication::instance())
+            g_programFolder = QCoreApplication::applicationDirPath();
+        else
+            g_programFolder = QDir::currentPath();
+    }
+    return g_programFolder;
+}
+
+QString dataRoot()
+{
+    if (g_dataRoot.isEmpty()) {
+        const QString home = homeOverride();
+        if (!home.isEmpty()) {
+            g_dataRoot = home;
+        } else {
+            const QFileInfo program(programFolder());
+            if (program.isWritable()) {
+                g_dataRoot = program.absoluteFilePath();
+            } else {
+                g_dataRoot = join(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation),
+                                  QStringLiteral("ledgerkeeper"));
+                QDir().mkpath(g_dataRoot);
+            }
+        }
+    }
+    return g_dataRoot;
+}
+
+QString windowsFolder()
+{
+    return dataRoot();
+}
+
+QString userStorePath()
+{
+    return findCaseInsensitive(join(windowsFolder(), QStringLiteral("system/QX200.swz")));
+}
+
+QString normalize(const QString& path)
+{
+    QString p = path;
+    p.replace(u'\\', u'/');
+    return p;
+}
+
+QString join(const QString& base, const QString& name)
+{
+    QString b = normalize(base);
+    QString n = normalize(name);
+    if (b.isEmpty())
+        return n;
+    if (n.isEmpty())
+        return b;
+    while (b.endsWith(u'/') && b.size() > 1)
+        b.chop(1);
+    while (n.startsWith(u'/'))
+        n.remove(0, 1);
+    return b + u'/' + n;
+}
+
+QString findCaseInsensitive(const QString& path)
+{
+    const QString p = normalize(path);
+    if (p.isEmpty() || QFileInfo::exists(p))
+        return p;
+    const bool absolute = p.startsWith(u'/');
+    const QStringList parts = p.split(u'/', Qt::SkipEmptyParts);
+    QString current = absolute ? QStringLiteral("/") : QStringLiteral(".");
+    QString built = absolute ? QStringLiteral("/") : QString();
+    for (int i = 0; i < parts.size(); ++i) {
+        const QString& part = parts[i];
+        QString match;
+        if (part == u"." || part == u"..") {
+            match = part;
+        } else {
+            const QDir dir(current);
+            if (dir.exists(part)) {
+                match = part;
+            } else {
+                const QStringList entries =
+                    dir.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+                for (const QString& e : entries)
+                    if (e.compare(part, Qt::CaseInsensitive) == 0) {
+                        match = e;
+                        break;
+                    }
+            }
+        }
+        if (match.isEmpty())
+            return p;  // no such entry: the path as given
+        current = current == u"/" ? u'/' + match : current + u'/' + match;
+        built = built.isEmpty() || built == u"/" ? built + match : built + u'/' + match;
+    }
+    return built;
+}
+
+QString installationSetting(const QString& key, const QString& fallback)
+{
+    const QString section = QStringLiteral("Installation");
+    const QString name = QStringLiteral("ledgerkeeper.ini");
+    const auto local = Profile::find(findCaseInsensitive(join(dataRoot(), name)), section, key);
+    if (local && !local->isEmpty())
+        return *local;
+    const auto shipped = Profile::find(findCaseInsensitive(join(programFolder(), name)), section, key);
+    if (shipped && !shipped->isEmpty())
+        return *shipped;
+    return fallback;
+}
+
+void resetForTests()
+{
+    g_programFolder.clear();
+    g_dataRoot.clear();
+}
+
+}  // namespace Paths

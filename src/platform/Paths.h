@@ -1,0 +1,34 @@
+#pragma once
+// Where the program's files are. Names in this system match without regard to letter case,
+// so lookups of existing files and folders ignore case; Linux file names do not.
+#include <QString>
+
+namespace Paths {
+
+// The executable's folder, or LEDGERKEEPER_HOME when set: read-only resources
+// (seed file.dat, sample templates, tip.txt, info.mid, media/, help/, ledgerkeeper.ini).
+QString programFolder();
+// Where user folders, system/QX200.swz and kdnotice.ini live: LEDGERKEEPER_HOME when set,
+// else the program folder when writable, else $XDG_DATA_HOME/ledgerkeeper.
+QString dataRoot();
+// The folder that stands where the Windows folder stood: the data root.
+QString windowsFolder();
+// system/QX200.swz under the Windows folder (found without regard to case).
+QString userStorePath();
+
+// Joins parts with "/"; a "\" inside a stored path counts as a separator too.
+QString join(const QString& base, const QString& name);
+// Turns "\" into "/".
+QString normalize(const QString& path);
+// The path of an existing file or folder whose name matches each component of path without
+// regard to case; when nothing matches, path as given (with "/" separators). The exact
+// spelling wins when it exists.
+QString findCaseInsensitive(const QString& path);
+
+// A value of the installation settings file (program folder, overridden by the data root's copy).
+QString installationSetting(const QString& key, const QString& fallback = QString());
+
+// For tests: forget cached folders so that a changed LEDGERKEEPER_HOME takes effect.
+void resetForTests();
+
+}  // namespace Paths

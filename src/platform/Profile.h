@@ -1,0 +1,55 @@
+#pragma once
+// INI files with the semantics the program has always relied on: section and key names match
+// without regard to case, values are read without surrounding blanks (and without one pair of
+// surrounding double quotes), an existing key is replaced in place, a new key goes to the end of
+// its section and a new section to the end of the file, and lines that are neither sections nor
+// keys (a version line, comments) are kept as they are. Files are in the GBK code page.
+// Every write replaces the file through a temporary file and a rename, so a crash never leaves
+// half a file; a file created here is readable by its owner only.
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+class IniDocument
+{
+public:
+    // Reads the file; a missing or unreadable file gives an empty document.
+    static IniDocument load(const QString& path);
+    static IniDocument fromBytes(const QByteArray& bytes);
+
+    std::optional<QString> value(const QString& section, const QString& key) const;
+    void setValue(const QString& section, const QString& key, const QString& value);
+    void removeKey(const QString& section, const QString& key);
+    void removeSection(const QString& section);
+
+    QStringList sectionNames() const;
+    QStringList keyNames(const QString& section) const;
+
+    QByteArray toBytes() const;
+    // Writes atomically; false when the file cannot be written (nothing is changed then).
+    bool save(const QString& path) const;
+
+    QStringList lines;  // the file's lines without their line ends
+
+private:
+    int findSection(const QString& section) const;           // index of the section line, -1 if none
+    int sectionEnd(int sectionLine) const;                    // index after the section's last line
+    int findKey(int sectionLine, const QString& key) const;   // index of the key line, -1 if none
+};
+
+namespace Profile {
+
+// The value of section/key, trimmed; empty when the file, section or key is missing.
+QString read(const QString& path, const QString& section, const QString& key);
+std::optional<QString> find(const QString& path, const QString& section, const QString& key);
+bool write(const QString& path, const QString& section, const QString& key, const QString& value);
+bool removeKey(const QString& path, const QString& section, const QString& key);
+bool removeSection(const QString& path, const QString& section);
+QStringList sections(const QString& path);
+QStringList keys(const QString& path, const QString& section);
+
+// Writes bytes to path atomically (temporary file, then rename). A new file gets mode 0600.
+bool writeFileAtomically(const QString& path, const QByteArray& bytes);
+
+}  // namespace Profile

@@ -1,0 +1,109 @@
+#include "support/Fakes.h"
+
+#include <QCoreApplication>
+
+bool FakeDialogs::sawText(const QString& part) const
+{
+    for (const Shown& s : shown)
+        if (s.text.contains(part))
+            return true;
+    return false;
+}
+
+Dialogs::Answer FakeDialogs::message(QWidget*, const QString& text, Dialogs::Style style, const QString& title)
+{
+    shown.append({text, style, title});
+    if (onMessage)
+        onMessage(shown.last());
+    const bool yesNo = style == Dialogs::Style::QuestionYesNo || style == Dialogs::Style::ExclamationYesNo;
+    if (!yesNo) {
+        if (!m_answers.isEmpty() && m_answers.head() == Dialogs::Answer::Ok)
+            m_answers.dequeue();
+        return Dialogs::Answer::Ok;
+    }
+    return m_answers.isEmpty() ? m_default : m_answers.dequeue();
+}
+
+QString FakeDialogs::openFile(QWidget*, const QString& caption, const QString&, const QString&)
+{
+    fileDialogCaptions << caption;
+    return m_files.isEmpty() ? QString() : m_files.dequeue();
+}
+
+QString FakeDialogs::saveFile(QWidget*, const QString& caption, const QString&, const QString&)
+{
+    fileDialogCaptions << caption;
+    return m_files.isEmpty() ? QString() : m_files.dequeue();
+}
+
+QString FakeDialogs::folder(QWidget*, const QString& caption, const QString&)
+{
+    fileDialogCaptions << caption;
+    return m_files.isEmpty() ? QString() : m_files.dequeue();
+}
+
+Dialogs::FontChoice FakeDialogs::font(QWidget*, const QFont& initial, const QColor& colour)
+{
+    return {false, initial, colour};
+}
+
+QColor FakeDialogs::colour(QWidget*, const QColor&)
+{
+    return {};
+}
+
+bool FakeDialogs::printer(QWidget*, QPrinter*)
+{
+    ++printerDialogs;
+    return m_printerAccept;
+}
+
+FakeClock::FakeClock() : m_now(QDate(2004, 5, 7), QTime(9, 30, 0))
+{
+}
+
+FakeClock::~FakeClock() = default;
+
+void FakeClock::timerStarted(Clock::Timer* t)
+{
+    if (!m_timers.contains(t))
+        m_timers.append(t);
+}
+
+void FakeClock::timerStopped(Clock::Timer* t)
+{
+    m_timers.removeAll(t);
+}
+
+void FakeClock::advance(qint64 ms)
+{
+    const QDateTime end = m_now.addMSecs(ms);
+    ++m_depth;
+    for (;;) {
+        Clock::Timer* next = nullptr;
+        for (Clock::Timer* t : m_timers)
+            if (t->isRunning() && t->dueAt().isValid() && t->dueAt() <= end && (!next || t->dueAt() < next->dueAt()))
+                next = t;
+        if (!next)
+            break;
+        if (next->dueAt() > m_now)
+            m_now = next->dueAt();
+        next->fire();
+        QCoreApplication::processEvents();
+    }
+    --m_depth;
+    if (end > m_now)
+        m_now = end;
+}
+
+void FakeClock::pause(int ms)
+{
+    m_pausedMs += ms;
+    advance(ms);
+    QCoreApplication::processEvents();
+}
+
+void FakeClock::doEvents()
+{
+    QCoreApplication::processEvents();
+}

@@ -1,0 +1,112 @@
+#pragma once
+// Scripted stand-ins for the platform layers: message boxes and dialogs, the clock and its
+// timers, and the desktop shell.
+#include "platform/Clock.h"
+#include "platform/Dialogs.h"
+#include "platform/Shell.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QQueue>
+#include <QString>
+#include <QStringList>
+
+// Records every box and dialog; answers from a script, else with the default answer.
+class FakeDialogs : public Dialogs::Backend
+{
+public:
+    struct Shown {
+        QString text;
+        Dialogs::Style style;
+        QString title;
+    };
+
+    // The answer for the next message box (queued in order).
+    void answerNext(Dialogs::Answer answer) { m_answers.enqueue(answer); }
+    // What Yes/No boxes answer when nothing is queued (Ok boxes always answer Ok).
+    void setDefaultAnswer(Dialogs::Answer answer) { m_default = answer; }
+    void fileNext(const QString& path) { m_files.enqueue(path); }
+    void printerAnswer(bool accept) { m_printerAccept = accept; }
+
+    QList<Shown> shown;
+    QStringList fileDialogCaptions;
+    int printerDialogs = 0;
+
+    // The last box's text, or empty.
+    QString lastText() const { return shown.isEmpty() ? QString() : shown.last().text; }
+    // Whether some box shown so far contains the text.
+    bool sawText(const QString& part) const;
+    void clear() { shown.clear(); }
+    int pendingAnswers() const { return static_cast<int>(m_answers.size()); }
+
+    Dialogs::Answer message(QWidget*, const QString& text, Dialogs::Style style, const QString& title) override;
+    QString openFile(QWidget*, const QString& caption, const QString&, const QString&) override;
+    QString saveFile(QWidget*, const QString& caption, const QString&, const QString&) override;
+    QString folder(QWidget*, const QString& caption, const QString&) override;
+    Dialogs::FontChoice font(QWidget*, const QFont& initial, const QColor& colour) override;
+    QColor colour(QWidget*, const QColor& initial) override;
+    bool printer(QWidget*, QPrinter*) override;
+
+    // Called when a box is shown, before it answers (a test may act "while the box is open").
+    std::function<void(const Shown&)> onMessage;
+
+private:
+    QQueue<Dialogs::Answer> m_answers;
+    QQueue<QString> m_files;
+    Dialogs::Answer m_default = Dialogs::Answer::No;
+    bool m_printerAccept = false;
+};
+
+// A clock set by the test. pause() and advance() move the time on and fire the timers that fall
+// due, in order; nothing waits for real.
+class FakeClock : public Clock::Backend
+{
+public:
+    FakeClock();
+    ~FakeClock() override;
+
+    void set(const QDateTime& now) { m_now = now; }
+    // Moves the time on by ms, firing due timers in order.
+    void advance(qint64 ms);
+    qint64 pausedMs() const { return m_pausedMs; }
+
+    QDateTime now() override { return m_now; }
+    void pause(int ms) override;
+    void doEvents() override;
+    bool realTimers() const override { return false; }
+    void timerStarted(Clock::Timer* t) override;
+    void timerStopped(Clock::Timer* t) override;
+
+private:
+    QDateTime m_now;
+    QList<Clock::Timer*> m_timers;
+    qint64 m_pausedMs = 0;
+    int m_depth = 0;
+};
+
+class FakeShell : public Shell::Backend
+{
+public:
+    QStringList opened;
+    QList<QStringList> started;  // program followed by its arguments
+    bool openResult = true;
+    bool startResult = true;
+    int endCount = 0;
+    int lastExitCode = 0;
+
+    bool openWithDefault(const QString& path) override
+    {
+        opened << path;
+        return openResult;
+    }
+    bool startProgram(const QString& program, const QStringList& arguments) override
+    {
+        started << (QStringList{program} + arguments);
+        return startResult;
+    }
+    void endProgram(int exitCode) override
+    {
+        ++endCount;
+        lastExitCode = exitCode;
+    }
+};
