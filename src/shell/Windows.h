@@ -1,0 +1,50 @@
+#pragma once
+// The program's windows by name. Each window class registers a factory under its name
+// ("frmInfile", "frmQuery" …); menus, toolbar buttons and other windows load and show windows
+// through here, so a command whose window is not built yet is simply a no-op.
+// A loaded window is found by its name; one instance per name.
+#include <QString>
+
+#include <functional>
+
+class QWidget;
+
+namespace Windows {
+
+enum class Kind {
+    Child,     // an MDI child of the main window
+    TopLevel,  // a free window of its own
+};
+
+using Factory = std::function<QWidget*()>;
+
+void registerFactory(const QString& name, Kind kind, Factory factory);
+bool isRegistered(const QString& name);
+
+// The loaded window of that name, or nullptr.
+QWidget* find(const QString& name);
+template <typename T>
+T* find(const QString& name)
+{
+    return dynamic_cast<T*>(find(name));
+}
+bool isLoaded(const QString& name);
+// Creates the window when not loaded (a child goes into the main window's MDI area), without
+// showing it; nullptr when no factory is registered.
+QWidget* load(const QString& name);
+// Loads and shows the window, brings it to the front; nullptr when not registered.
+QWidget* show(const QString& name);
+// Closes and destroys the window when loaded (its close handlers run).
+void unload(const QString& name);
+
+// Shows the main window (the factory registered as "frmMain"; a bare frame until one is).
+QWidget* showMainWindow();
+
+// Registration from a static initialiser in the window's own source file:
+//   static const Windows::Registrar reg(QStringLiteral("frmAbout"), Windows::Kind::Child,
+//                                       [] { return new frmAbout; });
+struct Registrar {
+    Registrar(const QString& name, Kind kind, Factory factory) { registerFactory(name, kind, std::move(factory)); }
+};
+
+}  // namespace Windows
