@@ -1,0 +1,18 @@
+#pragma once
+// Window utilities of modGeneral shared by many windows.
+#include <QString>
+
+class QWidget;
+
+namespace modGeneral {
+
+// Panels of the main window's status bar are numbered from 1. The main window's status bar
+// StatusBar1 holds its panels as QLabel children named "StatusBar1Panel1" … "StatusBar1Panel8".
+void SetStatusText(int panel, const QString& text);
+QString GetStatusText(int panel);
+// Centres a child window in the main window's inner area (negative when the child is larger).
+void CenterChildForm(QWidget* mainWindow, QWidget* child);
+// Closes the incoming, outgoing and drawing windows, in this order, each when loaded.
+void UnloadRecordForms();
+
+}  // namespace modGeneral
