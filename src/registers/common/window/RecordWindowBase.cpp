@@ -1,0 +1,836 @@
+#include "registers/common/window/RecordWindowBase.h"
+
+#include "registers/common/window/PendingCommon.h"
+#include "registers/common/window/RecordControls.h"
+#include "registers/common/window/RecordPrinting.h"
+
+#include "core/WindowUtils.h"
+#include "core/modGeneral.h"
+#include "core/modResizeForm.h"
+#include "platform/Clock.h"
+#include "platform/Dialogs.h"
+#include "platform/Paths.h"
+#include "platform/Shell.h"
+#include "shell/Windows.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QContextMenuEvent>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTextEdit>
+#include <QToolButton>
+#include <QTreeWidget>
+
+using namespace modGeneral;
+
+namespace {
+
+const QString kBrowseText = QStringLiteral("浏览记录");
+const QString kModifyText = QStringLiteral("修改记录！");
+constexpr int kLinkSerialRole = Qt::UserRole + 7;
+
+QString blanks(int n)
+{
+    return QString(n, u' ');
+}
+
+// A path compared as a folder: canonical when it exists, else cleaned and absolute.
+QString folderIdentity(const QString& path)
+{
+    const QFileInfo fi(path);
+    const QString canonical = fi.canonicalFilePath();
+    return canonical.isEmpty() ? QDir::cleanPath(fi.absoluteFilePath()) : canonical;
+}
+
+bool isAbsoluteFolder(const QString& folder)
+{
+    // "C:\…" as stored by older installations, or a Unix path.
+    return (folder.size() >= 3 && folder.mid(1, 2) == QLatin1String(":\\")) || folder.startsWith(u'/');
+}
+
+}  // namespace
+
+RecordWindowBase::RecordWindowBase(const Kind& kind, QWidget* parent) : QWidget(parent), m_kind(kind)
+{
+    setObjectName(kind.windowName);
+    m_fieldWatch = new FieldWatch(this);
+    createControls();
+    connectHandlers();
+}
+
+RecordWindowBase::~RecordWindowBase()
+{
+    if (!m_unloaded)
+        Form_Unload();
+}
+
+void RecordWindowBase::createControls()
+{
+    auto named = [](QWidget* w, const QString& name) {
+        w->setObjectName(name);
+        return w;
+    };
+    Frame4 = new QGroupBox(this);
+    named(Frame4, QStringLiteral("Frame4"));
+    TreeView1 = new QTreeWidget(Frame4);
+    named(TreeView1, QStringLiteral("TreeView1"));
+    TreeView1->setHeaderHidden(true);
+    TreeView1->setColumnCount(1);
+    TreeView1->viewport()->installEventFilter(this);
+    cmdRefresh = new QPushButton(QStringLiteral("刷新(查询时使用）"), Frame4);
+    named(cmdRefresh, QStringLiteral("cmdRefresh"));
+    cmdRefresh->hide();
+
+    lblFileType = new QLabel(QStringLiteral("一级分类"), this);
+    named(lblFileType, QStringLiteral("lblFileType"));
+    cobFileType = new QComboBox(this);
+    named(cobFileType, QStringLiteral("cobFileType"));
+    txtTypeListIndex = new QLineEdit(QStringLiteral("txtTypeListIndex"), this);
+    named(txtTypeListIndex, QStringLiteral("txtTypeListIndex"));
+    txtTypeListIndex->hide();
+    txtClassListIndex = new QLineEdit(QStringLiteral("txtClassListIndex"), this);
+    named(txtClassListIndex, QStringLiteral("txtClassListIndex"));
+    txtClassListIndex->hide();
+    chkAutoNo = new QCheckBox(this);
+    named(chkAutoNo, QStringLiteral("chkAutoNo"));
+    chkAutoNo->setChecked(true);
+
+    Frame1 = new QGroupBox(this);
+    named(Frame1, QStringLiteral("Frame1"));
+    cobFileClass = new QComboBox(Frame1);
+    named(cobFileClass, QStringLiteral("cobFileClass"));
+    cobSecretLevel = new QComboBox(Frame1);
+    named(cobSecretLevel, QStringLiteral("cobSecretLevel"));
+    cobSecretLevel->setEditable(true);
+    cobSecretLevel->setInsertPolicy(QComboBox::NoInsert);
+    cobSecretLevel->setEditText(QStringLiteral("普通"));
+    cobUrgentLevel = new QComboBox(Frame1);
+    named(cobUrgentLevel, QStringLiteral("cobUrgentLevel"));
+    cobUrgentLevel->setEditable(true);
+    cobUrgentLevel->setInsertPolicy(QComboBox::NoInsert);
+    cobUrgentLevel->setEditText(QStringLiteral("普通"));
+
+    for (int i = 0; i < m_kind.fieldCount; ++i) {
+        auto* e = new QLineEdit(Frame1);
+        named(e, QStringLiteral("txtInput(%1)").arg(i));
+        txtInput << e;
+        m_fieldWatch->watch(e, i);
+    }
+    txtNoStart = new QLineEdit(Frame1);
+    named(txtNoStart, QStringLiteral("txtNoStart"));
+    txtNoStart->hide();
+    txtNoStart->installEventFilter(this);
+    lblNoStart = new QLabel(QStringLiteral("起始编号"), Frame1);
+    named(lblNoStart, QStringLiteral("lblNoStart"));
+    lblNoStart->hide();
+
+    SSTab1 = new QTabWidget(this);
+    named(SSTab1, QStringLiteral("SSTab1"));
+    fraBrief = new QWidget;
+    named(fraBrief, QStringLiteral("fraBrief"));
+    fraLinkFile = new QWidget;
+    named(fraLinkFile, QStringLiteral("fraLinkFile"));
+    fraResult = new QWidget;
+    named(fraResult, QStringLiteral("fraResult"));
+    SSTab1->addTab(fraBrief, QString());
+    SSTab1->addTab(fraLinkFile, QString());
+    SSTab1->addTab(fraResult, QString());
+    rtbBrief = new QTextEdit(fraBrief);
+    named(rtbBrief, QStringLiteral("rtbBrief"));
+    rtbSign = new QTextEdit(fraResult);
+    named(rtbSign, QStringLiteral("rtbSign"));
+    rtbResult = new QTextEdit(fraResult);
+    named(rtbResult, QStringLiteral("rtbResult"));
+    for (QTextEdit* t : {rtbBrief, rtbSign, rtbResult}) {
+        t->setAcceptRichText(false);
+        t->setTabChangesFocus(true);
+    }
+
+    fraLinkFrame = new QGroupBox(fraLinkFile);
+    named(fraLinkFrame, QStringLiteral("fraLinkFrame"));
+    lvw = new QTreeWidget(fraLinkFrame);
+    named(lvw, QStringLiteral("lvw"));
+    lvw->setRootIsDecorated(false);
+    lvw->setColumnCount(2);
+    // The two columns of the window's load: file name 3000 twips, folder 6000 twips.
+    lvw->setHeaderLabels({QStringLiteral("链接文件名称"), QStringLiteral("路径")});
+    lvw->header()->resizeSection(0, 200);
+    lvw->header()->resizeSection(1, 400);
+    lvw->setToolTip(QStringLiteral("双击查看文件"));
+    lvw->setSelectionMode(QAbstractItemView::SingleSelection);
+    cmdAddLink = new QPushButton(QStringLiteral("链接文件"), fraLinkFrame);
+    named(cmdAddLink, QStringLiteral("cmdAddLink"));
+    cmdRemoveLink = new QPushButton(QStringLiteral("移除链接"), fraLinkFrame);
+    named(cmdRemoveLink, QStringLiteral("cmdRemoveLink"));
+    cmdRemoveLink->setEnabled(false);
+
+    cmdSave = new QPushButton(QStringLiteral("保  存"), this);
+    named(cmdSave, QStringLiteral("cmdSave"));
+    cmdPrintLabel = new QPushButton(QStringLiteral("打  印"), this);
+    named(cmdPrintLabel, QStringLiteral("cmdPrintLabel"));
+    cmdPrintLabel->setEnabled(false);
+    cmdAdd = new QPushButton(QStringLiteral("新  增"), this);
+    named(cmdAdd, QStringLiteral("cmdAdd"));
+    cmdClose = new QPushButton(QStringLiteral("关  闭"), this);
+    named(cmdClose, QStringLiteral("cmdClose"));
+
+    fraWeb = new QFrame(this);
+    named(fraWeb, QStringLiteral("fraWeb"));
+    fraWeb->setFrameShape(QFrame::StyledPanel);
+    fraWeb->setAutoFillBackground(true);
+    WebBrowser1 = new FileViewer(fraWeb);
+    named(WebBrowser1, QStringLiteral("WebBrowser1"));
+    imgSwitch = new QToolButton(fraWeb);
+    named(imgSwitch, QStringLiteral("imgSwitch"));
+    imgSwitch->setArrowType(Qt::RightArrow);
+    imgSwitch->setAutoRaise(true);
+    imgSwitch->setToolTip(QStringLiteral("隐藏"));
+    fraWeb->hide();
+
+    // The window's context menu carries the modify command beside the Ctrl+Alt gesture,
+    // since window managers may take Alt with the mouse.
+    mnuRecord = new QMenu(this);
+    named(mnuRecord, QStringLiteral("mnuRecord"));
+    actModifyRecord = mnuRecord->addAction(QStringLiteral("修改记录(&M)"));
+    actModifyRecord->setObjectName(QStringLiteral("actModifyRecord"));
+}
+
+void RecordWindowBase::connectHandlers()
+{
+    connect(cobFileType, &QComboBox::currentIndexChanged, this, [this](int i) {
+        if (i >= 0)
+            cobFileType_Click();
+    });
+    connect(cobFileClass, &QComboBox::currentIndexChanged, this, [this](int i) {
+        if (i >= 0)
+            cobFileClass_Click();
+    });
+    connect(chkAutoNo, &QCheckBox::toggled, this, [this] { chkAutoNo_Click(); });
+    connect(TreeView1, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* item) { TreeView1_NodeClick(item); });
+    connect(lvw, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* item) { lvw_ItemClick(item); });
+    connect(lvw, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem* item) {
+        lvw_ItemClick(item);
+        lvw_DblClick();
+    });
+    connect(cmdSave, &QPushButton::clicked, this, &RecordWindowBase::cmdSave_Click);
+    connect(cmdAdd, &QPushButton::clicked, this, &RecordWindowBase::cmdAdd_Click);
+    connect(cmdClose, &QPushButton::clicked, this, &RecordWindowBase::cmdClose_Click);
+    connect(cmdRefresh, &QPushButton::clicked, this, &RecordWindowBase::cmdRefresh_Click);
+    connect(cmdPrintLabel, &QPushButton::clicked, this, &RecordWindowBase::cmdPrintLabel_Click);
+    connect(cmdAddLink, &QPushButton::clicked, this, &RecordWindowBase::cmdAddLink_Click);
+    connect(cmdRemoveLink, &QPushButton::clicked, this, &RecordWindowBase::cmdRemoveLink_Click);
+    connect(imgSwitch, &QToolButton::clicked, this, &RecordWindowBase::imgSwitch_Click);
+    connect(actModifyRecord, &QAction::triggered, this, &RecordWindowBase::ModifyRecord);
+
+    m_fieldWatch->onGotFocus = [this](int index) {
+        FocusedFieldIndex = index;
+        onFieldGotFocus(index);
+    };
+    m_fieldWatch->onLostFocus = [this](int index) { onFieldLostFocus(index); };
+}
+
+// ---- tree ----
+
+QTreeWidgetItem* RecordWindowBase::nodeByKey(const QString& key) const
+{
+    return modGeneral::FindTreeNode(TreeView1, key);
+}
+
+QTreeWidgetItem* RecordWindowBase::addRecordLeaf(int typeIndex, int classIndex, const QString& year, const QString& text)
+{
+    const QString key = QStringLiteral("FileClass%1%2-%3").arg(typeIndex).arg(classIndex).arg(year);
+    QTreeWidgetItem* parent = nodeByKey(key);
+    if (!parent)
+        return nullptr;
+    return modGeneral::AddRecordLeaf(parent, text);
+}
+
+void RecordWindowBase::TreeView1_NodeClick(QTreeWidgetItem* item)
+{
+    if (!item)
+        return;
+    const QString text = item->text(0).trimmed();
+    const int pos = text.indexOf(QStringLiteral("【"));
+    const QString key = modGeneral::TreeNodeKey(item);
+    if (key.startsWith(u'Y') || key.startsWith(u'F'))
+        return;
+    TreeRecordName = pos >= 0 ? text.left(pos) : QString();
+    QString number = text.mid(pos + 1).trimmed();
+    number.chop(1);
+    TreeRecordNo = number;
+    QString typeText;
+    if (item->parent() && item->parent()->parent())
+        typeText = item->parent()->parent()->text(0);
+    const QString question = QStringLiteral("要调入【") + typeText + QStringLiteral("】名为“") + TreeRecordName +
+                             QStringLiteral("”记录号为“") + TreeRecordNo + QStringLiteral("”的记录吗？") + blanks(3);
+    if (!Dialogs::askYes(question, Dialogs::Style::QuestionYesNo, QStringLiteral("文件管理"), this))
+        return;
+    viewRecord(TreeRecordName, TreeRecordNo);
+    SSTab1->setCurrentIndex(0);
+    cmdAddLink->setEnabled(false);
+    cmdRemoveLink->setEnabled(false);
+}
+
+void RecordWindowBase::TreeView1_MouseUp(Qt::MouseButton button)
+{
+    const QTreeWidgetItem* selected = TreeView1->currentItem();
+    if (selected && selected->isSelected() && selected->childCount() == 0)
+        return;
+    if (button == Qt::RightButton)
+        modGeneral::PopupTreeMenu(this);
+}
+
+// ---- linked files ----
+
+QString RecordWindowBase::linkString()
+{
+    return modGeneral::BuildLinkString(lvw);
+}
+
+void RecordWindowBase::showLinks(const QString& linkString)
+{
+    modGeneral::ShowLinkString(linkString, lvw);
+}
+
+QString RecordWindowBase::ownCopyFolder() const
+{
+    const QString rf = Paths::join(UserFolder, QStringLiteral("rf"));
+    const QString number = txtInput[m_kind.numberField]->text().trimmed();
+    const QString own = number.isEmpty() ? rf : Paths::join(rf, number);
+    const QString rfId = folderIdentity(rf);
+    const QString ownId = folderIdentity(own);
+    // A number that climbs out of rf ("..") names no folder of the record.
+    if (ownId != rfId && !ownId.startsWith(rfId + u'/'))
+        return {};
+    return ownId;
+}
+
+void RecordWindowBase::removeEmptyCopyFolder()
+{
+    const QString own = ownCopyFolder();
+    if (!own.isEmpty() && own != folderIdentity(Paths::join(UserFolder, QStringLiteral("rf"))))
+        QDir().rmdir(own);  // only an empty folder goes
+}
+
+QString RecordWindowBase::linkFolder(const QTreeWidgetItem* item) const
+{
+    const QString folder = item->text(1);
+    if (isAbsoluteFolder(folder))
+        return Paths::normalize(folder);
+    return Paths::join(Paths::join(UserFolder, QStringLiteral("rf")), folder);
+}
+
+QTreeWidgetItem* RecordWindowBase::currentLinkItem() const
+{
+    if (m_currentLinkSerial == 0)
+        return nullptr;
+    for (int i = 0; i < lvw->topLevelItemCount(); ++i)
+        if (lvw->topLevelItem(i)->data(0, kLinkSerialRole).toInt() == m_currentLinkSerial)
+            return lvw->topLevelItem(i);
+    return nullptr;
+}
+
+void RecordWindowBase::lvw_ItemClick(QTreeWidgetItem* item)
+{
+    if (!item)
+        return;
+    if (item->data(0, kLinkSerialRole).toInt() == 0)
+        item->setData(0, kLinkSerialRole, ++m_nextLinkSerial);
+    m_currentLinkSerial = item->data(0, kLinkSerialRole).toInt();
+    if (cmdSave->isEnabled())
+        cmdRemoveLink->setEnabled(true);
+}
+
+void RecordWindowBase::cmdAddLink_Click()
+{
+    const QString chosen = modGeneral::AttachLinkedFiles(this, txtInput[m_kind.numberField]->text().trimmed());
+    modGeneral::ListLinkedFiles(chosen, lvw);
+}
+
+void RecordWindowBase::cmdRemoveLink_Click()
+{
+    QTreeWidgetItem* item = nullptr;
+    for (int i = 0; i < lvw->topLevelItemCount() && !item; ++i)
+        if (lvw->topLevelItem(i)->isSelected())
+            item = lvw->topLevelItem(i);
+    if (item) {
+        const QString folder = linkFolder(item);
+        const QString own = ownCopyFolder();
+        if (!own.isEmpty() && folderIdentity(folder) == own) {
+            // One of the record's own copies: it goes with its link.
+            if (Dialogs::askYes(QStringLiteral("移除操作将删除备份在Ledgerkeeper文件夹中的相应文件，继续？") + blanks(4),
+                                Dialogs::Style::ExclamationYesNo, QStringLiteral("提示"), this)) {
+                QFile::remove(Paths::findCaseInsensitive(Paths::join(folder, item->text(0))));
+                delete item;
+            }
+        } else {
+            delete item;
+        }
+    }
+    cmdRemoveLink->setEnabled(false);
+}
+
+void RecordWindowBase::lvw_DblClick()
+{
+    QTreeWidgetItem* item = currentLinkItem();
+    if (!item)
+        return;
+    const QString full = Paths::findCaseInsensitive(Paths::join(linkFolder(item), item->text(0)));
+    if (FileViewerOn && !LastOpenedLink.isEmpty() && full == LastOpenedLink) {
+        fraWeb->show();
+        fraWeb->raise();
+        return;
+    }
+    if (!QFileInfo(full).isFile()) {
+        Dialogs::msgBox(QStringLiteral("未找到文件指定文件，请确定文件未被删除。") + blanks(2), Dialogs::Style::Exclamation,
+                        QStringLiteral("错误"), this);
+        return;
+    }
+    if (FileViewerOn && WebBrowser1->showFile(full)) {
+        LastOpenedLink = full;
+        fraWeb->show();
+        fraWeb->raise();
+        return;
+    }
+    openExternally(full);
+}
+
+void RecordWindowBase::openExternally(const QString& path)
+{
+    if (FileViewer::isExecutableFile(path)) {
+        Dialogs::msgBox(QStringLiteral("该文件是可执行程序，为安全起见不能从这里打开：") + u'\n' + path,
+                        Dialogs::Style::Exclamation, QStringLiteral("打开目标文件"), this);
+        return;
+    }
+    if (!Dialogs::askYes(QStringLiteral("是否调用默认程序打开该关联文件？") + blanks(6) + u'\n' + path,
+                         Dialogs::Style::QuestionYesNo, QStringLiteral("打开目标文件"), this))
+        return;
+    if (!Shell::openWithDefault(path))
+        Dialogs::msgBox(QStringLiteral("对不起，打开文件失败！") + blanks(6), Dialogs::Style::Information,
+                        QStringLiteral("错误"), this);
+}
+
+void RecordWindowBase::imgSwitch_Click()
+{
+    fraWeb->hide();
+}
+
+void RecordWindowBase::prepareWebPane()
+{
+    if (!FileViewerOn)
+        return;
+    // Over the entry area: Frame1's left and width, its height plus the type row's.
+    const QRect f = Frame1->geometry();
+    const int top = cobFileType->geometry().top();
+    fraWeb->setGeometry(f.left(), top, f.width(), f.bottom() - top + 1);
+    WebBrowser1->setGeometry(imgSwitch->sizeHint().width(), 0, fraWeb->width() - imgSwitch->sizeHint().width() - 10,
+                             fraWeb->height() - 13);
+    imgSwitch->setGeometry(0, (fraWeb->height() - imgSwitch->sizeHint().height()) / 2, imgSwitch->sizeHint().width(),
+                           imgSwitch->sizeHint().height());
+    if (!AboutPageUrl.isEmpty())
+        WebBrowser1->navigate(QUrl(AboutPageUrl));
+}
+
+// ---- modes ----
+
+void RecordWindowBase::setFieldsLocked(bool locked, bool includeTypeAndClass)
+{
+    for (QLineEdit* e : txtInput)
+        RecordControls::setLocked(e, locked);
+    for (QTextEdit* t : {rtbBrief, rtbSign, rtbResult})
+        RecordControls::setLocked(t, locked);
+    RecordControls::setLocked(cobSecretLevel, locked);
+    RecordControls::setLocked(cobUrgentLevel, locked);
+    if (includeTypeAndClass) {
+        RecordControls::setLocked(cobFileType, locked);
+        RecordControls::setLocked(cobFileClass, locked);
+    }
+}
+
+void RecordWindowBase::enterNewMode()
+{
+    BrowsingRecord = false;
+    m_viewedRowId = -1;
+    cmdSave->setEnabled(true);
+    cmdPrintLabel->setEnabled(false);
+    cmdAdd->setEnabled(true);
+    cmdClose->setEnabled(true);
+    fraWeb->hide();
+    setFieldsLocked(false, true);
+    const auto refill = [](QComboBox* combo, const QStringList& levels) {
+        combo->clear();
+        combo->addItems(levels);
+        combo->setEditText(levels.first());
+    };
+    refill(cobSecretLevel, {QStringLiteral("普通"), QStringLiteral("秘密"), QStringLiteral("机密"), QStringLiteral("绝密")});
+    refill(cobUrgentLevel, {QStringLiteral("普通"), QStringLiteral("平急"), QStringLiteral("加急"), QStringLiteral("特急")});
+    RecordControls::clearStoredText(cobFileType);
+    RecordControls::clearStoredText(cobFileClass);
+}
+
+void RecordWindowBase::enterBrowseMode()
+{
+    setFieldsLocked(true, true);
+    cmdAddLink->setEnabled(false);
+    cmdRemoveLink->setEnabled(false);
+    fraWeb->hide();
+}
+
+void RecordWindowBase::ModifyRecord()
+{
+    if (GetStatusText(2) != kBrowseText)
+        return;
+    setFieldsLocked(false, false);
+    ModifyKeys = {txtInput[m_kind.nameField]->text().trimmed(), txtInput[m_kind.numberField]->text().trimmed(),
+                  txtInput[m_kind.thirdKeyField]->text().trimmed()};
+    m_modifyRowId = m_viewedRowId;
+    SetStatusText(2, kModifyText);
+    ModifyMode = true;
+    cmdSave->setEnabled(true);
+    cmdPrintLabel->setEnabled(false);
+    cmdAddLink->setEnabled(true);
+    if (m_kind.modifyEnablesRemoveLink)
+        cmdRemoveLink->setEnabled(true);
+    SSTab1->setCurrentIndex(m_kind.modifyTab);
+}
+
+void RecordWindowBase::mouseReleaseEvent(QMouseEvent* e)
+{
+    const Qt::KeyboardModifiers mods = e->modifiers() & ~Qt::KeypadModifier;
+    if (e->button() == Qt::RightButton && mods == (Qt::ControlModifier | Qt::AltModifier))
+        ModifyRecord();
+    QWidget::mouseReleaseEvent(e);
+}
+
+void RecordWindowBase::contextMenuEvent(QContextMenuEvent* e)
+{
+    const Qt::KeyboardModifiers mods = e->modifiers() & ~Qt::KeypadModifier;
+    if (e->reason() == QContextMenuEvent::Mouse && mods == (Qt::ControlModifier | Qt::AltModifier)) {
+        e->accept();  // the gesture acts on the button's release
+        return;
+    }
+    actModifyRecord->setEnabled(GetStatusText(2) == kBrowseText);
+    mnuRecord->popup(e->globalPos());
+    e->accept();
+}
+
+// ---- commands ----
+
+void RecordWindowBase::cmdSave_Click()
+{
+    saveRecord();
+    SSTab1->setCurrentIndex(0);
+}
+
+void RecordWindowBase::cmdAdd_Click()
+{
+    newRecord();
+    restoreTypeAndClass();
+    makeNumber();
+}
+
+void RecordWindowBase::cmdClose_Click()
+{
+    CameFromQuery = false;
+    close();
+}
+
+void RecordWindowBase::cmdRefresh_Click()
+{
+    viewRecord(QueryRecordName, QueryRecordNo);
+    TreeView1->collapseAll();
+}
+
+void RecordWindowBase::cmdPrintLabel_Click()
+{
+    runPrintCommand();
+}
+
+void RecordWindowBase::noTemplateMessage()
+{
+    Dialogs::msgBox(QStringLiteral("未指定打印模板，请确认 系统设置 中已指定了正确的模板。") + blanks(4),
+                    Dialogs::Style::Exclamation, QStringLiteral("错误"));
+}
+
+RecordWindowBase::PrintOutcome RecordWindowBase::runPrintCommand()
+{
+    PrintOutcome outcome;
+    CurrentReportStyle = ReadIni(QStringLiteral("Report"), QStringLiteral("ReportStyle"));
+    cmdPrintLabel->setEnabled(false);
+    cmdAdd->setEnabled(false);
+    cmdClose->setEnabled(false);
+    const QString style = CurrentReportStyle.toLower();
+    const PrintOutcome noTemplate{false, QStringLiteral("未指定打印模板")};
+    if (style == QLatin1String("style1") || style == QLatin1String("style2")) {
+        outcome = printLayout(style);
+    } else if (style == QLatin1String("manual_draw")) {
+        if (RecordPrinting::PrintWithTemplate) {
+            RecordPrinting::PrintWithTemplate(m_kind.templateKind);
+        } else {
+            noTemplateMessage();
+            outcome = noTemplate;
+        }
+    } else if (style == QLatin1String("manual_word")) {
+        const QString templatePath = ReadIni(QStringLiteral("Report"), m_kind.wordTemplateKey);
+        if (templatePath.isEmpty() || !RecordPrinting::PrintRecordToWord) {
+            noTemplateMessage();
+            outcome = noTemplate;
+        } else {
+            QWidget* frame = m_sub ? static_cast<QWidget*>(m_sub) : this;
+            frame->hide();
+            Clock::doEvents();
+            const QString fieldFile =
+                Paths::findCaseInsensitive(Paths::join(Paths::join(UserFolder, QStringLiteral("template")), m_kind.wordFieldFile));
+            const QString fields = ReadChunkedIni(m_kind.wordFieldSection, QStringLiteral("fields"), fieldFile);
+            RecordPrinting::PrintRecordToWord(fields, templatePath, m_kind.labelTable, false);
+            frame->show();
+        }
+    } else {
+        noTemplateMessage();
+        outcome = noTemplate;
+    }
+    newRecord();
+    restoreTypeAndClass();
+    makeNumber();
+    cmdSave->setEnabled(true);
+    return outcome;
+}
+
+// ---- type and class ----
+
+int RecordWindowBase::hiddenTypeIndex() const
+{
+    bool ok = false;
+    const int v = txtTypeListIndex->text().trimmed().toInt(&ok);
+    return ok ? v : -1;
+}
+
+int RecordWindowBase::hiddenClassIndex() const
+{
+    bool ok = false;
+    const int v = txtClassListIndex->text().trimmed().toInt(&ok);
+    return ok ? v : -1;
+}
+
+void RecordWindowBase::selectType(int index)
+{
+    if (index < 0 || index >= cobFileType->count())
+        return;
+    RecordControls::clearStoredText(cobFileType);
+    RecordControls::selectListIndex(cobFileType, index, [this] { cobFileType_Click(); });
+}
+
+void RecordWindowBase::selectClass(int index)
+{
+    if (index < 0 || index >= cobFileClass->count())
+        return;
+    RecordControls::clearStoredText(cobFileClass);
+    RecordControls::selectListIndex(cobFileClass, index, [this] { cobFileClass_Click(); });
+}
+
+void RecordWindowBase::restoreTypeAndClass()
+{
+    // The class position is read before the type handler overwrites it with the first class.
+    int type = hiddenTypeIndex();
+    const int cls = hiddenClassIndex();
+    if (type < 0 || type >= cobFileType->count())
+        type = 0;  // a record of a type that is no longer configured: a new one starts in the first
+    selectType(type);
+    if (cls >= 0 && cls < cobFileClass->count())
+        selectClass(cls);
+}
+
+void RecordWindowBase::fillClassList(int typeIndex)
+{
+    const QString value =
+        ReadChunkedIni(QStringLiteral("fileclass"), m_kind.classKeyPrefix + QString::number(typeIndex));
+    ClassNames = value.isEmpty() ? QStringList() : value.split(u',');
+    const QSignalBlocker block(cobFileClass);
+    RecordControls::clearStoredText(cobFileClass);
+    cobFileClass->clear();
+    cobFileClass->addItems(ClassNames);
+    cobFileClass->setCurrentIndex(-1);
+}
+
+void RecordWindowBase::cobFileType_Click()
+{
+    const int type = cobFileType->currentIndex();
+    fillClassList(type);
+    txtTypeListIndex->setText(QString::number(type));
+    selectClass(0);
+    txtClassListIndex->setText(QString::number(cobFileClass->currentIndex()));
+    typeChosen();
+}
+
+void RecordWindowBase::cobFileClass_Click()
+{
+    txtClassListIndex->setText(QString::number(cobFileClass->currentIndex()));
+    makeNumber();
+}
+
+void RecordWindowBase::chkAutoNo_Click()
+{
+    if (!chkAutoNo->isChecked())
+        txtInput[m_kind.numberField]->clear();
+}
+
+void RecordWindowBase::txtNoStart_Check()
+{
+    bool numeric = false;
+    txtNoStart->text().trimmed().toDouble(&numeric);
+    if (numeric)
+        makeNumber();
+    else
+        Dialogs::msgBox(QStringLiteral("无效字符，必须输入数字！") + blanks(6), Dialogs::Style::Information,
+                        QStringLiteral("错误"), this);
+}
+
+// ---- storage ----
+
+std::optional<Db::Recordset> RecordWindowBase::lookupRecord(const QString& name, const QString& number, Db::Error* error)
+{
+    const QString table = Db::quote(m_kind.recordTable);
+    const QString nameCol = Db::quote(m_kind.nameColumn);
+    const QString numberCol = Db::quote(m_kind.numberColumn);
+    const QVariantList keys{name.trimmed(), number.trimmed()};
+    auto rs = Db::query(DbConnection(),
+                        QStringLiteral("SELECT rowid AS lk_rowid, * FROM ") + table + QStringLiteral(" WHERE ") + numberCol +
+                            QStringLiteral(" = ?2 AND ") + nameCol + QStringLiteral(" = ?1 ORDER BY rowid LIMIT 1"),
+                        keys, error);
+    if (!rs || !rs->isEmpty())
+        return rs;
+    // Rows stored with blanks around their keys.
+    return Db::query(DbConnection(),
+                     QStringLiteral("SELECT rowid AS lk_rowid, * FROM ") + table + QStringLiteral(" WHERE trim(") +
+                         numberCol + QStringLiteral(") = ?2 COLLATE NOCASE AND trim(") + nameCol +
+                         QStringLiteral(") = ?1 COLLATE NOCASE ORDER BY rowid LIMIT 1"),
+                     keys, error);
+}
+
+bool RecordWindowBase::numberTaken(const QString& number, Db::Error* error)
+{
+    const QString base = QStringLiteral("SELECT 1 FROM ") + Db::quote(m_kind.recordTable) + QStringLiteral(" WHERE ") +
+                         Db::quote(m_kind.numberColumn) + QStringLiteral(" = ?");
+    if (ModifyMode && m_modifyRowId >= 0)
+        return modGeneral::IsNumberTaken(base + QStringLiteral(" AND rowid <> ?"), {number.trimmed(), m_modifyRowId}, error);
+    return modGeneral::IsNumberTaken(base, {number.trimmed()}, error);
+}
+
+// ---- lifecycle ----
+
+void RecordWindowBase::unloadOtherRecordWindows()
+{
+    for (const QString& name : m_kind.otherRecordWindows)
+        Windows::unload(name);
+}
+
+bool RecordWindowBase::event(QEvent* e)
+{
+    if (e->type() == QEvent::ParentChange)
+        hookSubWindow();
+    return QWidget::event(e);
+}
+
+void RecordWindowBase::hookSubWindow()
+{
+    auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget());
+    if (!sub || sub == m_sub)
+        return;
+    m_sub = sub;
+    if (QMdiArea* area = sub->mdiArea()) {
+        connect(area, &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow* w) {
+            if (!m_sub || m_unloaded)
+                return;
+            if (w == m_sub) {
+                m_active = true;
+                Form_Activate();
+            } else if (w && m_active) {
+                // Another child window became active (not the whole program losing focus).
+                m_active = false;
+                Form_Deactivate();
+            }
+        });
+    }
+}
+
+void RecordWindowBase::Form_Activate()
+{
+    if (!QueryWindowOpen && m_sub)
+        m_sub->showMaximized();
+    if (CameFromQuery)
+        collapseAfterQueryJump();
+}
+
+void RecordWindowBase::Form_Deactivate()
+{
+    CameFromQuery = false;
+    if (m_sub)
+        m_sub->showMinimized();
+}
+
+void RecordWindowBase::resizeEvent(QResizeEvent* e)
+{
+    QWidget::resizeEvent(e);
+    if (m_inResize || !m_sub)
+        return;
+    m_inResize = true;
+    // A window in its normal state fills the main window's inner area.
+    if (!m_sub->isMaximized() && !m_sub->isMinimized() && m_sub->mdiArea())
+        m_sub->resize(m_sub->mdiArea()->viewport()->size());
+    if (modResizeForm::GetScreenResolution(this) != modResizeForm::StartupResolution)
+        modResizeForm::RescaleOnResize(this);
+    m_inResize = false;
+}
+
+void RecordWindowBase::closeEvent(QCloseEvent* e)
+{
+    CameFromQuery = false;
+    if (!m_unloaded)
+        Form_Unload();
+    e->accept();
+}
+
+void RecordWindowBase::Form_Unload()
+{
+    m_unloaded = true;
+    m_fieldWatch->setActive(false);
+    ModifyMode = false;
+    modGeneral::ReleaseLaunchLock(m_kind.launchCommand);
+    SetStatusText(2, QString());
+}
+
+bool RecordWindowBase::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == TreeView1->viewport() && event->type() == QEvent::MouseButtonRelease) {
+        TreeView1_MouseUp(static_cast<QMouseEvent*>(event)->button());
+    } else if (watched == txtNoStart && !m_unloaded) {
+        if (event->type() == QEvent::KeyPress) {
+            const int key = static_cast<QKeyEvent*>(event)->key();
+            if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+                txtNoStart_Check();
+                return true;
+            }
+        } else if (event->type() == QEvent::FocusOut) {
+            const auto reason = static_cast<QFocusEvent*>(event)->reason();
+            if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason)
+                txtNoStart_Check();
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}

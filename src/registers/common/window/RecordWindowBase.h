@@ -1,0 +1,269 @@
+#pragma once
+// RecordWindowBase: what the incoming (frmInfile) and outgoing (frmOutfile) register windows
+// share. A register window derives from it, lays its controls out, and implements the record
+// routines (new record, number, save, view, report layouts) as the hooks below.
+//
+// The base creates the controls both windows have, under their names (object name = member
+// name; the field array as "txtInput(0)" …), and runs the handlers that behave alike:
+//
+//   tree        TreeView1 NodeClick (leaf → question → viewRecord, then tab 0 and the link
+//               buttons disabled) and right-button release (the main window's tree menu)
+//   links       cmdAddLink, cmdRemoveLink (deletes only copies inside the record's own rf
+//               folder), lvw ItemClick / DblClick (in-window viewer for text, HTML and images;
+//               other files through the external open, which refuses executables and names
+//               the full path), imgSwitch
+//   modify      ModifyRecord(): the Ctrl+Alt right-button release on the window and the
+//               window's context-menu command "修改记录" (actModifyRecord)
+//   commands    cmdAdd, cmdClose, cmdRefresh (query jump), cmdSave (save, then tab 0),
+//               cmdPrintLabel (print dispatch over the four print styles), chkAutoNo,
+//               txtNoStart, cobFileType/cobFileClass selection
+//   lifecycle   SingleRecordWindow at load, activation (maximise, collapse after a query jump),
+//               deactivation (minimise), resize, close (mode text cleared, LaunchLock released)
+//   fields      focus and Enter through fieldWatch (see FieldWatch.h); the window sets its own
+//               Enter successors and its focus-out checks in onFieldLostFocus()
+//   storage     record lookup by name and number (exact keys first, then trimmed keys) with
+//               its rowid; number-taken test that leaves out the row being replaced; the row
+//               writes of RecordStore.h
+//
+// Mode flags live in modGeneral (ModifyMode, BrowsingRecord …); the mode text is the main
+// window's status panel 2 ("编辑新记录", "浏览记录", "修改记录！").
+#include "registers/common/window/FieldWatch.h"
+#include "registers/common/window/FileViewer.h"
+#include "registers/common/window/RecordStore.h"
+
+#include "platform/Database.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QVector>
+#include <QWidget>
+
+#include <array>
+#include <optional>
+
+class QAction;
+class QCheckBox;
+class QComboBox;
+class QFrame;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QMdiSubWindow;
+class QMenu;
+class QPushButton;
+class QTabWidget;
+class QTextEdit;
+class QToolButton;
+class QTreeWidget;
+class QTreeWidgetItem;
+
+class RecordWindowBase : public QWidget
+{
+    Q_OBJECT
+public:
+    // What differs between the register windows, fixed by the derived window.
+    struct Kind {
+        QString windowName;            // "frmInfile"
+        QString recordTable;           // "infile"
+        QString labelTable;            // "labelofinfile"
+        QString numberColumn;          // "inceptno"
+        QString nameColumn;            // "filename"
+        QString typeKey;               // "incepttype" (section "filetype")
+        QString countKey;              // "incepttypecount"
+        QString classKeyPrefix;        // "in-" (section "fileclass")
+        QString treeFramePrefixAll;    // "收文记录总数 "
+        QString treeFramePrefixYear;   // "收文当前年度记录总数 "
+        int fieldCount = 14;           // txtInput(0) … txtInput(fieldCount - 1)
+        int numberField = 0;           // the record number's field
+        int nameField = 5;             // the file name's field
+        int thirdKeyField = 2;         // the third modify key (sending unit / main recipients)
+        int modifyTab = 1;             // tab shown by the modify command
+        bool modifyEnablesRemoveLink = true;
+        int templateKind = 1;          // PrintWithTemplate kind
+        QString wordTemplateKey;       // [Report] key of the document template path ("In_T")
+        QString wordFieldFile;         // field list file in Template ("in_w.fmt")
+        QString wordFieldSection;      // its section ("infile")
+        QString launchCommand;         // LaunchLock pair of the main window ("M_Rec_Incept")
+        QStringList otherRecordWindows;  // unloaded when this one loads
+    };
+
+    // The outcome of a print command: whether the record reached its print path.
+    struct PrintOutcome {
+        bool ok = true;
+        QString failure;  // what went wrong, for the save's "stored, but not printed" message
+    };
+
+    explicit RecordWindowBase(const Kind& kind, QWidget* parent = nullptr);
+    ~RecordWindowBase() override;
+
+    const Kind& kind() const { return m_kind; }
+
+    // ---- controls ----
+    QGroupBox* Frame4 = nullptr;
+    QTreeWidget* TreeView1 = nullptr;
+    QPushButton* cmdRefresh = nullptr;
+    QLabel* lblFileType = nullptr;
+    QComboBox* cobFileType = nullptr;
+    QLineEdit* txtTypeListIndex = nullptr;
+    QLineEdit* txtClassListIndex = nullptr;
+    QCheckBox* chkAutoNo = nullptr;
+    QGroupBox* Frame1 = nullptr;
+    QComboBox* cobFileClass = nullptr;
+    QComboBox* cobSecretLevel = nullptr;
+    QComboBox* cobUrgentLevel = nullptr;
+    QVector<QLineEdit*> txtInput;
+    QLineEdit* txtNoStart = nullptr;
+    QLabel* lblNoStart = nullptr;
+    QTabWidget* SSTab1 = nullptr;
+    QWidget* fraBrief = nullptr;
+    QWidget* fraLinkFile = nullptr;
+    QWidget* fraResult = nullptr;
+    QTextEdit* rtbBrief = nullptr;
+    QTextEdit* rtbSign = nullptr;
+    QTextEdit* rtbResult = nullptr;
+    QGroupBox* fraLinkFrame = nullptr;  // the frame around the list on the link tab
+    QTreeWidget* lvw = nullptr;
+    QPushButton* cmdAddLink = nullptr;
+    QPushButton* cmdRemoveLink = nullptr;
+    QPushButton* cmdSave = nullptr;
+    QPushButton* cmdPrintLabel = nullptr;
+    QPushButton* cmdAdd = nullptr;
+    QPushButton* cmdClose = nullptr;
+    QFrame* fraWeb = nullptr;
+    FileViewer* WebBrowser1 = nullptr;
+    QToolButton* imgSwitch = nullptr;
+    QMenu* mnuRecord = nullptr;
+    QAction* actModifyRecord = nullptr;
+
+    // ---- window state ----
+    QStringList ModifyKeys;     // trimmed name, number and third key of the row being modified
+    QString LastOpenedLink;     // full path of the linked file last shown in the viewer
+    int TreeRecordCount = 0;
+    QString TreeCountPrefix;
+    // rowid of the record on screen (browse and modify mode); -1 for a new record.
+    qint64 viewedRowId() const { return m_viewedRowId; }
+    FieldWatch* fieldWatch() const { return m_fieldWatch; }
+
+    // The tree node with key, or nullptr.
+    QTreeWidgetItem* nodeByKey(const QString& key) const;
+
+public Q_SLOTS:
+    // Pressed by other windows (also while hidden or disabled).
+    void cmdRefresh_Click();
+    void cmdPrintLabel_Click();
+    // The modify command: from browse mode only.
+    void ModifyRecord();
+
+    void cmdSave_Click();
+    void cmdAdd_Click();
+    void cmdClose_Click();
+    void cobFileType_Click();
+    void cobFileClass_Click();
+    void chkAutoNo_Click();
+    void cmdAddLink_Click();
+    void cmdRemoveLink_Click();
+    void lvw_DblClick();
+    void imgSwitch_Click();
+
+public:
+    // The print command; its outcome is what a save that prints reports.
+    PrintOutcome runPrintCommand();
+    // Selects a type / class by list position so that its handler runs once.
+    void selectType(int index);
+    void selectClass(int index);
+
+protected:
+    // ---- hooks of the derived window ----
+    virtual void newRecord() = 0;                 // NewInceptRecord / NewIssueRecord
+    virtual void makeNumber() = 0;                // MakeInceptNo / MakeIssueNo
+    virtual void saveRecord() = 0;                // SaveInceptRecord / SaveIssueRecord
+    virtual void viewRecord(const QString& name, const QString& number) = 0;
+    // The last step of the type handler: the incoming window proposes the type as sender.
+    virtual void typeChosen() = 0;
+    // "style1" / "style2": shows the report layout (or the window's message for a missing one).
+    virtual PrintOutcome printLayout(const QString& style) = 0;
+    // Activation right after a query jump.
+    virtual void collapseAfterQueryJump() = 0;
+    // Focus handlers of txtInput; the base has already set FocusedFieldIndex.
+    virtual void onFieldGotFocus(int) {}
+    virtual void onFieldLostFocus(int) {}
+
+    // ---- helpers for the derived window ----
+    // Load steps shared by both windows: the other register windows are unloaded, the link list
+    // gets its columns (done in the constructor), the viewer pane is placed over Frame1.
+    void unloadOtherRecordWindows();
+    void prepareWebPane();
+    // Rebuilds the class list of the type at typeIndex (ClassNames, cobFileClass).
+    void fillClassList(int typeIndex);
+    // New-record mode of the buttons, fields and link list (steps every new record shares).
+    void enterNewMode();
+    // Browse-mode locking after a view (all fields, combos and text boxes locked, buttons).
+    void enterBrowseMode();
+    // Locks or unlocks every entry control (txtInput, rich text boxes, level combos and,
+    // unless keepClassLocked, the type and class combos).
+    void setFieldsLocked(bool locked, bool includeTypeAndClass);
+    // Restores the type and class last chosen, shown or saved from the hidden index boxes.
+    void restoreTypeAndClass();
+    // The type/class positions of the hidden boxes (-1 when not a number).
+    int hiddenTypeIndex() const;
+    int hiddenClassIndex() const;
+
+    // Looks a record up by trimmed name and number: exact keys first (indexed), then keys
+    // compared trimmed. The row comes with its "rowid" column.
+    std::optional<Db::Recordset> lookupRecord(const QString& name, const QString& number, Db::Error* error = nullptr);
+    void setViewedRowId(qint64 rowid) { m_viewedRowId = rowid; }
+    // Number-taken test of the record being saved or left: nothing while browsing; in modify
+    // mode the row being replaced does not count. Shows the taken-number message.
+    bool numberTaken(const QString& number, Db::Error* error = nullptr);
+    // The LinkString of the link list, and the link list of a LinkString.
+    QString linkString();
+    void showLinks(const QString& linkString);
+    // The record's own copy folder: UserFolder/rf/<trimmed number>, when it lies inside rf.
+    QString ownCopyFolder() const;
+    // Removes the record's copy folder when it is empty (a save without links).
+    void removeEmptyCopyFolder();
+    // The full folder of a link item (relative folders lie under UserFolder/rf).
+    QString linkFolder(const QTreeWidgetItem* item) const;
+    // Adds a record leaf under the class node of typeIndex/classIndex in year; nullptr when
+    // that node does not exist.
+    QTreeWidgetItem* addRecordLeaf(int typeIndex, int classIndex, const QString& year, const QString& text);
+    // Rebuilds the tree with its leaves (the derived window's tree loader).
+    virtual void loadTree() = 0;
+
+    // Shows the "no print template" message.
+    static void noTemplateMessage();
+
+    bool event(QEvent* e) override;
+    void mouseReleaseEvent(QMouseEvent* e) override;
+    void contextMenuEvent(QContextMenuEvent* e) override;
+    void closeEvent(QCloseEvent* e) override;
+    void resizeEvent(QResizeEvent* e) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+    void Form_Activate();
+    void Form_Deactivate();
+    void Form_Unload();
+
+private:
+    void createControls();
+    void connectHandlers();
+    void lvw_ItemClick(QTreeWidgetItem* item);
+    void TreeView1_NodeClick(QTreeWidgetItem* item);
+    void TreeView1_MouseUp(Qt::MouseButton button);
+    void txtNoStart_Check();
+    QTreeWidgetItem* currentLinkItem() const;
+    void openExternally(const QString& path);
+    void hookSubWindow();
+
+    Kind m_kind;
+    FieldWatch* m_fieldWatch = nullptr;
+    qint64 m_viewedRowId = -1;
+    qint64 m_modifyRowId = -1;
+    int m_currentLinkSerial = 0;
+    int m_nextLinkSerial = 0;
+    bool m_unloaded = false;
+    bool m_inResize = false;
+    bool m_active = false;
+    QMdiSubWindow* m_sub = nullptr;
+};

@@ -1,0 +1,661 @@
+#include "registers/incoming/frmInfile.h"
+
+#include "registers/common/window/PendingCommon.h"
+#include "registers/common/window/RecordControls.h"
+
+#include "core/Twips.h"
+#include "core/WindowUtils.h"
+#include "core/modGeneral.h"
+#include "core/modResizeForm.h"
+#include "platform/Clock.h"
+#include "platform/Dialogs.h"
+#include "shell/Windows.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTextEdit>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+using namespace modGeneral;
+using RecordControls::comboText;
+
+namespace {
+
+const QString kNewText = QStringLiteral("编辑新记录");
+const QString kBrowseText = QStringLiteral("浏览记录");
+
+QString blanks(int n)
+{
+    return QString(n, u' ');
+}
+
+const Windows::Registrar registrar(QStringLiteral("frmInfile"), Windows::Kind::Child, [] { return new frmInfile; });
+
+}  // namespace
+
+RecordWindowBase::Kind frmInfile::incomingKind()
+{
+    Kind k;
+    k.windowName = QStringLiteral("frmInfile");
+    k.recordTable = QStringLiteral("infile");
+    k.labelTable = QStringLiteral("labelofinfile");
+    k.numberColumn = QStringLiteral("inceptno");
+    k.nameColumn = QStringLiteral("filename");
+    k.typeKey = QStringLiteral("incepttype");
+    k.countKey = QStringLiteral("incepttypecount");
+    k.classKeyPrefix = QStringLiteral("in-");
+    k.treeFramePrefixAll = QStringLiteral("收文记录总数 ");
+    k.treeFramePrefixYear = QStringLiteral("收文当前年度记录总数 ");
+    k.fieldCount = 14;
+    k.numberField = 0;
+    k.nameField = 5;
+    k.thirdKeyField = 2;
+    k.modifyTab = 1;
+    k.modifyEnablesRemoveLink = true;
+    k.templateKind = 1;
+    k.wordTemplateKey = QStringLiteral("In_T");
+    k.wordFieldFile = QStringLiteral("in_w.fmt");
+    k.wordFieldSection = QStringLiteral("infile");
+    k.launchCommand = QStringLiteral("M_Rec_Incept");
+    k.otherRecordWindows = {QStringLiteral("frmOutfile"), QStringLiteral("frmDrawing")};
+    return k;
+}
+
+frmInfile::frmInfile(QWidget* parent) : RecordWindowBase(incomingKind(), parent)
+{
+    setWindowTitle(QStringLiteral("文件接收"));
+    layoutControls();
+    setUpEnterWalk();
+    connect(txtInput[1], &QLineEdit::textChanged, this, [this] { txtInput_Change(1); });
+    Form_Load();
+}
+
+frmInfile::~frmInfile() = default;
+
+// ---- layout ----
+
+QLabel* frmInfile::caption(QWidget* parent, const QString& text, int left, int top, int width)
+{
+    auto* l = new QLabel(text, parent);
+    l->setGeometry(Twips::rect(left, top, width, 255));
+    return l;
+}
+
+void frmInfile::layoutControls()
+{
+    // Laid out in twips for an 800x600 screen; FitFormToScreen rescales.
+    resize(Twips::toPixels(11950), Twips::toPixels(7350));
+
+    Frame4->setTitle(QStringLiteral("收文 在库记录一览"));
+    Frame4->setGeometry(Twips::rect(60, 30, 3300, 7230));
+    TreeView1->setGeometry(Twips::rect(90, 270, 3120, 6870));
+
+    lblFileType->setGeometry(Twips::rect(3480, 150, 900, 255));
+    cobFileType->setGeometry(Twips::rect(4380, 90, 3000, 315));
+    chkAutoNo->setText(QStringLiteral("自动生成接收号"));
+    chkAutoNo->setGeometry(Twips::rect(7650, 90, 2400, 315));
+
+    Frame1->setGeometry(Twips::rect(3450, 450, 8400, 2820));
+    caption(Frame1, QStringLiteral("二级分类"), 120, 285, 900);
+    cobFileClass->setGeometry(Twips::rect(1020, 240, 3000, 315));
+    caption(Frame1, QStringLiteral("密级"), 4200, 285, 500);
+    cobSecretLevel->setGeometry(Twips::rect(4700, 240, 1400, 315));
+    caption(Frame1, QStringLiteral("加急"), 6250, 285, 500);
+    cobUrgentLevel->setGeometry(Twips::rect(6750, 240, 1450, 315));
+
+    struct Place {
+        int field;
+        const char* caption;
+        int left, top, captionWidth, width;
+    };
+    const Place frame1[] = {
+        {0, "接 收 号", 120, 660, 900, 3000}, {1, "接收日期", 4200, 660, 900, 3100},
+        {2, "来文单位", 120, 1080, 900, 3000}, {3, "来文日期", 4200, 1080, 900, 3100},
+        {4, "原 文 号", 120, 1500, 900, 3000}, {7, "来文份数", 4200, 1500, 900, 900},
+        {13, "每份页数", 6150, 1500, 900, 1150}, {5, "文件名称", 120, 1920, 900, 7180},
+        {6, "主 题 词", 120, 2340, 900, 7180},
+    };
+    for (const Place& p : frame1) {
+        caption(Frame1, QString::fromUtf8(p.caption), p.left, p.top + 45, p.captionWidth);
+        txtInput[p.field]->setGeometry(Twips::rect(p.left + p.captionWidth, p.top, p.width, 315));
+    }
+    txtNoStart->setGeometry(Twips::rect(7050, 660, 1150, 315));
+    lblNoStart->setGeometry(Twips::rect(6150, 705, 900, 255));
+
+    Frame2_1 = new QGroupBox(this);
+    Frame2_1->setObjectName(QStringLiteral("Frame2(1)"));
+    Frame2_1->setGeometry(Twips::rect(3450, 3300, 8400, 570));
+    caption(Frame2_1, QStringLiteral("发件/送达人"), 120, 200, 1100);
+    txtInput[10]->setParent(Frame2_1);
+    txtInput[10]->setGeometry(Twips::rect(1230, 150, 2900, 315));
+    caption(Frame2_1, QStringLiteral("收件/签收人"), 4300, 200, 1100);
+    txtInput[11]->setParent(Frame2_1);
+    txtInput[11]->setGeometry(Twips::rect(5400, 150, 2800, 315));
+
+    SSTab1->setGeometry(Twips::rect(3450, 3930, 8400, 2760));
+    SSTab1->setTabText(0, QStringLiteral("摘要或备注"));
+    SSTab1->setTabText(1, QStringLiteral("连接文件"));
+    SSTab1->setTabText(2, QStringLiteral("处理过程与结果"));
+
+    auto* briefLayout = new QVBoxLayout(fraBrief);
+    briefLayout->addWidget(rtbBrief);
+    txtInput[12]->setParent(fraBrief);
+    txtInput[12]->hide();
+
+    fraLinkFrame->setTitle(QStringLiteral("添加与该记录连接的文件"));
+    auto* linkPage = new QVBoxLayout(fraLinkFile);
+    linkPage->addWidget(fraLinkFrame);
+    auto* linkLayout = new QHBoxLayout(fraLinkFrame);
+    linkLayout->addWidget(lvw, 1);
+    auto* linkButtons = new QVBoxLayout;
+    linkButtons->addWidget(cmdAddLink);
+    linkButtons->addWidget(cmdRemoveLink);
+    linkButtons->addStretch(1);
+    linkLayout->addLayout(linkButtons);
+
+    Frame2_0 = new QGroupBox(fraResult);
+    Frame2_0->setObjectName(QStringLiteral("Frame2(0)"));
+    auto* resultLayout = new QHBoxLayout(fraResult);
+    auto* signLayout = new QVBoxLayout(Frame2_0);
+    auto* signRow = new QHBoxLayout;
+    signRow->addWidget(new QLabel(QStringLiteral("签 发 人"), Frame2_0));
+    txtInput[8]->setParent(Frame2_0);
+    signRow->addWidget(txtInput[8]);
+    signRow->addWidget(new QLabel(QStringLiteral("经 办 人"), Frame2_0));
+    txtInput[9]->setParent(Frame2_0);
+    signRow->addWidget(txtInput[9]);
+    signLayout->addLayout(signRow);
+    signLayout->addWidget(new QLabel(QStringLiteral("签发内容"), Frame2_0));
+    rtbSign->setParent(Frame2_0);
+    signLayout->addWidget(rtbSign);
+    resultLayout->addWidget(Frame2_0, 1);
+    auto* resultBox = new QVBoxLayout;
+    resultBox->addWidget(new QLabel(QStringLiteral("处理结果"), fraResult));
+    resultBox->addWidget(rtbResult);
+    resultLayout->addLayout(resultBox, 1);
+
+    cmdSave->setGeometry(Twips::rect(3450, 6810, 1500, 420));
+    cmdPrintLabel->setGeometry(Twips::rect(5400, 6810, 1500, 420));
+    cmdAdd->setGeometry(Twips::rect(7350, 6810, 1500, 420));
+    cmdClose->setGeometry(Twips::rect(9300, 6810, 1500, 420));
+
+    // Design texts, until the first new record clears or fills the fields.
+    const char* const designTexts[] = {"txtInput(0)-InceptNo", "1-InceptDate", "2-IssueDepart", "3-IssueDate",
+                                       "4-OriginalNo", "5-FileName", "6-TopicWord", "7-share", "8-Sign",
+                                       "9-Performman", "10-IssueMan", "11-InceptMan", "txtinput(12)-无效", "13-Pages"};
+    for (int i = 0; i < 14; ++i)
+        txtInput[i]->setText(QString::fromUtf8(designTexts[i]));
+    txtInput[10]->setStyleSheet(QStringLiteral("QLineEdit { background: #E0E0E0; }"));
+    txtInput[11]->setStyleSheet(QStringLiteral("QLineEdit { background: #E0E0E0; }"));
+    txtInput[8]->setStyleSheet(QStringLiteral("QLineEdit { background: #D4D0C8; }"));
+    txtInput[9]->setStyleSheet(QStringLiteral("QLineEdit { background: #D4D0C8; }"));
+
+    fraWeb->setGeometry(Frame1->geometry());
+    fraWeb->raise();
+}
+
+void frmInfile::setUpEnterWalk()
+{
+    FieldWatch* w = fieldWatch();
+    for (int i = 0; i <= 6; ++i)
+        w->setEnterNext(txtInput[i], txtInput[i + 1]);
+    w->setEnterNext(txtInput[7], txtInput[13]);
+    w->setEnterNext(txtInput[13], rtbBrief);
+    w->setEnterNext(txtInput[8], txtInput[9]);
+    w->setEnterNext(txtInput[9], rtbSign);
+    w->setEnterNext(txtInput[10], txtInput[11]);
+    w->setEnterNext(txtInput[11], nullptr);
+    w->setEnterNext(txtInput[12], nullptr);
+
+    // The tab order follows the Enter walk where the walk goes on.
+    setTabOrder(cobFileType, txtInput[0]);
+    for (int i = 0; i < 6; ++i)
+        setTabOrder(txtInput[i], txtInput[i + 1]);
+    setTabOrder(txtInput[6], txtInput[7]);
+    setTabOrder(txtInput[7], txtInput[13]);
+    setTabOrder(txtInput[13], txtInput[10]);
+    setTabOrder(txtInput[10], txtInput[11]);
+}
+
+// ---- load ----
+
+void frmInfile::Form_Load()
+{
+    unloadOtherRecordWindows();
+    LoadInceptTree();
+    prepareWebPane();
+    NewInceptRecord();
+    txtInput[2]->clear();
+    selectType(0);
+    const std::optional<bool> locked = RecordControls::truthValue(ReadIni(QStringLiteral("No-Rule"), QStringLiteral("Locked")));
+    // Automatic numbering can be switched off only when the rule says so.
+    chkAutoNo->setEnabled(locked.has_value() && !*locked);
+    modResizeForm::FitFormToScreen(this);
+}
+
+void frmInfile::collapseAfterQueryJump()
+{
+    if (QTreeWidgetItem* year = nodeByKey(QStringLiteral("Y") + CurrentYear))
+        year->setExpanded(false);
+}
+
+void frmInfile::typeChosen()
+{
+    // Choosing a type proposes its name as the sending unit.
+    txtInput[2]->setText(cobFileType->currentText());
+}
+
+// ---- tree ----
+
+void frmInfile::LoadInceptTree()
+{
+    loadInceptTree(false);
+}
+
+void frmInfile::loadInceptTree(bool keepScreen)
+{
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const int chosenType = cobFileType->currentIndex();
+    {
+        const QSignalBlocker block(cobFileType);
+        LoadTypeTree(TreeView1, cobFileType, QStringLiteral("filetype"), QStringLiteral("fileclass"), kind().typeKey,
+                     kind().classKeyPrefix, kind().countKey);
+        cobFileType->setCurrentIndex(-1);
+    }
+    if (keepScreen) {
+        const QSignalBlocker block(cobFileType);
+        cobFileType->setCurrentIndex(chosenType < cobFileType->count() ? chosenType : -1);
+    } else if (hiddenTypeIndex() >= 0) {
+        selectType(hiddenTypeIndex());
+    }
+
+    // The class nodes by key, for the leaves.
+    QHash<QString, QTreeWidgetItem*> classNodes;
+    for (int y = 0; y < TreeView1->topLevelItemCount(); ++y) {
+        QTreeWidgetItem* year = TreeView1->topLevelItem(y);
+        for (int t = 0; t < year->childCount(); ++t)
+            for (int c = 0; c < year->child(t)->childCount(); ++c)
+                classNodes.insert(TreeNodeKey(year->child(t)->child(c)), year->child(t)->child(c));
+    }
+
+    const bool all = ReadIni(QStringLiteral("Load"), QStringLiteral("LoadingYear")).compare(QLatin1String("ALL"), Qt::CaseInsensitive) == 0;
+    const QString select = QStringLiteral("SELECT filename, inceptno, firsttypeindex, secondtypeindex, localyear FROM infile");
+    std::optional<Db::Recordset> rs;
+    if (all) {
+        TreeCountPrefix = kind().treeFramePrefixAll;
+        rs = Db::query(DbConnection(), select + QStringLiteral(" ORDER BY inceptno"));
+    } else {
+        TreeCountPrefix = kind().treeFramePrefixYear;
+        rs = Db::query(DbConnection(), select + QStringLiteral(" WHERE localyear = ? ORDER BY inceptno"), {CurrentYear});
+    }
+    if (rs && rs->recordCount() > 0) {
+        TreeRecordCount = rs->recordCount();
+        Frame4->setTitle(TreeCountPrefix + QString::number(TreeRecordCount) + QStringLiteral(" 条"));
+        QHash<QTreeWidgetItem*, QList<QTreeWidgetItem*>> leaves;
+        for (int r = 0; r < rs->recordCount(); ++r) {
+            const QString name = rs->text(r, QStringLiteral("filename"));
+            if (name.isEmpty())
+                continue;
+            const QString key = QStringLiteral("FileClass") + rs->text(r, QStringLiteral("firsttypeindex")) +
+                                rs->text(r, QStringLiteral("secondtypeindex")) + u'-' + rs->text(r, QStringLiteral("localyear"));
+            QTreeWidgetItem* parent = classNodes.value(key);
+            if (!parent)
+                continue;
+            leaves[parent].append(
+                AddRecordLeaf(nullptr, name + QStringLiteral("【") + rs->text(r, QStringLiteral("inceptno")) + QStringLiteral("】")));
+        }
+        for (auto it = leaves.begin(); it != leaves.end(); ++it)
+            it.key()->addChildren(it.value());
+    }
+    if (QTreeWidgetItem* year = nodeByKey(QStringLiteral("Y") + CurrentYear))
+        year->setExpanded(true);
+    QApplication::restoreOverrideCursor();
+}
+
+// ---- new record and number ----
+
+void frmInfile::NewInceptRecord()
+{
+    enterNewMode();
+    if (txtInput[2]->text().isEmpty())
+        txtInput[2]->setText(ReadIni(QStringLiteral("Login"), QStringLiteral("FirstSendTo")));
+    const QString receiver = txtInput[11]->text();
+    if (receiver.isEmpty() || receiver.trimmed().startsWith(QLatin1String("11-")))
+        txtInput[11]->setText(ReadIni(QStringLiteral("Login"), QStringLiteral("UserName")));
+    if (txtInput[10]->text().startsWith(QLatin1String("10-")))
+        txtInput[10]->clear();
+    for (int i = 3; i < txtInput.size(); ++i)
+        if (i != 10 && i != 11)
+            txtInput[i]->clear();
+    const bool withTime = ReadIni(QStringLiteral("Other"), QStringLiteral("DefineTimeForIncept")).toLower() == QLatin1String("true");
+    txtInput[1]->setText(RecordControls::fieldDateText(Clock::now(), withTime));
+    SetDefaultIssueDate();
+    txtInput[7]->setText(QStringLiteral("1"));
+    txtInput[13]->setText(QStringLiteral("1"));
+    rtbBrief->clear();
+    rtbSign->clear();
+    rtbResult->clear();
+    lvw->clear();
+    cmdAddLink->setEnabled(true);
+    SSTab1->setCurrentIndex(0);
+    SetStatusText(2, kNewText);
+    ModifyMode = false;
+    txtNoStart->setText(QStringLiteral("0"));
+}
+
+void frmInfile::SetDefaultIssueDate()
+{
+    int interval = 0;
+    const std::optional<bool> apply = RecordControls::truthValue(ReadIni(QStringLiteral("Other"), QStringLiteral("IntervalDate")));
+    if (!apply || *apply) {
+        bool ok = false;
+        const double count = ReadIni(QStringLiteral("Other"), QStringLiteral("IntervalDateCount")).trimmed().toDouble(&ok);
+        if (ok)
+            interval = RecordControls::leadingInt16(QString::number(count, 'f', 6)).value_or(0);
+    }
+    const QDateTime receive = RecordControls::parseFieldDate(txtInput[1]->text());
+    if (!receive.isValid())
+        return;  // no receive date: the issue date stays as it is
+    txtInput[3]->setText(receive.date().addDays(-interval).toString(QStringLiteral("yyyy-MM-dd")));
+}
+
+void frmInfile::MakeInceptNo()
+{
+    QString typePos;
+    QString classPos;
+    bool numeric = false;
+    txtTypeListIndex->text().toDouble(&numeric);
+    if (numeric) {
+        typePos = txtTypeListIndex->text();
+        classPos = txtClassListIndex->text();
+    } else {
+        typePos = QString::number(cobFileType->currentIndex());
+        classPos = QString::number(cobFileClass->currentIndex());
+    }
+    if (chkAutoNo->isChecked()) {
+        NumberRange range;
+        if (!GetClassNumberRange(TreeView1, QStringLiteral("FileClass") + typePos + classPos + u'-' + CurrentYear, &range))
+            range = {};
+        const int serial = range.Max + RecordControls::leadingInt16(txtNoStart->text().trimmed()).value_or(0) + 1;
+        const std::optional<bool> insertYear =
+            RecordControls::truthValue(ReadIni(QStringLiteral("No-Rule"), QStringLiteral("BoolInsertYear")));
+        const QString yearPart =
+            (!insertYear || *insertYear) ? u'(' + Clock::today().toString(QStringLiteral("yyyy")) + u')' : QString();
+        QString padded;
+        if (!PadSerial(QString::number(serial), &padded))
+            padded = QString::number(serial);  // wider than the digit count: the serial is kept whole
+        const QString prefix = ReadIni(QStringLiteral("No-Style"), QStringLiteral("In-%1-%2").arg(cobFileType->currentIndex()).arg(cobFileClass->currentIndex()));
+        CachedLinkSymbol = ReadIni(QStringLiteral("No-Rule"), QStringLiteral("LinkSymbol"));
+        CachedEndSymbol = ReadIni(QStringLiteral("No-Rule"), QStringLiteral("NoEndSymbol"));
+        QString number = prefix + CachedLinkSymbol + yearPart + padded + CachedEndSymbol;
+        while (number.trimmed().contains(QLatin1String("--")))
+            number.replace(QLatin1String("--"), QLatin1String("-"));
+        if (number.startsWith(u'-'))
+            number.remove(0, 1);
+        txtInput[0]->setText(number);
+    }
+    txtInput[5]->setText(cobFileType->currentText() + cobFileClass->currentText());
+}
+
+// ---- fields ----
+
+void frmInfile::txtInput_Change(int index)
+{
+    if (index == 1 && m_copyReceiveDate)
+        txtInput[3]->setText(txtInput[1]->text());
+}
+
+void frmInfile::onFieldLostFocus(int index)
+{
+    bool refusedReceiveDate = false;
+    if (index == 1 || index == 3) {
+        QLineEdit* field = txtInput[index];
+        const QDateTime value = RecordControls::parseFieldDate(field->text());
+        if (!value.isValid()) {
+            Dialogs::msgBox(QStringLiteral("请输入合法日期！") + blanks(6), Dialogs::Style::Information, QStringLiteral("提示"), this);
+            if (index == 1) {
+                // The issue date keeps what it held.
+                m_copyReceiveDate = false;
+                field->clear();
+                m_copyReceiveDate = true;
+                refusedReceiveDate = true;
+            } else {
+                field->clear();
+            }
+            fieldWatch()->sendFocusBack(field);
+        } else {
+            const QDateTime receive = RecordControls::parseFieldDate(txtInput[1]->text());
+            const QDateTime issue = RecordControls::parseFieldDate(txtInput[3]->text());
+            const bool otherMissing = index == 1 ? !issue.isValid() : !receive.isValid();
+            if (otherMissing || (index == 3 && issue > receive)) {
+                Dialogs::msgBox(QStringLiteral("日期验证错误：\r发件日期不得大于收件日期！") + blanks(6),
+                                Dialogs::Style::Exclamation, QStringLiteral("错误"), this);
+                fieldWatch()->sendFocusBack(txtInput[3]);
+            }
+        }
+    }
+    if (index == 5 && txtInput[5]->text().trimmed().size() > 200) {
+        Dialogs::msgBox(QStringLiteral("文件名长度不能超过200字！") + blanks(6), Dialogs::Style::Exclamation, QStringLiteral("错误"), this);
+        txtInput[5]->setText(txtInput[5]->text().left(200));
+    }
+    if (index == 1 && !refusedReceiveDate)
+        SetDefaultIssueDate();
+    if (index == 0)
+        numberTaken(txtInput[0]->text());
+}
+
+// ---- save ----
+
+RecordStore::Row frmInfile::screenRow(const QDateTime& receiveDate, const QDateTime& issueDate, const QString& year,
+                                      const QString& links, bool withPositions, int typeIndex, int classIndex)
+{
+    const auto date = [](const QDateTime& d) { return d.isValid() ? QVariant(Db::dateText(d)) : QVariant(); };
+    RecordStore::Row row = {
+        {QStringLiteral("filetype"), comboText(cobFileType)},
+        {QStringLiteral("inceptno"), txtInput[0]->text().trimmed()},
+        {QStringLiteral("inceptdate"), date(receiveDate)},
+        {QStringLiteral("originalno"), txtInput[4]->text()},
+        {QStringLiteral("filename"), txtInput[5]->text().trimmed()},
+        {QStringLiteral("issuedepart"), txtInput[2]->text().trimmed()},
+        {QStringLiteral("issuedate"), date(issueDate)},
+        {QStringLiteral("issueman"), txtInput[10]->text()},
+        {QStringLiteral("inceptman"), txtInput[11]->text()},
+        {QStringLiteral("share"), txtInput[7]->text()},
+        {QStringLiteral("brief"), rtbBrief->toPlainText()},
+        {QStringLiteral("topicword"), txtInput[6]->text()},
+        {QStringLiteral("fileclass"), comboText(cobFileClass)},
+        {QStringLiteral("sign"), txtInput[8]->text()},
+        {QStringLiteral("signcontent"), rtbSign->toPlainText()},
+        {QStringLiteral("performman"), txtInput[9]->text()},
+        {QStringLiteral("pages"), txtInput[13]->text()},
+        {QStringLiteral("localyear"), year},
+    };
+    if (withPositions) {
+        row << RecordStore::Field{QStringLiteral("firsttypeindex"), typeIndex}
+            << RecordStore::Field{QStringLiteral("secondtypeindex"), classIndex};
+    }
+    row << RecordStore::Field{QStringLiteral("SecretLevel"), cobSecretLevel->currentText()}
+        << RecordStore::Field{QStringLiteral("UrgentLevel"), cobUrgentLevel->currentText()}
+        << RecordStore::Field{QStringLiteral("Attachments"), links}
+        << RecordStore::Field{QStringLiteral("DealResult"), rtbResult->toPlainText()};
+    return row;
+}
+
+void frmInfile::SaveInceptRecord()
+{
+    // 1. Required fields. A key field (number, sending unit, file name) of blanks only would be
+    // stored empty, so it counts as empty.
+    for (int i : {0, 1, 2, 3, 4, 5, 7}) {
+        const bool key = i == 0 || i == 2 || i == 5;
+        const QString text = key ? txtInput[i]->text().trimmed() : txtInput[i]->text();
+        if (text.isEmpty()) {
+            Dialogs::msgBox(QStringLiteral("保存错误：缺少关键信息，无记录保存！") + blanks(6), Dialogs::Style::Exclamation,
+                            QStringLiteral("保存"), this);
+            return;
+        }
+    }
+    // 2. The links.
+    NumberTaken = false;
+    const QString links = linkString();
+    // 3. Without links the record's empty copy folder goes.
+    if (links.isEmpty())
+        removeEmptyCopyFolder();
+    // 4. The number must be free (in modify mode apart from the row being replaced).
+    Db::Error pending;
+    NumberTaken = numberTaken(txtInput[0]->text(), &pending);
+    if (NumberTaken)
+        return;
+    // 5. Dates.
+    const QDateTime receive = RecordControls::parseFieldDate(txtInput[1]->text());
+    const QDateTime issue = RecordControls::parseFieldDate(txtInput[3]->text());
+    if (!receive.isValid() || !issue.isValid()) {
+        Dialogs::msgBox(QStringLiteral("错误：\r日期格式无效，记录不能保存！") + blanks(6), Dialogs::Style::Information,
+                        QStringLiteral("提示"), this);
+        // The window stays in the mode it was in.
+        if (pending.isSet())
+            Dialogs::msgBox(QStringLiteral("错误 ") + QString::number(pending.number) + QStringLiteral("：") +
+                                pending.description + QStringLiteral("\r无法保存记录！"),
+                            Dialogs::Style::Information, QStringLiteral("提示"), this);
+        return;
+    }
+    // 6., 7. Year and class positions.
+    const QString year = receive.toString(QStringLiteral("yyyy"));
+    const bool modify = ModifyMode;
+    if (modify) {
+        SaveTypeIndex = hiddenTypeIndex();
+        SaveClassIndex = hiddenClassIndex();
+    } else {
+        SaveTypeIndex = cobFileType->currentIndex();
+        SaveClassIndex = cobFileClass->currentIndex();
+    }
+    // 8. The row: a new one, or the viewed row replaced in one transaction.
+    const RecordStore::Row row = screenRow(receive, issue, year, links, true, SaveTypeIndex, SaveClassIndex);
+    Db::Error error;
+    qint64 rowid = -1;
+    const bool stored = modify && viewedRowId() >= 0
+                            ? RecordStore::replaceRow(DbConnection(), kind().recordTable, viewedRowId(), row, &rowid, &error)
+                            : RecordStore::insertRow(DbConnection(), kind().recordTable, row, &rowid, &error);
+    if (!stored) {
+        Dialogs::msgBox(QStringLiteral("错误 ") + QString::number(error.number) + QStringLiteral("：") + error.description +
+                            QStringLiteral("\r无法保存记录！"),
+                        Dialogs::Style::Information, QStringLiteral("提示"), this);
+        return;
+    }
+    setViewedRowId(rowid);
+    // 9. The tree.
+    const QString number = txtInput[0]->text().trimmed();
+    const QString name = txtInput[5]->text().trimmed();
+    if (!modify) {
+        const bool all = ReadIni(QStringLiteral("Load"), QStringLiteral("LoadingYear")).compare(QLatin1String("ALL"), Qt::CaseInsensitive) == 0;
+        if (all || year == CurrentYear) {
+            ++TreeRecordCount;
+            Frame4->setTitle(TreeCountPrefix + QString::number(TreeRecordCount) + QStringLiteral(" 条"));
+        }
+        LeafText = name + QStringLiteral("【") + number + QStringLiteral("】");
+        ScratchNode = addRecordLeaf(SaveTypeIndex, SaveClassIndex, year, LeafText);
+        if (ScratchNode)
+            TreeView1->scrollToItem(ScratchNode);
+    } else {
+        ScratchNode = nullptr;
+        TreeView1->clear();
+        loadInceptTree(true);
+    }
+    // 10.–13. The label, or the next record.
+    bool printed = false;
+    if (ReadIni(QStringLiteral("Report"), QStringLiteral("alwaysprintlabel")).toLower() == QLatin1String("true") &&
+        Dialogs::askYes(QStringLiteral("是否打印文件处理标签？") + blanks(6), Dialogs::Style::QuestionYesNo, QStringLiteral("提示"), this)) {
+        printed = true;
+        Db::Error labelError;
+        if (!RecordStore::copyToLabelTable(DbConnection(), kind().labelTable, row, &labelError)) {
+            ModifyMode = false;
+            Dialogs::msgBox(QStringLiteral("记录已保存，但无法写入打印标签表：") + labelError.description,
+                            Dialogs::Style::Information, QStringLiteral("提示"), this);
+            cmdSave->setEnabled(false);
+            return;
+        }
+        cmdSave->setEnabled(false);
+        const PrintOutcome outcome = runPrintCommand();
+        if (!outcome.ok)
+            Dialogs::msgBox(QStringLiteral("记录已保存，但未能打印：") + outcome.failure, Dialogs::Style::Information,
+                            QStringLiteral("提示"), this);
+    }
+    if (!printed) {
+        NewInceptRecord();
+        if (cobFileType->currentIndex() < 0)
+            restoreTypeAndClass();
+        MakeInceptNo();
+    }
+    ModifyMode = false;
+}
+
+// ---- view ----
+
+void frmInfile::ViewInceptRecord(const QString& fileName, const QString& inceptNo)
+{
+    BrowsingRecord = true;
+    lvw->clear();
+    const auto rs = lookupRecord(fileName, inceptNo);
+    if (!rs || rs->isEmpty())
+        return;
+    const auto text = [&rs](const char* column) { return rs->text(0, QString::fromLatin1(column)); };
+    setViewedRowId(rs->value(0, QStringLiteral("lk_rowid")).toLongLong());
+    cmdSave->setEnabled(false);
+
+    // Type and class: the stored texts, shown even when no longer configured.
+    {
+        const QSignalBlocker block(cobFileType);
+        RecordControls::showStoredText(cobFileType, text("filetype"));
+    }
+    txtTypeListIndex->setText(text("firsttypeindex"));
+    txtClassListIndex->setText(text("secondtypeindex"));
+    {
+        const QSignalBlocker block(cobFileClass);
+        const QString classes = ReadChunkedIni(QStringLiteral("FileClass"), QStringLiteral("In-") + text("firsttypeindex"));
+        ClassNames = classes.isEmpty() ? QStringList() : classes.split(u',');
+        cobFileClass->clear();
+        cobFileClass->addItems(ClassNames);
+        if (RecordControls::showStoredText(cobFileClass, text("fileclass")))
+            txtClassListIndex->setText(QString::number(cobFileClass->currentIndex()));
+    }
+    cobSecretLevel->setEditText(text("SecretLevel"));
+    cobUrgentLevel->setEditText(text("UrgentLevel"));
+    txtInput[0]->setText(text("inceptno"));
+    txtInput[2]->setText(text("issuedepart"));
+    const QString receiveStored = text("inceptdate");
+    txtInput[1]->setText(RecordControls::fieldDateText(Db::parseDate(receiveStored), RecordControls::storedDateHasTime(receiveStored)));
+    txtInput[3]->setText(RecordControls::fieldDateText(Db::parseDate(text("issuedate")), false));
+    const char* const columns[] = {"originalno", "filename", "topicword", "share", "sign", "performman", "issueman", "inceptman"};
+    for (int i = 0; i < 8; ++i)
+        txtInput[4 + i]->setText(text(columns[i]));
+    txtInput[13]->setText(text("pages"));
+    rtbBrief->setPlainText(text("brief"));
+    rtbSign->setPlainText(text("signcontent"));
+    rtbResult->setPlainText(text("DealResult"));
+    showLinks(text("Attachments"));
+    enterBrowseMode();
+
+    // The label copy: the record as shown, with its own levels and year.
+    const QDateTime receive = RecordControls::parseFieldDate(txtInput[1]->text());
+    const QDateTime issue = RecordControls::parseFieldDate(txtInput[3]->text());
+    const RecordStore::Row row = screenRow(receive, issue, text("localyear"), linkString(), false, 0, 0);
+    RecordStore::copyToLabelTable(DbConnection(), kind().labelTable, row);
+    cmdPrintLabel->setEnabled(true);
+    SetStatusText(2, kBrowseText);
+}
+
+// ---- print ----
+
+RecordWindowBase::PrintOutcome frmInfile::printLayout(const QString& style)
+{
+    Q_UNUSED(style);
+    noTemplateMessage();
+    return {false, QStringLiteral("未指定打印模板")};
+}
