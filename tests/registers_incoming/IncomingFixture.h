@@ -110,3 +110,26 @@ protected:
 
     std::unique_ptr<TestMainWindow> main;
 };
+
+// The record leaf whose text is text, or nullptr.
+inline QTreeWidgetItem* findLeaf(frmInfile* w, const QString& text)
+{
+    for (QTreeWidgetItemIterator it(w->TreeView1); *it; ++it)
+        if ((*it)->childCount() == 0 && (*it)->text(0) == text)
+            return *it;
+    return nullptr;
+}
+
+// Clicks a tree node as the user does.
+inline void clickNode(frmInfile* w, QTreeWidgetItem* node)
+{
+    w->TreeView1->scrollToItem(node);
+    w->TreeView1->setCurrentItem(node);
+    emit w->TreeView1->itemClicked(node, 0);
+}
+
+// Readable QString values in failure messages.
+inline void PrintTo(const QString& s, std::ostream* os)
+{
+    *os << '"' << s.toStdString() << '"';
+}

@@ -708,18 +708,18 @@ std::optional<Db::Recordset> RecordWindowBase::lookupRecord(const QString& name,
     const QString table = Db::quote(m_kind.recordTable);
     const QString nameCol = Db::quote(m_kind.nameColumn);
     const QString numberCol = Db::quote(m_kind.numberColumn);
-    const QVariantList keys{name.trimmed(), number.trimmed()};
+    const QVariantList keys{number.trimmed(), name.trimmed()};
     auto rs = Db::query(DbConnection(),
                         QStringLiteral("SELECT rowid AS lk_rowid, * FROM ") + table + QStringLiteral(" WHERE ") + numberCol +
-                            QStringLiteral(" = ?2 AND ") + nameCol + QStringLiteral(" = ?1 ORDER BY rowid LIMIT 1"),
+                            QStringLiteral(" = ? AND ") + nameCol + QStringLiteral(" = ? ORDER BY rowid LIMIT 1"),
                         keys, error);
     if (!rs || !rs->isEmpty())
         return rs;
     // Rows stored with blanks around their keys.
     return Db::query(DbConnection(),
                      QStringLiteral("SELECT rowid AS lk_rowid, * FROM ") + table + QStringLiteral(" WHERE trim(") +
-                         numberCol + QStringLiteral(") = ?2 COLLATE NOCASE AND trim(") + nameCol +
-                         QStringLiteral(") = ?1 COLLATE NOCASE ORDER BY rowid LIMIT 1"),
+                         numberCol + QStringLiteral(") = ? COLLATE NOCASE AND trim(") + nameCol +
+                         QStringLiteral(") = ? COLLATE NOCASE ORDER BY rowid LIMIT 1"),
                      keys, error);
 }
 

@@ -1,0 +1,151 @@
+// The modify gesture and the save of a modified record.
+#include "IncomingFixture.h"
+
+#include "registers/common/window/RecordControls.h"
+
+#include <QAction>
+#include <QGroupBox>
+#include <QTest>
+
+using namespace modGeneral;
+
+class ModifyTest : public IncomingFixture
+{
+protected:
+    frmInfile* openAndView(const QList<QVariantMap>& records, const QString& leafText)
+    {
+        insertRows(QStringLiteral("infile"), records);
+        frmInfile* w = open();
+        QTreeWidgetItem* leaf = findLeaf(w, leafText);
+        EXPECT_NE(leaf, nullptr);
+        dialogs.answerNext(Dialogs::Answer::Yes);
+        if (leaf)
+            clickNode(w, leaf);
+        dialogs.clear();
+        return w;
+    }
+    // A point of the window itself, outside every control.
+    static QPoint bareSpot(frmInfile* w)
+    {
+        for (int y = 10; y < w->height(); y += 7)
+            for (int x = 5; x < w->width(); x += 7)
+                if (!w->childAt(x, y))
+                    return {x, y};
+        return {};
+    }
+    static void release(frmInfile* w, Qt::MouseButton button, Qt::KeyboardModifiers mods)
+    {
+        QTest::mouseClick(w, button, mods, bareSpot(w));
+    }
+};
+
+TEST_F(ModifyTest, CtrlAltRightClickUnlocksABrowsedRecord)
+{
+    frmInfile* w = openAndView({record()}, QStringLiteral("通知【Co.-I-R1-N1-(2004)001】"));
+    ASSERT_EQ(status(), QStringLiteral("浏览记录"));
+    // Other buttons or modifiers do nothing.
+    release(w, Qt::LeftButton, Qt::ControlModifier | Qt::AltModifier);
+    release(w, Qt::RightButton, Qt::ControlModifier | Qt::AltModifier | Qt::ShiftModifier);
+    release(w, Qt::RightButton, Qt::ControlModifier);
+    EXPECT_EQ(status(), QStringLiteral("浏览记录"));
+    EXPECT_FALSE(ModifyMode);
+
+    release(w, Qt::RightButton, Qt::ControlModifier | Qt::AltModifier);
+    EXPECT_EQ(status(), QStringLiteral("修改记录！"));
+    EXPECT_TRUE(ModifyMode);
+    EXPECT_FALSE(field(w, 5)->isReadOnly());
+    EXPECT_FALSE(w->rtbResult->isReadOnly());
+    EXPECT_TRUE(RecordControls::isLocked(w->cobFileType)) << "a modified record keeps its type";
+    EXPECT_TRUE(RecordControls::isLocked(w->cobFileClass));
+    EXPECT_FALSE(RecordControls::isLocked(w->cobSecretLevel));
+    EXPECT_TRUE(w->cmdSave->isEnabled());
+    EXPECT_FALSE(w->cmdPrintLabel->isEnabled());
+    EXPECT_TRUE(w->cmdAddLink->isEnabled());
+    EXPECT_TRUE(w->cmdRemoveLink->isEnabled());
+    EXPECT_EQ(w->SSTab1->currentIndex(), 1);
+    EXPECT_EQ(w->ModifyKeys, (QStringList{QStringLiteral("通知"), QStringLiteral("Co.-I-R1-N1-(2004)001"), QStringLiteral("上级单位")}));
+}
+
+TEST_F(ModifyTest, TheContextMenuCarriesTheSameCommandInBrowseModeOnly)
+{
+    insertRows(QStringLiteral("infile"), {record()});
+    frmInfile* w = open();
+    QAction* action = w->findChild<QAction*>(QStringLiteral("actModifyRecord"));
+    ASSERT_NE(action, nullptr);
+    action->trigger();  // a new record: nothing
+    EXPECT_EQ(status(), QStringLiteral("编辑新记录"));
+    EXPECT_FALSE(ModifyMode);
+
+    dialogs.answerNext(Dialogs::Answer::Yes);
+    clickNode(w, findLeaf(w, QStringLiteral("通知【Co.-I-R1-N1-(2004)001】")));
+    action->trigger();
+    EXPECT_EQ(status(), QStringLiteral("修改记录！"));
+    EXPECT_TRUE(ModifyMode);
+}
+
+TEST_F(ModifyTest, ModifySaveReplacesExactlyTheViewedRow)
+{
+    // Two rows with the same keys (stored long ago): only the one viewed is replaced; while it
+    // keeps the number, the other row holds that number, so the number is changed too.
+    frmInfile* w = openAndView({record({{QStringLiteral("brief"), QStringLiteral("第一份")}}),
+                                record({{QStringLiteral("brief"), QStringLiteral("第二份")}})},
+                               QStringLiteral("通知【Co.-I-R1-N1-(2004)001】"));
+    ASSERT_EQ(w->rtbBrief->toPlainText(), QStringLiteral("第一份"));
+    const QString before = w->Frame4->title();
+    w->ModifyRecord();
+    field(w, 5)->setText(QStringLiteral("修改后的通知 "));
+    dialogs.setDefaultAnswer(Dialogs::Answer::No);
+    w->cmdSave_Click();
+    EXPECT_EQ(count(QStringLiteral("infile")), 2);
+    EXPECT_EQ(rows(QStringLiteral("infile"))[0].value("filename").toString(), QStringLiteral("通知")) << "number taken by the other row";
+    EXPECT_TRUE(ModifyMode);
+    field(w, 0)->setText(QStringLiteral("Co.-I-R1-N1-(2004)009"));
+    w->rtbResult->setPlainText(QStringLiteral("已归档"));
+    w->cmdSave_Click();
+
+    const auto stored = rows(QStringLiteral("infile"));
+    ASSERT_EQ(stored.size(), 2);
+    EXPECT_EQ(stored[0].value("brief").toString(), QStringLiteral("第二份"));
+    EXPECT_EQ(stored[1].value("filename").toString(), QStringLiteral("修改后的通知"));
+    EXPECT_EQ(stored[1].value("inceptno").toString(), QStringLiteral("Co.-I-R1-N1-(2004)009"));
+    EXPECT_EQ(stored[1].value("brief").toString(), QStringLiteral("第一份"));
+    EXPECT_EQ(stored[1].value("dealresult").toString(), QStringLiteral("已归档"));
+    EXPECT_EQ(stored[1].value("secretlevel").toString(), QStringLiteral("秘密"));
+    EXPECT_EQ(w->Frame4->title(), before) << "the count is unchanged";
+    EXPECT_NE(findLeaf(w, QStringLiteral("修改后的通知【Co.-I-R1-N1-(2004)009】")), nullptr) << "the tree is rebuilt";
+    EXPECT_NE(findLeaf(w, QStringLiteral("通知【Co.-I-R1-N1-(2004)001】")), nullptr);
+    EXPECT_FALSE(ModifyMode);
+    EXPECT_EQ(status(), QStringLiteral("编辑新记录"));
+}
+
+TEST_F(ModifyTest, ModifiedRecordOfATypeNoLongerConfiguredKeepsItsTexts)
+{
+    frmInfile* w = openAndView({record({{QStringLiteral("filetype"), QStringLiteral("旧分类")},
+                                        {QStringLiteral("fileclass"), QStringLiteral("旧子类")}})},
+                               QStringLiteral("通知【Co.-I-R1-N1-(2004)001】"));
+    w->ModifyRecord();
+    field(w, 4)->setText(QStringLiteral("原002"));
+    w->cmdSave_Click();
+    const auto stored = rows(QStringLiteral("infile"));
+    ASSERT_EQ(stored.size(), 1);
+    EXPECT_EQ(stored[0].value("filetype").toString(), QStringLiteral("旧分类"));
+    EXPECT_EQ(stored[0].value("fileclass").toString(), QStringLiteral("旧子类"));
+    EXPECT_EQ(stored[0].value("originalno").toString(), QStringLiteral("原002"));
+}
+
+TEST_F(ModifyTest, FailedDateCheckKeepsModifyMode)
+{
+    frmInfile* w = openAndView({record()}, QStringLiteral("通知【Co.-I-R1-N1-(2004)001】"));
+    w->ModifyRecord();
+    field(w, 1)->setText(QStringLiteral("2004-13-45"));
+    w->cmdSave_Click();
+    EXPECT_EQ(dialogs.lastText(), QStringLiteral("错误：\r日期格式无效，记录不能保存！      "));
+    EXPECT_TRUE(ModifyMode);
+    EXPECT_EQ(status(), QStringLiteral("修改记录！"));
+    EXPECT_EQ(rows(QStringLiteral("infile")).first().value("filename").toString(), QStringLiteral("通知"));
+    // Corrected, the same save goes through.
+    field(w, 1)->setText(QStringLiteral("2004-03-01"));
+    w->cmdSave_Click();
+    EXPECT_EQ(count(QStringLiteral("infile")), 1);
+    EXPECT_FALSE(ModifyMode);
+}

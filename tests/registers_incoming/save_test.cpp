@@ -1,0 +1,124 @@
+// Saving a record: refusals, the stored row, the leaf and count, the label question.
+#include "IncomingFixture.h"
+
+#include <QGroupBox>
+
+using namespace modGeneral;
+
+class SaveTest : public IncomingFixture
+{
+};
+
+TEST_F(SaveTest, EmptyRequiredFieldsAreRefusedAndNothingIsStored)
+{
+    frmInfile* w = open();
+    struct Case {
+        int field;
+        QString text;
+        bool refused;
+    };
+    const Case cases[] = {
+        {0, QString(), true},  {1, QString(), true}, {2, QString(), true}, {3, QString(), true},
+        {4, QString(), true},  {5, QString(), true}, {7, QString(), true},
+        {0, QStringLiteral("   "), true},   // a key of blanks would be stored empty
+        {5, QStringLiteral("  "), true},
+        {7, QStringLiteral(" "), false},    // a single blank is content in a plain field
+        {6, QString(), false},              // subject words are optional
+    };
+    for (const Case& c : cases) {
+        dialogs.clear();
+        dialogs.setDefaultAnswer(Dialogs::Answer::No);
+        w->cmdAdd_Click();
+        fillRequired(w, QStringLiteral("文件%1").arg(c.field) + c.text);
+        field(w, c.field)->setText(c.text);
+        const int before = count(QStringLiteral("infile"));
+        w->cmdSave_Click();
+        if (c.refused) {
+            EXPECT_EQ(dialogs.lastText(), QStringLiteral("保存错误：缺少关键信息，无记录保存！      ")) << c.field;
+            EXPECT_EQ(dialogs.shown.last().title, QStringLiteral("保存"));
+            EXPECT_EQ(count(QStringLiteral("infile")), before) << c.field;
+        } else {
+            EXPECT_EQ(count(QStringLiteral("infile")), before + 1) << c.field;
+        }
+    }
+}
+
+TEST_F(SaveTest, DatesThatAreNoDatesStoreNothing)
+{
+    frmInfile* w = open();
+    fillRequired(w);
+    field(w, 3)->setText(QStringLiteral("昨天"));
+    w->cmdSave_Click();
+    EXPECT_EQ(dialogs.lastText(), QStringLiteral("错误：\r日期格式无效，记录不能保存！      "));
+    EXPECT_EQ(count(QStringLiteral("infile")), 0);
+    EXPECT_EQ(field(w, 5)->text(), QStringLiteral("会议通知")) << "the fields stay for correction";
+    EXPECT_EQ(status(), QStringLiteral("编辑新记录"));
+}
+
+TEST_F(SaveTest, NewRecordIsStoredTrimmedWithItsLeafAndCount)
+{
+    dialogs.setDefaultAnswer(Dialogs::Answer::No);
+    frmInfile* w = open();
+    fillRequired(w, QStringLiteral("  会议通知 "));
+    field(w, 2)->setText(QStringLiteral(" 上级单位 "));
+    field(w, 1)->setText(QStringLiteral("2004-05-07 08:15"));
+    field(w, 3)->setText(QStringLiteral("2004-05-01"));
+    w->rtbBrief->setPlainText(QStringLiteral("第一行\n第二行"));
+    w->cobSecretLevel->setEditText(QStringLiteral("内部"));
+    w->cmdSave_Click();
+
+    const auto stored = rows(QStringLiteral("infile"));
+    ASSERT_EQ(stored.size(), 1);
+    const QVariantMap& r = stored.first();
+    EXPECT_EQ(r.value("filename").toString(), QStringLiteral("会议通知"));
+    EXPECT_EQ(r.value("issuedepart").toString(), QStringLiteral("上级单位"));
+    EXPECT_EQ(r.value("inceptno").toString(), QStringLiteral("Co.-I-R1-N1-(2004)001"));
+    EXPECT_EQ(r.value("inceptdate").toString(), QStringLiteral("2004-05-07 08:15:00"));
+    EXPECT_EQ(r.value("issuedate").toString(), QStringLiteral("2004-05-01 00:00:00"));
+    EXPECT_EQ(r.value("localyear").toString(), QStringLiteral("2004"));
+    EXPECT_EQ(r.value("firsttypeindex").toInt(), 0);
+    EXPECT_EQ(r.value("secondtypeindex").toInt(), 0);
+    EXPECT_EQ(r.value("filetype").toString(), QStringLiteral("Root1"));
+    EXPECT_EQ(r.value("fileclass").toString(), QStringLiteral("Node1"));
+    EXPECT_EQ(r.value("secretlevel").toString(), QStringLiteral("内部"));
+    EXPECT_EQ(r.value("urgentlevel").toString(), QStringLiteral("普通"));
+    EXPECT_EQ(r.value("brief").toString(), QStringLiteral("第一行\n第二行"));
+    EXPECT_EQ(r.value("share").toString(), QStringLiteral("1"));
+
+    // The leaf under its class node, the count, the question, then the next record.
+    EXPECT_EQ(dialogs.lastText(), QStringLiteral("是否打印文件处理标签？      "));
+    EXPECT_EQ(w->Frame4->title(), QStringLiteral("收文记录总数 1 条"));
+    QTreeWidgetItem* cls = w->TreeView1->topLevelItem(0)->child(0)->child(0);
+    ASSERT_EQ(cls->childCount(), 1);
+    EXPECT_EQ(cls->child(0)->text(0), QStringLiteral("会议通知【Co.-I-R1-N1-(2004)001】"));
+    EXPECT_EQ(field(w, 0)->text(), QStringLiteral("Co.-I-R1-N1-(2004)002"));
+    EXPECT_EQ(status(), QStringLiteral("编辑新记录"));
+    EXPECT_EQ(field(w, 2)->text(), QStringLiteral(" 上级单位 ")) << "the sending unit carries over";
+}
+
+TEST_F(SaveTest, WithoutTheLabelSettingNoQuestionIsAsked)
+{
+    WriteIni(QStringLiteral("Report"), QStringLiteral("AlwaysPrintLabel"), QString());
+    frmInfile* w = open();
+    fillRequired(w);
+    w->cmdSave_Click();
+    EXPECT_EQ(count(QStringLiteral("infile")), 1);
+    EXPECT_TRUE(dialogs.shown.isEmpty());
+}
+
+TEST_F(SaveTest, LeafOfAnotherYearGoesUnderItsOwnYear)
+{
+    WriteIni(QStringLiteral("Load"), QStringLiteral("Phase"), QStringLiteral("2003,2004"));
+    frmInfile* w = open();
+    fillRequired(w);
+    field(w, 1)->setText(QStringLiteral("2003-12-30"));
+    field(w, 3)->setText(QStringLiteral("2003-12-29"));
+    w->cmdSave_Click();
+    ASSERT_EQ(count(QStringLiteral("infile")), 1);
+    EXPECT_EQ(rows(QStringLiteral("infile")).first().value("localyear").toString(), QStringLiteral("2003"));
+    QTreeWidgetItem* y2003 = w->nodeByKey(QStringLiteral("Y2003"));
+    QTreeWidgetItem* y2004 = w->nodeByKey(QStringLiteral("Y2004"));
+    ASSERT_TRUE(y2003 && y2004);
+    EXPECT_EQ(y2003->child(0)->child(0)->childCount(), 1);
+    EXPECT_EQ(y2004->child(0)->child(0)->childCount(), 0);
+}

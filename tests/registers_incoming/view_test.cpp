@@ -1,0 +1,130 @@
+// Viewing a stored record from the tree and from the query window.
+#include "IncomingFixture.h"
+
+#include "registers/common/window/RecordControls.h"
+
+using namespace modGeneral;
+
+class ViewTest : public IncomingFixture
+{
+protected:
+    frmInfile* openWith(const QList<QVariantMap>& records)
+    {
+        insertRows(QStringLiteral("infile"), records);
+        return open();
+    }
+    // Clicks the leaf and answers the question.
+    void view(frmInfile* w, const QString& leafText, Dialogs::Answer answer = Dialogs::Answer::Yes)
+    {
+        QTreeWidgetItem* leaf = findLeaf(w, leafText);
+        ASSERT_NE(leaf, nullptr) << leafText.toStdString();
+        dialogs.answerNext(answer);
+        clickNode(w, leaf);
+    }
+    QVariantMap label() { return rows(QStringLiteral("labelofinfile")).value(0); }
+};
+
+TEST_F(ViewTest, LeafClickAsksAndShowsTheRecordLocked)
+{
+    frmInfile* w = openWith({record({{QStringLiteral("inceptdate"), QStringLiteral("2004-08-28 09:05:00")},
+                                     {QStringLiteral("issuedate"), QStringLiteral("2004-08-27 16:00:00")}})});
+    view(w, QStringLiteral("通知【Co.-I-R1-N1-(2004)001】"));
+    EXPECT_EQ(dialogs.shown.first().text,
+              QStringLiteral("要调入【Root1】名为“通知”记录号为“Co.-I-R1-N1-(2004)001”的记录吗？   "));
+    EXPECT_EQ(dialogs.shown.first().title, QStringLiteral("文件管理"));
+    EXPECT_EQ(TreeRecordName, QStringLiteral("通知"));
+    EXPECT_EQ(TreeRecordNo, QStringLiteral("Co.-I-R1-N1-(2004)001"));
+
+    EXPECT_EQ(field(w, 0)->text(), QStringLiteral("Co.-I-R1-N1-(2004)001"));
+    EXPECT_EQ(field(w, 1)->text(), QStringLiteral("2004-08-28 09:05"));
+    EXPECT_EQ(field(w, 3)->text(), QStringLiteral("2004-08-27"));
+    EXPECT_EQ(field(w, 2)->text(), QStringLiteral("上级单位"));
+    EXPECT_EQ(field(w, 5)->text(), QStringLiteral("通知"));
+    EXPECT_EQ(field(w, 10)->text(), QStringLiteral("张三"));
+    EXPECT_EQ(field(w, 13)->text(), QStringLiteral("3"));
+    EXPECT_EQ(w->rtbSign->toPlainText(), QStringLiteral("同意"));
+    EXPECT_EQ(w->cobSecretLevel->currentText(), QStringLiteral("秘密"));
+    EXPECT_EQ(status(), QStringLiteral("浏览记录"));
+    EXPECT_TRUE(BrowsingRecord);
+    EXPECT_FALSE(w->cmdSave->isEnabled());
+    EXPECT_TRUE(w->cmdPrintLabel->isEnabled());
+    EXPECT_FALSE(w->cmdAddLink->isEnabled());
+    EXPECT_TRUE(field(w, 5)->isReadOnly());
+    EXPECT_TRUE(w->rtbBrief->isReadOnly());
+    EXPECT_EQ(w->SSTab1->currentIndex(), 0);
+}
+
+TEST_F(ViewTest, AnsweringNoShowsNothing)
+{
+    frmInfile* w = openWith({record()});
+    view(w, QStringLiteral("通知【Co.-I-R1-N1-(2004)001】"), Dialogs::Answer::No);
+    EXPECT_EQ(status(), QStringLiteral("编辑新记录"));
+    EXPECT_EQ(field(w, 0)->text(), QStringLiteral("Co.-I-R1-N1-(2004)002"));
+}
+
+TEST_F(ViewTest, YearTypeAndClassNodesDoNothing)
+{
+    frmInfile* w = openWith({record()});
+    QTreeWidgetItem* year = w->TreeView1->topLevelItem(0);
+    for (QTreeWidgetItem* node : {year, year->child(0), year->child(0)->child(0)})
+        clickNode(w, node);
+    EXPECT_TRUE(dialogs.shown.isEmpty());
+}
+
+TEST_F(ViewTest, LabelCopyCarriesTheRecordAsShownWithItsLevelsAndYear)
+{
+    WriteIni(QStringLiteral("Load"), QStringLiteral("Phase"), QStringLiteral("2003,2004"));
+    frmInfile* w = openWith({record({{QStringLiteral("localyear"), QStringLiteral("2003")},
+                                     {QStringLiteral("inceptdate"), QStringLiteral("2003-08-28 09:05:00")},
+                                     {QStringLiteral("issuedate"), QStringLiteral("2003-08-20 00:00:00")},
+                                     {QStringLiteral("filename"), QStringLiteral("O'Brien 的来函")}})});
+    view(w, QStringLiteral("O'Brien 的来函【Co.-I-R1-N1-(2004)001】"));
+    ASSERT_EQ(count(QStringLiteral("labelofinfile")), 1);
+    const QVariantMap l = label();
+    EXPECT_EQ(l.value("filename").toString(), QStringLiteral("O'Brien 的来函"));
+    EXPECT_EQ(l.value("inceptdate").toString(), QStringLiteral("2003-08-28 09:05:00"));
+    EXPECT_EQ(l.value("issuedate").toString(), QStringLiteral("2003-08-20 00:00:00"));
+    EXPECT_EQ(l.value("localyear").toString(), QStringLiteral("2003"));
+    EXPECT_EQ(l.value("secretlevel").toString(), QStringLiteral("秘密"));
+    EXPECT_EQ(l.value("urgentlevel").toString(), QStringLiteral("加急"));
+    EXPECT_EQ(l.value("filetype").toString(), QStringLiteral("Root1"));
+    EXPECT_EQ(l.value("fileclass").toString(), QStringLiteral("Node1"));
+    EXPECT_EQ(l.value("dealresult").toString(), QStringLiteral("已办"));
+    EXPECT_FALSE(l.value("firsttypeindex").isValid() && !l.value("firsttypeindex").isNull());
+}
+
+TEST_F(ViewTest, TypeAndClassNoLongerConfiguredShowTheirStoredTexts)
+{
+    frmInfile* w = openWith({record({{QStringLiteral("filetype"), QStringLiteral("旧分类")},
+                                     {QStringLiteral("fileclass"), QStringLiteral("旧子类")}})});
+    QueryRecordName = QStringLiteral("通知");
+    QueryRecordNo = QStringLiteral("Co.-I-R1-N1-(2004)001");
+    w->cmdRefresh_Click();
+    EXPECT_EQ(RecordControls::comboText(w->cobFileType), QStringLiteral("旧分类"));
+    EXPECT_EQ(RecordControls::comboText(w->cobFileClass), QStringLiteral("旧子类"));
+    EXPECT_EQ(label().value("filetype").toString(), QStringLiteral("旧分类"));
+    EXPECT_EQ(label().value("fileclass").toString(), QStringLiteral("旧子类"));
+}
+
+TEST_F(ViewTest, QueryJumpFindsTrimmedKeysAndCollapsesTheTree)
+{
+    frmInfile* w = openWith({record({{QStringLiteral("filename"), QStringLiteral(" 通知 ")}})});
+    QueryRecordName = QStringLiteral("通知  ");
+    QueryRecordNo = QStringLiteral("  Co.-I-R1-N1-(2004)001");
+    w->cmdRefresh_Click();
+    EXPECT_EQ(status(), QStringLiteral("浏览记录"));
+    EXPECT_EQ(field(w, 5)->text(), QStringLiteral(" 通知 "));
+    EXPECT_FALSE(w->TreeView1->topLevelItem(0)->isExpanded());
+}
+
+TEST_F(ViewTest, RecordThatIsGoneChangesNothingButTheLinkList)
+{
+    frmInfile* w = openWith({record()});
+    field(w, 5)->setText(QStringLiteral("半截输入"));
+    QueryRecordName = QStringLiteral("不存在");
+    QueryRecordNo = QStringLiteral("X");
+    w->cmdRefresh_Click();
+    EXPECT_EQ(field(w, 5)->text(), QStringLiteral("半截输入"));
+    EXPECT_EQ(status(), QStringLiteral("编辑新记录"));
+    EXPECT_TRUE(dialogs.shown.isEmpty());
+}
