@@ -20,7 +20,8 @@ constexpr qint64 kMaxTextBytes = 8 * 1024 * 1024;
 bool isUtf8(const QByteArray& bytes)
 {
     QStringDecoder d(QStringDecoder::Utf8);
-    (void)d.decode(bytes);
+    const QString decoded = d.decode(bytes);  // decoding happens on conversion
+    Q_UNUSED(decoded);
     return !d.hasError();
 }
 
