@@ -36,13 +36,13 @@ QString substituteFamily(const QString& family)
     return s ? s->installedFamily : family;
 }
 
-QFont reportFont(const FontSpec& spec)
+QFont reportFont(const FontSpec& face)
 {
-    const FontSubstitute* s = find(spec.family);
+    const FontSubstitute* s = find(face.family);
     QFont font;
-    font.setFamilies({s ? s->installedFamily : spec.family, kFallback});
-    font.setPixelSize(std::max(1, static_cast<int>(std::lround(spec.points * 20.0))));
-    font.setBold(spec.bold || (s && s->bold));
+    font.setFamilies({s ? s->installedFamily : face.family, kFallback});
+    font.setPixelSize(std::max(1, static_cast<int>(std::lround(face.points * 20.0))));
+    font.setBold(face.bold || (s && s->bold));
     font.setHintingPreference(QFont::PreferNoHinting);
     font.setKerning(false);
     return font;

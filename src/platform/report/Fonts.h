@@ -34,6 +34,6 @@ QString substituteFamily(const QString& family);
 // The font a report draws with: the substituted face, sized in twips (pixel size = points × 20)
 // for painting in twips coordinates, unhinted so that measured line breaks hold at every
 // resolution.
-QFont reportFont(const FontSpec& spec);
+QFont reportFont(const FontSpec& face);
 
 }  // namespace Report
