@@ -13,6 +13,7 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   poppler-utils
   fonts-wqy-microhei fonts-wqy-zenhei fonts-arphic-ukai fonts-arphic-uming
+  fonts-arphic-gbsn00lp fonts-liberation2 fonts-dejavu-core
 )
 
 missing=()

@@ -1,0 +1,104 @@
+#include "platform/Printer.h"
+
+#include <QPrinter>
+#include <QPrinterInfo>
+
+namespace Printer {
+namespace {
+
+const QString kNoPrinterText = QStringLiteral("系统中没有可用的打印机");
+
+// The default printer, else the first one the system lists; null when there is none.
+QPrinterInfo findPrinter()
+{
+    QPrinterInfo info = QPrinterInfo::defaultPrinter();
+    if (info.isNull()) {
+        const QList<QPrinterInfo> all = QPrinterInfo::availablePrinters();
+        if (!all.isEmpty())
+            info = all.first();
+    }
+    return info;
+}
+
+class SystemBackend : public Backend
+{
+public:
+    bool setOrientation(QPageLayout::Orientation orientation, Error* error) override
+    {
+        std::unique_ptr<QPrinter> printer = createPrinter(error);
+        if (!printer)
+            return false;
+        if (!printer->setPageOrientation(orientation)) {
+            setError(error, kSettingRefused, QStringLiteral("打印机不支持指定的纸张方向"));
+            return false;
+        }
+        return true;
+    }
+
+    std::unique_ptr<QPrinter> createPrinter(Error* error) override
+    {
+        const QPrinterInfo info = findPrinter();
+        if (info.isNull()) {
+            setError(error, kNoPrinter, kNoPrinterText);
+            return nullptr;
+        }
+        auto printer = std::make_unique<QPrinter>(info, QPrinter::HighResolution);
+        if (!printer->isValid()) {
+            setError(error, kJobFailed, QStringLiteral("无法连接打印机“%1”").arg(info.printerName()));
+            return nullptr;
+        }
+        return printer;
+    }
+};
+
+SystemBackend g_system;
+Backend* g_backend = nullptr;
+QPageLayout::Orientation g_orientation = QPageLayout::Portrait;
+
+}  // namespace
+
+Backend& backend()
+{
+    return g_backend ? *g_backend : g_system;
+}
+
+void setBackend(Backend* b)
+{
+    g_backend = b;
+}
+
+bool setOrientation(QPageLayout::Orientation orientation, Error* error)
+{
+    if (!backend().setOrientation(orientation, error))
+        return false;
+    g_orientation = orientation;
+    return true;
+}
+
+QPageLayout::Orientation orientation()
+{
+    return g_orientation;
+}
+
+std::unique_ptr<QPrinter> systemPrinter(Error* error)
+{
+    std::unique_ptr<QPrinter> printer = backend().createPrinter(error);
+    if (printer)
+        printer->setPageOrientation(g_orientation);
+    return printer;
+}
+
+void setError(Error* error, int number, const QString& description)
+{
+    if (error) {
+        error->number = number;
+        error->description = description;
+    }
+}
+
+void resetForTests()
+{
+    g_orientation = QPageLayout::Portrait;
+}
+
+}  // namespace Printer

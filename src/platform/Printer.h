@@ -1,0 +1,58 @@
+#pragma once
+// The system printer, through QPrinter (CUPS on Debian). Having no printer at all is a normal
+// condition here: it is reported as error 482 and callers go on without printing. Tests install
+// a fake backend (tests/support/FakePrinter.h) so that no test needs a real printer.
+#include <QPageLayout>
+#include <QString>
+
+#include <memory>
+
+class QPrinter;
+
+namespace Printer {
+
+// The error number that means "the system has no printer".
+inline constexpr int kNoPrinter = 482;
+// The printer refused a page setting (orientation, paper).
+inline constexpr int kSettingRefused = 483;
+// A print job could not be started or finished.
+inline constexpr int kJobFailed = 484;
+
+struct Error {
+    int number = 0;
+    QString description;
+    bool isSet() const { return number != 0; }
+};
+
+class Backend
+{
+public:
+    virtual ~Backend() = default;
+    // Applies an orientation to the system's default printer; error 482 when there is none.
+    virtual bool setOrientation(QPageLayout::Orientation orientation, Error* error) = 0;
+    // A printer object for one job on the system's default printer; nullptr with error 482 when
+    // there is none. The print dialog may still change it before the job starts.
+    virtual std::unique_ptr<QPrinter> createPrinter(Error* error) = 0;
+};
+
+Backend& backend();
+// Installs a backend (not owned); nullptr restores the system printer.
+void setBackend(Backend* backend);
+
+// Sets the orientation the reports print in, as the system printer's own setting was set.
+// Fails (error set) with 482 when there is no printer, or with the printer's own refusal; the
+// orientation in force stays as it was then.
+bool setOrientation(QPageLayout::Orientation orientation, Error* error = nullptr);
+QPageLayout::Orientation orientation();
+
+// The system's default printer, set to the orientation in force; nullptr and error 482 when the
+// system has no printer.
+std::unique_ptr<QPrinter> systemPrinter(Error* error = nullptr);
+
+// Sets an error (when error is given).
+void setError(Error* error, int number, const QString& description);
+
+// For tests: back to portrait.
+void resetForTests();
+
+}  // namespace Printer

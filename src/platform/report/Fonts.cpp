@@ -1,0 +1,51 @@
+#include "platform/report/Fonts.h"
+
+#include <cmath>
+
+namespace Report {
+namespace {
+
+const QString kFallback = QStringLiteral("WenQuanYi Micro Hei");
+
+const FontSubstitute* find(const QString& family)
+{
+    for (const FontSubstitute& s : fontSubstitutes())
+        if (s.layoutFamily.compare(family.trimmed(), Qt::CaseInsensitive) == 0)
+            return &s;
+    return nullptr;
+}
+
+}  // namespace
+
+const QList<FontSubstitute>& fontSubstitutes()
+{
+    static const QList<FontSubstitute> table = {
+        {QStringLiteral("宋体"), QStringLiteral("AR PL UMing CN"), false},
+        {QStringLiteral("黑体"), QStringLiteral("WenQuanYi Zen Hei"), false},
+        {QStringLiteral("楷体_GB2312"), QStringLiteral("AR PL UKai CN"), false},
+        {QStringLiteral("仿宋_GB2312"), QStringLiteral("AR PL SungtiL GB"), false},
+        {QStringLiteral("Arial"), QStringLiteral("Liberation Sans"), false},
+        {QStringLiteral("Arial Black"), QStringLiteral("DejaVu Sans"), true},
+    };
+    return table;
+}
+
+QString substituteFamily(const QString& family)
+{
+    const FontSubstitute* s = find(family);
+    return s ? s->installedFamily : family;
+}
+
+QFont reportFont(const FontSpec& face)
+{
+    const FontSubstitute* s = find(face.family);
+    QFont font;
+    font.setFamilies({s ? s->installedFamily : face.family, kFallback});
+    font.setPixelSize(std::max(1, static_cast<int>(std::lround(face.points * 20.0))));
+    font.setBold(face.bold || (s && s->bold));
+    font.setHintingPreference(QFont::PreferNoHinting);
+    font.setKerning(false);
+    return font;
+}
+
+}  // namespace Report
