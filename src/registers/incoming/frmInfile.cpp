@@ -2,6 +2,8 @@
 
 #include "registers/common/window/PendingCommon.h"
 #include "registers/common/window/RecordControls.h"
+#include "registers/incoming/rptInceptDispose_1.h"
+#include "registers/incoming/rptInceptDispose_2.h"
 
 #include "core/Twips.h"
 #include "core/WindowUtils.h"
@@ -655,7 +657,10 @@ void frmInfile::ViewInceptRecord(const QString& fileName, const QString& inceptN
 
 RecordWindowBase::PrintOutcome frmInfile::printLayout(const QString& style)
 {
-    Q_UNUSED(style);
-    noTemplateMessage();
-    return {false, QStringLiteral("未指定打印模板")};
+    // The layout opens as a window of its own; the command does not wait for it.
+    QWidget* report = style == QLatin1String("style1") ? static_cast<QWidget*>(rptInceptDispose_1::Show())
+                                                       : static_cast<QWidget*>(rptInceptDispose_2::Show());
+    if (!report)
+        return {false, QStringLiteral("无法打开报表")};
+    return {};
 }
