@@ -13,6 +13,14 @@
 #include <QMdiSubWindow>
 #include <QTreeWidget>
 
+#include <ostream>
+
+// Texts readable in failure messages.
+inline void PrintTo(const QString& s, std::ostream* os)
+{
+    *os << '"' << s.toStdString() << '"';
+}
+
 class RegisterFixture : public AppFixture
 {
 protected:

@@ -44,6 +44,17 @@ QTreeWidgetItem* makeNode(const QString& key, const QString& text, int image)
     return item;
 }
 
+QTreeWidgetItem* makeLeaf(qint64 rowid, const QString& fileName, const QString& number, const QIcon& image)
+{
+    auto* leaf = new QTreeWidgetItem(QStringList{LeafTextOf(fileName, number)});
+    leaf->setIcon(0, image);
+    leaf->setData(0, NodeImageRole, 4);
+    leaf->setData(0, RecordIdRole, rowid);
+    leaf->setData(0, RecordNameRole, fileName);
+    leaf->setData(0, RecordNumberRole, number);
+    return leaf;
+}
+
 // The class nodes of a built tree by key (the leaves are never walked).
 QHash<QString, QTreeWidgetItem*> classNodes(QTreeWidget* tree)
 {
@@ -144,13 +155,7 @@ bool loadRecordTree(const RegisterInfo& reg, const RecordTreeControls& c, int& T
                 typeOk && classOk ? classes.value(ClassNodeKey(t, cls, row[5].toString())) : nullptr;
             if (!parent)
                 continue;
-            const QString number = row[2].toString();
-            auto* leaf = new QTreeWidgetItem(QStringList{LeafTextOf(name, number)});
-            leaf->setIcon(0, image);
-            leaf->setData(0, NodeImageRole, 4);
-            leaf->setData(0, RecordIdRole, row[0].toLongLong());
-            leaf->setData(0, RecordNameRole, name);
-            leaf->setData(0, RecordNumberRole, number);
+            QTreeWidgetItem* leaf = makeLeaf(row[0].toLongLong(), name, row[2].toString(), image);
             auto it = leaves.find(parent);
             if (it == leaves.end()) {
                 parents << parent;
@@ -254,12 +259,7 @@ QTreeWidgetItem* AddRecordLeaf(QTreeWidgetItem* classNode, qint64 rowid, const Q
 {
     if (!classNode)
         return nullptr;
-    auto* leaf = new QTreeWidgetItem(QStringList{LeafTextOf(fileName, number)});
-    leaf->setIcon(0, TreeImage(4));
-    leaf->setData(0, NodeImageRole, 4);
-    leaf->setData(0, RecordIdRole, rowid);
-    leaf->setData(0, RecordNameRole, fileName);
-    leaf->setData(0, RecordNumberRole, number);
+    QTreeWidgetItem* leaf = makeLeaf(rowid, fileName, number, TreeImage(4));
     classNode->addChild(leaf);
     return leaf;
 }

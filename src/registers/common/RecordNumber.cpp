@@ -81,7 +81,7 @@ bool registerShown()
     if (MainWindow)
         captions << MainWindow->windowTitle();
     if (MainMdiArea) {
-        if (QMdiSubWindow* sub = MainMdiArea->activeSubWindow(); sub && sub->isMaximized())
+        if (QMdiSubWindow* sub = MainMdiArea->currentSubWindow(); sub && sub->isMaximized())
             captions << sub->windowTitle() << (sub->widget() ? sub->widget()->windowTitle() : QString());
     }
     for (const QString& c : captions) {
