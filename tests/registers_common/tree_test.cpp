@@ -52,6 +52,7 @@ protected:
         c.txtTypeListIndex = new QLineEdit(QStringLiteral("txtTypeListIndex"), window);
         c.Frame4 = new QGroupBox(IncomingRegister().treeCaption, window);
         c.cobFileType_Click = [this] { typeClicks << c.cobFileType->currentIndex(); };
+        QObject::connect(c.cobFileType, &QComboBox::currentIndexChanged, window, [this] { ++comboSignals; });
         set("Load", "Phase", QStringLiteral("2003,2004"));
         set("Load", "LoadingYear", QString());  // every year's nodes, the current year's rows
         setChunked("FileType", "InceptType", S("公文,信函"));
@@ -71,6 +72,7 @@ protected:
     QWidget* window = nullptr;
     RecordTreeControls c;
     QList<int> typeClicks;
+    int comboSignals = 0;
     int count = 0;
     QString prefix;
 };
@@ -103,7 +105,9 @@ TEST_F(TreeTest, AllYearsGivesEveryYearWithItsLeaves)
     EXPECT_TRUE(node("Y2004")->isExpanded());
     EXPECT_FALSE(node("Y2003")->isExpanded());
     EXPECT_TRUE(dialogs.shown.isEmpty());
-    EXPECT_TRUE(typeClicks.isEmpty());  // no type remembered yet
+    EXPECT_TRUE(typeClicks.isEmpty());  // no type remembered yet: none chosen
+    EXPECT_EQ(c.cobFileType->currentIndex(), -1);
+    EXPECT_EQ(comboSignals, 0);
 
     // Pictures 1 to 4 and the leaf's record identity.
     QTreeWidgetItem* leaf = node(ClassNodeKey(0, 1, "2004"))->child(0);
@@ -237,6 +241,7 @@ TEST_F(TreeTest, TheRememberedTypeIsChosenAgain)
     ASSERT_TRUE(loadIncept());
     EXPECT_EQ(typeClicks, QList<int>{1});
     EXPECT_EQ(c.cobFileType->currentIndex(), 1);
+    EXPECT_EQ(comboSignals, 0);
 
     // A position outside the list: the incoming loader stops before its query, the outgoing goes on.
     insertRows("infile", {row("a", "N-1", 0, 0, "2004")});

@@ -9,6 +9,7 @@
 #include <QComboBox>
 #include <QGroupBox>
 #include <QHash>
+#include <QSignalBlocker>
 #include <QLineEdit>
 #include <QStyle>
 #include <QTreeWidget>
@@ -109,7 +110,10 @@ bool loadRecordTree(const RegisterInfo& reg, const RecordTreeControls& c, int& T
         if (const auto v = TextValues::numericValue(c.txtTypeListIndex->text())) {
             const auto pos = TextValues::toInt16(*v);
             if (pos && *pos >= 0 && *pos < c.cobFileType->count()) {
-                c.cobFileType->setCurrentIndex(*pos);
+                {
+                    const QSignalBlocker quiet(c.cobFileType);  // the handler runs once, below
+                    c.cobFileType->setCurrentIndex(*pos);
+                }
                 if (c.cobFileType_Click)
                     c.cobFileType_Click();
             } else if (stopOnFailure) {
@@ -267,6 +271,16 @@ QTreeWidgetItem* AddRecordLeaf(QTreeWidgetItem* classNode, qint64 rowid, const Q
 bool LoadTypeTree(QTreeWidget* tree, QComboBox* typeCombo, const QString& typeSection, const QString& classSection,
                   const QString& typeKey, const QString& classKeyPrefix, const QString& countKey)
 {
+    // Filling the combo chooses no type and runs no handler; the window chooses one itself.
+    const QSignalBlocker quiet(typeCombo);
+    struct NoChoice {
+        QComboBox* combo;
+        ~NoChoice()
+        {
+            if (combo)
+                combo->setCurrentIndex(-1);
+        }
+    } noChoice{typeCombo};
     if (typeCombo)
         typeCombo->clear();
     const QStringList types = splitList(ReadChunkedIni(typeSection, typeKey));

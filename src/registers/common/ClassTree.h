@@ -53,7 +53,7 @@ QTreeWidgetItem* AddRecordLeaf(QTreeWidgetItem* classNode, qint64 rowid, const Q
                                const QString& number);
 
 // Builds the year, type and class nodes of a register from kd.ini and fills the type combo with
-// the type names (list position = type position). The tree must be empty. Shows "错误" when the
+// the type names (list position = type position), leaving no type chosen and emitting no signal. The tree must be empty. Shows "错误" when the
 // type list is missing and "加载错误" when a class list has no type node. Returns false for a
 // failure that its caller must know of (a type count that is not a number, a repeated year)
 // when no class node has been added yet.
@@ -67,7 +67,8 @@ struct RecordTreeControls {
     QComboBox* cobFileType = nullptr;
     QLineEdit* txtTypeListIndex = nullptr;  // the type chosen before a reload, as decimal text
     QGroupBox* Frame4 = nullptr;            // its title shows the record count
-    // The window's type-combo handler; run after the loader selects a type by code.
+    // The window's type-combo handler; run once after the loader selects a type by code (the
+    // selection itself emits no signal).
     std::function<void()> cobFileType_Click;
 };
 
