@@ -130,7 +130,7 @@ TEST_F(LinkTest, AttachCopiesIntoTheRecordsFolder)
     ASSERT_TRUE(writeFile(src("a.doc"), "first"));
     QTreeWidget* list = listOf({});
 
-    dialogs.fileNext(src("a.doc"));
+    dialogs.filesNext({src("a.doc")});
     ListLinkedFiles(AttachLinkedFiles(nullptr, QStringLiteral("005")), list);
     EXPECT_EQ(dialogs.fileDialogCaptions, QStringList{S("选择关联文件")});
     EXPECT_TRUE(QFile::exists(rf() + QStringLiteral("/005/a.doc")));
@@ -140,7 +140,7 @@ TEST_F(LinkTest, AttachCopiesIntoTheRecordsFolder)
 
     // Again: the copy exists and is kept; the source path is listed instead.
     ASSERT_TRUE(writeFile(src("a.doc"), "second"));
-    dialogs.fileNext(src("a.doc"));
+    dialogs.filesNext({src("a.doc")});
     ListLinkedFiles(AttachLinkedFiles(nullptr, QStringLiteral("005")), list);
     EXPECT_EQ(LinkListItems(list).first(), (LinkItem{"a.doc", source.path() + u'/'}));
     ASSERT_EQ(dialogs.shown.size(), 1);

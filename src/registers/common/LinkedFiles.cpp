@@ -160,12 +160,12 @@ QList<LinkItem> AttachLinkedFiles(QWidget* parent, const QString& folderName)
 {
     if (!linkFolderOrRefuse(folderName))
         return {};
-    const QString chosen = Dialogs::backend().openFile(
+    const QStringList chosen = Dialogs::backend().openFiles(
         parent, QStringLiteral("选择关联文件"), QDir::homePath(),
         QStringLiteral("所有文件 (*);;Office 文档 (*.doc *.xls);;文本文件 (*.txt);;超文本文件 (*.html)"));
     if (chosen.isEmpty())
         return {};
-    return CopyLinkedFiles({chosen}, folderName);
+    return CopyLinkedFiles(chosen, folderName);
 }
 
 QList<LinkItem> CopyLinkedFiles(const QStringList& sources, const QString& folderName)
