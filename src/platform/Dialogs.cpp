@@ -62,6 +62,11 @@ public:
         return QFileDialog::getOpenFileName(ownerOf(parent), caption, dir, filter);
     }
 
+    QStringList openFiles(QWidget* parent, const QString& caption, const QString& dir, const QString& filter) override
+    {
+        return QFileDialog::getOpenFileNames(ownerOf(parent), caption, dir, filter);
+    }
+
     QString saveFile(QWidget* parent, const QString& caption, const QString& dir, const QString& filter) override
     {
         return QFileDialog::getSaveFileName(ownerOf(parent), caption, dir, filter);
@@ -115,6 +120,11 @@ public:
     {
         OpenGuard g;
         return inner().openFile(p, c, d, f);
+    }
+    QStringList openFiles(QWidget* p, const QString& c, const QString& d, const QString& f) override
+    {
+        OpenGuard g;
+        return inner().openFiles(p, c, d, f);
     }
     QString saveFile(QWidget* p, const QString& c, const QString& d, const QString& f) override
     {

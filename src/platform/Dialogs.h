@@ -34,6 +34,8 @@ public:
     virtual Answer message(QWidget* parent, const QString& text, Style style, const QString& title) = 0;
     // File dialogs give an empty text when cancelled. filter uses Qt's "Name (*.ext)" form.
     virtual QString openFile(QWidget* parent, const QString& caption, const QString& dir, const QString& filter) = 0;
+    // Several files at once; an empty list when cancelled.
+    virtual QStringList openFiles(QWidget* parent, const QString& caption, const QString& dir, const QString& filter) = 0;
     virtual QString saveFile(QWidget* parent, const QString& caption, const QString& dir, const QString& filter) = 0;
     virtual QString folder(QWidget* parent, const QString& caption, const QString& dir) = 0;
     virtual FontChoice font(QWidget* parent, const QFont& initial, const QColor& colour) = 0;

@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QPointer>
 #include <QTest>
 
 QString builtAppFolder()
@@ -74,10 +75,18 @@ void AppFixture::SetUp()
 void AppFixture::TearDown()
 {
     // Close every window the test left open before the fakes go away.
+    // Popups of combo boxes are top-level widgets owned by their combo: only windows without a
+    // parent are deleted here, each guarded, since closing one window may delete another.
+    QList<QPointer<QWidget>> windows;
     for (QWidget* w : QApplication::topLevelWidgets())
-        w->close();
-    for (QWidget* w : QApplication::topLevelWidgets())
-        delete w;
+        if (!w->parentWidget())
+            windows << w;
+    for (const QPointer<QWidget>& w : windows)
+        if (w)
+            w->close();
+    for (const QPointer<QWidget>& w : windows)
+        if (w)
+            delete w.data();
     QCoreApplication::processEvents();
     modGeneral::CloseDbConnection();
     Db::close(QStringLiteral("Connect2mdb"));

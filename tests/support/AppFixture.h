@@ -2,6 +2,7 @@
 // Test fixture: a temporary program folder and data root (LEDGERKEEPER_HOME) with the seed
 // database and resources of the build, a user store with the default user, that user's folder
 // with file.dat and kd.ini, and the fake dialogs, clock and shell installed.
+#include "support/FakePrinter.h"
 #include "support/Fakes.h"
 
 #include <gtest/gtest.h>
@@ -47,6 +48,7 @@ protected:
     FakeDialogs dialogs;
     FakeClock clock;
     FakeShell shell;
+    FakePrinter printer;  // installed for the fixture's lifetime
 
 private:
     std::unique_ptr<QTemporaryDir> m_home;

@@ -30,6 +30,12 @@ QString FakeDialogs::openFile(QWidget*, const QString& caption, const QString&, 
     return m_files.isEmpty() ? QString() : m_files.dequeue();
 }
 
+QStringList FakeDialogs::openFiles(QWidget*, const QString& caption, const QString&, const QString&)
+{
+    fileDialogCaptions << caption;
+    return m_fileLists.isEmpty() ? QStringList() : m_fileLists.dequeue();
+}
+
 QString FakeDialogs::saveFile(QWidget*, const QString& caption, const QString&, const QString&)
 {
     fileDialogCaptions << caption;

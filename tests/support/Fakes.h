@@ -26,6 +26,8 @@ public:
     // What Yes/No boxes answer when nothing is queued (Ok boxes always answer Ok).
     void setDefaultAnswer(Dialogs::Answer answer) { m_default = answer; }
     void fileNext(const QString& path) { m_files.enqueue(path); }
+    // The answer of the next multi-file open dialog.
+    void filesNext(const QStringList& paths) { m_fileLists.enqueue(paths); }
     void printerAnswer(bool accept) { m_printerAccept = accept; }
 
     QList<Shown> shown;
@@ -41,6 +43,7 @@ public:
 
     Dialogs::Answer message(QWidget*, const QString& text, Dialogs::Style style, const QString& title) override;
     QString openFile(QWidget*, const QString& caption, const QString&, const QString&) override;
+    QStringList openFiles(QWidget*, const QString& caption, const QString&, const QString&) override;
     QString saveFile(QWidget*, const QString& caption, const QString&, const QString&) override;
     QString folder(QWidget*, const QString& caption, const QString&) override;
     Dialogs::FontChoice font(QWidget*, const QFont& initial, const QColor& colour) override;
@@ -53,6 +56,7 @@ public:
 private:
     QQueue<Dialogs::Answer> m_answers;
     QQueue<QString> m_files;
+    QQueue<QStringList> m_fileLists;
     Dialogs::Answer m_default = Dialogs::Answer::No;
     bool m_printerAccept = false;
 };

@@ -1,0 +1,379 @@
+#include "registers/common/ClassTree.h"
+
+#include "core/modGeneral.h"
+#include "platform/Database.h"
+#include "platform/Dialogs.h"
+#include "registers/common/TextValues.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QHash>
+#include <QSignalBlocker>
+#include <QLineEdit>
+#include <QStyle>
+#include <QTreeWidget>
+
+namespace modGeneral {
+namespace {
+
+using TextValues::splitList;
+
+const QString kLeafOpen = QStringLiteral("【");
+const QString kLeafClose = QStringLiteral("】");
+
+void showMissingTypes()
+{
+    Dialogs::msgBox(QStringLiteral("配置文件中找不到期望值，初始化失败！\r"
+                                   "请从工具菜单中运行 修复配置文件 进行修复！\r"
+                                   "或从系统菜单中运行 系统配置 重新配置系统。"),
+                    Dialogs::Style::Exclamation, QStringLiteral("错误"));
+}
+
+void showLoadError()
+{
+    Dialogs::msgBox(QStringLiteral("加载数据库记录到树视图出错：\r配置文件被非法更改或记录内容被不正常删除！"),
+                    Dialogs::Style::Exclamation, QStringLiteral("加载错误"));
+}
+
+QTreeWidgetItem* makeNode(const QString& key, const QString& text, int image)
+{
+    auto* item = new QTreeWidgetItem(QStringList{text});
+    item->setData(0, NodeKeyRole, key);
+    item->setData(0, NodeImageRole, image);
+    item->setIcon(0, TreeImage(image));
+    return item;
+}
+
+QTreeWidgetItem* makeLeaf(qint64 rowid, const QString& fileName, const QString& number, const QIcon& image)
+{
+    auto* leaf = new QTreeWidgetItem(QStringList{LeafTextOf(fileName, number)});
+    leaf->setIcon(0, image);
+    leaf->setData(0, NodeImageRole, 4);
+    leaf->setData(0, RecordIdRole, rowid);
+    leaf->setData(0, RecordNameRole, fileName);
+    leaf->setData(0, RecordNumberRole, number);
+    return leaf;
+}
+
+// The class nodes of a built tree by key (the leaves are never walked).
+QHash<QString, QTreeWidgetItem*> classNodes(QTreeWidget* tree)
+{
+    QHash<QString, QTreeWidgetItem*> index;
+    for (int y = 0; y < tree->topLevelItemCount(); ++y) {
+        QTreeWidgetItem* year = tree->topLevelItem(y);
+        for (int t = 0; t < year->childCount(); ++t) {
+            QTreeWidgetItem* type = year->child(t);
+            for (int c = 0; c < type->childCount(); ++c) {
+                QTreeWidgetItem* cls = type->child(c);
+                index.insert(NodeKey(cls), cls);
+            }
+        }
+    }
+    return index;
+}
+
+// Shows the hourglass on a window while it lives.
+class WaitCursor
+{
+public:
+    explicit WaitCursor(QWidget* w) : m_window(w ? w->window() : nullptr)
+    {
+        if (m_window)
+            m_window->setCursor(Qt::WaitCursor);
+    }
+    ~WaitCursor()
+    {
+        if (m_window)
+            m_window->unsetCursor();
+    }
+    WaitCursor(const WaitCursor&) = delete;
+    WaitCursor& operator=(const WaitCursor&) = delete;
+
+private:
+    QWidget* m_window;
+};
+
+// The steps both record-tree loaders share. stopOnFailure: the incoming loader ends at a failure
+// of the type tree or of the remembered type position; the outgoing one goes on.
+bool loadRecordTree(const RegisterInfo& reg, const RecordTreeControls& c, int& TreeRecordCount,
+                    QString& TreeCountPrefix, bool stopOnFailure)
+{
+    QTreeWidget* tree = c.TreeView1;
+    if (!tree)
+        return false;
+    if (!LoadTypeTree(tree, c.cobFileType, reg) && stopOnFailure)
+        return false;
+
+    // The type chosen before a reload is chosen again (its handler fills the class combo).
+    if (c.txtTypeListIndex && c.cobFileType) {
+        if (const auto v = TextValues::numericValue(c.txtTypeListIndex->text())) {
+            const auto pos = TextValues::toInt16(*v);
+            if (pos && *pos >= 0 && *pos < c.cobFileType->count()) {
+                {
+                    const QSignalBlocker quiet(c.cobFileType);  // the handler runs once, below
+                    c.cobFileType->setCurrentIndex(*pos);
+                }
+                if (c.cobFileType_Click)
+                    c.cobFileType_Click();
+            } else if (stopOnFailure) {
+                return false;
+            }
+        }
+    }
+
+    const bool allYears =
+        ReadIni(QStringLiteral("Load"), QStringLiteral("LoadingYear")).compare(QStringLiteral("ALL"), Qt::CaseInsensitive) == 0;
+    TreeCountPrefix = allYears ? reg.countPrefixAll : reg.countPrefixYear;
+    const QString columns = QStringLiteral("rowid, filename, %1, firsttypeindex, secondtypeindex, localyear")
+                                .arg(Db::quote(reg.numberColumn));
+    QString sql = QStringLiteral("SELECT %1 FROM %2").arg(columns, Db::quote(reg.table));
+    QVariantList params;
+    if (!allYears) {
+        sql += QStringLiteral(" WHERE localyear = ?");
+        params << CurrentYear;
+    }
+    sql += QStringLiteral(" ORDER BY %1").arg(Db::quote(reg.numberColumn));
+    const auto rs = Db::query(DbConnection(), sql, params);
+
+    if (rs && !rs->isEmpty()) {
+        TreeRecordCount = rs->recordCount();
+        ShowTreeCount(c.Frame4, TreeCountPrefix, TreeRecordCount);
+
+        // Leaves are gathered per class and added in one step per class: far faster than one
+        // insertion per leaf, and the order of the query is kept within each class.
+        const QHash<QString, QTreeWidgetItem*> classes = classNodes(tree);
+        QHash<QTreeWidgetItem*, QList<QTreeWidgetItem*>> leaves;
+        QList<QTreeWidgetItem*> parents;
+        const QIcon image = TreeImage(4);
+        for (int r = 0; r < rs->recordCount(); ++r) {
+            const auto& row = rs->row(r);
+            const QString name = row[1].toString();
+            if (name.isEmpty())
+                continue;
+            bool typeOk = false;
+            bool classOk = false;
+            const int t = row[3].toInt(&typeOk);
+            const int cls = row[4].toInt(&classOk);
+            QTreeWidgetItem* parent =
+                typeOk && classOk ? classes.value(ClassNodeKey(t, cls, row[5].toString())) : nullptr;
+            if (!parent)
+                continue;
+            QTreeWidgetItem* leaf = makeLeaf(row[0].toLongLong(), name, row[2].toString(), image);
+            auto it = leaves.find(parent);
+            if (it == leaves.end()) {
+                parents << parent;
+                it = leaves.insert(parent, {});
+            }
+            it->append(leaf);
+        }
+        for (QTreeWidgetItem* parent : parents)
+            parent->addChildren(leaves.value(parent));
+    } else if (rs) {
+        TreeRecordCount = 0;
+    }
+
+    if (QTreeWidgetItem* year = FindNode(tree, YearNodeKey(CurrentYear)))
+        year->setExpanded(true);
+    return true;
+}
+
+}  // namespace
+
+QString YearNodeKey(const QString& year)
+{
+    return QStringLiteral("Y") + year;
+}
+
+QString TypeNodeKey(int typePos, const QString& year)
+{
+    return QStringLiteral("FileType") + QString::number(typePos) + u'-' + year;
+}
+
+QString ClassNodeKey(int typePos, int classPos, const QString& year)
+{
+    return QStringLiteral("FileClass") + QString::number(typePos) + u'.' + QString::number(classPos) + u'-' + year;
+}
+
+QString LeafTextOf(const QString& fileName, const QString& number)
+{
+    return fileName + kLeafOpen + number + kLeafClose;
+}
+
+QIcon TreeImage(int image)
+{
+    static const QIcon images[4] = {
+        QApplication::style()->standardIcon(QStyle::SP_DriveHDIcon),
+        QApplication::style()->standardIcon(QStyle::SP_DirClosedIcon),
+        QApplication::style()->standardIcon(QStyle::SP_DirOpenIcon),
+        QApplication::style()->standardIcon(QStyle::SP_FileIcon),
+    };
+    return image >= 1 && image <= 4 ? images[image - 1] : QIcon();
+}
+
+QTreeWidgetItem* FindNode(QTreeWidget* tree, const QString& key)
+{
+    if (!tree || key.isEmpty())
+        return nullptr;
+    // Keys live on the three upper levels only; record leaves are never walked.
+    for (int y = 0; y < tree->topLevelItemCount(); ++y) {
+        QTreeWidgetItem* year = tree->topLevelItem(y);
+        if (NodeKey(year) == key)
+            return year;
+        for (int t = 0; t < year->childCount(); ++t) {
+            QTreeWidgetItem* type = year->child(t);
+            if (NodeKey(type) == key)
+                return type;
+            for (int c = 0; c < type->childCount(); ++c) {
+                if (NodeKey(type->child(c)) == key)
+                    return type->child(c);
+            }
+        }
+    }
+    return nullptr;
+}
+
+QString NodeKey(const QTreeWidgetItem* item)
+{
+    return item ? item->data(0, NodeKeyRole).toString() : QString();
+}
+
+bool IsRecordLeaf(const QTreeWidgetItem* item)
+{
+    return item && NodeKey(item).isEmpty() && item->data(0, NodeImageRole).toInt() == 4;
+}
+
+qint64 LeafRecordId(const QTreeWidgetItem* item)
+{
+    const QVariant v = item ? item->data(0, RecordIdRole) : QVariant();
+    return v.isValid() ? v.toLongLong() : -1;
+}
+
+QString LeafRecordName(const QTreeWidgetItem* item)
+{
+    return item ? item->data(0, RecordNameRole).toString() : QString();
+}
+
+QString LeafRecordNumber(const QTreeWidgetItem* item)
+{
+    return item ? item->data(0, RecordNumberRole).toString() : QString();
+}
+
+QTreeWidgetItem* AddRecordLeaf(QTreeWidgetItem* classNode, qint64 rowid, const QString& fileName, const QString& number)
+{
+    if (!classNode)
+        return nullptr;
+    QTreeWidgetItem* leaf = makeLeaf(rowid, fileName, number, TreeImage(4));
+    classNode->addChild(leaf);
+    return leaf;
+}
+
+bool LoadTypeTree(QTreeWidget* tree, QComboBox* typeCombo, const QString& typeSection, const QString& classSection,
+                  const QString& typeKey, const QString& classKeyPrefix, const QString& countKey)
+{
+    // Filling the combo chooses no type and runs no handler; the window chooses one itself.
+    const QSignalBlocker quiet(typeCombo);
+    struct NoChoice {
+        QComboBox* combo;
+        ~NoChoice()
+        {
+            if (combo)
+                combo->setCurrentIndex(-1);
+        }
+    } noChoice{typeCombo};
+    if (typeCombo)
+        typeCombo->clear();
+    const QStringList types = splitList(ReadChunkedIni(typeSection, typeKey));
+    const QStringList years = splitList(ReadIni(QStringLiteral("Load"), QStringLiteral("Phase")));
+    if (types.isEmpty()) {
+        showMissingTypes();
+        return true;
+    }
+    if (!tree)
+        return false;
+
+    QHash<QString, QTreeWidgetItem*> nodes;
+    bool classAdded = false;
+    // A failure after the first class node ends the build silently; before it, the caller hears.
+    auto fail = [&] { return classAdded; };
+    auto add = [&](QTreeWidgetItem* parent, const QString& key, const QString& text, int image) -> QTreeWidgetItem* {
+        if (nodes.contains(key))
+            return nullptr;
+        QTreeWidgetItem* item = makeNode(key, text, image);
+        if (parent)
+            parent->addChild(item);
+        else
+            tree->addTopLevelItem(item);
+        nodes.insert(key, item);
+        return item;
+    };
+
+    for (int y = 0; y < years.size(); ++y) {
+        const QString& year = years[y];
+        QTreeWidgetItem* yearNode = add(nullptr, YearNodeKey(year), year + QStringLiteral(" 年度"), 1);
+        if (!yearNode)
+            return fail();
+        for (int t = 0; t < types.size(); ++t) {
+            if (y == 0 && typeCombo)
+                typeCombo->addItem(types[t]);
+            if (!add(yearNode, TypeNodeKey(t, year), types[t], 2))
+                return fail();
+        }
+        const auto count = TextValues::numericValue(ReadIni(typeSection, countKey));
+        const auto last = count ? TextValues::toInt16(*count - 1) : std::nullopt;
+        if (!last)
+            return fail();
+        for (int t = 0; t <= *last; ++t) {
+            const QStringList classes = splitList(ReadChunkedIni(classSection, classKeyPrefix + QString::number(t)));
+            if (classes.isEmpty())
+                continue;
+            QTreeWidgetItem* typeNode = nodes.value(TypeNodeKey(t, year));
+            if (!typeNode) {
+                showLoadError();
+                return true;
+            }
+            for (int c = 0; c < classes.size(); ++c) {
+                if (!add(typeNode, ClassNodeKey(t, c, year), classes[c], 3))
+                    return fail();
+                classAdded = true;
+            }
+        }
+    }
+
+    if (ReadIni(QStringLiteral("Load"), QStringLiteral("LoadingYear")).compare(QStringLiteral("LOCALYEAR"), Qt::CaseInsensitive) == 0) {
+        for (int y = 0; y + 1 < years.size(); ++y) {
+            QTreeWidgetItem* yearNode = FindNode(tree, YearNodeKey(years[y]));
+            if (!yearNode) {
+                showLoadError();
+                return true;
+            }
+            delete yearNode;
+        }
+    }
+    return true;
+}
+
+bool LoadTypeTree(QTreeWidget* tree, QComboBox* typeCombo, const RegisterInfo& reg)
+{
+    return LoadTypeTree(tree, typeCombo, reg.typeSection, reg.classSection, reg.typeKey, reg.classKeyPrefix, reg.countKey);
+}
+
+bool LoadInceptTree(const RecordTreeControls& controls, int& TreeRecordCount, QString& TreeCountPrefix)
+{
+    WaitCursor wait(controls.TreeView1);
+    return loadRecordTree(IncomingRegister(), controls, TreeRecordCount, TreeCountPrefix, true);
+}
+
+bool LoadIssueTree(const RecordTreeControls& controls, int& TreeRecordCount, QString& TreeCountPrefix)
+{
+    loadRecordTree(OutgoingRegister(), controls, TreeRecordCount, TreeCountPrefix, false);
+    return true;
+}
+
+void ShowTreeCount(QGroupBox* frame, const QString& prefix, int count)
+{
+    if (frame)
+        frame->setTitle(prefix + QString::number(count) + QStringLiteral(" 条"));
+}
+
+}  // namespace modGeneral

@@ -1,0 +1,86 @@
+#pragma once
+// The class tree of the incoming and outgoing registers: per year a node, under it the
+// first-level types, under each type its second-level classes, under each class one leaf per
+// stored record.
+//
+// Node keys are internal to the program: "Y" and the year; "FileType", t, "-", year;
+// "FileClass", t, ".", c, "-", year (t and c are the 0-based list positions, so type 1 class 10
+// and type 11 class 0 never meet). Build them only through the functions below. Record leaves
+// have no key; they carry the row's identity (rowid), file name and number in item data, and
+// their text "name【number】" is only shown.
+#include "registers/common/RegisterInfo.h"
+
+#include <QIcon>
+#include <QString>
+#include <Qt>
+
+#include <functional>
+
+class QComboBox;
+class QGroupBox;
+class QLineEdit;
+class QTreeWidget;
+class QTreeWidgetItem;
+
+namespace modGeneral {
+
+// Item data of the tree's nodes (column 0).
+enum ClassTreeRole : int {
+    NodeKeyRole = Qt::UserRole,  // key of a year, type or class node; none on record leaves
+    NodeImageRole,               // 1 year, 2 type, 3 class, 4 record (the picture shown)
+    RecordIdRole,                // record leaves: the row's rowid (qint64; -1 when unknown)
+    RecordNameRole,              // record leaves: the file name
+    RecordNumberRole,            // record leaves: the record number
+};
+
+QString YearNodeKey(const QString& year);
+QString TypeNodeKey(int typePos, const QString& year);
+QString ClassNodeKey(int typePos, int classPos, const QString& year);
+// The shown text of a record leaf: name, "【", number, "】".
+QString LeafTextOf(const QString& fileName, const QString& number);
+// The pictures 1 to 4: year, type, class, record.
+QIcon TreeImage(int image);
+
+// The year, type or class node carrying key, or nullptr.
+QTreeWidgetItem* FindNode(QTreeWidget* tree, const QString& key);
+QString NodeKey(const QTreeWidgetItem* item);
+bool IsRecordLeaf(const QTreeWidgetItem* item);
+qint64 LeafRecordId(const QTreeWidgetItem* item);
+QString LeafRecordName(const QTreeWidgetItem* item);
+QString LeafRecordNumber(const QTreeWidgetItem* item);
+// Appends a record leaf as the last child of classNode; nullptr when classNode is nullptr.
+QTreeWidgetItem* AddRecordLeaf(QTreeWidgetItem* classNode, qint64 rowid, const QString& fileName,
+                               const QString& number);
+
+// Builds the year, type and class nodes of a register from kd.ini and fills the type combo with
+// the type names (list position = type position), leaving no type chosen and emitting no signal. The tree must be empty. Shows "错误" when the
+// type list is missing and "加载错误" when a class list has no type node. Returns false for a
+// failure that its caller must know of (a type count that is not a number, a repeated year)
+// when no class node has been added yet.
+bool LoadTypeTree(QTreeWidget* tree, QComboBox* typeCombo, const QString& typeSection, const QString& classSection,
+                  const QString& typeKey, const QString& classKeyPrefix, const QString& countKey);
+bool LoadTypeTree(QTreeWidget* tree, QComboBox* typeCombo, const RegisterInfo& reg);
+
+// The controls of a register window that its tree loader works on.
+struct RecordTreeControls {
+    QTreeWidget* TreeView1 = nullptr;
+    QComboBox* cobFileType = nullptr;
+    QLineEdit* txtTypeListIndex = nullptr;  // the type chosen before a reload, as decimal text
+    QGroupBox* Frame4 = nullptr;            // its title shows the record count
+    // The window's type-combo handler; run once after the loader selects a type by code (the
+    // selection itself emits no signal).
+    std::function<void()> cobFileType_Click;
+};
+
+// Builds the incoming tree with one leaf per row of infile ("ALL" years or the current year's
+// rows), the record count in Frame4's title, the current year expanded. TreeRecordCount and
+// TreeCountPrefix receive the count and the caption prefix. Returns false when a failure of
+// the type tree, or a stored type position outside the type list, ended it early.
+bool LoadInceptTree(const RecordTreeControls& controls, int& TreeRecordCount, QString& TreeCountPrefix);
+// The outgoing twin over outfile: a failing step is skipped and the loader goes on; always true.
+bool LoadIssueTree(const RecordTreeControls& controls, int& TreeRecordCount, QString& TreeCountPrefix);
+
+// Frame4's title: prefix, count, " 条".
+void ShowTreeCount(QGroupBox* frame, const QString& prefix, int count);
+
+}  // namespace modGeneral
