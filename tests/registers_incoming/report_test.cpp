@@ -33,7 +33,6 @@ protected:
         const Report::PlacedItem* item = cell(doc, control, page);
         return item ? item->text : QStringLiteral("<none>");
     }
-    FakePrinter printer;
 };
 
 TEST_F(ReportTest, HandlingLabelFillsItsRunTimeCellsFromTheRow)

@@ -1,6 +1,8 @@
 #include "registers/incoming/frmInfile.h"
 
-#include "registers/common/window/PendingCommon.h"
+#include "registers/common/ClassTree.h"
+#include "registers/common/RecordNumber.h"
+#include "registers/common/TextValues.h"
 #include "registers/common/window/RecordControls.h"
 #include "registers/incoming/rptInceptDispose_1.h"
 #include "registers/incoming/rptInceptDispose_2.h"
@@ -47,15 +49,8 @@ RecordWindowBase::Kind frmInfile::incomingKind()
 {
     Kind k;
     k.windowName = QStringLiteral("frmInfile");
-    k.recordTable = QStringLiteral("infile");
-    k.labelTable = QStringLiteral("labelofinfile");
-    k.numberColumn = QStringLiteral("inceptno");
+    k.reg = &IncomingRegister();
     k.nameColumn = QStringLiteral("filename");
-    k.typeKey = QStringLiteral("incepttype");
-    k.countKey = QStringLiteral("incepttypecount");
-    k.classKeyPrefix = QStringLiteral("in-");
-    k.treeFramePrefixAll = QStringLiteral("收文记录总数 ");
-    k.treeFramePrefixYear = QStringLiteral("收文当前年度记录总数 ");
     k.fieldCount = 14;
     k.numberField = 0;
     k.nameField = 5;
@@ -96,7 +91,7 @@ void frmInfile::layoutControls()
     // Laid out in twips for an 800x600 screen; FitFormToScreen rescales.
     resize(Twips::toPixels(11950), Twips::toPixels(7350));
 
-    Frame4->setTitle(QStringLiteral("收文 在库记录一览"));
+    Frame4->setTitle(IncomingRegister().treeCaption);
     Frame4->setGeometry(Twips::rect(60, 30, 3300, 7230));
     TreeView1->setGeometry(Twips::rect(90, 270, 3120, 6870));
 
@@ -237,7 +232,7 @@ void frmInfile::Form_Load()
     NewInceptRecord();
     txtInput[2]->clear();
     selectType(0);
-    const std::optional<bool> locked = RecordControls::truthValue(ReadIni(QStringLiteral("No-Rule"), QStringLiteral("Locked")));
+    const std::optional<bool> locked = TextValues::truthValue(ReadIni(QStringLiteral("No-Rule"), QStringLiteral("Locked")));
     // Automatic numbering can be switched off only when the rule says so.
     chkAutoNo->setEnabled(locked.has_value() && !*locked);
     modResizeForm::FitFormToScreen(this);
@@ -264,62 +259,22 @@ void frmInfile::LoadInceptTree()
 
 void frmInfile::loadInceptTree(bool keepScreen)
 {
-    QApplication::setOverrideCursor(Qt::WaitCursor);
+    RecordTreeControls controls;
+    controls.TreeView1 = TreeView1;
+    controls.cobFileType = cobFileType;
+    controls.Frame4 = Frame4;
+    if (!keepScreen) {
+        controls.txtTypeListIndex = txtTypeListIndex;
+        controls.cobFileType_Click = [this] { cobFileType_Click(); };
+        modGeneral::LoadInceptTree(controls, TreeRecordCount, TreeCountPrefix);
+        return;
+    }
+    // A record just saved stays on screen: its type is chosen again without its handler, which
+    // would propose a new number, name and sending unit.
     const int chosenType = cobFileType->currentIndex();
-    {
-        const QSignalBlocker block(cobFileType);
-        LoadTypeTree(TreeView1, cobFileType, QStringLiteral("filetype"), QStringLiteral("fileclass"), kind().typeKey,
-                     kind().classKeyPrefix, kind().countKey);
-        cobFileType->setCurrentIndex(-1);
-    }
-    if (keepScreen) {
-        const QSignalBlocker block(cobFileType);
-        cobFileType->setCurrentIndex(chosenType < cobFileType->count() ? chosenType : -1);
-    } else if (hiddenTypeIndex() >= 0) {
-        selectType(hiddenTypeIndex());
-    }
-
-    // The class nodes by key, for the leaves.
-    QHash<QString, QTreeWidgetItem*> classNodes;
-    for (int y = 0; y < TreeView1->topLevelItemCount(); ++y) {
-        QTreeWidgetItem* year = TreeView1->topLevelItem(y);
-        for (int t = 0; t < year->childCount(); ++t)
-            for (int c = 0; c < year->child(t)->childCount(); ++c)
-                classNodes.insert(TreeNodeKey(year->child(t)->child(c)), year->child(t)->child(c));
-    }
-
-    const bool all = ReadIni(QStringLiteral("Load"), QStringLiteral("LoadingYear")).compare(QLatin1String("ALL"), Qt::CaseInsensitive) == 0;
-    const QString select = QStringLiteral("SELECT filename, inceptno, firsttypeindex, secondtypeindex, localyear FROM infile");
-    std::optional<Db::Recordset> rs;
-    if (all) {
-        TreeCountPrefix = kind().treeFramePrefixAll;
-        rs = Db::query(DbConnection(), select + QStringLiteral(" ORDER BY inceptno"));
-    } else {
-        TreeCountPrefix = kind().treeFramePrefixYear;
-        rs = Db::query(DbConnection(), select + QStringLiteral(" WHERE localyear = ? ORDER BY inceptno"), {CurrentYear});
-    }
-    if (rs && rs->recordCount() > 0) {
-        TreeRecordCount = rs->recordCount();
-        Frame4->setTitle(TreeCountPrefix + QString::number(TreeRecordCount) + QStringLiteral(" 条"));
-        QHash<QTreeWidgetItem*, QList<QTreeWidgetItem*>> leaves;
-        for (int r = 0; r < rs->recordCount(); ++r) {
-            const QString name = rs->text(r, QStringLiteral("filename"));
-            if (name.isEmpty())
-                continue;
-            const QString key = QStringLiteral("FileClass") + rs->text(r, QStringLiteral("firsttypeindex")) +
-                                rs->text(r, QStringLiteral("secondtypeindex")) + u'-' + rs->text(r, QStringLiteral("localyear"));
-            QTreeWidgetItem* parent = classNodes.value(key);
-            if (!parent)
-                continue;
-            leaves[parent].append(
-                AddRecordLeaf(nullptr, name + QStringLiteral("【") + rs->text(r, QStringLiteral("inceptno")) + QStringLiteral("】")));
-        }
-        for (auto it = leaves.begin(); it != leaves.end(); ++it)
-            it.key()->addChildren(it.value());
-    }
-    if (QTreeWidgetItem* year = nodeByKey(QStringLiteral("Y") + CurrentYear))
-        year->setExpanded(true);
-    QApplication::restoreOverrideCursor();
+    modGeneral::LoadInceptTree(controls, TreeRecordCount, TreeCountPrefix);
+    const QSignalBlocker quiet(cobFileType);
+    cobFileType->setCurrentIndex(chosenType < cobFileType->count() ? chosenType : -1);
 }
 
 // ---- new record and number ----
@@ -356,12 +311,10 @@ void frmInfile::NewInceptRecord()
 void frmInfile::SetDefaultIssueDate()
 {
     int interval = 0;
-    const std::optional<bool> apply = RecordControls::truthValue(ReadIni(QStringLiteral("Other"), QStringLiteral("IntervalDate")));
+    const std::optional<bool> apply = TextValues::truthValue(ReadIni(QStringLiteral("Other"), QStringLiteral("IntervalDate")));
     if (!apply || *apply) {
-        bool ok = false;
-        const double count = ReadIni(QStringLiteral("Other"), QStringLiteral("IntervalDateCount")).trimmed().toDouble(&ok);
-        if (ok)
-            interval = RecordControls::leadingInt16(QString::number(count, 'f', 6)).value_or(0);
+        const auto count = TextValues::numericValue(ReadIni(QStringLiteral("Other"), QStringLiteral("IntervalDateCount")));
+        interval = count ? TextValues::toInt16(*count).value_or(0) : 0;
     }
     const QDateTime receive = RecordControls::parseFieldDate(txtInput[1]->text());
     if (!receive.isValid())
@@ -371,38 +324,16 @@ void frmInfile::SetDefaultIssueDate()
 
 void frmInfile::MakeInceptNo()
 {
-    QString typePos;
-    QString classPos;
-    bool numeric = false;
-    txtTypeListIndex->text().toDouble(&numeric);
-    if (numeric) {
-        typePos = txtTypeListIndex->text();
-        classPos = txtClassListIndex->text();
-    } else {
-        typePos = QString::number(cobFileType->currentIndex());
-        classPos = QString::number(cobFileClass->currentIndex());
-    }
     if (chkAutoNo->isChecked()) {
-        NumberRange range;
-        if (!GetClassNumberRange(TreeView1, QStringLiteral("FileClass") + typePos + classPos + u'-' + CurrentYear, &range))
-            range = {};
-        const int serial = range.Max + RecordControls::leadingInt16(txtNoStart->text().trimmed()).value_or(0) + 1;
-        const std::optional<bool> insertYear =
-            RecordControls::truthValue(ReadIni(QStringLiteral("No-Rule"), QStringLiteral("BoolInsertYear")));
-        const QString yearPart =
-            (!insertYear || *insertYear) ? u'(' + Clock::today().toString(QStringLiteral("yyyy")) + u')' : QString();
-        QString padded;
-        if (!PadSerial(QString::number(serial), &padded))
-            padded = QString::number(serial);  // wider than the digit count: the serial is kept whole
-        const QString prefix = ReadIni(QStringLiteral("No-Style"), QStringLiteral("In-%1-%2").arg(cobFileType->currentIndex()).arg(cobFileClass->currentIndex()));
-        CachedLinkSymbol = ReadIni(QStringLiteral("No-Rule"), QStringLiteral("LinkSymbol"));
-        CachedEndSymbol = ReadIni(QStringLiteral("No-Rule"), QStringLiteral("NoEndSymbol"));
-        QString number = prefix + CachedLinkSymbol + yearPart + padded + CachedEndSymbol;
-        while (number.trimmed().contains(QLatin1String("--")))
-            number.replace(QLatin1String("--"), QLatin1String("-"));
-        if (number.startsWith(u'-'))
-            number.remove(0, 1);
-        txtInput[0]->setText(number);
+        // The class node of the type and class on screen (the hidden boxes once a type was chosen).
+        int typePos = cobFileType->currentIndex();
+        int classPos = cobFileClass->currentIndex();
+        if (TextValues::numericValue(txtTypeListIndex->text())) {
+            typePos = hiddenTypeIndex();
+            classPos = hiddenClassIndex();
+        }
+        txtInput[0]->setText(MakeRecordNumber(IncomingRegister(), TreeView1, ClassNodeKey(typePos, classPos, CurrentYear),
+                                              cobFileType->currentIndex(), cobFileClass->currentIndex(), txtNoStart->text()));
     }
     txtInput[5]->setText(cobFileType->currentText() + cobFileClass->currentText());
 }
@@ -542,9 +473,10 @@ void frmInfile::SaveInceptRecord()
     const RecordStore::Row row = screenRow(receive, issue, year, links, true, SaveTypeIndex, SaveClassIndex);
     Db::Error error;
     qint64 rowid = -1;
+    const QString& table = kind().reg->table;
     const bool stored = modify && viewedRowId() >= 0
-                            ? RecordStore::replaceRow(DbConnection(), kind().recordTable, viewedRowId(), row, &rowid, &error)
-                            : RecordStore::insertRow(DbConnection(), kind().recordTable, row, &rowid, &error);
+                            ? RecordStore::replaceRow(DbConnection(), table, viewedRowId(), row, &rowid, &error)
+                            : RecordStore::insertRow(DbConnection(), table, row, &rowid, &error);
     if (!stored) {
         Dialogs::msgBox(QStringLiteral("错误 ") + QString::number(error.number) + QStringLiteral("：") + error.description +
                             QStringLiteral("\r无法保存记录！"),
@@ -561,8 +493,8 @@ void frmInfile::SaveInceptRecord()
             ++TreeRecordCount;
             Frame4->setTitle(TreeCountPrefix + QString::number(TreeRecordCount) + QStringLiteral(" 条"));
         }
-        LeafText = name + QStringLiteral("【") + number + QStringLiteral("】");
-        ScratchNode = addRecordLeaf(SaveTypeIndex, SaveClassIndex, year, LeafText);
+        LeafText = LeafTextOf(name, number);
+        ScratchNode = addRecordLeaf(SaveTypeIndex, SaveClassIndex, year, rowid, name, number);
         if (ScratchNode)
             TreeView1->scrollToItem(ScratchNode);
     } else {
@@ -576,7 +508,7 @@ void frmInfile::SaveInceptRecord()
         Dialogs::askYes(QStringLiteral("是否打印文件处理标签？") + blanks(6), Dialogs::Style::QuestionYesNo, QStringLiteral("提示"), this)) {
         printed = true;
         Db::Error labelError;
-        if (!RecordStore::copyToLabelTable(DbConnection(), kind().labelTable, row, &labelError)) {
+        if (!RecordStore::copyToLabelTable(DbConnection(), kind().reg->labelTable, row, &labelError)) {
             ModifyMode = false;
             Dialogs::msgBox(QStringLiteral("记录已保存，但无法写入打印标签表：") + labelError.description,
                             Dialogs::Style::Information, QStringLiteral("提示"), this);
@@ -620,8 +552,7 @@ void frmInfile::ViewInceptRecord(const QString& fileName, const QString& inceptN
     txtClassListIndex->setText(text("secondtypeindex"));
     {
         const QSignalBlocker block(cobFileClass);
-        const QString classes = ReadChunkedIni(QStringLiteral("FileClass"), QStringLiteral("In-") + text("firsttypeindex"));
-        ClassNames = classes.isEmpty() ? QStringList() : classes.split(u',');
+        ClassNames = TextValues::splitList(ReadChunkedIni(kind().reg->classSection, kind().reg->classKeyPrefix + text("firsttypeindex")));
         cobFileClass->clear();
         cobFileClass->addItems(ClassNames);
         if (RecordControls::showStoredText(cobFileClass, text("fileclass")))
@@ -648,7 +579,7 @@ void frmInfile::ViewInceptRecord(const QString& fileName, const QString& inceptN
     const QDateTime receive = RecordControls::parseFieldDate(txtInput[1]->text());
     const QDateTime issue = RecordControls::parseFieldDate(txtInput[3]->text());
     const RecordStore::Row row = screenRow(receive, issue, text("localyear"), linkString(), false, 0, 0);
-    RecordStore::copyToLabelTable(DbConnection(), kind().labelTable, row);
+    RecordStore::copyToLabelTable(DbConnection(), kind().reg->labelTable, row);
     cmdPrintLabel->setEnabled(true);
     SetStatusText(2, kBrowseText);
 }

@@ -10,7 +10,6 @@
 #include <QRegularExpression>
 #include <QTextEdit>
 
-#include <cmath>
 
 namespace RecordControls {
 namespace {
@@ -116,32 +115,6 @@ void selectListIndex(QComboBox* combo, int index, const std::function<void()>& h
     }
     if (handler)
         handler();
-}
-
-std::optional<bool> truthValue(const QString& text)
-{
-    const QString t = text.trimmed();
-    if (t.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0)
-        return true;
-    if (t.compare(QLatin1String("false"), Qt::CaseInsensitive) == 0)
-        return false;
-    bool ok = false;
-    const double v = t.toDouble(&ok);
-    if (ok)
-        return v != 0.0;
-    return std::nullopt;
-}
-
-std::optional<int> leadingInt16(const QString& text)
-{
-    static const QRegularExpression re(QStringLiteral("^\\s*([+-]?(\\d+\\.?\\d*|\\.\\d+))"));
-    const auto m = re.match(text);
-    if (!m.hasMatch())
-        return std::nullopt;
-    const double r = std::nearbyint(m.captured(1).toDouble());  // half to even
-    if (r > 32767 || r < -32768)
-        return std::nullopt;
-    return static_cast<int>(r);
 }
 
 QDateTime parseFieldDate(const QString& text)

@@ -5,7 +5,7 @@
 //   become read-only; a locked combo keeps its look but ignores mouse, wheel and keys).
 // - Combos whose stored text is no longer in their list show that text all the same
 //   (as the placeholder of an unselected combo); comboText() gives what the combo shows.
-// - Truth values and date texts as the register windows read and write them.
+// - Date texts as the register windows read and write them.
 #include <QDateTime>
 #include <QString>
 
@@ -33,12 +33,6 @@ void clearStoredText(QComboBox* combo);
 // Sets a drop-down list to position index and makes sure its selection handler runs once,
 // also when the combo already showed that position (Qt emits no change then).
 void selectListIndex(QComboBox* combo, int index, const std::function<void()>& handler);
-
-// "True"/"False" in any case, or a number (non-zero is true); nothing for any other text.
-std::optional<bool> truthValue(const QString& text);
-// The leading whole number of a text rounded to the nearest 16-bit value (half to even), as the
-// settings counts are read; nothing when the text does not begin with a number or overflows.
-std::optional<int> leadingInt16(const QString& text);
 
 // A date typed into a date field: "yyyy-MM-dd", "yyyy/M/d", "yyyy.M.d", "yyyy年M月d日",
 // each optionally followed by a blank and "H:mm" or "H:mm:ss". Invalid when not a date.

@@ -1,6 +1,9 @@
 #include "registers/common/window/RecordWindowBase.h"
 
-#include "registers/common/window/PendingCommon.h"
+#include "registers/common/ClassTree.h"
+#include "registers/common/RecordNumber.h"
+#include "registers/common/TextValues.h"
+#include "registers/common/window/PendingMainWindow.h"
 #include "registers/common/window/RecordControls.h"
 #include "registers/common/window/RecordPrinting.h"
 
@@ -48,20 +51,6 @@ constexpr int kLinkSerialRole = Qt::UserRole + 7;
 QString blanks(int n)
 {
     return QString(n, u' ');
-}
-
-// A path compared as a folder: canonical when it exists, else cleaned and absolute.
-QString folderIdentity(const QString& path)
-{
-    const QFileInfo fi(path);
-    const QString canonical = fi.canonicalFilePath();
-    return canonical.isEmpty() ? QDir::cleanPath(fi.absoluteFilePath()) : canonical;
-}
-
-bool isAbsoluteFolder(const QString& folder)
-{
-    // "C:\…" as stored by older installations, or a Unix path.
-    return (folder.size() >= 3 && folder.mid(1, 2) == QLatin1String(":\\")) || folder.startsWith(u'/');
 }
 
 }  // namespace
@@ -249,31 +238,25 @@ void RecordWindowBase::connectHandlers()
 
 QTreeWidgetItem* RecordWindowBase::nodeByKey(const QString& key) const
 {
-    return modGeneral::FindTreeNode(TreeView1, key);
+    return FindNode(TreeView1, key);
 }
 
-QTreeWidgetItem* RecordWindowBase::addRecordLeaf(int typeIndex, int classIndex, const QString& year, const QString& text)
+QTreeWidgetItem* RecordWindowBase::addRecordLeaf(int typeIndex, int classIndex, const QString& year, qint64 rowid,
+                                                 const QString& name, const QString& number)
 {
-    const QString key = QStringLiteral("FileClass%1%2-%3").arg(typeIndex).arg(classIndex).arg(year);
-    QTreeWidgetItem* parent = nodeByKey(key);
-    if (!parent)
-        return nullptr;
-    return modGeneral::AddRecordLeaf(parent, text);
+    return AddRecordLeaf(FindNode(TreeView1, ClassNodeKey(typeIndex, classIndex, year)), rowid, name, number);
 }
 
 void RecordWindowBase::TreeView1_NodeClick(QTreeWidgetItem* item)
 {
     if (!item)
         return;
-    const QString text = item->text(0).trimmed();
-    const int pos = text.indexOf(QStringLiteral("【"));
-    const QString key = modGeneral::TreeNodeKey(item);
-    if (key.startsWith(u'Y') || key.startsWith(u'F'))
+    const QString key = NodeKey(item);
+    if (key.startsWith(u'Y') || key.startsWith(u'F') || !IsRecordLeaf(item))
         return;
-    TreeRecordName = pos >= 0 ? text.left(pos) : QString();
-    QString number = text.mid(pos + 1).trimmed();
-    number.chop(1);
-    TreeRecordNo = number;
+    // The leaf carries its record's name and number, so a name holding "【" is found too.
+    TreeRecordName = LeafRecordName(item);
+    TreeRecordNo = LeafRecordNumber(item).trimmed();
     QString typeText;
     if (item->parent() && item->parent()->parent())
         typeText = item->parent()->parent()->text(0);
@@ -293,47 +276,35 @@ void RecordWindowBase::TreeView1_MouseUp(Qt::MouseButton button)
     if (selected && selected->isSelected() && selected->childCount() == 0)
         return;
     if (button == Qt::RightButton)
-        modGeneral::PopupTreeMenu(this);
+        PopupTreeMenu(this);
 }
 
 // ---- linked files ----
 
 QString RecordWindowBase::linkString()
 {
-    return modGeneral::BuildLinkString(lvw);
+    // Links that do not fit are dropped after the overflow message; the record is kept.
+    return BuildLinkString(lvw).value_or(QString());
 }
 
 void RecordWindowBase::showLinks(const QString& linkString)
 {
-    modGeneral::ShowLinkString(linkString, lvw);
+    ShowLinkString(linkString, lvw);
 }
 
-QString RecordWindowBase::ownCopyFolder() const
+QString RecordWindowBase::recordNumber() const
 {
-    const QString rf = Paths::join(UserFolder, QStringLiteral("rf"));
-    const QString number = txtInput[m_kind.numberField]->text().trimmed();
-    const QString own = number.isEmpty() ? rf : Paths::join(rf, number);
-    const QString rfId = folderIdentity(rf);
-    const QString ownId = folderIdentity(own);
-    // A number that climbs out of rf ("..") names no folder of the record.
-    if (ownId != rfId && !ownId.startsWith(rfId + u'/'))
-        return {};
-    return ownId;
+    return txtInput[m_kind.numberField]->text().trimmed();
 }
 
 void RecordWindowBase::removeEmptyCopyFolder()
 {
-    const QString own = ownCopyFolder();
-    if (!own.isEmpty() && own != folderIdentity(Paths::join(UserFolder, QStringLiteral("rf"))))
-        QDir().rmdir(own);  // only an empty folder goes
+    RemoveRecordFolder(recordNumber());
 }
 
-QString RecordWindowBase::linkFolder(const QTreeWidgetItem* item) const
+LinkItem RecordWindowBase::linkItemOf(const QTreeWidgetItem* item)
 {
-    const QString folder = item->text(1);
-    if (isAbsoluteFolder(folder))
-        return Paths::normalize(folder);
-    return Paths::join(Paths::join(UserFolder, QStringLiteral("rf")), folder);
+    return {item->text(LinkNameColumn), item->text(LinkFolderColumn)};
 }
 
 QTreeWidgetItem* RecordWindowBase::currentLinkItem() const
@@ -359,8 +330,7 @@ void RecordWindowBase::lvw_ItemClick(QTreeWidgetItem* item)
 
 void RecordWindowBase::cmdAddLink_Click()
 {
-    const QString chosen = modGeneral::AttachLinkedFiles(this, txtInput[m_kind.numberField]->text().trimmed());
-    modGeneral::ListLinkedFiles(chosen, lvw);
+    ListLinkedFiles(AttachLinkedFiles(this, recordNumber()), lvw);
 }
 
 void RecordWindowBase::cmdRemoveLink_Click()
@@ -370,17 +340,16 @@ void RecordWindowBase::cmdRemoveLink_Click()
         if (lvw->topLevelItem(i)->isSelected())
             item = lvw->topLevelItem(i);
     if (item) {
-        const QString folder = linkFolder(item);
-        const QString own = ownCopyFolder();
-        if (!own.isEmpty() && folderIdentity(folder) == own) {
-            // One of the record's own copies: it goes with its link.
+        const LinkItem link = linkItemOf(item);
+        if (IsRecordOwnCopy(link, recordNumber())) {
+            // One of the record's own copies (inside its own rf folder): it goes with its link.
             if (Dialogs::askYes(QStringLiteral("移除操作将删除备份在Ledgerkeeper文件夹中的相应文件，继续？") + blanks(4),
                                 Dialogs::Style::ExclamationYesNo, QStringLiteral("提示"), this)) {
-                QFile::remove(Paths::findCaseInsensitive(Paths::join(folder, item->text(0))));
+                DeleteLinkedCopy(link, recordNumber());
                 delete item;
             }
         } else {
-            delete item;
+            delete item;  // a file elsewhere stays where it is
         }
     }
     cmdRemoveLink->setEnabled(false);
@@ -391,13 +360,13 @@ void RecordWindowBase::lvw_DblClick()
     QTreeWidgetItem* item = currentLinkItem();
     if (!item)
         return;
-    const QString full = Paths::findCaseInsensitive(Paths::join(linkFolder(item), item->text(0)));
+    const QString full = LinkedFilePath(linkItemOf(item));
     if (FileViewerOn && !LastOpenedLink.isEmpty() && full == LastOpenedLink) {
         fraWeb->show();
         fraWeb->raise();
         return;
     }
-    if (!QFileInfo(full).isFile()) {
+    if (full.isEmpty() || !QFileInfo(full).isFile()) {
         Dialogs::msgBox(QStringLiteral("未找到文件指定文件，请确定文件未被删除。") + blanks(2), Dialogs::Style::Exclamation,
                         QStringLiteral("错误"), this);
         return;
@@ -598,7 +567,7 @@ RecordWindowBase::PrintOutcome RecordWindowBase::runPrintCommand()
             const QString fieldFile =
                 Paths::findCaseInsensitive(Paths::join(Paths::join(UserFolder, QStringLiteral("template")), m_kind.wordFieldFile));
             const QString fields = ReadChunkedIni(m_kind.wordFieldSection, QStringLiteral("fields"), fieldFile);
-            RecordPrinting::PrintRecordToWord(fields, templatePath, m_kind.labelTable, false);
+            RecordPrinting::PrintRecordToWord(fields, templatePath, m_kind.reg->labelTable, false);
             frame->show();
         }
     } else {
@@ -659,8 +628,8 @@ void RecordWindowBase::restoreTypeAndClass()
 void RecordWindowBase::fillClassList(int typeIndex)
 {
     const QString value =
-        ReadChunkedIni(QStringLiteral("fileclass"), m_kind.classKeyPrefix + QString::number(typeIndex));
-    ClassNames = value.isEmpty() ? QStringList() : value.split(u',');
+        ReadChunkedIni(m_kind.reg->classSection, m_kind.reg->classKeyPrefix + QString::number(typeIndex));
+    ClassNames = TextValues::splitList(value);
     const QSignalBlocker block(cobFileClass);
     RecordControls::clearStoredText(cobFileClass);
     cobFileClass->clear();
@@ -705,9 +674,9 @@ void RecordWindowBase::txtNoStart_Check()
 
 std::optional<Db::Recordset> RecordWindowBase::lookupRecord(const QString& name, const QString& number, Db::Error* error)
 {
-    const QString table = Db::quote(m_kind.recordTable);
+    const QString table = Db::quote(m_kind.reg->table);
     const QString nameCol = Db::quote(m_kind.nameColumn);
-    const QString numberCol = Db::quote(m_kind.numberColumn);
+    const QString numberCol = Db::quote(m_kind.reg->numberColumn);
     const QVariantList keys{number.trimmed(), name.trimmed()};
     auto rs = Db::query(DbConnection(),
                         QStringLiteral("SELECT rowid AS lk_rowid, * FROM ") + table + QStringLiteral(" WHERE ") + numberCol +
@@ -725,11 +694,20 @@ std::optional<Db::Recordset> RecordWindowBase::lookupRecord(const QString& name,
 
 bool RecordWindowBase::numberTaken(const QString& number, Db::Error* error)
 {
-    const QString base = QStringLiteral("SELECT 1 FROM ") + Db::quote(m_kind.recordTable) + QStringLiteral(" WHERE ") +
-                         Db::quote(m_kind.numberColumn) + QStringLiteral(" = ?");
-    if (ModifyMode && m_modifyRowId >= 0)
-        return modGeneral::IsNumberTaken(base + QStringLiteral(" AND rowid <> ?"), {number.trimmed(), m_modifyRowId}, error);
-    return modGeneral::IsNumberTaken(base, {number.trimmed()}, error);
+    if (!ModifyMode || m_modifyRowId < 0)
+        return IsNumberTaken(*m_kind.reg, number, error);
+    // The row being replaced does not count against its own number.
+    if (GetStatusText(2) == kBrowseText)
+        return false;
+    const auto rs = Db::query(DbConnection(),
+                              QStringLiteral("SELECT 1 FROM ") + Db::quote(m_kind.reg->table) + QStringLiteral(" WHERE ") +
+                                  Db::quote(m_kind.reg->numberColumn) + QStringLiteral(" = ? AND rowid <> ? LIMIT 1"),
+                              {number.trimmed(), m_modifyRowId}, error);
+    if (!rs || rs->isEmpty())
+        return false;
+    Dialogs::msgBox(QStringLiteral("编号验证错误：\r该编号已被占用，请检查最大编号！"), Dialogs::Style::Exclamation,
+                    QStringLiteral("错误"));
+    return true;
 }
 
 // ---- lifecycle ----
@@ -811,7 +789,7 @@ void RecordWindowBase::Form_Unload()
     m_unloaded = true;
     m_fieldWatch->setActive(false);
     ModifyMode = false;
-    modGeneral::ReleaseLaunchLock(m_kind.launchCommand);
+    ReleaseLaunchLock(m_kind.launchCommand);
     SetStatusText(2, QString());
 }
 

@@ -32,6 +32,8 @@
 #include "registers/common/window/RecordStore.h"
 
 #include "platform/Database.h"
+#include "registers/common/LinkedFiles.h"
+#include "registers/common/RegisterInfo.h"
 
 #include <QList>
 #include <QString>
@@ -65,15 +67,8 @@ public:
     // What differs between the register windows, fixed by the derived window.
     struct Kind {
         QString windowName;            // "frmInfile"
-        QString recordTable;           // "infile"
-        QString labelTable;            // "labelofinfile"
-        QString numberColumn;          // "inceptno"
+        const modGeneral::RegisterInfo* reg = nullptr;  // tables, settings keys, captions
         QString nameColumn;            // "filename"
-        QString typeKey;               // "incepttype" (section "filetype")
-        QString countKey;              // "incepttypecount"
-        QString classKeyPrefix;        // "in-" (section "fileclass")
-        QString treeFramePrefixAll;    // "收文记录总数 "
-        QString treeFramePrefixYear;   // "收文当前年度记录总数 "
         int fieldCount = 14;           // txtInput(0) … txtInput(fieldCount - 1)
         int numberField = 0;           // the record number's field
         int nameField = 5;             // the file name's field
@@ -145,7 +140,7 @@ public:
     qint64 viewedRowId() const { return m_viewedRowId; }
     FieldWatch* fieldWatch() const { return m_fieldWatch; }
 
-    // The tree node with key, or nullptr.
+    // The year, type or class node with key (see ClassTree.h), or nullptr.
     QTreeWidgetItem* nodeByKey(const QString& key) const;
 
 public Q_SLOTS:
@@ -219,15 +214,14 @@ protected:
     // The LinkString of the link list, and the link list of a LinkString.
     QString linkString();
     void showLinks(const QString& linkString);
-    // The record's own copy folder: UserFolder/rf/<trimmed number>, when it lies inside rf.
-    QString ownCopyFolder() const;
+    // The trimmed record number on screen (the name of the record's copy folder).
+    QString recordNumber() const;
     // Removes the record's copy folder when it is empty (a save without links).
     void removeEmptyCopyFolder();
-    // The full folder of a link item (relative folders lie under UserFolder/rf).
-    QString linkFolder(const QTreeWidgetItem* item) const;
     // Adds a record leaf under the class node of typeIndex/classIndex in year; nullptr when
     // that node does not exist.
-    QTreeWidgetItem* addRecordLeaf(int typeIndex, int classIndex, const QString& year, const QString& text);
+    QTreeWidgetItem* addRecordLeaf(int typeIndex, int classIndex, const QString& year, qint64 rowid,
+                                   const QString& name, const QString& number);
     // Rebuilds the tree with its leaves (the derived window's tree loader).
     virtual void loadTree() = 0;
 
@@ -253,6 +247,7 @@ private:
     void TreeView1_MouseUp(Qt::MouseButton button);
     void txtNoStart_Check();
     QTreeWidgetItem* currentLinkItem() const;
+    static modGeneral::LinkItem linkItemOf(const QTreeWidgetItem* item);
     void openExternally(const QString& path);
     void hookSubWindow();
 
