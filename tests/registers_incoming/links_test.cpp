@@ -161,3 +161,149 @@ TEST_F(LinksTest, DoubleClickBeforeAnyItemWasClickedDoesNothing)
     w->lvw_DblClick();
     EXPECT_TRUE(dialogs.shown.isEmpty());
 }
+
+class LinkListTest : public LinksTest
+{
+protected:
+    QString rf() const { return userFolder() + QStringLiteral("/rf"); }
+    QStringList listed(frmInfile* w) const
+    {
+        QStringList out;
+        for (int i = 0; i < w->lvw->topLevelItemCount(); ++i)
+            out << w->lvw->topLevelItem(i)->text(1) + w->lvw->topLevelItem(i)->text(0);
+        return out;
+    }
+    void selectItem(frmInfile* w, int row)
+    {
+        QTreeWidgetItem* item = w->lvw->topLevelItem(row);
+        w->lvw->setCurrentItem(item);
+        item->setSelected(true);
+        emit w->lvw->itemClicked(item, 0);
+    }
+};
+
+TEST_F(LinkListTest, LinkedFilesAreCopiedStoredAndShownAgain)
+{
+    const QString a = write(QStringLiteral("a.doc"), QByteArray("A"));
+    const QString b = write(QStringLiteral("b.txt"), QByteArray("B"));
+    frmInfile* w = open();
+    const QString number = field(w, 0)->text();
+    dialogs.filesNext({a, b});
+    w->cmdAddLink_Click();
+    EXPECT_EQ(listed(w), (QStringList{number + QStringLiteral("/b.txt"), number + QStringLiteral("/a.doc")}));
+    EXPECT_TRUE(QFile::exists(rf() + u'/' + number + QStringLiteral("/a.doc")));
+
+    fillRequired(w);
+    dialogs.setDefaultAnswer(Dialogs::Answer::No);
+    w->cmdSave_Click();
+    const QString stored = rows(QStringLiteral("infile")).first().value("attachments").toString();
+    EXPECT_FALSE(stored.isEmpty());
+
+    QueryRecordName = QStringLiteral("会议通知");
+    QueryRecordNo = number;
+    w->cmdRefresh_Click();
+    // Read back in the stored order (the list's last item first).
+    EXPECT_EQ(listed(w), (QStringList{number + QStringLiteral("/a.doc"), number + QStringLiteral("/b.txt")}));
+    EXPECT_EQ(rows(QStringLiteral("labelofinfile")).first().value("attachments").toString().isEmpty(), false);
+}
+
+TEST_F(LinkListTest, StoredLinkStringsOfEveryOldFormAreShown)
+{
+    struct Case {
+        QString stored;
+        int items;
+    };
+    const Case cases[] = {
+        {QStringLiteral("C:\\x\\^a.doc^b.doc"), 2},
+        {QStringLiteral("C:\\x\\a.doc^D:\\y\\b.doc"), 2},
+        {QStringLiteral("C:\\x\\a.doc"), 1},
+        {QString(), 0},
+    };
+    int n = 0;
+    QList<QVariantMap> records;
+    for (const Case& c : cases)
+        records << record({{QStringLiteral("inceptno"), QStringLiteral("N-%1").arg(++n)}, {QStringLiteral("Attachments"), c.stored}});
+    insertRows(QStringLiteral("infile"), records);
+    frmInfile* w = open();
+    n = 0;
+    for (const Case& c : cases) {
+        QueryRecordName = QStringLiteral("通知");
+        QueryRecordNo = QStringLiteral("N-%1").arg(++n);
+        w->cmdRefresh_Click();
+        EXPECT_EQ(w->lvw->topLevelItemCount(), c.items) << c.stored.toStdString();
+    }
+    // A link of another machine's disk is simply not found.
+    QueryRecordNo = QStringLiteral("N-3");
+    w->cmdRefresh_Click();
+    doubleClick(w, w->lvw->topLevelItem(0));
+    EXPECT_EQ(dialogs.lastText(), QStringLiteral("未找到文件指定文件，请确定文件未被删除。  "));
+}
+
+TEST_F(LinkListTest, RemovingALinkDeletesOnlyTheRecordsOwnCopy)
+{
+    const QString a = write(QStringLiteral("a.doc"), QByteArray("A"));
+    frmInfile* w = open();
+    const QString number = field(w, 0)->text();
+    dialogs.filesNext({a});
+    w->cmdAddLink_Click();
+    const QString copy = rf() + u'/' + number + QStringLiteral("/a.doc");
+    ASSERT_TRUE(QFile::exists(copy));
+    // A source outside rf and a copy of another record.
+    QDir().mkpath(rf() + QStringLiteral("/其他编号"));
+    const QString other = rf() + QStringLiteral("/其他编号/c.doc");
+    QFile(other).open(QIODevice::WriteOnly);
+    addLink(w, QStringLiteral("c.doc"), QStringLiteral("其他编号/"));
+    addLink(w, QStringLiteral("a.doc"), docs + u'/');
+    ASSERT_EQ(w->lvw->topLevelItemCount(), 3);
+
+    selectItem(w, 0);  // the source in docs: only the item goes
+    EXPECT_TRUE(w->cmdRemoveLink->isEnabled());
+    w->cmdRemoveLink_Click();
+    EXPECT_TRUE(QFile::exists(a));
+    EXPECT_FALSE(w->cmdRemoveLink->isEnabled());
+    selectItem(w, 0);  // another record's copy: only the item goes
+    w->cmdRemoveLink_Click();
+    EXPECT_TRUE(QFile::exists(other));
+    EXPECT_TRUE(dialogs.shown.isEmpty());
+
+    selectItem(w, 0);  // the record's own copy: asked, No keeps everything
+    dialogs.answerNext(Dialogs::Answer::No);
+    w->cmdRemoveLink_Click();
+    EXPECT_EQ(dialogs.lastText(), QStringLiteral("移除操作将删除备份在Ledgerkeeper文件夹中的相应文件，继续？    "));
+    EXPECT_EQ(w->lvw->topLevelItemCount(), 1);
+    EXPECT_TRUE(QFile::exists(copy));
+    selectItem(w, 0);
+    dialogs.answerNext(Dialogs::Answer::Yes);
+    w->cmdRemoveLink_Click();
+    EXPECT_EQ(w->lvw->topLevelItemCount(), 0);
+    EXPECT_FALSE(QFile::exists(copy));
+
+    // Saved without links, the empty copy folder goes too.
+    fillRequired(w);
+    w->cmdSave_Click();
+    EXPECT_FALSE(QFileInfo::exists(rf() + u'/' + number));
+}
+
+TEST_F(LinkListTest, WhileBrowsingAClickedItemCannotBeRemoved)
+{
+    insertRows(QStringLiteral("infile"), {record({{QStringLiteral("Attachments"), QStringLiteral("C:\\x\\a.doc")}})});
+    frmInfile* w = open();
+    QueryRecordName = QStringLiteral("通知");
+    QueryRecordNo = QStringLiteral("Co.-I-R1-N1-(2004)001");
+    w->cmdRefresh_Click();
+    selectItem(w, 0);
+    EXPECT_FALSE(w->cmdRemoveLink->isEnabled());
+}
+
+TEST_F(LinkListTest, TooManyLinksAreDroppedAfterTheMessageAndTheRecordIsStored)
+{
+    frmInfile* w = open();
+    for (int i = 0; i < 20; ++i)
+        addLink(w, QStringLiteral("一个很长的附件文件名称第%1号.doc").arg(i), docs + QStringLiteral("/%1/").arg(i));
+    fillRequired(w);
+    dialogs.setDefaultAnswer(Dialogs::Answer::No);
+    w->cmdSave_Click();
+    EXPECT_TRUE(dialogs.sawText(QStringLiteral("溢出。链接了太多文件")));
+    ASSERT_EQ(count(QStringLiteral("infile")), 1);
+    EXPECT_EQ(rows(QStringLiteral("infile")).first().value("attachments").toString(), QString());
+}
