@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QPointer>
 #include <QTest>
 
 QString builtAppFolder()
@@ -74,10 +75,15 @@ void AppFixture::SetUp()
 void AppFixture::TearDown()
 {
     // Close every window the test left open before the fakes go away.
+    // Popup menus of a window are windows too and go with it: hold them by QPointer.
+    QList<QPointer<QWidget>> windows;
     for (QWidget* w : QApplication::topLevelWidgets())
-        w->close();
-    for (QWidget* w : QApplication::topLevelWidgets())
-        delete w;
+        windows << w;
+    for (const QPointer<QWidget>& w : windows)
+        if (w)
+            w->close();
+    for (const QPointer<QWidget>& w : windows)
+        delete w.data();
     QCoreApplication::processEvents();
     modGeneral::CloseDbConnection();
     Db::close(QStringLiteral("Connect2mdb"));
