@@ -122,26 +122,30 @@ bool DrawnButtons::eventFilter(QObject* watched, QEvent* event)
             resetLook();
         return false;
     }
+    // The mouse events of the buttons are taken here, so they do not reach the background too.
+    const bool mouse = type == QEvent::MouseMove || type == QEvent::MouseButtonPress ||
+                       type == QEvent::MouseButtonRelease;
     for (int i = 0; i < 2; ++i) {
-        if (watched == lblButton[i]) {
-            if (type == QEvent::MouseMove && !static_cast<QMouseEvent*>(event)->buttons())
+        if (watched == lblButton[i] && mouse) {
+            auto* e = static_cast<QMouseEvent*>(event);
+            if (type == QEvent::MouseMove && !e->buttons())
                 setLook(i, hoverColour(), hoverColour());
             else if (type == QEvent::MouseButtonPress)
                 setLook(i, pressedColour(), pressedColour());
-            else if (type == QEvent::MouseButtonRelease &&
-                     lblButton[i]->rect().contains(static_cast<QMouseEvent*>(event)->position().toPoint()))
+            else if (type == QEvent::MouseButtonRelease && lblButton[i]->rect().contains(e->position().toPoint()))
                 Q_EMIT clicked(i);
-            return false;
+            return true;
         }
-        if (watched == lbl[i] && m_captionsClick) {
+        if (watched == lbl[i] && m_captionsClick && mouse) {
+            auto* e = static_cast<QMouseEvent*>(event);
             if (type == QEvent::MouseButtonPress) {
                 setLook(i, hoverColour(), hoverColour());
             } else if (type == QEvent::MouseButtonRelease) {
                 setLook(i, normalFrame(), Qt::black);
-                if (lbl[i]->rect().contains(static_cast<QMouseEvent*>(event)->position().toPoint()))
+                if (lbl[i]->rect().contains(e->position().toPoint()))
                     Q_EMIT clicked(i);
             }
-            return false;
+            return true;
         }
     }
     return false;

@@ -295,6 +295,18 @@ TEST_F(CommandsTest, SymbolGoesIntoTheActiveFieldAfterItsSelection)
     EXPECT_EQ(dialogs.shown.last().style, Dialogs::Style::Exclamation);
 }
 
+TEST_F(CommandsTest, HiddenCompactionItemWritesIntoTheBackupFolder)
+{
+    main->M_Data_Compress_Click();
+    const QString target = userFolder() + QStringLiteral("/Backup/file.dat");
+    EXPECT_EQ(fileSignature(target), QByteArray("format 3 sqlite"));
+    EXPECT_EQ(fileSignature(dbPath()), QByteArray("SQLite format 3"));
+    EXPECT_TRUE(DbConnectionOpen());
+    // A second run refuses the existing copy with the compaction's own message.
+    main->M_Data_Compress_Click();
+    EXPECT_TRUE(dialogs.sawText(QStringLiteral("未知错误！")));
+}
+
 TEST_F(CommandsTest, StatusBarHasItsEightPanels)
 {
     for (int panel = 1; panel <= 8; ++panel)

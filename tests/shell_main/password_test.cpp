@@ -11,6 +11,7 @@
 #include <QAction>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QTest>
 
 using namespace modGeneral;
@@ -134,6 +135,30 @@ TEST_F(PasswordTest, TheRepairWindowsRequestShowsTheDesignCaption)
     PendingOperation = QStringLiteral("options");
     Windows::show(QStringLiteral("frmCheckPass"));
     EXPECT_EQ(checkPass()->lblCaption->text(), QStringLiteral(" 权限检查 "));
+}
+
+TEST_F(PasswordTest, DrawnButtonsFollowTheMouse)
+{
+    Windows::show(QStringLiteral("frmCheckPass"));
+    frmCheckPass* w = checkPass();
+    auto* ok = w->findChild<QLabel*>(QStringLiteral("lblButton_0"));
+    auto looks = [w](int i) {
+        return w->findChild<QWidget*>(QStringLiteral("shaCmd_") + QString::number(i))->styleSheet() + u'|' +
+               w->findChild<QWidget*>(QStringLiteral("lbl_") + QString::number(i))->styleSheet();
+    };
+    auto move = [](QWidget* target) {
+        QMouseEvent e(QEvent::MouseMove, QPointF(2, 2), target->mapToGlobal(QPointF(2, 2)), Qt::NoButton,
+                      Qt::NoButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(target, &e);
+    };
+    move(ok);
+    EXPECT_TRUE(looks(0).contains(QStringLiteral("#0000ff")));
+    EXPECT_FALSE(looks(1).contains(QStringLiteral("#0000ff")));
+    QTest::mousePress(ok, Qt::LeftButton);
+    EXPECT_TRUE(looks(0).contains(QStringLiteral("#e0e0e0")));
+    move(w);
+    EXPECT_TRUE(looks(0).contains(QStringLiteral("#808080")));
+    EXPECT_TRUE(looks(0).contains(QStringLiteral("#000000")));
 }
 
 TEST_F(PasswordTest, PasswordRulesAreTestedInOrder)
