@@ -17,7 +17,7 @@ namespace {
 
 const QString kName = QStringLiteral("frmCheckPass");
 
-const Windows::Registrar registration(kName, Windows::Kind::Child, [] { return new frmCheckPass; });
+const Windows::Registrar registrar(kName, Windows::Kind::Child, [] { return new frmCheckPass; });
 
 }  // namespace
 

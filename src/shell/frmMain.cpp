@@ -51,7 +51,7 @@ constexpr int kAlarmInterval = 20000;
 
 QPointer<frmMain> g_instance;
 
-const Windows::Registrar registration(QStringLiteral("frmMain"), Windows::Kind::TopLevel, [] { return new frmMain; });
+const Windows::Registrar registrar(QStringLiteral("frmMain"), Windows::Kind::TopLevel, [] { return new frmMain; });
 
 QString blanks(int n)
 {
@@ -995,14 +995,10 @@ void frmMain::AlarmWatch()
     QTreeWidgetItem* first = lvw1->topLevelItem(0);
     if (!first)
         return;
-    QTime at;
-    for (const char* format : {"H:m", "H:m:s"}) {
-        at = QTime::fromString(first->text(0).trimmed(), QLatin1String(format));
-        if (at.isValid())
-            break;
-    }
+    const QDateTime due = modNoticeRing::NoticeDateTime(Clock::today().toString(QStringLiteral("yyyy-MM-dd")) + u' ' +
+                                                        first->text(0));
     // Rings once the alarm's minute has come, also when a tick inside it was missed.
-    if (!at.isValid() || Clock::now() < QDateTime(Clock::today(), at))
+    if (!due.isValid() || Clock::now() < due)
         return;
     Timer1->setInterval(0);
     Timer1->setEnabled(false);

@@ -17,7 +17,7 @@ namespace {
 const QString kName = QStringLiteral("frmModifyPass");
 const QString kExitMarker = QStringLiteral("直接退出");
 
-const Windows::Registrar registration(kName, Windows::Kind::Child, [] { return new frmModifyPass; });
+const Windows::Registrar registrar(kName, Windows::Kind::Child, [] { return new frmModifyPass; });
 
 QString blanks(int n)
 {
