@@ -2,6 +2,8 @@
 //   lk_buildtool <resources folder> <program folder>
 // Makes the seed database file.dat from schema.sql; the label tables are created from the
 // record tables' own statements so their columns always match.
+#include "helppdf.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -91,6 +93,7 @@ int makeSeedDatabase(const QString& resources, const QString& app)
 
 int main(int argc, char** argv)
 {
+    if (const int rc = makeHelpPdf(argc, argv)) return rc;
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
     if (args.size() != 3)

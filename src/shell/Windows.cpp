@@ -2,6 +2,7 @@
 
 #include "core/modGeneral.h"
 
+#include <QAction>
 #include <QHash>
 #include <QMainWindow>
 #include <QMdiArea>
@@ -16,6 +17,9 @@ struct Entry {
     Kind kind = Kind::Child;
     Factory factory;
     QPointer<QWidget> instance;
+    // LaunchLock: the commands kept disabled while this window is open.
+    QList<QPointer<QAction>> locked;
+    const QObject* lockedWindow = nullptr;
 };
 
 // Function-local so registration from static initialisers in any order is safe.
@@ -37,6 +41,14 @@ QWidget* frameOf(QWidget* w)
     return w;
 }
 
+void enable(QList<QPointer<QAction>>& commands)
+{
+    for (const QPointer<QAction>& a : commands)
+        if (a)
+            a->setEnabled(true);
+    commands.clear();
+}
+
 }  // namespace
 
 void registerFactory(const QString& name, Kind kind, Factory factory)
@@ -48,7 +60,23 @@ void registerFactory(const QString& name, Kind kind, Factory factory)
 
 bool isRegistered(const QString& name)
 {
-    return registry().contains(keyOf(name));
+    auto it = registry().find(keyOf(name));
+    return it != registry().end() && it->factory;
+}
+
+std::optional<Registration> registration(const QString& name)
+{
+    auto it = registry().find(keyOf(name));
+    if (it == registry().end() || !it->factory)
+        return std::nullopt;
+    return Registration{it->kind, it->factory};
+}
+
+void unregisterFactory(const QString& name)
+{
+    auto it = registry().find(keyOf(name));
+    if (it != registry().end())
+        it->factory = nullptr;
 }
 
 QWidget* find(const QString& name)
@@ -75,14 +103,17 @@ QWidget* load(const QString& name)
     if (w->objectName().isEmpty())
         w->setObjectName(name);
     w->setAttribute(Qt::WA_DeleteOnClose);
+    // The factory may have loaded or unloaded other windows meanwhile.
+    it = registry().find(keyOf(name));
     it->instance = w;
     if (it->kind == Kind::Child && modGeneral::MainMdiArea) {
         QMdiSubWindow* sub = modGeneral::MainMdiArea->addSubWindow(w);
         sub->setAttribute(Qt::WA_DeleteOnClose);
         sub->setWindowTitle(w->windowTitle());
         QObject::connect(w, &QWidget::windowTitleChanged, sub, &QWidget::setWindowTitle);
-        // The frame goes when its window is destroyed.
-        QObject::connect(w, &QObject::destroyed, sub, [sub] { sub->close(); });
+        // The frame goes when its window is destroyed. Queued: when the frame itself is being
+        // destroyed (and takes its window with it) the call is dropped with the frame.
+        QObject::connect(w, &QObject::destroyed, sub, [sub] { sub->close(); }, Qt::QueuedConnection);
     }
     return w;
 }
@@ -105,13 +136,61 @@ QWidget* show(const QString& name)
 
 void unload(const QString& name)
 {
-    QWidget* w = find(name);
-    if (!w)
+    auto it = registry().find(keyOf(name));
+    if (it == registry().end() || !it->instance)
         return;
+    QWidget* w = it->instance;
+    // An MDI child is closed through its frame, which closes the window first and leaves the
+    // area's window list at once.
+    QWidget* frame = frameOf(w);
     QPointer<QWidget> guard(w);
-    w->close();
-    if (guard)
-        delete guard.data();
+    const bool closed = frame->close();
+    if (!closed && guard)
+        return;  // the window refused to close
+    it = registry().find(keyOf(name));
+    if (it != registry().end() && it->instance == guard) {
+        it->instance = nullptr;
+        if (it->lockedWindow == guard.data())
+            releaseLock(name);
+    }
+    if (guard && !guard->testAttribute(Qt::WA_DeleteOnClose))
+        guard->deleteLater();
+}
+
+QWidget* showLocked(const QString& name, const QList<QAction*>& commands)
+{
+    if (!isRegistered(name))
+        return nullptr;
+    QPointer<QWidget> w = show(name);
+    // A window that closed itself while loading leaves its commands as they were.
+    if (!w)
+        return nullptr;
+    Entry& e = registry()[keyOf(name)];
+    enable(e.locked);
+    for (QAction* a : commands) {
+        if (!a)
+            continue;
+        a->setEnabled(false);
+        e.locked << a;
+    }
+    e.lockedWindow = w.data();
+    const QString key = keyOf(name);
+    QObject::connect(w.data(), &QObject::destroyed, w.data(), [key](QObject* gone) {
+        auto it = registry().find(key);
+        // Only the window the lock was taken for releases it, not an older instance.
+        if (it != registry().end() && it->lockedWindow == gone)
+            releaseLock(key);
+    });
+    return w;
+}
+
+void releaseLock(const QString& name)
+{
+    auto it = registry().find(keyOf(name));
+    if (it == registry().end())
+        return;
+    it->lockedWindow = nullptr;
+    enable(it->locked);
 }
 
 QWidget* showMainWindow()

@@ -88,6 +88,7 @@ void AppFixture::TearDown()
         if (w)
             delete w.data();
     QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     modGeneral::CloseDbConnection();
     Db::close(QStringLiteral("Connect2mdb"));
     Dialogs::setBackend(nullptr);

@@ -1,0 +1,122 @@
+#include "shell/frmCheckPass.h"
+
+#include "core/WindowUtils.h"
+#include "core/modGeneral.h"
+#include "core/Twips.h"
+#include "platform/Dialogs.h"
+#include "shell/Windows.h"
+#include "shell/frmCheckPassLook.h"
+#include "shell/frmMain.h"
+
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMainWindow>
+
+namespace {
+
+const QString kName = QStringLiteral("frmCheckPass");
+
+const Windows::Registrar registrar(kName, Windows::Kind::Child, [] { return new frmCheckPass; });
+
+}  // namespace
+
+frmCheckPass::frmCheckPass()
+{
+    setObjectName(kName);
+    lblCaption = frmCheckPassLook::setUpWindow(this, 4230, 2265, QStringLiteral("lblCaption"),
+                                               QStringLiteral(" 权限检查 "));
+
+    Label1 = new QLabel(QStringLiteral("请输入密码："), this);
+    Label1->setObjectName(QStringLiteral("Label1"));
+    Label1->setGeometry(Twips::rect(300, 600, 1500, 300));
+
+    txtPass = new QLineEdit(this);
+    txtPass->setObjectName(QStringLiteral("txtPass"));
+    txtPass->setGeometry(Twips::rect(300, 930, 3630, 330));
+    txtPass->setEchoMode(QLineEdit::Password);
+    txtPass->setStyleSheet(QStringLiteral("background: white; lineedit-password-character: 42;"));
+    txtPass->installEventFilter(this);
+
+    buttons = new frmCheckPassLook::DrawnButtons(this, QRect(600, 1560, 1200, 390), QRect(2430, 1560, 1200, 390), true);
+    connect(buttons, &frmCheckPassLook::DrawnButtons::clicked, this, &frmCheckPass::lblButton_Click);
+
+    // Window load: the tries count from here; the register windows close without saving.
+    CheckTries = 0;
+    modGeneral::UnloadRecordForms();
+}
+
+void frmCheckPass::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (!m_placed) {
+        m_placed = true;
+        frmCheckPassLook::placeInMainWindow(this);
+    }
+    txtPass->setFocus();
+}
+
+bool frmCheckPass::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == txtPass && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            cmdOK();
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void frmCheckPass::lblButton_Click(int index)
+{
+    if (index == 0)
+        cmdOK();
+    else
+        cmdCancel();
+}
+
+void frmCheckPass::cmdOK()
+{
+    using namespace modGeneral;
+    ++CheckTries;
+    const QString stored = ReadUserInfo(CurrentUser, QStringLiteral("Modify"));
+    if (!VerifyPassword(txtPass->text().trimmed(), stored)) {
+        if (CheckTries > 2) {
+            Dialogs::msgBox(QStringLiteral("对不起，无法执行所要求的操作！   "), Dialogs::Style::Information,
+                            QStringLiteral("提示"), this);
+            Windows::unload(kName);
+        } else {
+            Dialogs::msgBox(QStringLiteral("密码输入错误，请重试！   "), Dialogs::Style::Exclamation,
+                            QStringLiteral("错误"), this);
+            txtPass->clear();
+            txtPass->setFocus();
+        }
+        return;
+    }
+
+    // The operation current at this press runs; its window opens with its commands locked.
+    frmMain* main = frmMain::instance();
+    auto locked = [main](QAction* item, int button) {
+        return main ? QList<QAction*>{item, main->button(button)} : QList<QAction*>{};
+    };
+    const QString operation = PendingOperation.toLower();
+    if (operation == QLatin1String("options")) {
+        Windows::showLocked(QStringLiteral("frmOptions"), locked(main ? main->M_Sys_Options : nullptr, 11));
+    } else if (operation == QLatin1String("delrec")) {
+        Windows::showLocked(QStringLiteral("frmDelRecord"), locked(main ? main->M_Data_DelRec : nullptr, 9));
+    } else if (operation == QLatin1String("modifypass")) {
+        Windows::showLocked(QStringLiteral("frmModifyPass"), locked(main ? main->M_Tool_ModifyPass : nullptr, 13));
+    } else if (operation == QLatin1String("exit")) {
+        // The main window's second close runs the exit steps (which unload this window too).
+        ExitChecked = true;
+        if (MainWindow)
+            MainWindow->close();
+    }
+    Windows::unload(kName);
+}
+
+void frmCheckPass::cmdCancel()
+{
+    Windows::unload(kName);
+}

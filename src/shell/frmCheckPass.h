@@ -1,0 +1,39 @@
+#pragma once
+// The special-operation password window (GuardedOperation). A caller writes the operation into
+// modGeneral::PendingOperation ("options", "delrec", "modifypass" or "Exit"), puts its request
+// into lblCaption and shows the window; the right password opens the guarded window with its
+// commands locked, or lets the main window close. Three tries per loading of the window.
+#include <QWidget>
+
+class QLabel;
+class QLineEdit;
+
+namespace frmCheckPassLook {
+class DrawnButtons;
+}
+
+class frmCheckPass : public QWidget
+{
+    Q_OBJECT
+public:
+    frmCheckPass();
+
+    QLabel* lblCaption = nullptr;
+    QLabel* Label1 = nullptr;
+    QLineEdit* txtPass = nullptr;
+    frmCheckPassLook::DrawnButtons* buttons = nullptr;
+
+    int CheckTries = 0;
+
+    // OK (index 0) and Cancel (index 1).
+    void lblButton_Click(int index);
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void cmdOK();
+    void cmdCancel();
+    bool m_placed = false;
+};

@@ -1,0 +1,193 @@
+#include "shell/frmModifyPass.h"
+
+#include "core/Twips.h"
+#include "core/modGeneral.h"
+#include "platform/Dialogs.h"
+#include "platform/Shell.h"
+#include "shell/Windows.h"
+#include "shell/frmCheckPassLook.h"
+
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMdiSubWindow>
+
+namespace {
+
+const QString kName = QStringLiteral("frmModifyPass");
+const QString kExitMarker = QStringLiteral("直接退出");
+
+const Windows::Registrar registrar(kName, Windows::Kind::Child, [] { return new frmModifyPass; });
+
+QString blanks(int n)
+{
+    return QString(n, u' ');
+}
+
+QLineEdit* passwordBox(QWidget* parent, const char* name, const QRect& twips)
+{
+    auto* box = new QLineEdit(parent);
+    box->setObjectName(QLatin1String(name));
+    box->setGeometry(Twips::rect(twips.x(), twips.y(), twips.width(), twips.height()));
+    box->setEchoMode(QLineEdit::Password);
+    box->setStyleSheet(QStringLiteral("background: white; color: rgb(128,128,255); lineedit-password-character: 42;"));
+    return box;
+}
+
+}  // namespace
+
+frmModifyPass::frmModifyPass()
+{
+    setObjectName(kName);
+    lblTitle = frmCheckPassLook::setUpWindow(this, 4200, 2475, QStringLiteral("lblTitle"), QStringLiteral(" 修改密码 "));
+    lblTitle->setStyleSheet(QStringLiteral("color: rgb(64,64,64);"));
+
+    lblLogin = new QLabel(QStringLiteral("系统登录密码："), this);
+    lblLogin->setObjectName(QStringLiteral("lblLogin"));
+    lblLogin->setGeometry(Twips::rect(240, 600, 1500, 330));
+    txtLogin = passwordBox(this, "txtLogin", QRect(1740, 600, 2190, 330));
+
+    lblModify = new QLabel(QStringLiteral("特殊操作密码："), this);
+    lblModify->setObjectName(QStringLiteral("lblModify"));
+    lblModify->setGeometry(Twips::rect(240, 1080, 1500, 330));
+    txtModify = passwordBox(this, "txtModify", QRect(1740, 1080, 2190, 330));
+
+    Text1 = new QLineEdit(QStringLiteral("Text1"), this);
+    Text1->setObjectName(QStringLiteral("Text1"));
+    Text1->hide();
+    connect(Text1, &QLineEdit::textChanged, this, &frmModifyPass::Text1_Change);
+
+    buttons = new frmCheckPassLook::DrawnButtons(this, QRect(600, 1770, 1200, 390), QRect(2400, 1770, 1200, 390), false);
+    connect(buttons, &frmCheckPassLook::DrawnButtons::clicked, this, &frmModifyPass::lblButton_Click);
+
+    txtLogin->installEventFilter(this);
+    txtModify->installEventFilter(this);
+}
+
+bool frmModifyPass::exitMode() const
+{
+    return Text1->text().trimmed() == kExitMarker;
+}
+
+void frmModifyPass::Text1_Change()
+{
+    // In exit mode only the login password is set.
+    txtModify->setEnabled(!exitMode());
+    if (exitMode())
+        txtModify->clear();
+}
+
+void frmModifyPass::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (!m_placed) {
+        m_placed = true;
+        frmCheckPassLook::placeInMainWindow(this);
+    }
+    txtLogin->setFocus();
+}
+
+bool frmModifyPass::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            if (watched == txtLogin && txtModify->isEnabled())
+                txtModify->setFocus();
+            else if (watched == txtLogin || watched == txtModify)
+                cmdOK();
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+// Any mouse button on the background drags the window.
+void frmModifyPass::mousePressEvent(QMouseEvent* event)
+{
+    QWidget* frame = qobject_cast<QMdiSubWindow*>(parentWidget()) ? parentWidget() : this;
+    m_dragOffset = event->globalPosition().toPoint() - frame->pos();
+    event->accept();
+}
+
+void frmModifyPass::mouseMoveEvent(QMouseEvent* event)
+{
+    if (!event->buttons())
+        return;
+    QWidget* frame = qobject_cast<QMdiSubWindow*>(parentWidget()) ? parentWidget() : this;
+    frame->move(event->globalPosition().toPoint() - m_dragOffset);
+}
+
+void frmModifyPass::lblButton_Click(int index)
+{
+    if (index == 0)
+        cmdOK();
+    else
+        cmdCancel();
+}
+
+QString frmModifyPass::RefusalOf(const QStringList& passwords)
+{
+    for (const QString& p : passwords)
+        if (p.trimmed().size() < 3)
+            return QStringLiteral("为保障数据安全，密码不宜少于 3 位。") + blanks(6);
+    for (const QString& p : passwords)
+        for (const QChar c : p.trimmed())
+            if (c.unicode() > u'~')
+                return QStringLiteral("密码中不能使用汉字！") + blanks(5);
+    for (const QString& p : passwords)
+        if (p.size() > 12 || p.isEmpty())
+            return QStringLiteral("请输入 12 位以内数字或字母组成的密码！") + blanks(2);
+    return {};
+}
+
+void frmModifyPass::cmdOK()
+{
+    using namespace modGeneral;
+    const bool exiting = exitMode();
+    QStringList passwords{txtLogin->text()};
+    if (!exiting)
+        passwords << txtModify->text();
+    const QString refusal = RefusalOf(passwords);
+    if (!refusal.isEmpty()) {
+        Dialogs::msgBox(refusal, Dialogs::Style::Information, QStringLiteral("提示"), this);
+        return;
+    }
+    if (!Dialogs::askYes(QStringLiteral("密码已修改，请求确认：") + blanks(18) + QStringLiteral("\r\n\r\n是否保存？"),
+                         Dialogs::Style::QuestionYesNo, QStringLiteral("密码修改"), this))
+        return;
+
+    // Nothing is stored unless both passwords could be hashed; a failed write is reported,
+    // never taken for a saved password.
+    const QString login = EncodePassword(txtLogin->text().trimmed());
+    const QString modify = exiting ? QString() : EncodePassword(txtModify->text().trimmed());
+    bool saved = !login.isEmpty() && (exiting || !modify.isEmpty());
+    if (saved)
+        saved = WriteUserInfo(CurrentUser, QStringLiteral("Login"), login);
+    if (saved && !exiting)
+        saved = WriteUserInfo(CurrentUser, QStringLiteral("Modify"), modify);
+    if (saved)
+        saved = WriteUserInfo(CurrentUser, QStringLiteral("UserSN"),
+                              ReadIni(QStringLiteral("FileType"), QStringLiteral("InceptTypeCount")) +
+                                  ReadIni(QStringLiteral("FileType"), QStringLiteral("IssueTypeCount")));
+    if (!saved) {
+        Dialogs::msgBox(QStringLiteral("密码保存失败，请重试！") + blanks(4), Dialogs::Style::Exclamation,
+                        QStringLiteral("错误"), this);
+        return;
+    }
+
+    if (exiting) {
+        Shell::endProgram();
+        return;
+    }
+    Windows::releaseLock(kName);
+    Windows::unload(kName);
+}
+
+void frmModifyPass::cmdCancel()
+{
+    Dialogs::msgBox(QStringLiteral("密码未修改，请继续使用原密码！") + blanks(4), Dialogs::Style::Information,
+                    QStringLiteral("提示"), this);
+    Windows::releaseLock(kName);
+    Windows::unload(kName);
+}

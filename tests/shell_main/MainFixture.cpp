@@ -1,0 +1,119 @@
+#include "MainFixture.h"
+
+#include "core/modGeneral.h"
+#include "platform/Profile.h"
+#include "shell/frmMain.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QMdiSubWindow>
+
+StandInWindows::~StandInWindows()
+{
+    for (auto it = m_saved.begin(); it != m_saved.end(); ++it) {
+        if (it.value())
+            Windows::registerFactory(it.key(), it.value()->kind, it.value()->factory);
+        else
+            Windows::unregisterFactory(it.key());
+    }
+}
+
+void StandInWindows::save(const QString& name)
+{
+    if (!m_saved.contains(name))
+        m_saved.insert(name, Windows::registration(name));
+}
+
+void StandInWindows::add(const QString& name, Windows::Kind kind, std::function<void(QWidget*)> setUp)
+{
+    save(name);
+    Windows::registerFactory(name, kind, [this, name, setUp] {
+        auto* w = new QWidget;
+        w->setObjectName(name);
+        w->setWindowTitle(name);
+        w->resize(300, 200);
+        log << name;
+        if (setUp)
+            setUp(w);
+        return w;
+    });
+}
+
+void StandInWindows::remove(const QString& name)
+{
+    save(name);
+    Windows::unregisterFactory(name);
+}
+
+void MainFixture::SetUp()
+{
+    AppFixture::SetUp();
+    writeDefaultSettings();
+    modGeneral::WriteIni(QStringLiteral("Other"), QStringLiteral("DataStructureUpdate"),
+                         QStringLiteral("040404，25，30，28"));
+    using Windows::Kind;
+    for (const char* name : {"frmUpdateDBStructure", "frmOptions", "frmInfile", "frmOutfile", "frmDrawing",
+                             "frmQuery", "frmBackup", "frmDelRecord", "frmSetEvent", "frmRepair", "frmReplace",
+                             "frmMoveTo", "frmUpdateTable", "frmMultiPrint", "frmSelectObject",
+                             "frmSelectObject_word", "frmTip", "frmAbout"})
+        standIns.add(QLatin1String(name), Kind::Child);
+    for (const char* name : {"frmRestore", "frmClip", "frmFastFill", "frmNotice"})
+        standIns.add(QLatin1String(name), Kind::TopLevel);
+}
+
+void MainFixture::TearDown()
+{
+    AppFixture::TearDown();
+    flushDeletes();
+}
+
+frmMain* MainFixture::openMain()
+{
+    auto* main = qobject_cast<frmMain*>(Windows::showMainWindow());
+    EXPECT_NE(main, nullptr);
+    return main;
+}
+
+void MainFixture::flushDeletes()
+{
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+QMdiSubWindow* MainFixture::frameOf(QWidget* child)
+{
+    return child ? qobject_cast<QMdiSubWindow*>(child->parentWidget()) : nullptr;
+}
+
+void MainFixture::setPasswords(const QString& login, const QString& modify)
+{
+    modGeneral::WriteUserInfo(QStringLiteral("Default"), QStringLiteral("Login"), modGeneral::EncodePassword(login));
+    modGeneral::WriteUserInfo(QStringLiteral("Default"), QStringLiteral("Modify"), modGeneral::EncodePassword(modify));
+}
+
+QString MainFixture::alarmFile() const
+{
+    return home() + QStringLiteral("/kdnotice.ini");
+}
+
+void MainFixture::writeAlarms(const QList<QPair<QString, QString>>& events)
+{
+    IniDocument doc;
+    doc.setValue(QStringLiteral("General"), QStringLiteral("Count"), QString::number(events.size()));
+    doc.setValue(QStringLiteral("General"), QStringLiteral("Music"), home() + QStringLiteral("/info.mid"));
+    for (int i = 0; i < events.size(); ++i) {
+        const QString section = QStringLiteral("Event_") + QString::number(i + 1);
+        doc.setValue(section, QStringLiteral("Time"), events[i].first);
+        doc.setValue(section, QStringLiteral("Content"), events[i].second);
+    }
+    ASSERT_TRUE(doc.save(alarmFile()));
+}
+
+QByteArray fileSignature(const QString& path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    return f.read(15);
+}

@@ -1,0 +1,314 @@
+// The two-pass exit: confirmation, the user without a login password, the special-operation
+// password and the first backup copy; then closing the database, compaction by interval,
+// restore hand-off, masking and the second backup copy.
+#include "MainFixture.h"
+
+#include "core/modGeneral.h"
+#include "platform/Database.h"
+#include "platform/Profile.h"
+#include "shell/frmCheckPass.h"
+#include "shell/frmMain.h"
+#include "shell/frmModifyPass.h"
+
+#include <QAction>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTest>
+
+using namespace modGeneral;
+
+namespace {
+
+const QByteArray kMasked("format 3 sqlite");
+const QByteArray kPlain("SQLite format 3");
+
+class ExitTest : public MainFixture
+{
+protected:
+    void SetUp() override
+    {
+        MainFixture::SetUp();
+        main = openMain();
+        insertRows(QStringLiteral("infile"), {{{QStringLiteral("filename"), QStringLiteral("kept row")}}});
+    }
+    QString backupCopy() const { return userFolder() + QStringLiteral("/Backup/file.aub"); }
+    QString lastCompressDate() const
+    {
+        return Profile::read(kdIni(), QStringLiteral("Other"), QStringLiteral("LastCompressDate"));
+    }
+    void setCompaction(const QString& on, const QString& interval, const QString& last)
+    {
+        WriteIni(QStringLiteral("Other"), QStringLiteral("AutoCompressDB"), on);
+        WriteIni(QStringLiteral("Other"), QStringLiteral("CompressDBIntervaldate"), interval);
+        WriteIni(QStringLiteral("Other"), QStringLiteral("LastCompressDate"), last);
+    }
+    // The second pass, as the password window starts it after the right password.
+    void secondPass()
+    {
+        ExitChecked = true;
+        main->close();
+    }
+    // Rows of infile in a database file, read from an unmasked copy.
+    int infileRows(const QString& path)
+    {
+        const QString copy = home() + QStringLiteral("/probe.dat");
+        QFile::remove(copy);
+        if (!QFile::copy(path, copy))
+            return -1;
+        QFile::setPermissions(copy, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        UnmaskDatabaseHeader(copy);
+        int n = -1;
+        if (Db::open(QStringLiteral("probe"), copy, true))
+            n = Db::scalar(Db::connection(QStringLiteral("probe")), QStringLiteral("SELECT count(*) FROM infile")).toInt();
+        Db::close(QStringLiteral("probe"));
+        return n;
+    }
+    frmMain* main = nullptr;
+};
+
+TEST_F(ExitTest, NoToTheQuestionKeepsTheProgramRunning)
+{
+    main->M_Rec_Incept->trigger();
+    RestoreAfterExit = true;
+    dialogs.answerNext(Dialogs::Answer::No);
+    main->M_Sys_Exit->trigger();
+
+    ASSERT_EQ(dialogs.shown.size(), 1);
+    EXPECT_EQ(dialogs.shown[0].text,
+              QStringLiteral("\r从备份恢复数据库前必须退出Ledgerkeeper，     \r确定退出？\r\n\r\n"));
+    EXPECT_EQ(dialogs.shown[0].title, QStringLiteral("退出"));
+    EXPECT_TRUE(main->isVisible());
+    EXPECT_FALSE(RestoreAfterExit);
+    EXPECT_FALSE(Windows::isLoaded(QStringLiteral("frmInfile")));
+    EXPECT_TRUE(DbConnectionOpen());
+    EXPECT_FALSE(QFile::exists(backupCopy()));
+}
+
+TEST_F(ExitTest, AUserWithoutLoginPasswordMustSetOneAndSavingEndsTheProgram)
+{
+    setPasswords(QString(), QStringLiteral("secret"));
+    dialogs.answerNext(Dialogs::Answer::Yes);
+    main->close();
+
+    EXPECT_EQ(dialogs.shown[0].text, QStringLiteral("\r确定退出Ledgerkeeper？               \r\n\r\n"));
+    EXPECT_EQ(dialogs.lastText(), QStringLiteral("为了您的数据安全，请设置登录密码！    "));
+    EXPECT_TRUE(main->isVisible());
+    EXPECT_FALSE(Windows::isLoaded(QStringLiteral("frmCheckPass")));
+    EXPECT_FALSE(QFile::exists(backupCopy()));
+    auto* w = Windows::find<frmModifyPass>(QStringLiteral("frmModifyPass"));
+    ASSERT_NE(w, nullptr);
+    EXPECT_TRUE(w->exitMode());
+    EXPECT_FALSE(w->txtModify->isEnabled());
+
+    // Exit mode sets the login password only and ends the program at once.
+    typeInto(w->txtLogin, QStringLiteral("mylogin"));
+    dialogs.answerNext(Dialogs::Answer::Yes);
+    QTest::keyClick(w->txtLogin, Qt::Key_Return);
+    EXPECT_EQ(shell.endCount, 1);
+    EXPECT_FALSE(DbConnectionOpen());
+    EXPECT_TRUE(VerifyPassword(QStringLiteral("mylogin"), ReadUserInfo(QStringLiteral("Default"), QStringLiteral("Login"))));
+    EXPECT_TRUE(VerifyPassword(QStringLiteral("secret"), ReadUserInfo(QStringLiteral("Default"), QStringLiteral("Modify"))));
+    EXPECT_EQ(ReadUserInfo(QStringLiteral("Default"), QStringLiteral("UserSN")), QStringLiteral("11"));
+    // The exit steps did not run: the file is left unmasked and not copied.
+    EXPECT_EQ(fileSignature(dbPath()), kPlain);
+    EXPECT_FALSE(QFile::exists(backupCopy()));
+}
+
+TEST_F(ExitTest, ThePasswordIsAskedAfterABackupCopyAndCancellingKeepsTheProgramRunning)
+{
+    setPasswords(QStringLiteral("login"), QStringLiteral("secret"));
+    dialogs.answerNext(Dialogs::Answer::Yes);
+    main->close();
+
+    auto* w = Windows::find<frmCheckPass>(QStringLiteral("frmCheckPass"));
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->lblCaption->text(), QStringLiteral("退出程序前请输入校验密码！"));
+    EXPECT_EQ(PendingOperation, QStringLiteral("Exit"));
+    EXPECT_TRUE(main->isVisible());
+    // The first copy is taken while the database is open, so it is not masked.
+    EXPECT_EQ(fileSignature(backupCopy()), kPlain);
+
+    QTest::mouseClick(w->findChild<QLabel*>(QStringLiteral("lblButton_1")), Qt::LeftButton);
+    flushDeletes();
+    EXPECT_FALSE(Windows::isLoaded(QStringLiteral("frmCheckPass")));
+    EXPECT_FALSE(ExitChecked);
+    EXPECT_TRUE(main->isVisible());
+    EXPECT_TRUE(DbConnectionOpen());
+}
+
+TEST_F(ExitTest, TheRightPasswordRunsTheSecondPass)
+{
+    setPasswords(QStringLiteral("login"), QStringLiteral("secret"));
+    setCompaction(QStringLiteral("False"), QStringLiteral("0"), QStringLiteral("2004-01-01"));
+    bool dbOpenForClip = true;
+    standIns.add(QStringLiteral("frmClip"), Windows::Kind::TopLevel, [&](QWidget* w) {
+        QObject::connect(w, &QObject::destroyed, [&] { dbOpenForClip = DbConnectionOpen(); });
+    });
+    main->M_Tool_Clip->trigger();
+    main->M_Tool_FastFill->trigger();
+    QPointer<frmMain> alive(main);
+    dialogs.answerNext(Dialogs::Answer::Yes);
+    main->M_Sys_Exit->trigger();
+    auto* w = Windows::find<frmCheckPass>(QStringLiteral("frmCheckPass"));
+    ASSERT_NE(w, nullptr);
+    typeInto(w->txtPass, QStringLiteral("secret"));
+    QTest::keyClick(w->txtPass, Qt::Key_Return);
+
+    EXPECT_TRUE(ExitChecked);
+    EXPECT_FALSE(DbConnectionOpen());
+    EXPECT_FALSE(Windows::isLoaded(QStringLiteral("frmCheckPass")));
+    EXPECT_FALSE(Windows::isLoaded(QStringLiteral("frmClip")));
+    EXPECT_FALSE(Windows::isLoaded(QStringLiteral("frmFastFill")));
+    flushDeletes();
+    EXPECT_FALSE(dbOpenForClip);
+    EXPECT_TRUE(alive.isNull());
+    EXPECT_EQ(MainWindow, nullptr);
+    EXPECT_EQ(fileSignature(dbPath()), kMasked);
+    EXPECT_EQ(fileSignature(backupCopy()), kMasked);
+    EXPECT_EQ(infileRows(backupCopy()), 1);
+    EXPECT_EQ(lastCompressDate(), QStringLiteral("2004-01-01"));
+    EXPECT_FALSE(standIns.log.contains(QStringLiteral("frmRestore")));
+}
+
+TEST_F(ExitTest, CompactionRunsWhenOnAndDue)
+{
+    const struct {
+        const char* on;
+        const char* interval;
+        const char* last;
+        bool due;
+    } cases[] = {
+        {"true", "0", "2004-05-07", true},
+        {"TRUE", "7", "2004-05-01", false},  // 6 days ago
+        {"True", "7", "2004-04-30", true},   // 7 days ago
+        {"true", "-7", "2004-05-14", true},  // both taken as distances
+        {"False", "0", "2004-01-01", false},
+        {"true", "", "2004-01-01", false},
+        {"true", "7", "", false},
+        {"true", "7", "some day", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.on) + " " + c.interval + " " + c.last);
+        if (!main) {
+            main = openMain();
+            ExitChecked = false;
+        }
+        setCompaction(QString::fromUtf8(c.on), QString::fromUtf8(c.interval), QString::fromUtf8(c.last));
+        const qint64 pausedBefore = clock.pausedMs();
+        secondPass();
+        flushDeletes();
+        main = nullptr;
+        EXPECT_EQ(clock.pausedMs() > pausedBefore, c.due) << "compaction shows its progress with pauses";
+        EXPECT_EQ(lastCompressDate(), c.due ? QStringLiteral("2004-05-07") : QString::fromUtf8(c.last));
+        EXPECT_FALSE(QFile::exists(userFolder() + QStringLiteral("/~file.dat")));
+        EXPECT_FALSE(QFile::exists(userFolder() + QStringLiteral("/~file.da")));
+        EXPECT_EQ(fileSignature(dbPath()), kMasked);
+        EXPECT_EQ(infileRows(dbPath()), 1);
+        EXPECT_EQ(fileSignature(backupCopy()), kMasked);
+        EXPECT_TRUE(dialogs.shown.isEmpty());
+    }
+}
+
+TEST_F(ExitTest, AStaleCompactedCopyIsNeverSwappedIn)
+{
+    setCompaction(QStringLiteral("true"), QStringLiteral("0"), QStringLiteral("2004-05-07"));
+    QFile stale(userFolder() + QStringLiteral("/~FILE.DAT"));
+    ASSERT_TRUE(stale.open(QIODevice::WriteOnly));
+    stale.write("left over from an earlier exit");
+    stale.close();
+
+    secondPass();
+
+    EXPECT_FALSE(stale.exists());
+    EXPECT_EQ(infileRows(dbPath()), 1);
+    EXPECT_EQ(fileSignature(dbPath()), kMasked);
+}
+
+TEST_F(ExitTest, AFailedCompactionKeepsFileDatAndTheExitGoesOn)
+{
+    setCompaction(QStringLiteral("true"), QStringLiteral("0"), QStringLiteral("2004-05-01"));
+    // Something takes the compaction's target while it prepares, so the engine refuses it.
+    Clock::Timer intruder;
+    QObject::connect(&intruder, &Clock::Timer::timeout, [&] {
+        intruder.setEnabled(false);
+        QFile f(userFolder() + QStringLiteral("/~file.dat"));
+        f.open(QIODevice::WriteOnly);
+        f.write("not ours");
+    });
+    intruder.setInterval(500);
+    intruder.setEnabled(true);
+    QFile original(dbPath());
+    ASSERT_TRUE(original.open(QIODevice::ReadOnly));
+    const QByteArray before = original.readAll().mid(15);
+    original.close();
+
+    secondPass();
+
+    EXPECT_TRUE(dialogs.sawText(QStringLiteral("未知错误！")));
+    EXPECT_FALSE(dialogs.sawText(QStringLiteral("错误：")));
+    ASSERT_TRUE(original.open(QIODevice::ReadOnly));
+    EXPECT_EQ(original.readAll().mid(15), before);
+    EXPECT_EQ(fileSignature(dbPath()), kMasked);
+    EXPECT_EQ(lastCompressDate(), QStringLiteral("2004-05-01"));
+    EXPECT_TRUE(QFile::exists(userFolder() + QStringLiteral("/~file.da")));
+    EXPECT_EQ(fileSignature(backupCopy()), kMasked);
+    EXPECT_EQ(infileRows(backupCopy()), 1);
+}
+
+TEST_F(ExitTest, AFailingSafetyCopyReportsAndClosesWithoutMaskingOrSecondCopy)
+{
+    setPasswords(QStringLiteral("login"), QStringLiteral("secret"));
+    setCompaction(QStringLiteral("true"), QStringLiteral("0"), QStringLiteral("2004-05-01"));
+    dialogs.answerNext(Dialogs::Answer::Yes);
+    main->close();  // first pass: the first backup copy, unmasked
+    Windows::unload(QStringLiteral("frmCheckPass"));
+    ASSERT_EQ(fileSignature(backupCopy()), kPlain);
+    ASSERT_TRUE(QDir().mkpath(userFolder() + QStringLiteral("/~file.da/blocked")));
+    QPointer<frmMain> alive(main);
+    RestoreAfterExit = true;
+
+    secondPass();
+    flushDeletes();
+
+    ASSERT_FALSE(dialogs.shown.isEmpty());
+    EXPECT_TRUE(dialogs.lastText().startsWith(QStringLiteral("错误：")));
+    EXPECT_TRUE(dialogs.lastText().endsWith(QStringLiteral("。 ")));
+    EXPECT_EQ(dialogs.shown.last().title, QStringLiteral("错误"));
+    EXPECT_TRUE(alive.isNull());
+    EXPECT_FALSE(standIns.log.contains(QStringLiteral("frmRestore")));
+    EXPECT_EQ(fileSignature(dbPath()), kPlain);
+    EXPECT_EQ(fileSignature(backupCopy()), kPlain);
+    EXPECT_EQ(lastCompressDate(), QStringLiteral("2004-05-01"));
+    EXPECT_EQ(infileRows(dbPath()), 1);
+}
+
+TEST_F(ExitTest, ARestoreRequestOpensTheRestoreWindowAfterTheDatabaseIsClosed)
+{
+    setPasswords(QStringLiteral("login"), QStringLiteral("secret"));
+    bool dbOpenForRestore = true;
+    QByteArray signatureForRestore;
+    standIns.add(QStringLiteral("frmRestore"), Windows::Kind::TopLevel, [&](QWidget*) {
+        dbOpenForRestore = DbConnectionOpen();
+        signatureForRestore = fileSignature(dbPath());
+    });
+    dialogs.answerNext(Dialogs::Answer::Yes);
+    main->M_Data_Restore->trigger();
+    EXPECT_TRUE(dialogs.shown[0].text.contains(QStringLiteral("从备份恢复数据库前必须退出Ledgerkeeper，")));
+    auto* w = Windows::find<frmCheckPass>(QStringLiteral("frmCheckPass"));
+    ASSERT_NE(w, nullptr);
+    typeInto(w->txtPass, QStringLiteral("secret"));
+    QTest::mouseClick(w->findChild<QLabel*>(QStringLiteral("lblButton_0")), Qt::LeftButton);
+    flushDeletes();
+
+    QWidget* restore = Windows::find(QStringLiteral("frmRestore"));
+    ASSERT_NE(restore, nullptr);
+    EXPECT_TRUE(restore->isVisible());
+    EXPECT_FALSE(dbOpenForRestore);
+    EXPECT_EQ(signatureForRestore, kPlain);
+    EXPECT_EQ(fileSignature(dbPath()), kMasked);
+    EXPECT_EQ(MainWindow, nullptr);
+}
+
+}  // namespace
