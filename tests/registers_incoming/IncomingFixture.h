@@ -10,6 +10,7 @@
 #include "platform/Database.h"
 #include "shell/Windows.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
@@ -43,6 +44,9 @@ protected:
     {
         auto* w = qobject_cast<frmInfile*>(Windows::show(QStringLiteral("frmInfile")));
         EXPECT_NE(w, nullptr);
+        // Fields take the focus only in the active window.
+        QApplication::setActiveWindow(main.get());
+        QApplication::processEvents();
         return w;
     }
     static QLineEdit* field(frmInfile* w, int i) { return w->txtInput[i]; }

@@ -61,7 +61,6 @@ RecordWindowBase::Kind frmInfile::incomingKind()
     k.wordTemplateKey = QStringLiteral("In_T");
     k.wordFieldFile = QStringLiteral("in_w.fmt");
     k.wordFieldSection = QStringLiteral("infile");
-    k.launchCommand = QStringLiteral("M_Rec_Incept");
     k.otherRecordWindows = {QStringLiteral("frmOutfile"), QStringLiteral("frmDrawing")};
     return k;
 }

@@ -3,7 +3,6 @@
 #include "registers/common/ClassTree.h"
 #include "registers/common/RecordNumber.h"
 #include "registers/common/TextValues.h"
-#include "registers/common/window/PendingMainWindow.h"
 #include "registers/common/window/RecordControls.h"
 #include "registers/common/window/RecordPrinting.h"
 
@@ -20,6 +19,7 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QCursor>
 #include <QContextMenuEvent>
 #include <QDir>
 #include <QFile>
@@ -34,6 +34,8 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QPointer>
+#include <QSignalBlocker>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTextEdit>
@@ -275,8 +277,10 @@ void RecordWindowBase::TreeView1_MouseUp(Qt::MouseButton button)
     const QTreeWidgetItem* selected = TreeView1->currentItem();
     if (selected && selected->isSelected() && selected->childCount() == 0)
         return;
-    if (button == Qt::RightButton)
-        PopupTreeMenu(this);
+    // The main window's tree menu acts on the tree of its active child window.
+    if (button == Qt::RightButton && MainWindow)
+        if (auto* menu = MainWindow->findChild<QMenu*>(QStringLiteral("M_Tree")))
+            menu->popup(QCursor::pos());
 }
 
 // ---- linked files ----
@@ -517,7 +521,11 @@ void RecordWindowBase::cmdAdd_Click()
 void RecordWindowBase::cmdClose_Click()
 {
     CameFromQuery = false;
-    close();
+    // Unloaded through the registry, so the window is gone for the next opening at once.
+    if (Windows::find(m_kind.windowName) == this)
+        Windows::unload(m_kind.windowName);
+    else
+        close();
 }
 
 void RecordWindowBase::cmdRefresh_Click()
@@ -732,8 +740,8 @@ void RecordWindowBase::hookSubWindow()
         return;
     m_sub = sub;
     if (QMdiArea* area = sub->mdiArea()) {
-        connect(area, &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow* w) {
-            if (!m_sub || m_unloaded)
+        connect(area, &QMdiArea::subWindowActivated, this, [this, area](QMdiSubWindow* w) {
+            if (!m_sub || m_unloaded || m_inDeactivate)
                 return;
             if (w == m_sub) {
                 m_active = true;
@@ -741,7 +749,27 @@ void RecordWindowBase::hookSubWindow()
             } else if (w && m_active) {
                 // Another child window became active (not the whole program losing focus).
                 m_active = false;
-                Form_Deactivate();
+                CameFromQuery = false;
+                // Minimised once the other window has taken over (the area hands a maximised
+                // state over first); minimising makes a frame active, so the other one is made
+                // active again, without running the activation handlers.
+                QPointer<QMdiSubWindow> other(w);
+                QMetaObject::invokeMethod(this, [this, area, other] {
+                    if (m_unloaded || !m_sub || m_active)
+                        return;
+                    m_inDeactivate = true;
+                    {
+                        const QSignalBlocker quiet(area);
+                        // A maximised window covers this one already (and the area would hand
+                        // its maximised state back to a frame minimised now).
+                        if (!other || !other->isMaximized()) {
+                            Form_Deactivate();
+                            if (other && area->activeSubWindow() != other)
+                                area->setActiveSubWindow(other);
+                        }
+                    }
+                    m_inDeactivate = false;
+                }, Qt::QueuedConnection);
             }
         });
     }
@@ -789,7 +817,7 @@ void RecordWindowBase::Form_Unload()
     m_unloaded = true;
     m_fieldWatch->setActive(false);
     ModifyMode = false;
-    ReleaseLaunchLock(m_kind.launchCommand);
+    Windows::releaseLock(m_kind.windowName);
     SetStatusText(2, QString());
 }
 

@@ -79,7 +79,6 @@ public:
         QString wordTemplateKey;       // [Report] key of the document template path ("In_T")
         QString wordFieldFile;         // field list file in Template ("in_w.fmt")
         QString wordFieldSection;      // its section ("infile")
-        QString launchCommand;         // LaunchLock pair of the main window ("M_Rec_Incept")
         QStringList otherRecordWindows;  // unloaded when this one loads
     };
 
@@ -260,5 +259,6 @@ private:
     bool m_unloaded = false;
     bool m_inResize = false;
     bool m_active = false;
+    bool m_inDeactivate = false;
     QMdiSubWindow* m_sub = nullptr;
 };

@@ -1,0 +1,147 @@
+// The incoming window inside the real main window: opened by 文件接收 with its command locked,
+// one register window at a time, activation, the tree menu, closing.
+#include "registers/incoming/frmInfile.h"
+#include "support/AppFixture.h"
+
+#include "core/WindowUtils.h"
+#include "core/modGeneral.h"
+#include "shell/Windows.h"
+#include "shell/frmMain.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QTreeWidget>
+
+#include <optional>
+
+using namespace modGeneral;
+
+class LifecycleTest : public AppFixture
+{
+protected:
+    void SetUp() override
+    {
+        AppFixture::SetUp();
+        writeDefaultSettings();
+        WriteIni(QStringLiteral("Other"), QStringLiteral("DataStructureUpdate"), QStringLiteral("040404，25，30，28"));
+        // Plain stand-ins for the windows this test opens beside the incoming one.
+        for (const char* name : {"frmOutfile", "frmAbout", "frmUpdateDBStructure", "frmTip"}) {
+            const QString n = QLatin1String(name);
+            saved.append({n, Windows::registration(n)});
+            Windows::registerFactory(n, Windows::Kind::Child, [n] {
+                auto* w = new QWidget;
+                w->setObjectName(n);
+                w->resize(200, 100);
+                return w;
+            });
+        }
+        main = qobject_cast<frmMain*>(Windows::showMainWindow());
+        ASSERT_NE(main, nullptr);
+        QApplication::processEvents();
+    }
+    void TearDown() override
+    {
+        AppFixture::TearDown();
+        for (const auto& [name, registration] : saved) {
+            if (registration)
+                Windows::registerFactory(name, registration->kind, registration->factory);
+            else
+                Windows::unregisterFactory(name);
+        }
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    frmInfile* openIncoming()
+    {
+        main->M_Rec_Incept->trigger();
+        QApplication::processEvents();
+        return Windows::find<frmInfile>(QStringLiteral("frmInfile"));
+    }
+    static QMdiSubWindow* frameOf(QWidget* w) { return qobject_cast<QMdiSubWindow*>(w->parentWidget()); }
+
+    frmMain* main = nullptr;
+    QList<QPair<QString, std::optional<Windows::Registration>>> saved;
+};
+
+TEST_F(LifecycleTest, IncomingCommandLocksItselfUntilTheWindowCloses)
+{
+    Windows::show(QStringLiteral("frmOutfile"));
+    frmInfile* w = openIncoming();
+    ASSERT_NE(w, nullptr);
+    EXPECT_FALSE(Windows::isLoaded(QStringLiteral("frmOutfile"))) << "one register window at a time";
+    EXPECT_FALSE(main->M_Rec_Incept->isEnabled());
+    EXPECT_FALSE(main->button(2)->isEnabled());
+    EXPECT_EQ(GetStatusText(2), QStringLiteral("编辑新记录"));
+    EXPECT_TRUE(frameOf(w)->isMaximized());
+
+    ModifyMode = true;
+    CameFromQuery = true;
+    w->cmdClose_Click();
+    QApplication::processEvents();
+    EXPECT_FALSE(Windows::isLoaded(QStringLiteral("frmInfile")));
+    EXPECT_TRUE(main->M_Rec_Incept->isEnabled());
+    EXPECT_TRUE(main->button(2)->isEnabled());
+    EXPECT_EQ(GetStatusText(2), QString());
+    EXPECT_FALSE(ModifyMode);
+    EXPECT_FALSE(CameFromQuery);
+}
+
+TEST_F(LifecycleTest, AnotherChildWindowTakesOverAndAQueryJumpCollapsesTheYear)
+{
+    frmInfile* w = openIncoming();
+    ASSERT_NE(w, nullptr);
+    CameFromQuery = true;
+    Windows::show(QStringLiteral("frmAbout"));
+    QApplication::processEvents();
+    EXPECT_FALSE(CameFromQuery);
+    EXPECT_NE(main->MdiArea->activeSubWindow(), frameOf(w));
+    EXPECT_TRUE(main->MdiArea->activeSubWindow()->isMaximized()) << "the other window covers this one";
+
+    QTreeWidgetItem* year = w->nodeByKey(QStringLiteral("Y2004"));
+    ASSERT_NE(year, nullptr);
+    year->setExpanded(true);
+    CameFromQuery = true;
+    main->MdiArea->setActiveSubWindow(frameOf(w));
+    QApplication::processEvents();
+    EXPECT_TRUE(frameOf(w)->isMaximized());
+    EXPECT_FALSE(year->isExpanded());
+
+    // Beside a window that is not maximised it minimises itself; while the query window is
+    // open it does not maximise itself when it comes back.
+    QueryWindowOpen = true;
+    frameOf(w)->showNormal();
+    QWidget* about = Windows::find(QStringLiteral("frmAbout"));
+    frameOf(about)->showNormal();
+    main->MdiArea->setActiveSubWindow(frameOf(about));
+    QApplication::processEvents();
+    EXPECT_TRUE(frameOf(w)->isMinimized());
+    EXPECT_EQ(main->MdiArea->activeSubWindow(), frameOf(about));
+    main->MdiArea->setActiveSubWindow(frameOf(w));
+    QApplication::processEvents();
+    EXPECT_FALSE(frameOf(w)->isMaximized());
+}
+
+TEST_F(LifecycleTest, TreeMenuComesUpOverNodesWithChildrenOnly)
+{
+    frmInfile* w = openIncoming();
+    ASSERT_NE(w, nullptr);
+    auto* menu = main->findChild<QMenu*>(QStringLiteral("M_Tree"));
+    ASSERT_NE(menu, nullptr);
+    QTreeWidgetItem* cls = w->nodeByKey(QStringLiteral("FileClass0.0-2004"));
+    ASSERT_NE(cls, nullptr);
+    ASSERT_EQ(cls->childCount(), 0);
+    w->TreeView1->setCurrentItem(cls);
+    QMouseEvent release(QEvent::MouseButtonRelease, QPointF(5, 5), QPointF(5, 5), Qt::RightButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(w->TreeView1->viewport(), &release);
+    EXPECT_FALSE(menu->isVisible()) << "an empty class is a node without children";
+
+    QTreeWidgetItem* year = w->nodeByKey(QStringLiteral("Y2004"));
+    w->TreeView1->setCurrentItem(year);
+    QApplication::sendEvent(w->TreeView1->viewport(), &release);
+    EXPECT_TRUE(menu->isVisible());
+    menu->hide();
+}
