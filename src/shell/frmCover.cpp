@@ -105,6 +105,8 @@ frmCover::frmCover()
 {
     setObjectName(QStringLiteral("frmCover"));
     setWindowTitle(QStringLiteral("Ledgerkeeper"));
+    // Counts as an open window of the program: closing the login window leaves it running.
+    setAttribute(Qt::WA_QuitOnClose, true);
     setFixedSize(Twips::toPixels(5775), Twips::toPixels(3570));
     QPalette pal = palette();
     pal.setColor(QPalette::Window, pal.color(QPalette::Base));

@@ -119,6 +119,9 @@ frmLogin::frmLogin()
 {
     setObjectName(QStringLiteral("frmLogin"));
     setWindowTitle(QStringLiteral("系统登录"));
+    // Kept out of the task bar, yet it counts as an open window of the program: while it is
+    // open, closing a message box never ends the program.
+    setAttribute(Qt::WA_QuitOnClose, true);
     setFixedSize(Twips::toPixels(3885), Twips::toPixels(2340));
     QPalette pal = palette();
     pal.setColor(QPalette::Window, QColor(192, 192, 192));

@@ -4,12 +4,10 @@
 // login password (three tries) and the user's stamp, then hands over to the splash window.
 #include <QLabel>
 #include <QLineEdit>
-#include <QPixmap>
 #include <QPoint>
 #include <QWidget>
 
 #include <array>
-#include <optional>
 
 class QAction;
 class QFrame;
