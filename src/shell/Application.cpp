@@ -53,8 +53,11 @@ bool claimSingleInstance()
     g_lock.reset();
     auto lock = std::make_unique<QLockFile>(path);
     lock->setStaleLockTime(0);  // only a dead owner makes the lock stale, never its age
-    if (!lock->tryLock(0))
-        return false;
+    if (!lock->tryLock(0)) {
+        // Only a lock held by a running copy refuses the start; a lock that cannot be
+        // written at all (a read-only data root) does not keep the user out.
+        return lock->error() != QLockFile::LockFailedError;
+    }
     g_lock = std::move(lock);
     g_lockPath = path;
     return true;

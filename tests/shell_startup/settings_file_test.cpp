@@ -96,3 +96,28 @@ TEST_F(SettingsFileTest, AnUpgradeLeftHalfDoneIsNotOverwritten)
     EXPECT_EQ(readFile(userFolder() + QStringLiteral("/~~kd.ini")), QByteArray("[Load]\r\nPhase=2001\r\n"));
     EXPECT_FALSE(QFileInfo::exists(userFolder() + QStringLiteral("/kd.bak")));
 }
+
+TEST_F(SettingsFileTest, ShippedSampleTemplatesHaveTheirFormats)
+{
+    // The field lists read as the register windows read them.
+    const struct {
+        const char* file;
+        const char* section;
+        const char* first;
+    } lists[] = {{"in_W.fmt", "infile", "filetype,inceptno,"},
+                 {"out_W.fmt", "outfile", "filetype,issueno,"},
+                 {"drw_W.fmt", "drawing", "requisitionno,drawinglocation,"}};
+    for (const auto& l : lists) {
+        SCOPED_TRACE(l.file);
+        const QString path = home() + QStringLiteral("/sample template/") + QLatin1String(l.file);
+        EXPECT_TRUE(ReadChunkedIni(QLatin1String(l.section), QStringLiteral("fields"), path).startsWith(QLatin1String(l.first)));
+        EXPECT_EQ(fileLines(path).value(0), QStringLiteral(" ").repeated(15) + QStringLiteral("#").repeated(53));
+    }
+    // The document templates are DOCX packages.
+    for (const char* name : {"kd_in.docx", "kd_out.docx", "kd_draw.docx"}) {
+        const QByteArray bytes = readFile(home() + QStringLiteral("/sample template/") + QLatin1String(name));
+        EXPECT_TRUE(bytes.startsWith("PK\x03\x04")) << name;
+        EXPECT_TRUE(bytes.contains("word/document.xml")) << name;
+        EXPECT_TRUE(bytes.contains("[Content_Types].xml")) << name;
+    }
+}
