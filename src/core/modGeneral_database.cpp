@@ -47,6 +47,25 @@ bool ensureUserSubfolder(const QString& name)
     return QDir().mkpath(Paths::join(UserFolder, name));
 }
 
+// A target left by an earlier run would pass for this run's copy: it goes first. The
+// database itself is never a target.
+bool removeStaleTarget(const QString& source, const QString& target, Db::Error* error)
+{
+    const QFileInfo t(target);
+    if (!t.exists() && !t.isSymLink())
+        return true;
+    const QString canonical = t.canonicalFilePath();
+    if (!canonical.isEmpty() && canonical == QFileInfo(source).canonicalFilePath()) {
+        *error = {-1, QStringLiteral("目标文件就是数据库文件：") + target};
+        return false;
+    }
+    if (t.isDir() || !QFile::remove(target)) {
+        *error = {3204, QStringLiteral("目标文件已存在且无法删除：") + target};
+        return false;
+    }
+    return true;
+}
+
 struct OverrideCursor {
     OverrideCursor()
     {
@@ -189,9 +208,12 @@ bool CompactDatabase(const QString& target)
     info.setTip(QStringLiteral("正在压缩数据库……"));
     Clock::doEvents();
 
-    UnmaskDatabaseHeader(source);
     Db::Error error;
-    const bool ok = Db::vacuumInto(source, target, &error);
+    bool ok = removeStaleTarget(source, target, &error);
+    if (ok) {
+        UnmaskDatabaseHeader(source);
+        ok = Db::vacuumInto(source, target, &error);
+    }
     if (ok) {
         info.showBar(true);
         for (int i = 0; i <= 10; ++i) {
@@ -202,16 +224,21 @@ bool CompactDatabase(const QString& target)
         info.setTip(QStringLiteral("压缩完成！"));
         Clock::doEvents();
         Clock::pause(2000);
-        MaskDatabaseHeader(target);
-        frmShowInfo::unload();
-        return true;
+        ok = MaskDatabaseHeader(target);
+        if (!ok) {
+            // An unmasked copy must not pass for a finished one.
+            error = {-1, QStringLiteral("无法写入目标文件：") + target};
+            QFile::remove(target);
+        }
     }
-    Dialogs::msgBox(QStringLiteral("未知错误！\r错误号：") + QString::number(error.number) + error.description +
-                        QStringLiteral("。"),
-                    Dialogs::Style::Exclamation, QStringLiteral("错误"));
-    UnmaskDatabaseHeader(source);
+    if (!ok) {
+        Dialogs::msgBox(QStringLiteral("未知错误！\r错误号：") + QString::number(error.number) + error.description +
+                            QStringLiteral("。"),
+                        Dialogs::Style::Exclamation, QStringLiteral("错误"));
+        UnmaskDatabaseHeader(source);
+    }
     frmShowInfo::unload();
-    return false;
+    return ok;
 }
 
 void SaveAutoBackup()

@@ -42,6 +42,34 @@ bool prepareAndRun(QSqlQuery& q, const QString& sql, const QVariantList& params,
     return true;
 }
 
+// SQLite reads a cut-off file without complaint until a query reaches a missing page. The
+// header records the file's size in pages (valid while its change counter matches): a file
+// shorter than that lost its end.
+bool looksTruncated(const QString& path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return false;  // the open reports it
+    const qint64 size = f.size();
+    if (size == 0)
+        return false;  // an empty file is an empty database
+    const QByteArray h = f.read(100);
+    if (h.size() < 100)
+        return true;
+    auto be32 = [&h](int at) {
+        return (quint32(quint8(h[at])) << 24) | (quint32(quint8(h[at + 1])) << 16) |
+               (quint32(quint8(h[at + 2])) << 8) | quint32(quint8(h[at + 3]));
+    };
+    qint64 pageSize = (quint32(quint8(h[16])) << 8) | quint8(h[17]);
+    if (pageSize == 1)
+        pageSize = 65536;
+    const bool wal = quint8(h[18]) == 2 || quint8(h[19]) == 2;
+    const quint32 pages = be32(28);
+    if (wal || pages == 0 || be32(24) != be32(92))
+        return false;
+    return size < pageSize * pages;
+}
+
 }  // namespace
 
 Recordset::Recordset(QStringList columns, QVector<QVector<QVariant>> rows)
@@ -80,6 +108,10 @@ bool open(const QString& connectionName, const QString& path, bool readOnly, Err
     close(connectionName);
     if (!QFileInfo(path).isFile()) {
         setError(error, -1, QStringLiteral("文件不存在：") + path);
+        return false;
+    }
+    if (looksTruncated(path)) {
+        setError(error, 11, QStringLiteral("数据库文件不完整：") + path);
         return false;
     }
     QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connectionName);
@@ -271,6 +303,16 @@ bool vacuumInto(const QString& source, const QString& target, Error* error)
     }
     const QString temp = target + QStringLiteral(".part-") + QUuid::createUuid().toString(QUuid::Id128);
     const QString name = QStringLiteral("lk-vacuum-") + QUuid::createUuid().toString(QUuid::Id128);
+    // The copy is private from its first byte on: VACUUM INTO fills an empty file.
+    {
+        QFile t(temp);
+        if (!t.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+            setError(error, -1, QStringLiteral("无法写入目标文件：") + target + QStringLiteral("（") + t.errorString() +
+                                    QStringLiteral("）"));
+            return false;
+        }
+        t.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    }
     bool ok = false;
     {
         Error openError;
@@ -289,8 +331,6 @@ bool vacuumInto(const QString& source, const QString& target, Error* error)
     }
     if (!ok)
         QFile::remove(temp);
-    else
-        QFile::setPermissions(target, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     return ok;
 }
 
