@@ -197,9 +197,11 @@ bool OpenDatabase()
     return true;
 }
 
-bool CompactDatabase(const QString& target)
+bool CompactDatabase(const QString& targetPath)
 {
     const QString source = DatabasePath();
+    // Names match without regard to case: an existing target in another spelling is the target.
+    const QString target = Paths::findCaseInsensitive(targetPath);
     frmShowInfo& info = frmShowInfo::instance();
     info.setTip(QStringLiteral("正在准备压缩数据库……"));
     info.show();

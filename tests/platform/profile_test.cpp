@@ -3,6 +3,7 @@
 // writes that either happen completely or not at all.
 #include "platform/CodePage.h"
 #include "platform/Profile.h"
+#include "support/Bytes.h"
 #include "support/OrdinaryUser.h"
 
 #include <gtest/gtest.h>
@@ -33,13 +34,6 @@ protected:
 
     QTemporaryDir dir;
 };
-
-// Bytes of a literal, NUL bytes included.
-template <std::size_t N>
-QByteArray raw(const char (&s)[N])
-{
-    return QByteArray(s, static_cast<qsizetype>(N - 1));
-}
 
 const QByteArray kVersionLine =
     "#Version Ledgerkeeper 3.1#----VERY IMPORTANT:DON'T DELETE OR MODIFY THIS LINE----";
@@ -130,7 +124,7 @@ TEST_F(ProfileTest, StoresGbkBytesAndKeepsCharactersGbkLacks)
 
 TEST_F(ProfileTest, DamagedFileReadsWhatItCanAndKeepsDamagedLinesOnWrite)
 {
-    const QByteArray damaged = raw("\x00\x01\xFF garbage\r\n"
+    const QByteArray damaged = bytesOf("\x00\x01\xFF garbage\r\n"
                                "[Login\r\n"                       // no closing bracket: not a section
                                "[Login]\r\n"
                                "UserName=\xD5\xC5\xC8\xFD\r\n"   // 张三
@@ -147,9 +141,9 @@ TEST_F(ProfileTest, DamagedFileReadsWhatItCanAndKeepsDamagedLinesOnWrite)
 
     ASSERT_TRUE(Profile::write(path(), QStringLiteral("Login"), QStringLiteral("UserCo"), QStringLiteral("设计院")));
     const QByteArray after = bytes();
-    EXPECT_TRUE(after.startsWith(raw("\x00\x01\xFF garbage\r\n")));
-    EXPECT_TRUE(after.contains(raw("Bad=\x81\x20\xFE\r\n")));
-    EXPECT_TRUE(after.contains(raw("Nul=a\x00" "b\r\n")));
+    EXPECT_TRUE(after.startsWith(bytesOf("\x00\x01\xFF garbage\r\n")));
+    EXPECT_TRUE(after.contains(bytesOf("Bad=\x81\x20\xFE\r\n")));
+    EXPECT_TRUE(after.contains(bytesOf("Nul=a\x00" "b\r\n")));
     EXPECT_TRUE(after.endsWith("UserCo=" + CodePage::fromUnicode(QStringLiteral("设计院")) + "\r\n"));
 }
 
