@@ -32,6 +32,8 @@ TEST(CodePageTest, InvalidBytesBecomeReplacementCharactersAndReadingGoesOn)
 {
     EXPECT_EQ(CodePage::toUnicode(QByteArray("\xCA\xD5\xFF\xCE\xC4\x81")), QStringLiteral("收\uFFFD文\uFFFD"));
     EXPECT_EQ(CodePage::toUnicode(CodePage::fromUnicode(QStringLiteral("发文𠀀"))), QStringLiteral("发文𠀀"));
+    // A lone surrogate cannot be written: it becomes "?" and the rest follows unharmed.
+    EXPECT_EQ(CodePage::fromUnicode(QStringLiteral("a") + QChar(0xD800) + QStringLiteral("收")), QByteArray("a?\xCA\xD5"));
 }
 
 class PathsTest : public ::testing::Test
