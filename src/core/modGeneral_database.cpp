@@ -14,6 +14,9 @@
 #include <QFileInfo>
 #include <QUuid>
 
+#include <memory>
+#include <vector>
+
 namespace modGeneral {
 namespace {
 
@@ -327,6 +330,8 @@ int ReplaceInTable(const QString& table, const QString& find, const QString& rep
     const auto rows = Db::query(db, sql, allParams);
     if (!rows)
         return 0;
+    // One update statement per text column, prepared when first needed.
+    std::vector<std::unique_ptr<Db::Statement>> updates(static_cast<size_t>(textColumns.size()));
     int count = 0;
     for (int r = 0; r < rows->recordCount(); ++r) {
         const QVariant rowid = rows->value(r, 0);
@@ -342,9 +347,12 @@ int ReplaceInTable(const QString& table, const QString& find, const QString& rep
             changed.replace(find, replacement, Qt::CaseSensitive);
             if (changed == old)
                 continue;
-            if (!Db::exec(db, QStringLiteral("UPDATE ") + Db::quote(name) + QStringLiteral(" SET ") +
-                                  Db::quote(textColumns[c]) + QStringLiteral(" = ? WHERE rowid = ?"),
-                          {changed, rowid}))
+            auto& update = updates[static_cast<size_t>(c)];
+            if (!update)
+                update = std::make_unique<Db::Statement>(db, QStringLiteral("UPDATE ") + Db::quote(name) +
+                                                                 QStringLiteral(" SET ") + Db::quote(textColumns[c]) +
+                                                                 QStringLiteral(" = ? WHERE rowid = ?"));
+            if (!update->exec({changed, rowid}))
                 return 0;  // the transaction rolls back
             ++count;
         }

@@ -132,6 +132,8 @@ bool open(const QString& connectionName, const QString& path, bool readOnly, Err
     }
     q.finish();
     q.exec(QStringLiteral("PRAGMA busy_timeout = 2000"));
+    // Scans of a whole register (queries, find and replace) stay in memory after the first.
+    q.exec(QStringLiteral("PRAGMA cache_size = -65536"));
     return true;
 }
 
@@ -209,6 +211,34 @@ QVariant scalar(const QSqlDatabase& db, const QString& sql, const QVariantList& 
     if (!q.next())
         return {};
     return q.value(0);
+}
+
+Statement::Statement(const QSqlDatabase& db, const QString& sql, Error* error) : m_query(db)
+{
+    if (!db.isOpen()) {
+        setError(error, -1, QStringLiteral("数据库连接未打开"));
+        return;
+    }
+    m_prepared = m_query.prepare(sql);
+    if (!m_prepared)
+        setError(error, m_query.lastError());
+}
+
+bool Statement::exec(const QVariantList& params, int* rowsAffected, Error* error)
+{
+    if (!m_prepared) {
+        setError(error, -1, QStringLiteral("语句未准备好"));
+        return false;
+    }
+    for (int i = 0; i < params.size(); ++i)
+        m_query.bindValue(i, params[i]);
+    if (!m_query.exec()) {
+        setError(error, m_query.lastError());
+        return false;
+    }
+    if (rowsAffected)
+        *rowsAffected = m_query.numRowsAffected();
+    return true;
 }
 
 QString quote(const QString& identifier)
@@ -321,6 +351,8 @@ bool vacuumInto(const QString& source, const QString& target, Error* error)
                 *error = openError;
         } else {
             QSqlDatabase db = connection(name);
+            // A copy passes each page once: a large page cache only costs memory here.
+            exec(db, QStringLiteral("PRAGMA cache_size = -2000"));
             ok = exec(db, QStringLiteral("VACUUM INTO ?"), {temp}, nullptr, error);
         }
     }
