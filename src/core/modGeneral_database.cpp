@@ -31,10 +31,12 @@ QByteArray readSignature(const QString& path)
     return f.read(kSignature.size());
 }
 
+// Writes the signature over the first bytes of an existing file; a file too short to hold one
+// is left alone rather than lengthened.
 bool writeSignature(const QString& path, const QByteArray& signature)
 {
     QFile f(path);
-    if (!f.exists() || !f.open(QIODevice::ReadWrite))
+    if (!f.exists() || f.size() < signature.size() || !f.open(QIODevice::ReadWrite))
         return false;
     const bool ok = f.seek(0) && f.write(signature) == signature.size();
     f.close();

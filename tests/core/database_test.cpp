@@ -76,6 +76,10 @@ TEST_F(DatabaseFileTest, IsDatabaseFileIsFalseForOtherFilesAndNeverCreatesOne)
         putFile(other, c.content);
         EXPECT_FALSE(IsDatabaseFile(other));
     }
+    // Masking never lengthens a file too short for a signature.
+    putFile(other, "short");
+    EXPECT_FALSE(MaskDatabaseHeader(other));
+    EXPECT_EQ(fileBytes(other), QByteArray("short"));
     EXPECT_FALSE(IsDatabaseFile(home() + QStringLiteral("/missing.dat")));
     EXPECT_FALSE(QFile::exists(home() + QStringLiteral("/missing.dat")));
     EXPECT_FALSE(MaskDatabaseHeader(home() + QStringLiteral("/missing.dat")));
