@@ -154,7 +154,9 @@ void BM_CountRecords100k(benchmark::State& state)
 }
 BENCHMARK(BM_CountRecords100k)->Arg(0)->Arg(1)->ArgNames({"filtered"})->Unit(benchmark::kMillisecond);
 
-// Serials 01000 to 01999 pass the filter: 1,000 rows whose file names change each time.
+// Serials 01000 to 01999 pass the filter: 1,000 rows whose file names change each time. With
+// fresh_connection, each run starts on a newly opened connection, as a single replace after
+// start-up does (nothing of the file in the connection's cache yet).
 void BM_ReplaceInTableFiltered100k(benchmark::State& state)
 {
     if (!openLarge(state))
@@ -165,6 +167,11 @@ void BM_ReplaceInTableFiltered100k(benchmark::State& state)
     bool forward = true;
     int changed = 0;
     for (auto _ : state) {
+        if (state.range(0)) {
+            state.PauseTiming();
+            Db::open(DbConnectionName, DatabasePath(), false);
+            state.ResumeTiming();
+        }
         changed = ReplaceInTable(QStringLiteral("infile"), forward ? a : b, forward ? b : a, filter);
         forward = !forward;
     }
@@ -173,7 +180,7 @@ void BM_ReplaceInTableFiltered100k(benchmark::State& state)
         state.SkipWithError("the replacement did not change 1,000 fields");
     CloseDbConnection();
 }
-BENCHMARK(BM_ReplaceInTableFiltered100k)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReplaceInTableFiltered100k)->Arg(0)->Arg(1)->ArgNames({"fresh_connection"})->Unit(benchmark::kMillisecond);
 
 // Our compaction against the sqlite3 shell's VACUUM INTO on the same file, alternating in the
 // same run. The benchmark's time is ours; the shell's mean and the ratio are counters.

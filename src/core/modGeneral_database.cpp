@@ -323,9 +323,14 @@ int ReplaceInTable(const QString& table, const QString& find, const QString& rep
     QVariantList allParams = params;
     for (int i = 0; i < selected.size(); ++i)
         allParams << find;
+    // The filter picks the rows by their numbers first: the number column's index holds them,
+    // so only the rows that pass are read from the table.
     const QString sql = QStringLiteral("SELECT rowid, ") + selected.join(u',') + QStringLiteral(" FROM ") +
-                        Db::quote(name) + (where.isEmpty() ? QStringLiteral(" WHERE (") : where + QStringLiteral(" AND (")) +
-                        contains.join(QStringLiteral(" OR ")) + u')';
+                        Db::quote(name) + QStringLiteral(" WHERE ") +
+                        (where.isEmpty() ? QString()
+                                         : QStringLiteral("rowid IN (SELECT rowid FROM ") + Db::quote(name) + where +
+                                               QStringLiteral(") AND ")) +
+                        u'(' + contains.join(QStringLiteral(" OR ")) + u')';
     Db::Transaction transaction(db);
     if (!transaction.ok())
         return 0;
