@@ -1,7 +1,9 @@
 // Build-time tool: lays out what the program folder needs beyond the copied resources.
 //   lk_buildtool <resources folder> <program folder>
-// Makes the seed database file.dat from schema.sql; the label tables are created from the
-// record tables' own statements so their columns always match.
+// Makes the seed database file.dat from schema.sql (the label tables are created from the
+// record tables' own statements so their columns always match) and the sample document
+// templates of "sample template"; the help PDF.
+#include "SampleTemplates.h"
 #include "helppdf.h"
 
 #include <QCoreApplication>
@@ -101,5 +103,6 @@ int main(int argc, char** argv)
     const QString resources = args[1];
     const QString out = args[2];
     QDir().mkpath(out);
-    return makeSeedDatabase(resources, out);
+    const int rc = makeSeedDatabase(resources, out);
+    return rc != 0 ? rc : makeSampleTemplates(out);
 }

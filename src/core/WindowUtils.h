@@ -1,6 +1,7 @@
 #pragma once
 // Window utilities of modGeneral shared by many windows.
 #include <QString>
+#include <Qt>
 
 class QWidget;
 
@@ -12,6 +13,10 @@ void SetStatusText(int panel, const QString& text);
 QString GetStatusText(int panel);
 // Centres a child window in the main window's inner area (negative when the child is larger).
 void CenterChildForm(QWidget* mainWindow, QWidget* child);
+// For a child window's first show: once the window sits in the main window, gives its frame
+// these flags (a borderless or fixed frame) and centres it there (deferred to the event loop,
+// since the frame is made after the window).
+void FrameAndCenterChildForm(QWidget* child, Qt::WindowFlags frameFlags);
 // Closes the incoming, outgoing and drawing windows, in this order, each when loaded.
 void UnloadRecordForms();
 

@@ -95,8 +95,12 @@ QString ReadUserInfo(const QString& section, const QString& key);
 bool WriteUserInfo(const QString& section, const QString& key, const QString& value);
 // The stored (hashed) form of a password; the empty password is stored as the empty text.
 QString EncodePassword(const QString& password);
-// Checks a typed password against a stored form; an empty stored form accepts only the empty text.
+// Checks a typed password against a stored form; an empty stored form accepts only the empty text
+// (the login password of a user who has none).
 bool VerifyPassword(const QString& typed, const QString& stored);
+// Checks a typed special-operation password against CurrentUser's [Modify] in the store; a
+// missing or unreadable stored form refuses every text.
+bool VerifySpecialPassword(const QString& typed);
 // Users of the store, in order.
 QStringList UserList();
 bool WriteUserList(const QStringList& users);

@@ -14,6 +14,9 @@
 #include <QFileInfo>
 #include <QUuid>
 
+#include <memory>
+#include <vector>
+
 namespace modGeneral {
 namespace {
 
@@ -28,10 +31,12 @@ QByteArray readSignature(const QString& path)
     return f.read(kSignature.size());
 }
 
+// Writes the signature over the first bytes of an existing file; a file too short to hold one
+// is left alone rather than lengthened.
 bool writeSignature(const QString& path, const QByteArray& signature)
 {
     QFile f(path);
-    if (!f.exists() || !f.open(QIODevice::ReadWrite))
+    if (!f.exists() || f.size() < signature.size() || !f.open(QIODevice::ReadWrite))
         return false;
     const bool ok = f.seek(0) && f.write(signature) == signature.size();
     f.close();
@@ -45,6 +50,25 @@ bool ensureUserSubfolder(const QString& name)
     if (QFileInfo(existing).isDir())
         return true;
     return QDir().mkpath(Paths::join(UserFolder, name));
+}
+
+// A target left by an earlier run would pass for this run's copy: it goes first. The
+// database itself is never a target.
+bool removeStaleTarget(const QString& source, const QString& target, Db::Error* error)
+{
+    const QFileInfo t(target);
+    if (!t.exists() && !t.isSymLink())
+        return true;
+    const QString canonical = t.canonicalFilePath();
+    if (!canonical.isEmpty() && canonical == QFileInfo(source).canonicalFilePath()) {
+        *error = {-1, QStringLiteral("目标文件就是数据库文件：") + target};
+        return false;
+    }
+    if (t.isDir() || !QFile::remove(target)) {
+        *error = {3204, QStringLiteral("目标文件已存在且无法删除：") + target};
+        return false;
+    }
+    return true;
 }
 
 struct OverrideCursor {
@@ -178,9 +202,11 @@ bool OpenDatabase()
     return true;
 }
 
-bool CompactDatabase(const QString& target)
+bool CompactDatabase(const QString& targetPath)
 {
     const QString source = DatabasePath();
+    // Names match without regard to case: an existing target in another spelling is the target.
+    const QString target = Paths::findCaseInsensitive(targetPath);
     frmShowInfo& info = frmShowInfo::instance();
     info.setTip(QStringLiteral("正在准备压缩数据库……"));
     info.show();
@@ -189,9 +215,12 @@ bool CompactDatabase(const QString& target)
     info.setTip(QStringLiteral("正在压缩数据库……"));
     Clock::doEvents();
 
-    UnmaskDatabaseHeader(source);
     Db::Error error;
-    const bool ok = Db::vacuumInto(source, target, &error);
+    bool ok = removeStaleTarget(source, target, &error);
+    if (ok) {
+        UnmaskDatabaseHeader(source);
+        ok = Db::vacuumInto(source, target, &error);
+    }
     if (ok) {
         info.showBar(true);
         for (int i = 0; i <= 10; ++i) {
@@ -202,16 +231,21 @@ bool CompactDatabase(const QString& target)
         info.setTip(QStringLiteral("压缩完成！"));
         Clock::doEvents();
         Clock::pause(2000);
-        MaskDatabaseHeader(target);
-        frmShowInfo::unload();
-        return true;
+        ok = MaskDatabaseHeader(target);
+        if (!ok) {
+            // An unmasked copy must not pass for a finished one.
+            error = {-1, QStringLiteral("无法写入目标文件：") + target};
+            QFile::remove(target);
+        }
     }
-    Dialogs::msgBox(QStringLiteral("未知错误！\r错误号：") + QString::number(error.number) + error.description +
-                        QStringLiteral("。"),
-                    Dialogs::Style::Exclamation, QStringLiteral("错误"));
-    UnmaskDatabaseHeader(source);
+    if (!ok) {
+        Dialogs::msgBox(QStringLiteral("未知错误！\r错误号：") + QString::number(error.number) + error.description +
+                            QStringLiteral("。"),
+                        Dialogs::Style::Exclamation, QStringLiteral("错误"));
+        UnmaskDatabaseHeader(source);
+    }
     frmShowInfo::unload();
-    return false;
+    return ok;
 }
 
 void SaveAutoBackup()
@@ -289,15 +323,22 @@ int ReplaceInTable(const QString& table, const QString& find, const QString& rep
     QVariantList allParams = params;
     for (int i = 0; i < selected.size(); ++i)
         allParams << find;
+    // The filter picks the rows by their numbers first: the number column's index holds them,
+    // so only the rows that pass are read from the table.
     const QString sql = QStringLiteral("SELECT rowid, ") + selected.join(u',') + QStringLiteral(" FROM ") +
-                        Db::quote(name) + (where.isEmpty() ? QStringLiteral(" WHERE (") : where + QStringLiteral(" AND (")) +
-                        contains.join(QStringLiteral(" OR ")) + u')';
+                        Db::quote(name) + QStringLiteral(" WHERE ") +
+                        (where.isEmpty() ? QString()
+                                         : QStringLiteral("rowid IN (SELECT rowid FROM ") + Db::quote(name) + where +
+                                               QStringLiteral(") AND ")) +
+                        u'(' + contains.join(QStringLiteral(" OR ")) + u')';
     Db::Transaction transaction(db);
     if (!transaction.ok())
         return 0;
     const auto rows = Db::query(db, sql, allParams);
     if (!rows)
         return 0;
+    // One update statement per text column, prepared when first needed.
+    std::vector<std::unique_ptr<Db::Statement>> updates(static_cast<size_t>(textColumns.size()));
     int count = 0;
     for (int r = 0; r < rows->recordCount(); ++r) {
         const QVariant rowid = rows->value(r, 0);
@@ -313,9 +354,12 @@ int ReplaceInTable(const QString& table, const QString& find, const QString& rep
             changed.replace(find, replacement, Qt::CaseSensitive);
             if (changed == old)
                 continue;
-            if (!Db::exec(db, QStringLiteral("UPDATE ") + Db::quote(name) + QStringLiteral(" SET ") +
-                                  Db::quote(textColumns[c]) + QStringLiteral(" = ? WHERE rowid = ?"),
-                          {changed, rowid}))
+            auto& update = updates[static_cast<size_t>(c)];
+            if (!update)
+                update = std::make_unique<Db::Statement>(db, QStringLiteral("UPDATE ") + Db::quote(name) +
+                                                                 QStringLiteral(" SET ") + Db::quote(textColumns[c]) +
+                                                                 QStringLiteral(" = ? WHERE rowid = ?"));
+            if (!update->exec({changed, rowid}))
                 return 0;  // the transaction rolls back
             ++count;
         }

@@ -39,8 +39,41 @@ int leadingNumber(const QString& text)
     return static_cast<int>(r);
 }
 
+// The first max characters of text; a character outside the BMP is never split in two.
+QString leftChars(const QString& text, int max)
+{
+    if (text.size() <= max)
+        return text;
+    QString cut = text.left(max);
+    if (cut.back().isHighSurrogate())
+        cut.chop(1);
+    return cut;
+}
+
+// The pieces of a chunked value: 30 characters each (a character outside the BMP counts as
+// one and is never split).
+QStringList chunkPieces(const QString& value)
+{
+    QStringList pieces;
+    QString piece;
+    int chars = 0;
+    for (qsizetype i = 0; i < value.size(); ++i) {
+        piece += value.at(i);
+        if (value.at(i).isHighSurrogate() && i + 1 < value.size() && value.at(i + 1).isLowSurrogate())
+            piece += value.at(++i);
+        if (++chars == kChunkChars) {
+            pieces << piece;
+            piece.clear();
+            chars = 0;
+        }
+    }
+    if (!piece.isEmpty())
+        pieces << piece;
+    return pieces;
+}
+
 // A chunk piece whose first or last character is a blank is quoted, so the blank survives
-// the trimmed read.
+// the trimmed read (and so is a piece that is itself quoted).
 QString quotedIfPadded(const QString& piece)
 {
     if (piece.isEmpty())
@@ -70,26 +103,26 @@ QString ReadIni(const QString& section, const QString& key, QString* path)
         *path = SettingsPath();
     const QString value = Profile::read(Paths::findCaseInsensitive(*path), section, key);
     // What WriteIni stores is at most 350 characters; a longer hand-edited value is cut there.
-    return value.left(kMaxWrittenChars);
+    return leftChars(value, kMaxWrittenChars);
 }
 
 bool WriteIni(const QString& section, const QString& key, const QString& value, const QString& path)
 {
-    QString v = value.left(kMaxWrittenChars);
-    if (v.size() == kMaxWrittenChars && v.back().isHighSurrogate())
-        v.chop(1);
-    return Profile::write(resolve(path), section, key, v);
+    return Profile::write(resolve(path), section, key, leftChars(value, kMaxWrittenChars));
 }
 
 bool WriteChunkedIni(const QString& section, const QString& key, const QString& value, const QString& path)
 {
     const QString file = resolve(path);
     // All pieces and the count go into the file in one write.
-    IniDocument doc = IniDocument::load(file);
-    const int n = static_cast<int>((value.size() + kChunkChars - 1) / kChunkChars);
-    for (int i = 1; i <= n; ++i)
-        doc.setValue(section, key + u'^' + QString::number(i), quotedIfPadded(value.mid((i - 1) * kChunkChars, kChunkChars)));
-    doc.setValue(section, key + QStringLiteral("^Count"), QString::number(n));
+    bool readable = true;
+    IniDocument doc = IniDocument::load(file, &readable);
+    if (!readable)
+        return false;
+    const QStringList pieces = chunkPieces(value);
+    for (int i = 0; i < pieces.size(); ++i)
+        doc.setValue(section, key + u'^' + QString::number(i + 1), quotedIfPadded(pieces[i]));
+    doc.setValue(section, key + QStringLiteral("^Count"), QString::number(pieces.size()));
     return doc.save(file);
 }
 
@@ -101,7 +134,7 @@ QString ReadChunkedIni(const QString& section, const QString& key, const QString
         return {};
     QString result;
     for (int i = 1; i <= n; ++i)
-        result += doc.value(section, key + u'^' + QString::number(i)).value_or(QString()).left(kMaxWrittenChars);
+        result += leftChars(doc.value(section, key + u'^' + QString::number(i)).value_or(QString()), kMaxWrittenChars);
     return result;
 }
 
@@ -152,6 +185,12 @@ bool VerifyPassword(const QString& typed, const QString& stored)
                                     static_cast<unsigned long long>(utf8.size())) == 0;
 }
 
+bool VerifySpecialPassword(const QString& typed)
+{
+    const QString stored = ReadUserInfo(CurrentUser, QStringLiteral("Modify"));
+    return !stored.isEmpty() && VerifyPassword(typed, stored);
+}
+
 QStringList UserList()
 {
     QStringList users;
@@ -171,8 +210,10 @@ bool IsValidUserName(const QString& name)
     const QString n = name.trimmed();
     if (n.isEmpty() || n == u"." || n == u"..")
         return false;
+    // Separators would leave the data root, a comma would split the user list, and brackets
+    // would break the user's section in the store.
     for (const QChar c : n)
-        if (c == u'/' || c == u'\\' || c == u',' || c.category() == QChar::Other_Control)
+        if (c == u'/' || c == u'\\' || c == u',' || c == u'[' || c == u']' || c.category() == QChar::Other_Control)
             return false;
     return true;
 }

@@ -7,6 +7,9 @@
 #include <QMainWindow>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QPointer>
+
+#include <cmath>
 
 namespace modGeneral {
 namespace {
@@ -36,24 +39,51 @@ void CenterChildForm(QWidget* mainWindow, QWidget* child)
 {
     if (!child)
         return;
+    if (!mainWindow)
+        mainWindow = MainWindow;
     // A child inside the MDI area is placed by its frame, relative to the area.
     QWidget* frame = child;
     if (auto* sub = qobject_cast<QMdiSubWindow*>(child->parentWidget()))
         frame = sub;
-    QSize inner;
+    // The main window's inner area: its MDI area when it has one, else its client area.
+    QWidget* inner = nullptr;
     if (frame != child && frame->parentWidget())
-        inner = frame->parentWidget()->size();
-    else if (MainMdiArea)
-        inner = MainMdiArea->size();
-    else if (mainWindow)
-        inner = mainWindow->size();
+        inner = frame->parentWidget();
+    else if (MainMdiArea && mainWindow == MainWindow)
+        inner = MainMdiArea->viewport();
     else
+        inner = mainWindow;
+    if (!inner)
         return;
-    const QSize outer = frame->frameGeometry().size();
-    QPoint pos((inner.width() - outer.width()) / 2, (inner.height() - outer.height()) / 2);
-    if (frame == child && child->isWindow() && mainWindow)
-        pos += mainWindow->geometry().topLeft();
+    const QSize outer = frame->isWindow() ? frame->frameGeometry().size() : frame->size();
+    // Halves go to the even neighbour; a child larger than the area gets a negative place.
+    QPoint pos(static_cast<int>(std::nearbyint((inner->width() - outer.width()) / 2.0)),
+               static_cast<int>(std::nearbyint((inner->height() - outer.height()) / 2.0)));
+    if (frame->isWindow())
+        pos += inner->mapToGlobal(QPoint(0, 0));
+    else if (frame->parentWidget() != inner)
+        pos = frame->parentWidget()->mapFromGlobal(inner->mapToGlobal(pos));
     frame->move(pos);
+}
+
+void FrameAndCenterChildForm(QWidget* child, Qt::WindowFlags frameFlags)
+{
+    if (!child)
+        return;
+    QPointer<QWidget> guard(child);
+    QMetaObject::invokeMethod(
+        child,
+        [guard, frameFlags] {
+            if (!guard)
+                return;
+            if (auto* sub = qobject_cast<QMdiSubWindow*>(guard->parentWidget())) {
+                sub->setWindowFlags(frameFlags);
+                sub->adjustSize();
+                sub->show();
+            }
+            CenterChildForm(MainWindow, guard);
+        },
+        Qt::QueuedConnection);
 }
 
 void UnloadRecordForms()

@@ -3,61 +3,181 @@
 #include <iconv.h>
 
 #include <cerrno>
+#include <cstring>
 #include <vector>
 
 namespace CodePage {
 namespace {
 
-// Runs iconv over the whole input. Invalid input sequences are replaced (decode) by U+FFFD
-// and the conversion goes on one byte later, so damaged files still read.
-QByteArray convert(const char* to, const char* from, const QByteArray& in, const QByteArray& replacement)
+// One conversion descriptor per direction and thread, reset before each use: opening one
+// costs more than converting a settings file.
+class Converter
 {
-    iconv_t cd = iconv_open(to, from);
-    if (cd == reinterpret_cast<iconv_t>(-1))
-        return {};
-    QByteArray out;
-    out.reserve(in.size() * 2 + 16);
-    char* inPtr = const_cast<char*>(in.constData());
-    size_t inLeft = static_cast<size_t>(in.size());
-    std::vector<char> buffer(4096);
-    while (inLeft > 0) {
-        char* outPtr = buffer.data();
-        size_t outLeft = buffer.size();
-        size_t rc = iconv(cd, &inPtr, &inLeft, &outPtr, &outLeft);
-        out.append(buffer.data(), static_cast<qsizetype>(buffer.size() - outLeft));
-        if (rc == static_cast<size_t>(-1)) {
-            if (errno == E2BIG)
-                continue;
-            // EILSEQ or EINVAL (truncated sequence at the end): skip one byte.
-            out.append(replacement);
-            ++inPtr;
-            --inLeft;
-        }
+public:
+    Converter(const char* to, const char* from) : m_cd(iconv_open(to, from)) {}
+    ~Converter()
+    {
+        if (ok())
+            iconv_close(m_cd);
     }
-    char* outPtr = buffer.data();
-    size_t outLeft = buffer.size();
-    iconv(cd, nullptr, nullptr, &outPtr, &outLeft);
-    out.append(buffer.data(), static_cast<qsizetype>(buffer.size() - outLeft));
+    bool ok() const { return m_cd != reinterpret_cast<iconv_t>(-1); }
+
+    // Converts the whole input. An invalid input sequence is replaced by replacement and the
+    // conversion goes on one input unit (skip bytes) later, so damaged files still read.
+    QByteArray convert(const QByteArray& in, const QByteArray& replacement, size_t skip)
+    {
+        iconv(m_cd, nullptr, nullptr, nullptr, nullptr);
+        QByteArray out(in.size() * 2 + 16, Qt::Uninitialized);
+        char* inPtr = const_cast<char*>(in.constData());
+        size_t inLeft = static_cast<size_t>(in.size());
+        qsizetype used = 0;
+        auto room = [&](qsizetype needed) {
+            if (out.size() - used < needed)
+                out.resize(qMax(out.size() * 2, used + needed));
+        };
+        while (inLeft > 0) {
+            char* outPtr = out.data() + used;
+            size_t outLeft = static_cast<size_t>(out.size() - used);
+            const size_t rc = iconv(m_cd, &inPtr, &inLeft, &outPtr, &outLeft);
+            used = outPtr - out.data();
+            if (rc != static_cast<size_t>(-1))
+                break;
+            if (errno == E2BIG) {
+                room(out.size());
+                continue;
+            }
+            // EILSEQ, or EINVAL for a sequence cut off at the end.
+            room(replacement.size());
+            memcpy(out.data() + used, replacement.constData(), static_cast<size_t>(replacement.size()));
+            used += replacement.size();
+            const size_t n = qMin(skip, inLeft);
+            inPtr += n;
+            inLeft -= n;
+        }
+        for (;;) {
+            room(16);
+            char* outPtr = out.data() + used;
+            size_t outLeft = static_cast<size_t>(out.size() - used);
+            const size_t rc = iconv(m_cd, nullptr, nullptr, &outPtr, &outLeft);
+            used = outPtr - out.data();
+            if (rc != static_cast<size_t>(-1) || errno != E2BIG)
+                break;
+        }
+        out.truncate(used);
+        return out;
+    }
+
+private:
+    iconv_t m_cd;
+};
+
+Converter& decoder()
+{
+    thread_local Converter c("UTF-16LE", "GB18030");
+    return c;
+}
+
+Converter& encoder()
+{
+    thread_local Converter c("GB18030", "UTF-16LE");
+    return c;
+}
+
+// The two-byte characters of the code page, taken once from the converter. A settings file is
+// almost all ASCII and two-byte characters; looking those up costs a fraction of converting
+// them through iconv, which every read of a setting would otherwise do for the whole file.
+constexpr int kTrailCount = 0x100 - 0x40;
+using TwoByteTable = std::vector<char16_t>;  // (lead - 0x81) * kTrailCount + (trail - 0x40); 0: none
+
+TwoByteTable makeTwoByteTable()
+{
+    TwoByteTable table(static_cast<size_t>(0xFE - 0x81 + 1) * kTrailCount, 0);
+    iconv_t cd = iconv_open("UTF-16LE", "GB18030");
+    if (cd == reinterpret_cast<iconv_t>(-1))
+        return table;
+    for (int lead = 0x81; lead <= 0xFE; ++lead)
+        for (int trail = 0x40; trail <= 0xFF; ++trail) {
+            char in[2] = {static_cast<char>(lead), static_cast<char>(trail)};
+            char out[8];
+            char* inPtr = in;
+            char* outPtr = out;
+            size_t inLeft = 2;
+            size_t outLeft = sizeof out;
+            iconv(cd, nullptr, nullptr, nullptr, nullptr);
+            if (iconv(cd, &inPtr, &inLeft, &outPtr, &outLeft) == static_cast<size_t>(-1) || inLeft != 0 ||
+                outPtr - out != 2)
+                continue;
+            table[static_cast<size_t>((lead - 0x81) * kTrailCount + (trail - 0x40))] =
+                static_cast<char16_t>(quint8(out[0]) | (quint8(out[1]) << 8));
+        }
     iconv_close(cd);
-    return out;
+    return table;
+}
+
+// Decodes ASCII and two-byte characters; false at the first byte that needs the converter
+// (a four-byte character, an invalid sequence).
+bool decodeCommon(const QByteArray& bytes, QString* text)
+{
+    static const TwoByteTable table = makeTwoByteTable();
+    text->resize(bytes.size());
+    char16_t* out = reinterpret_cast<char16_t*>(text->data());
+    const auto* in = reinterpret_cast<const quint8*>(bytes.constData());
+    const qsizetype size = bytes.size();
+    qsizetype n = 0;
+    for (qsizetype i = 0; i < size;) {
+        const quint8 b = in[i];
+        if (b < 0x80) {
+            out[n++] = b;
+            ++i;
+            continue;
+        }
+        if (b < 0x81 || b > 0xFE || i + 1 >= size || in[i + 1] < 0x40)
+            return false;
+        const char16_t u = table[static_cast<size_t>((b - 0x81) * kTrailCount + (in[i + 1] - 0x40))];
+        if (u == 0)
+            return false;
+        out[n++] = u;
+        i += 2;
+    }
+    text->truncate(n);
+    return true;
+}
+
+QByteArray utf16le(const QString& text)
+{
+    QByteArray bytes(text.size() * 2, Qt::Uninitialized);
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t u = text.at(i).unicode();
+        bytes[2 * i] = static_cast<char>(u & 0xFF);
+        bytes[2 * i + 1] = static_cast<char>(u >> 8);
+    }
+    return bytes;
 }
 
 }  // namespace
 
 QString toUnicode(const QByteArray& bytes)
 {
-    if (bytes.isEmpty())
+    QString common;
+    if (bytes.isEmpty() || decodeCommon(bytes, &common))
+        return common;
+    if (!decoder().ok())
         return {};
-    const QByteArray utf8 = convert("UTF-8", "GB18030", bytes, QByteArray("\xEF\xBF\xBD"));
-    return QString::fromUtf8(utf8);
+    static const QByteArray replacement("\xFD\xFF", 2);  // U+FFFD
+    const QByteArray units = decoder().convert(bytes, replacement, 1);
+    QString text(units.size() / 2, Qt::Uninitialized);
+    char16_t* out = reinterpret_cast<char16_t*>(text.data());
+    for (qsizetype i = 0; i < text.size(); ++i)
+        out[i] = static_cast<char16_t>(quint8(units[2 * i]) | (quint8(units[2 * i + 1]) << 8));
+    return text;
 }
 
 QByteArray fromUnicode(const QString& text)
 {
-    if (text.isEmpty())
+    if (text.isEmpty() || !encoder().ok())
         return {};
     // Unpaired surrogates cannot be encoded; they become '?'.
-    return convert("GB18030", "UTF-8", text.toUtf8(), QByteArray("?"));
+    return encoder().convert(utf16le(text), QByteArray("?"), 2);
 }
 
 int byteLength(const QString& text)

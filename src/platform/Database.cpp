@@ -42,6 +42,34 @@ bool prepareAndRun(QSqlQuery& q, const QString& sql, const QVariantList& params,
     return true;
 }
 
+// SQLite reads a cut-off file without complaint until a query reaches a missing page. The
+// header records the file's size in pages (valid while its change counter matches): a file
+// shorter than that lost its end.
+bool looksTruncated(const QString& path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return false;  // the open reports it
+    const qint64 size = f.size();
+    if (size == 0)
+        return false;  // an empty file is an empty database
+    const QByteArray h = f.read(100);
+    if (h.size() < 100)
+        return true;
+    auto be32 = [&h](int at) {
+        return (quint32(quint8(h[at])) << 24) | (quint32(quint8(h[at + 1])) << 16) |
+               (quint32(quint8(h[at + 2])) << 8) | quint32(quint8(h[at + 3]));
+    };
+    qint64 pageSize = (quint32(quint8(h[16])) << 8) | quint8(h[17]);
+    if (pageSize == 1)
+        pageSize = 65536;
+    const bool wal = quint8(h[18]) == 2 || quint8(h[19]) == 2;
+    const quint32 pages = be32(28);
+    if (wal || pages == 0 || be32(24) != be32(92))
+        return false;
+    return size < pageSize * pages;
+}
+
 }  // namespace
 
 Recordset::Recordset(QStringList columns, QVector<QVector<QVariant>> rows)
@@ -82,6 +110,10 @@ bool open(const QString& connectionName, const QString& path, bool readOnly, Err
         setError(error, -1, QStringLiteral("文件不存在：") + path);
         return false;
     }
+    if (looksTruncated(path)) {
+        setError(error, 11, QStringLiteral("数据库文件不完整：") + path);
+        return false;
+    }
     QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connectionName);
     db.setDatabaseName(path);
     if (readOnly)
@@ -100,6 +132,8 @@ bool open(const QString& connectionName, const QString& path, bool readOnly, Err
     }
     q.finish();
     q.exec(QStringLiteral("PRAGMA busy_timeout = 2000"));
+    // Scans of a whole register (queries, find and replace) stay in memory after the first.
+    q.exec(QStringLiteral("PRAGMA cache_size = -65536"));
     return true;
 }
 
@@ -177,6 +211,34 @@ QVariant scalar(const QSqlDatabase& db, const QString& sql, const QVariantList& 
     if (!q.next())
         return {};
     return q.value(0);
+}
+
+Statement::Statement(const QSqlDatabase& db, const QString& sql, Error* error) : m_query(db)
+{
+    if (!db.isOpen()) {
+        setError(error, -1, QStringLiteral("数据库连接未打开"));
+        return;
+    }
+    m_prepared = m_query.prepare(sql);
+    if (!m_prepared)
+        setError(error, m_query.lastError());
+}
+
+bool Statement::exec(const QVariantList& params, int* rowsAffected, Error* error)
+{
+    if (!m_prepared) {
+        setError(error, -1, QStringLiteral("语句未准备好"));
+        return false;
+    }
+    for (int i = 0; i < params.size(); ++i)
+        m_query.bindValue(i, params[i]);
+    if (!m_query.exec()) {
+        setError(error, m_query.lastError());
+        return false;
+    }
+    if (rowsAffected)
+        *rowsAffected = m_query.numRowsAffected();
+    return true;
 }
 
 QString quote(const QString& identifier)
@@ -271,6 +333,16 @@ bool vacuumInto(const QString& source, const QString& target, Error* error)
     }
     const QString temp = target + QStringLiteral(".part-") + QUuid::createUuid().toString(QUuid::Id128);
     const QString name = QStringLiteral("lk-vacuum-") + QUuid::createUuid().toString(QUuid::Id128);
+    // The copy is private from its first byte on: VACUUM INTO fills an empty file.
+    {
+        QFile t(temp);
+        if (!t.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+            setError(error, -1, QStringLiteral("无法写入目标文件：") + target + QStringLiteral("（") + t.errorString() +
+                                    QStringLiteral("）"));
+            return false;
+        }
+        t.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    }
     bool ok = false;
     {
         Error openError;
@@ -279,6 +351,8 @@ bool vacuumInto(const QString& source, const QString& target, Error* error)
                 *error = openError;
         } else {
             QSqlDatabase db = connection(name);
+            // A copy passes each page once: a large page cache only costs memory here.
+            exec(db, QStringLiteral("PRAGMA cache_size = -2000"));
             ok = exec(db, QStringLiteral("VACUUM INTO ?"), {temp}, nullptr, error);
         }
     }
@@ -289,8 +363,6 @@ bool vacuumInto(const QString& source, const QString& target, Error* error)
     }
     if (!ok)
         QFile::remove(temp);
-    else
-        QFile::setPermissions(target, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     return ok;
 }
 

@@ -4,6 +4,7 @@
 // text "yyyy-MM-dd HH:mm:ss" (midnight means no time of day) and bound as that text.
 #include <QDateTime>
 #include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -54,6 +55,19 @@ bool exec(const QSqlDatabase& db, const QString& sql, const QVariantList& params
           Error* error = nullptr);
 // First column of the first row, or an invalid QVariant.
 QVariant scalar(const QSqlDatabase& db, const QString& sql, const QVariantList& params = {}, Error* error = nullptr);
+
+// A statement prepared once and executed many times with bound parameters.
+class Statement
+{
+public:
+    Statement(const QSqlDatabase& db, const QString& sql, Error* error = nullptr);
+    bool ok() const { return m_prepared; }
+    bool exec(const QVariantList& params, int* rowsAffected = nullptr, Error* error = nullptr);
+
+private:
+    QSqlQuery m_query;
+    bool m_prepared = false;
+};
 
 // Quotes an identifier taken from the schema.
 QString quote(const QString& identifier);

@@ -47,11 +47,16 @@ QString cleanValue(const QString& raw)
 
 }  // namespace
 
-IniDocument IniDocument::load(const QString& path)
+IniDocument IniDocument::load(const QString& path, bool* readable)
 {
+    if (readable)
+        *readable = true;
     QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
+    if (!f.open(QIODevice::ReadOnly)) {
+        if (readable)
+            *readable = !f.exists();
         return {};
+    }
     return fromBytes(f.readAll());
 }
 
@@ -60,12 +65,27 @@ IniDocument IniDocument::fromBytes(const QByteArray& bytes)
     IniDocument doc;
     if (bytes.isEmpty())
         return doc;
-    QString text = CodePage::toUnicode(bytes);
-    text.replace(QChar(u'\0'), QChar(u' '));
-    doc.lines = text.split(u'\n');
-    for (QString& l : doc.lines)
-        if (l.endsWith(u'\r'))
-            l.chop(1);
+    const QString text = CodePage::toUnicode(bytes);
+    const bool damaged = text.contains(QChar(0xFFFD)) || text.contains(QChar(u'\0'));
+    if (!damaged) {
+        doc.lines = text.split(u'\n');
+        for (QString& l : doc.lines)
+            if (l.endsWith(u'\r'))
+                l.chop(1);
+    } else {
+        // Line by line, keeping each damaged line's bytes. A line end never occurs inside a
+        // GBK character, so splitting the bytes first reads the same text.
+        for (QByteArray raw : bytes.split('\n')) {
+            if (raw.endsWith('\r'))
+                raw.chop(1);
+            QString line = CodePage::toUnicode(raw);
+            if (line.contains(QChar(0xFFFD)) || line.contains(QChar(u'\0'))) {
+                line.replace(QChar(u'\0'), QChar(u' '));
+                doc.m_rawLines.insert(line, raw);
+            }
+            doc.lines << line;
+        }
+    }
     if (!doc.lines.isEmpty() && doc.lines.last().isEmpty())
         doc.lines.removeLast();
     return doc;
@@ -137,23 +157,26 @@ void IniDocument::setValue(const QString& section, const QString& key, const QSt
     lines.insert(insertAt, line);
 }
 
-void IniDocument::removeKey(const QString& section, const QString& key)
+bool IniDocument::removeKey(const QString& section, const QString& key)
 {
     const int s = findSection(section);
     if (s < 0)
-        return;
+        return false;
     const int k = findKey(s, key);
-    if (k >= 0)
-        lines.removeAt(k);
+    if (k < 0)
+        return false;
+    lines.removeAt(k);
+    return true;
 }
 
-void IniDocument::removeSection(const QString& section)
+bool IniDocument::removeSection(const QString& section)
 {
     const int s = findSection(section);
     if (s < 0)
-        return;
+        return false;
     const int end = sectionEnd(s);
     lines.erase(lines.begin() + s, lines.begin() + end);
+    return true;
 }
 
 QStringList IniDocument::sectionNames() const
@@ -184,7 +207,8 @@ QByteArray IniDocument::toBytes() const
 {
     QByteArray out;
     for (const QString& l : lines) {
-        out += CodePage::fromUnicode(l);
+        const auto raw = m_rawLines.constFind(l);
+        out += raw != m_rawLines.constEnd() ? *raw : CodePage::fromUnicode(l);
         out += "\r\n";
     }
     return out;
@@ -209,23 +233,37 @@ std::optional<QString> find(const QString& path, const QString& section, const Q
 
 bool write(const QString& path, const QString& section, const QString& key, const QString& value)
 {
-    IniDocument doc = IniDocument::load(path);
+    bool readable = true;
+    IniDocument doc = IniDocument::load(path, &readable);
+    if (!readable)
+        return false;
     doc.setValue(section, key, value);
     return doc.save(path);
 }
 
+namespace {
+
+// Loads path, applies a removal and saves only when it removed something.
+template <typename Remove>
+bool removeFrom(const QString& path, Remove remove)
+{
+    bool readable = true;
+    IniDocument doc = IniDocument::load(path, &readable);
+    if (!readable)
+        return false;
+    return !remove(doc) || doc.save(path);
+}
+
+}  // namespace
+
 bool removeKey(const QString& path, const QString& section, const QString& key)
 {
-    IniDocument doc = IniDocument::load(path);
-    doc.removeKey(section, key);
-    return doc.save(path);
+    return removeFrom(path, [&](IniDocument& doc) { return doc.removeKey(section, key); });
 }
 
 bool removeSection(const QString& path, const QString& section)
 {
-    IniDocument doc = IniDocument::load(path);
-    doc.removeSection(section);
-    return doc.save(path);
+    return removeFrom(path, [&](IniDocument& doc) { return doc.removeSection(section); });
 }
 
 QStringList sections(const QString& path)
@@ -244,15 +282,14 @@ bool writeFileAtomically(const QString& path, const QByteArray& bytes)
     QSaveFile f(path);
     if (!f.open(QIODevice::WriteOnly))
         return false;
+    // A new file is private from its first byte on (an existing one keeps its mode).
+    if (!existed)
+        f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     if (f.write(bytes) != bytes.size()) {
         f.cancelWriting();
         return false;
     }
-    if (!f.commit())
-        return false;
-    if (!existed)
-        QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    return true;
+    return f.commit();
 }
 
 }  // namespace Profile

@@ -6,6 +6,8 @@
 // keys (a version line, comments) are kept as they are. Files are in the GBK code page.
 // Every write replaces the file through a temporary file and a rename, so a crash never leaves
 // half a file; a file created here is readable by its owner only.
+#include <QByteArray>
+#include <QHash>
 #include <QString>
 #include <QStringList>
 
@@ -14,14 +16,19 @@
 class IniDocument
 {
 public:
-    // Reads the file; a missing or unreadable file gives an empty document.
-    static IniDocument load(const QString& path);
+    // Reads the file; a missing or unreadable file gives an empty document. readable (when
+    // given) is false only for a file that exists but cannot be read, which must not be
+    // overwritten from the empty document.
+    static IniDocument load(const QString& path, bool* readable = nullptr);
+    // Damaged lines (bytes that are not GBK, NUL bytes) read as far as they can and, when
+    // nothing changes them, are written back byte for byte.
     static IniDocument fromBytes(const QByteArray& bytes);
 
     std::optional<QString> value(const QString& section, const QString& key) const;
     void setValue(const QString& section, const QString& key, const QString& value);
-    void removeKey(const QString& section, const QString& key);
-    void removeSection(const QString& section);
+    // Both return whether something was removed.
+    bool removeKey(const QString& section, const QString& key);
+    bool removeSection(const QString& section);
 
     QStringList sectionNames() const;
     QStringList keyNames(const QString& section) const;
@@ -36,6 +43,8 @@ private:
     int findSection(const QString& section) const;           // index of the section line, -1 if none
     int sectionEnd(int sectionLine) const;                    // index after the section's last line
     int findKey(int sectionLine, const QString& key) const;   // index of the key line, -1 if none
+
+    QHash<QString, QByteArray> m_rawLines;  // original bytes of damaged lines, by their decoded text
 };
 
 namespace Profile {
@@ -43,7 +52,9 @@ namespace Profile {
 // The value of section/key, trimmed; empty when the file, section or key is missing.
 QString read(const QString& path, const QString& section, const QString& key);
 std::optional<QString> find(const QString& path, const QString& section, const QString& key);
+// False when the file cannot be written, or exists but cannot be read (it is left alone then).
 bool write(const QString& path, const QString& section, const QString& key, const QString& value);
+// Removing from a missing file, section or key changes nothing and creates nothing.
 bool removeKey(const QString& path, const QString& section, const QString& key);
 bool removeSection(const QString& path, const QString& section);
 QStringList sections(const QString& path);

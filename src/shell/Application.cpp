@@ -1,7 +1,12 @@
 #include "shell/Application.h"
 
+#include "platform/Paths.h"
+#include "shell/Windows.h"
+
 #include <QApplication>
-#include <QMainWindow>
+#include <QLockFile>
+
+#include <memory>
 
 namespace Application {
 namespace {
@@ -16,7 +21,53 @@ void preferXcbOnWayland()
         qputenv("QT_QPA_PLATFORM", "xcb");
 }
 
+// The lock lives in the data root: one running copy per installation. QLockFile notices a
+// lock left by a copy that died (its process is gone) and takes it over.
+std::unique_ptr<QLockFile> g_lock;
+QString g_lockPath;
+
+QString lockPath()
+{
+    return Paths::join(Paths::dataRoot(), QStringLiteral("ledgerkeeper.lock"));
+}
+
 }  // namespace
+
+QString fileDescription()
+{
+    return QStringLiteral("版本");
+}
+
+QString versionNumber()
+{
+    return QString::number(kVersionMajor) + u'.' + QString::number(kVersionMinor) + u'.' +
+           QString::number(kVersionRevision);
+}
+
+bool claimSingleInstance()
+{
+    const QString path = lockPath();
+    // The lock this process already holds is not another instance.
+    if (g_lock && g_lockPath == path && g_lock->isLocked())
+        return true;
+    g_lock.reset();
+    auto lock = std::make_unique<QLockFile>(path);
+    lock->setStaleLockTime(0);  // only a dead owner makes the lock stale, never its age
+    if (!lock->tryLock(0)) {
+        // Only a lock held by a running copy refuses the start; a lock that cannot be
+        // written at all (a read-only data root) does not keep the user out.
+        return lock->error() != QLockFile::LockFailedError;
+    }
+    g_lock = std::move(lock);
+    g_lockPath = path;
+    return true;
+}
+
+void releaseSingleInstance()
+{
+    g_lock.reset();
+    g_lockPath.clear();
+}
 
 int run(int argc, char** argv)
 {
@@ -24,12 +75,15 @@ int run(int argc, char** argv)
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Ledgerkeeper"));
     QApplication::setOrganizationName(QStringLiteral("Ledgerkeeper"));
+    QApplication::setApplicationVersion(versionNumber());
 
-    QMainWindow window;
-    window.setWindowTitle(QStringLiteral("文件管理"));
-    window.resize(800, 600);
-    window.show();
-    return app.exec();
+    // The login window is the first window; every way out of the start-up ends the program
+    // explicitly, the main window's close ends it as the last window.
+    if (!Windows::show(QStringLiteral("frmLogin")))
+        return 1;
+    const int rc = app.exec();
+    releaseSingleInstance();
+    return rc;
 }
 
 }  // namespace Application

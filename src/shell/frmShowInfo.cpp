@@ -7,6 +7,7 @@
 #include <QFrame>
 #include <QMainWindow>
 #include <QMdiArea>
+#include <QMetaObject>
 #include <QPointer>
 #include <QScreen>
 #include <QGuiApplication>
@@ -23,8 +24,9 @@ QFrame* outline(QWidget* parent, const QRect& r, const QColor& colour, int width
 }
 }  // namespace
 
+// A borderless tool window owned by the main window: it stays above it and has no task-bar entry.
 frmShowInfo::frmShowInfo(QWidget* parent)
-    : QWidget(parent, parent ? Qt::Widget : Qt::FramelessWindowHint | Qt::Tool)
+    : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint)
 {
     setObjectName(QStringLiteral("frmShowInfo"));
     setFixedSize(Twips::toPixels(5580), Twips::toPixels(1365));
@@ -56,10 +58,8 @@ frmShowInfo::frmShowInfo(QWidget* parent)
 
 frmShowInfo& frmShowInfo::instance()
 {
-    if (!g_instance) {
-        QWidget* parent = modGeneral::MainMdiArea ? modGeneral::MainMdiArea->viewport() : nullptr;
-        g_instance = new frmShowInfo(parent);
-    }
+    if (!g_instance)
+        g_instance = new frmShowInfo(modGeneral::MainWindow);
     return *g_instance;
 }
 
@@ -109,18 +109,15 @@ void frmShowInfo::textOnly()
 
 void frmShowInfo::placeCentred()
 {
-    QWidget* area = parentWidget();
-    QSize client = area ? area->size() : QSize();
-    if (!area) {
-        if (modGeneral::MainWindow)
-            client = modGeneral::MainWindow->size();
-        else if (QScreen* s = QGuiApplication::primaryScreen())
-            client = s->availableSize();
-    }
-    QPoint topLeft((client.width() - width()) / 2, (client.height() - height()) / 2);
-    if (!area && modGeneral::MainWindow)
-        topLeft += modGeneral::MainWindow->pos();
-    move(topLeft);
+    // The main window's client area is its MDI area; without a main window, the screen.
+    QWidget* area = modGeneral::MainMdiArea ? static_cast<QWidget*>(modGeneral::MainMdiArea)
+                                            : static_cast<QWidget*>(modGeneral::MainWindow);
+    QRect client;
+    if (area)
+        client = QRect(area->mapToGlobal(QPoint(0, 0)), area->size());
+    else if (QScreen* s = QGuiApplication::primaryScreen())
+        client = s->availableGeometry();
+    move(client.left() + (client.width() - width()) / 2, client.top() + (client.height() - height()) / 2);
 }
 
 void frmShowInfo::Form_Activate()
@@ -138,6 +135,7 @@ void frmShowInfo::changeEvent(QEvent* event)
 
 void frmShowInfo::showEvent(QShowEvent* event)
 {
-    Form_Activate();
+    // A shown window becomes active once pending messages run, after its user set the text.
+    QMetaObject::invokeMethod(this, &frmShowInfo::Form_Activate, Qt::QueuedConnection);
     QWidget::showEvent(event);
 }

@@ -1,0 +1,175 @@
+// Start-up speed: the work from the login window's OK to the main window shown, with a
+// database of 100,000 rows per register. The splash's own timeline (nine 300 ms steps) is passed
+// by the fake clock at once, so the measured time is the work alone; the timeline adds 2.7 s.
+// The main window's load opens the database; that step is measured with the hand-over here.
+#include "support/AppFixture.h"
+
+#include "core/SettingsFile.h"
+#include "core/modGeneral.h"
+#include "platform/Database.h"
+#include "platform/Paths.h"
+#include "shell/Application.h"
+#include "shell/Windows.h"
+#include "shell/frmLogin.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QMainWindow>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+
+#include <cstdio>
+
+using namespace modGeneral;
+
+namespace {
+
+constexpr int kRows = 100000;
+
+struct Installation {
+    QTemporaryDir home;
+    FakeDialogs dialogs;
+    FakeClock clock;
+    FakeShell shell;
+
+    QString user() const { return home.path() + QStringLiteral("/Default"); }
+
+    bool fillRegister(QSqlDatabase& db, const QString& sql, int kind)
+    {
+        QSqlQuery q(db);
+        if (!q.prepare(sql))
+            return false;
+        for (int i = 0; i < kRows; ++i) {
+            const QString n = QString::number(i + 1).rightJustified(6, u'0');
+            q.bindValue(0, QStringLiteral("Root1"));
+            q.bindValue(1, QStringLiteral("Co.-%1-R1-N1-(2004)").arg(kind) + n);
+            q.bindValue(2, QStringLiteral("2004-05-07 00:00:00"));
+            q.bindValue(3, QStringLiteral("关于第%1号文件的处理意见").arg(i));
+            q.bindValue(4, QString::number(2000 + i % 5));
+            if (!q.exec())
+                return false;
+        }
+        return true;
+    }
+
+    bool setUp()
+    {
+        if (!home.isValid())
+            return false;
+        qputenv("LEDGERKEEPER_HOME", home.path().toUtf8());
+        Paths::resetForTests();
+        if (!copyTree(builtAppFolder(), home.path()))
+            return false;
+        QFile::remove(home.path() + QStringLiteral("/ledgerkeeper"));
+        QDir().mkpath(user());
+        if (!QFile::copy(home.path() + QStringLiteral("/file.dat"), user() + QStringLiteral("/file.dat")))
+            return false;
+        {
+            if (!Db::open(QStringLiteral("fill"), user() + QStringLiteral("/file.dat"), false))
+                return false;
+            QSqlDatabase db = Db::connection(QStringLiteral("fill"));
+            Db::Transaction t(db);
+            const bool ok =
+                fillRegister(db, QStringLiteral("INSERT INTO infile (filetype, inceptno, inceptdate, filename, localyear, "
+                                                "firsttypeindex, secondtypeindex) VALUES (?, ?, ?, ?, ?, 0, 0)"), 1) &&
+                fillRegister(db, QStringLiteral("INSERT INTO outfile (filetype, issueno, issuedate, filename, localyear, "
+                                                "firsttypeindex, secondtypeindex) VALUES (?, ?, ?, ?, ?, 0, 0)"), 2) &&
+                fillRegister(db, QStringLiteral("INSERT INTO drawing (specialist, requisitionno, indate, drawingname, "
+                                                "localyear) VALUES (?, ?, ?, ?, ?)"), 3);
+            if (!ok || !t.commit())
+                return false;
+        }
+        Db::close(QStringLiteral("fill"));
+
+        ResetState();
+        UserFolder = user();
+        CurrentUser = QStringLiteral("default");
+        // The settings a user has after the first start.
+        Dialogs::setBackend(&dialogs);
+        Clock::setBackend(&clock);
+        Shell::setBackend(&shell);
+        WriteUserList({QStringLiteral("Default")});
+        WriteUserInfo(QStringLiteral("Default"), QStringLiteral("Login"), QString());
+        dialogs.answerNext(Dialogs::Answer::Yes);
+        if (!CreateDefaultIni())
+            return false;
+        WriteIni(QStringLiteral("Tips"), QStringLiteral("Show"), QStringLiteral("0"));
+        return true;
+    }
+};
+
+Installation* g_installation = nullptr;
+
+// One start-up from OK to the main window shown; returns the seconds of work.
+double startOnce(const QString& password)
+{
+    FirstRunOptions = false;
+    auto* login = dynamic_cast<frmLogin*>(Windows::show(QStringLiteral("frmLogin")));
+    login->txtUserName->setText(QStringLiteral("默认"));
+    login->txtPassword->setText(password);
+
+    QElapsedTimer t;
+    t.start();
+    login->lblButton_Click(0);
+    g_installation->clock.advance(2700);  // the nine steps; the last one shows the main window
+    OpenDatabase();                       // the main window's load opens the database
+    const double seconds = t.nsecsElapsed() / 1e9;
+
+    QWidget* main = Windows::showMainWindow();
+    if (!main || !main->isVisible() || !DbConnectionOpen() || g_installation->shell.endCount != 0)
+        std::fprintf(stderr, "start-up did not reach the main window\n");
+    g_installation->clock.advance(1500);  // the splash closes
+    CloseDbConnection();
+    main->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    return seconds;
+}
+
+void BM_LoginToMainWindow(benchmark::State& state)
+{
+    const bool withPassword = state.range(0) != 0;
+    const QString password = withPassword ? QStringLiteral("secret") : QString();
+    WriteUserInfo(QStringLiteral("Default"), QStringLiteral("Login"), EncodePassword(password));
+    for (auto _ : state)
+        state.SetIterationTime(startOnce(password));
+    state.SetLabel(withPassword ? "login password (Argon2id check)" : "no login password");
+}
+BENCHMARK(BM_LoginToMainWindow)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
+
+// The share of the login password check (the stored hash's own cost parameters).
+void BM_VerifyLoginPassword(benchmark::State& state)
+{
+    const QString stored = EncodePassword(QStringLiteral("secret"));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(VerifyPassword(QStringLiteral("secret"), stored));
+}
+BENCHMARK(BM_VerifyLoginPassword)->Unit(benchmark::kMillisecond)->Iterations(20);
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    Installation installation;
+    if (!installation.setUp()) {
+        std::fprintf(stderr, "cannot lay out the benchmark installation\n");
+        return 1;
+    }
+    g_installation = &installation;
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (!w->parentWidget())
+            w->close();
+    Application::releaseSingleInstance();
+    Dialogs::setBackend(nullptr);
+    Clock::setBackend(nullptr);
+    Shell::setBackend(nullptr);
+    return 0;
+}

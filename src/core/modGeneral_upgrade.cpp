@@ -1,0 +1,132 @@
+// Upgrade of a settings file of an older layout to the current one.
+#include "core/SettingsFile.h"
+#include "core/modGeneral.h"
+
+#include "platform/Clock.h"
+#include "platform/CodePage.h"
+#include "platform/Dialogs.h"
+#include "platform/Paths.h"
+#include "platform/Profile.h"
+#include "shell/frmShowInfo.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <cstdio>
+
+namespace modGeneral {
+namespace {
+
+const QString kUpdating = QStringLiteral("正在更新配置文件");
+
+// Whether a key of the old file is stored in pieces in the new one.
+bool isChunkedKey(const QString& section, const QString& key)
+{
+    const QString s = section.toLower();
+    const QString k = key.toLower();
+    if (s == u"filetype")
+        return k == u"incepttype" || k == u"issuetype";
+    if (s == u"fileclass")
+        return k.size() <= 5;
+    if (s == u"no-rule")
+        return k == u"type" || k == u"class";
+    if (s == u"drawing")
+        return k != u"drawingrequisitionnostyle";
+    return s == u"autofillitem";
+}
+
+QString progressMark(int k)
+{
+    static const char* const marks[] = {"::::::: ->", "::::: ->>", ":::: ->>>", "::: ->>>>", ":: ->>>>>", ": ->>>>>>"};
+    return QString::fromLatin1(marks[k % 6]);
+}
+
+bool renameOver(const QString& from, const QString& to)
+{
+    return std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
+}
+
+void reportFailure()
+{
+    Dialogs::msgBox(QStringLiteral("更新配置文件时出错，原配置文件未被更改！    "), Dialogs::Style::Exclamation,
+                    QStringLiteral("错误"));
+}
+
+}  // namespace
+
+bool UpgradeIniFile()
+{
+    const QString ini = SettingsPath();
+    const QString folder = QFileInfo(ini).absolutePath();
+    const QString backup = Paths::join(folder, QStringLiteral("kd.bak"));
+    const QString aside = Paths::join(folder, QStringLiteral("~~kd.ini"));
+
+    QFile source(ini);
+    // A file left aside by an interrupted upgrade may be the only copy of the old settings:
+    // it is never overwritten.
+    if (QFileInfo::exists(aside) || !source.open(QIODevice::ReadOnly)) {
+        reportFailure();
+        return false;
+    }
+    const QByteArray old = source.readAll();
+    source.close();
+
+    // kd.bak keeps the file as it was, from the first step on.
+    if (!Profile::writeFileAtomically(backup, old) || !renameOver(ini, aside)) {
+        reportFailure();
+        return false;
+    }
+    auto restore = [&] {
+        renameOver(aside, ini);
+        frmShowInfo::unload();
+        reportFailure();
+        return false;
+    };
+    if (!Profile::writeFileAtomically(ini, CodePage::fromUnicode(IniVersionLine) + "\r\n"))
+        return restore();
+
+    frmShowInfo& info = frmShowInfo::instance();
+    info.setTip(kUpdating);
+    info.show();
+
+    QStringList lines = CodePage::toUnicode(old).split(u'\n');
+    if (!lines.isEmpty() && lines.last().isEmpty())
+        lines.removeLast();
+    QString section;
+    int k = 0;
+    for (QString line : lines) {
+        ++k;
+        info.setTip(kUpdating + u' ' + progressMark(k));
+        Clock::doEvents();
+        Clock::pause(100);
+        if (line.endsWith(u'\r'))
+            line.chop(1);
+        if (line.isEmpty() || line.left(4).toLower() == u"#ver")
+            continue;
+        if (line.startsWith(u'[')) {
+            section = line.mid(1, line.size() - 2);
+            continue;
+        }
+        // A line without "=" holds no key (the profile routines never read it either).
+        const qsizetype eq = line.indexOf(u'=');
+        if (eq < 0)
+            continue;
+        const QString key = line.left(eq);
+        const QString value = line.mid(eq + 1);
+        if (key.isEmpty() || value.isEmpty())
+            continue;
+        const bool written = isChunkedKey(section, key) ? WriteChunkedIni(section, key, value, ini)
+                                                        : WriteIni(section, key, value, ini);
+        if (!written)
+            return restore();
+    }
+
+    info.setTip(QStringLiteral("更新完成。"));
+    Clock::doEvents();
+    Clock::pause(400);
+    frmShowInfo::unload();
+    QFile::remove(aside);
+    return true;
+}
+
+}  // namespace modGeneral

@@ -1,0 +1,324 @@
+// The user's database file: its masked signature, OpenDatabase with its year list, option
+// flags and folders, the failure path, compaction and the automatic backup copy.
+#include "core/modGeneral.h"
+#include "platform/Paths.h"
+#include "shell/frmShowInfo.h"
+#include "support/AppFixture.h"
+#include "support/OrdinaryUser.h"
+#include "support/SampleData.h"
+
+#include <QDir>
+#include <QFile>
+
+using namespace modGeneral;
+
+namespace {
+
+const QString kFormatError = QStringLiteral("数据库格式错误，程序无法运行！");
+
+QByteArray fileBytes(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void putFile(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(bytes);
+}
+
+class DatabaseFileTest : public AppFixture
+{
+protected:
+    // OpenDatabase must have taken the failure path.
+    void expectFailurePath()
+    {
+        ASSERT_EQ(dialogs.shown.size(), 1);
+        EXPECT_EQ(dialogs.shown[0].text, kFormatError);
+        EXPECT_EQ(dialogs.shown[0].title, QStringLiteral("连接数据库"));
+        EXPECT_EQ(dialogs.shown[0].style, Dialogs::Style::Exclamation);
+        EXPECT_EQ(shell.endCount, 1);
+        EXPECT_FALSE(DbConnectionOpen());
+    }
+    int infileRows() { return Db::scalar(DbConnection(), QStringLiteral("SELECT count(*) FROM infile")).toInt(); }
+};
+
+TEST_F(DatabaseFileTest, MaskAndUnmaskChangeOnlyTheSignature)
+{
+    const QByteArray original = fileBytes(dbPath());
+    ASSERT_TRUE(original.startsWith("SQLite format 3"));
+    ASSERT_TRUE(MaskDatabaseHeader(dbPath()));
+    const QByteArray masked = fileBytes(dbPath());
+    EXPECT_EQ(masked.left(15), QByteArray("format 3 sqlite"));
+    EXPECT_EQ(masked.mid(15), original.mid(15));
+    EXPECT_TRUE(IsDatabaseFile(dbPath()));
+    ASSERT_TRUE(UnmaskDatabaseHeader(dbPath()));
+    EXPECT_EQ(fileBytes(dbPath()), original);
+    EXPECT_TRUE(IsDatabaseFile(dbPath()));
+}
+
+TEST_F(DatabaseFileTest, IsDatabaseFileIsFalseForOtherFilesAndNeverCreatesOne)
+{
+    const QString other = home() + QStringLiteral("/other.dat");
+    struct Case {
+        const char* what;
+        QByteArray content;
+    } cases[] = {
+        {"short", QByteArray("SQLite format")},
+        {"case differs", QByteArray("sqlite format 3\0more", 20)},
+        {"text", QByteArray("Standard Jet DB and more text")},
+        {"empty", QByteArray()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        putFile(other, c.content);
+        EXPECT_FALSE(IsDatabaseFile(other));
+    }
+    // Masking never lengthens a file too short for a signature.
+    putFile(other, "short");
+    EXPECT_FALSE(MaskDatabaseHeader(other));
+    EXPECT_EQ(fileBytes(other), QByteArray("short"));
+    EXPECT_FALSE(IsDatabaseFile(home() + QStringLiteral("/missing.dat")));
+    EXPECT_FALSE(QFile::exists(home() + QStringLiteral("/missing.dat")));
+    EXPECT_FALSE(MaskDatabaseHeader(home() + QStringLiteral("/missing.dat")));
+    EXPECT_FALSE(QFile::exists(home() + QStringLiteral("/missing.dat")));
+}
+
+TEST_F(DatabaseFileTest, OpenDatabaseAddsTheCurrentYearToPhase)
+{
+    clock.set(QDateTime(QDate(2006, 3, 1), QTime(8, 0)));
+    struct Case {
+        const char* phase;
+        const char* expected;
+    } cases[] = {
+        {"2004,2005", "2004,2005,2006"},
+        {"", "2006"},
+        {"2006", "2006"},
+        {"2004,20061", "2004,20061"},  // the four digits anywhere count
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.phase);
+        ASSERT_TRUE(WriteIni(QStringLiteral("Load"), QStringLiteral("Phase"), QString::fromLatin1(c.phase)));
+        ASSERT_TRUE(OpenDatabase());
+        EXPECT_EQ(ReadIni(QStringLiteral("Load"), QStringLiteral("Phase")), QString::fromLatin1(c.expected));
+    }
+    EXPECT_TRUE(dialogs.shown.isEmpty());
+}
+
+TEST_F(DatabaseFileTest, OpenDatabaseOpensAMaskedFileUnmaskedAndMakesTheFolders)
+{
+    openDatabase();
+    ASSERT_TRUE(fillInfile(DbConnection(), 3));
+    CloseDbConnection();
+    ASSERT_TRUE(MaskDatabaseHeader(dbPath()));
+    ASSERT_TRUE(QDir().mkpath(userFolder() + QStringLiteral("/backup")));  // any letter case will do
+
+    ASSERT_TRUE(OpenDatabase());
+    EXPECT_TRUE(DbConnectionOpen());
+    EXPECT_EQ(infileRows(), 3);
+    EXPECT_EQ(fileBytes(dbPath()).left(15), QByteArray("SQLite format 3"));
+    EXPECT_EQ(OrdinaryUser::modeOf(dbPath()), 0600u);
+    QStringList folders = QDir(userFolder()).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    folders.sort();
+    EXPECT_EQ(folders, (QStringList{QStringLiteral("Template"), QStringLiteral("backup"), QStringLiteral("rf")}));
+    EXPECT_TRUE(dialogs.shown.isEmpty());
+    EXPECT_EQ(shell.endCount, 0);
+
+    // Again with every folder there: no message either.
+    ASSERT_TRUE(OpenDatabase());
+    EXPECT_TRUE(dialogs.shown.isEmpty());
+}
+
+TEST_F(DatabaseFileTest, OpenDatabaseReadsTheOptionFlags)
+{
+    struct Case {
+        const char* drawingVisible;
+        bool drawingEnabled;
+    } cases[] = {{"TRUE", true}, {"true", true}, {"", true}, {"False", false}, {"yes", false}, {"1", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.drawingVisible);
+        ASSERT_TRUE(WriteIni(QStringLiteral("Login"), QStringLiteral("DrawingVisible"), QString::fromLatin1(c.drawingVisible)));
+        ConfigRepaired = true;
+        ASSERT_TRUE(OpenDatabase());
+        EXPECT_EQ(DrawingEnabled, c.drawingEnabled);
+        EXPECT_FALSE(ConfigRepaired);
+    }
+
+    ASSERT_TRUE(WriteIni(QStringLiteral("Other"), QStringLiteral("ViewFileWithMe"), QStringLiteral("false")));
+    ASSERT_TRUE(OpenDatabase());
+    EXPECT_FALSE(FileViewerOn);
+    ASSERT_TRUE(WriteIni(QStringLiteral("Other"), QStringLiteral("ViewFileWithMe"), QStringLiteral("TRUE")));
+    ASSERT_TRUE(OpenDatabase());
+    EXPECT_TRUE(FileViewerOn);
+    // Once on within a run, it stays on.
+    ASSERT_TRUE(WriteIni(QStringLiteral("Other"), QStringLiteral("ViewFileWithMe"), QStringLiteral("False")));
+    ASSERT_TRUE(OpenDatabase());
+    EXPECT_TRUE(FileViewerOn);
+}
+
+TEST_F(DatabaseFileTest, UnusableDatabaseFilesTakeTheFailurePath)
+{
+    const QByteArray good = fileBytes(dbPath());
+    struct Case {
+        const char* what;
+        QByteArray content;
+    } cases[] = {
+        {"truncated", good.left(good.size() / 2)},
+        {"header only", good.left(100)},
+        {"a settings file", QByteArray("[Load]\r\nPhase=2004\r\n")},
+        {"empty", QByteArray()},  // SQLite reads it as a database without tables
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        putFile(dbPath(), c.content);
+        dialogs.clear();
+        shell.endCount = 0;
+        int splashStops = 0;
+        StopSplashSteps = [&] { ++splashStops; };
+        EXPECT_FALSE(OpenDatabase());
+        expectFailurePath();
+        EXPECT_EQ(splashStops, 1);
+    }
+
+    ASSERT_TRUE(QFile::remove(dbPath()));
+    dialogs.clear();
+    shell.endCount = 0;
+    EXPECT_FALSE(OpenDatabase());
+    expectFailurePath();
+    EXPECT_FALSE(QFile::exists(dbPath()));
+}
+
+TEST_F(DatabaseFileTest, AFolderThatCannotBeMadeTakesTheFailurePath)
+{
+    putFile(userFolder() + QStringLiteral("/rf"), "a file where the folder belongs");
+    EXPECT_FALSE(OpenDatabase());
+    expectFailurePath();
+    // The other folders were still tried.
+    EXPECT_TRUE(QFileInfo(userFolder() + QStringLiteral("/Backup")).isDir());
+    EXPECT_TRUE(QFileInfo(userFolder() + QStringLiteral("/Template")).isDir());
+}
+
+class CompactTest : public DatabaseFileTest
+{
+protected:
+    void SetUp() override
+    {
+        DatabaseFileTest::SetUp();
+        openDatabase();
+        ASSERT_TRUE(fillInfile(DbConnection(), 500));
+        ASSERT_TRUE(Db::exec(DbConnection(), QStringLiteral("DELETE FROM infile WHERE rowid > 100")));
+        CloseDbConnection();
+        ASSERT_TRUE(MaskDatabaseHeader(dbPath()));
+    }
+    QString target() const { return userFolder() + QStringLiteral("/~file.dat"); }
+    int rowsIn(const QString& path)
+    {
+        if (!Db::open(QStringLiteral("check"), path, true))
+            return -1;
+        const int n = Db::scalar(Db::connection(QStringLiteral("check")), QStringLiteral("SELECT count(*) FROM infile")).toInt();
+        Db::close(QStringLiteral("check"));
+        return n;
+    }
+};
+
+TEST_F(CompactTest, SucceedsWithAMaskedCopyAndTheSourceUnmasked)
+{
+    const qint64 before = QFileInfo(dbPath()).size();
+    EXPECT_TRUE(CompactDatabase(target()));
+    EXPECT_TRUE(dialogs.shown.isEmpty());
+    EXPECT_EQ(fileBytes(target()).left(15), QByteArray("format 3 sqlite"));
+    EXPECT_EQ(fileBytes(dbPath()).left(15), QByteArray("SQLite format 3"));
+    EXPECT_LT(QFileInfo(target()).size(), before);
+    EXPECT_EQ(OrdinaryUser::modeOf(target()), 0600u);
+    EXPECT_FALSE(frmShowInfo::isLoaded());
+    EXPECT_EQ(clock.pausedMs(), 3500);  // the two designed pauses
+    ASSERT_TRUE(UnmaskDatabaseHeader(target()));
+    EXPECT_EQ(rowsIn(target()), 100);
+}
+
+TEST_F(CompactTest, AStaleTargetOfAnEarlierRunIsReplaced)
+{
+    putFile(target(), "half a file from a run that was cut short");
+    EXPECT_TRUE(CompactDatabase(target()));
+    EXPECT_TRUE(dialogs.shown.isEmpty());
+    ASSERT_TRUE(UnmaskDatabaseHeader(target()));
+    EXPECT_EQ(rowsIn(target()), 100);
+}
+
+TEST_F(CompactTest, FailuresAreShownAndLeaveTheDatabaseInPlace)
+{
+    const QByteArray database = fileBytes(dbPath());
+    QByteArray unmasked = database;
+    unmasked.replace(0, 15, "SQLite format 3");
+
+    // The database itself as the target.
+    EXPECT_FALSE(CompactDatabase(userFolder() + QStringLiteral("/FILE.DAT")));
+    // A folder in the target's place.
+    ASSERT_TRUE(QDir().mkpath(target()));
+    EXPECT_FALSE(CompactDatabase(target()));
+    // No folder for the target.
+    EXPECT_FALSE(CompactDatabase(userFolder() + QStringLiteral("/missing/~file.dat")));
+
+    ASSERT_EQ(dialogs.shown.size(), 3);
+    for (const auto& box : dialogs.shown) {
+        EXPECT_TRUE(box.text.startsWith(QStringLiteral("未知错误！\r错误号："))) << box.text.toStdString();
+        EXPECT_TRUE(box.text.endsWith(QStringLiteral("。")));
+        EXPECT_EQ(box.title, QStringLiteral("错误"));
+        EXPECT_EQ(box.style, Dialogs::Style::Exclamation);
+    }
+    EXPECT_EQ(fileBytes(dbPath()), unmasked);
+    EXPECT_FALSE(frmShowInfo::isLoaded());
+    EXPECT_FALSE(QFile::exists(userFolder() + QStringLiteral("/missing")));
+}
+
+TEST_F(CompactTest, ADamagedDatabaseFailsWithoutATarget)
+{
+    const QByteArray database = fileBytes(dbPath());
+    putFile(dbPath(), database.left(database.size() / 2));
+    EXPECT_FALSE(CompactDatabase(target()));
+    EXPECT_TRUE(dialogs.sawText(QStringLiteral("未知错误！")));
+    EXPECT_FALSE(QFile::exists(target()));
+    EXPECT_EQ(QFileInfo(dbPath()).size(), database.size() / 2);
+}
+
+TEST_F(CompactTest, AReadOnlyUserFolderFailsWithoutAnyFileLeftBehind)
+{
+    const QStringList before = QDir(userFolder()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    {
+        OrdinaryUser user(home());
+        ASSERT_TRUE(OrdinaryUser::setMode(userFolder(), 0555));
+        EXPECT_FALSE(CompactDatabase(target()));
+        OrdinaryUser::setMode(userFolder(), 0755);
+    }
+    EXPECT_TRUE(dialogs.sawText(QStringLiteral("未知错误！")));
+    EXPECT_EQ(QDir(userFolder()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), before);
+}
+
+TEST_F(DatabaseFileTest, SaveAutoBackupReplacesTheCopyAndIsSilentOnFailure)
+{
+    // No backup folder yet: nothing happens.
+    SaveAutoBackup();
+    EXPECT_FALSE(QFile::exists(userFolder() + QStringLiteral("/Backup/file.aub")));
+
+    ASSERT_TRUE(QDir().mkpath(userFolder() + QStringLiteral("/BACKUP")));
+    putFile(userFolder() + QStringLiteral("/BACKUP/file.aub"), "old copy");
+    SaveAutoBackup();
+    EXPECT_EQ(fileBytes(userFolder() + QStringLiteral("/BACKUP/file.aub")), fileBytes(dbPath()));
+    EXPECT_EQ(OrdinaryUser::modeOf(userFolder() + QStringLiteral("/BACKUP/file.aub")), 0600u);
+
+    putFile(userFolder() + QStringLiteral("/BACKUP/file.aub"), "old copy");
+    {
+        OrdinaryUser user(home());
+        ASSERT_TRUE(OrdinaryUser::setMode(userFolder() + QStringLiteral("/BACKUP"), 0555));
+        SaveAutoBackup();
+        OrdinaryUser::setMode(userFolder() + QStringLiteral("/BACKUP"), 0755);
+    }
+    EXPECT_EQ(fileBytes(userFolder() + QStringLiteral("/BACKUP/file.aub")), QByteArray("old copy"));
+    EXPECT_EQ(QDir(userFolder() + QStringLiteral("/BACKUP")).entryList(QDir::Files | QDir::Hidden),
+              QStringList{QStringLiteral("file.aub")});
+    EXPECT_TRUE(dialogs.shown.isEmpty());
+}
+
+}  // namespace

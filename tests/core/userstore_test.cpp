@@ -1,0 +1,139 @@
+// The user store system/QX200.swz and the stored form of passwords.
+#include "core/modGeneral.h"
+#include "platform/Paths.h"
+#include "support/AppFixture.h"
+#include "support/Bytes.h"
+#include "support/OrdinaryUser.h"
+
+#include <QDir>
+#include <QFile>
+
+using namespace modGeneral;
+
+namespace {
+
+class UserStoreTest : public AppFixture
+{
+protected:
+    QString store() const { return home() + QStringLiteral("/system/QX200.swz"); }
+    QByteArray storeBytes() const
+    {
+        QFile f(store());
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+};
+
+TEST_F(UserStoreTest, LivesInTheSystemFolderOfTheDataRootAndMatchesWithoutRegardToCase)
+{
+    EXPECT_EQ(Paths::userStorePath(), store());
+    EXPECT_EQ(OrdinaryUser::modeOf(store()), 0600u);
+    ASSERT_TRUE(WriteUserInfo(QStringLiteral("Default"), QStringLiteral("UserSN"), QStringLiteral("  11 ")));
+    EXPECT_EQ(ReadUserInfo(QStringLiteral("default"), QStringLiteral("usersn")), QStringLiteral("11"));
+    EXPECT_EQ(ReadUserInfo(QStringLiteral("Nobody"), QStringLiteral("Login")), QString());
+    EXPECT_EQ(UserList(), QStringList{QStringLiteral("Default")});
+
+    // A missing store reads empty and is created by the first write.
+    ASSERT_TRUE(QFile::remove(store()));
+    ASSERT_TRUE(QDir(home() + QStringLiteral("/system")).removeRecursively());
+    EXPECT_EQ(ReadUserInfo(QStringLiteral("AllUser"), QStringLiteral("UserName")), QString());
+    ASSERT_TRUE(WriteUserList({QStringLiteral("Default")}));
+    EXPECT_EQ(OrdinaryUser::modeOf(store()), 0600u);
+}
+
+TEST_F(UserStoreTest, LongValuesAreKeptWhole)
+{
+    QStringList users;
+    for (int i = 0; i < 12; ++i)
+        users << QStringLiteral("用户名称%1").arg(i);
+    ASSERT_GT(users.join(u',').size(), 50);
+    ASSERT_TRUE(WriteUserList(users));
+    EXPECT_EQ(UserList(), users);
+
+    const QString hash = EncodePassword(QStringLiteral("abcdefghijkl"));
+    ASSERT_GT(hash.size(), 50);
+    ASSERT_TRUE(WriteUserInfo(QStringLiteral("Default"), QStringLiteral("Modify"), hash));
+    EXPECT_EQ(ReadUserInfo(QStringLiteral("Default"), QStringLiteral("Modify")), hash);
+}
+
+TEST_F(UserStoreTest, PasswordsAreStoredAsSaltedHashesAndVerified)
+{
+    EXPECT_EQ(EncodePassword(QString()), QString());
+    const QString stored = EncodePassword(QStringLiteral("PebbleHarbor"));
+    EXPECT_TRUE(stored.startsWith(QStringLiteral("$argon2id$")));
+    EXPECT_FALSE(stored.contains(QStringLiteral("PebbleHarbor")));
+    EXPECT_NE(EncodePassword(QStringLiteral("PebbleHarbor")), stored);  // salted
+    EXPECT_TRUE(VerifyPassword(QStringLiteral("PebbleHarbor"), stored));
+    EXPECT_TRUE(VerifyPassword(QStringLiteral("收文密码"), EncodePassword(QStringLiteral("收文密码"))));
+
+    struct Case {
+        const char* password;
+        const char* typed;
+    } refused[] = {
+        {"abc", "abd"},          // wrong last character of an odd length
+        {"12345", "12346"},
+        {"abcdefghijk", "abcdefghijl"},
+        {"abc", "ab"},
+        {"abc", "abcc"},
+        {"abc", "ABC"},
+        {"a", ""},
+    };
+    for (const Case& c : refused) {
+        SCOPED_TRACE(std::string(c.password) + " / " + c.typed);
+        EXPECT_FALSE(VerifyPassword(QString::fromLatin1(c.typed), EncodePassword(QString::fromLatin1(c.password))));
+    }
+
+    // An empty stored login password means "none": only the empty text passes.
+    EXPECT_TRUE(VerifyPassword(QString(), QString()));
+    EXPECT_FALSE(VerifyPassword(QStringLiteral("a"), QString()));
+    // A stored form that is not a hash (an old encoding, a damaged store) refuses everything.
+    EXPECT_FALSE(VerifyPassword(QStringLiteral("abc"), QStringLiteral("abc")));
+    EXPECT_FALSE(VerifyPassword(QStringLiteral("12"), QStringLiteral("-4612")));
+}
+
+TEST_F(UserStoreTest, TheSpecialPasswordIsRefusedWhenTheStoreLacksIt)
+{
+    EXPECT_FALSE(VerifySpecialPassword(QString()));
+    EXPECT_FALSE(VerifySpecialPassword(QStringLiteral("PebbleHarbor")));
+    ASSERT_TRUE(WriteUserInfo(QStringLiteral("Default"), QStringLiteral("Modify"), QStringLiteral("\x01garbage")));
+    EXPECT_FALSE(VerifySpecialPassword(QString()));
+    ASSERT_TRUE(WriteUserInfo(QStringLiteral("Default"), QStringLiteral("Modify"), EncodePassword(QStringLiteral("PebbleHarbor"))));
+    EXPECT_TRUE(VerifySpecialPassword(QStringLiteral("PebbleHarbor")));  // CurrentUser "default" finds [Default]
+    EXPECT_FALSE(VerifySpecialPassword(QStringLiteral("PebbleHarbo")));
+}
+
+TEST_F(UserStoreTest, UserNamesThatCannotBeAFolderOrASectionAreRefused)
+{
+    for (const char* good : {"Default", "张三", "user.1", "a b"})
+        EXPECT_TRUE(IsValidUserName(QString::fromUtf8(good))) << good;
+    for (const char* bad : {"", "  ", ".", "..", "/", "\\", "a/b", "..\\x", "a,b", "[x]", "a\tb", "a\nb"})
+        EXPECT_FALSE(IsValidUserName(QString::fromUtf8(bad))) << bad;
+}
+
+TEST_F(UserStoreTest, DamagedStoreReadsWhatItCan)
+{
+    QFile f(store());
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(bytesOf("\xFF\x00\x81junk\r\n[AllUser]\r\nUserName=Default,\xD5\xC5\xC8\xFD\r\nno equals here\r\n"
+                       "[Default]\r\nLogin=\r\nUserSN=\x81\r\n"));
+    f.close();
+    EXPECT_EQ(UserList(), (QStringList{QStringLiteral("Default"), QStringLiteral("张三")}));
+    EXPECT_EQ(ReadUserInfo(QStringLiteral("Default"), QStringLiteral("Login")), QString());
+    EXPECT_EQ(ReadUserInfo(QStringLiteral("Default"), QStringLiteral("UserSN")), QStringLiteral("\uFFFD"));
+}
+
+TEST_F(UserStoreTest, AReadOnlySystemFolderRefusesWritesAndKeepsTheStore)
+{
+    const QByteArray before = storeBytes();
+    {
+        OrdinaryUser user(home());
+        ASSERT_TRUE(OrdinaryUser::setMode(home() + QStringLiteral("/system"), 0555));
+        EXPECT_FALSE(WriteUserInfo(QStringLiteral("Default"), QStringLiteral("UserSN"), QStringLiteral("11")));
+        EXPECT_FALSE(WriteUserList({QStringLiteral("Default"), QStringLiteral("Other")}));
+        OrdinaryUser::setMode(home() + QStringLiteral("/system"), 0755);
+    }
+    EXPECT_EQ(storeBytes(), before);
+    EXPECT_EQ(QDir(home() + QStringLiteral("/system")).entryList(QDir::Files | QDir::Hidden),
+              QStringList{QStringLiteral("QX200.swz")});
+}
+
+}  // namespace

@@ -1,0 +1,189 @@
+// INI files: names without regard to case, trimmed and unquoted values, in-place replacement,
+// foreign lines kept, sections appended and deleted whole, GBK on disk, damaged files, and
+// writes that either happen completely or not at all.
+#include "platform/CodePage.h"
+#include "platform/Profile.h"
+#include "support/Bytes.h"
+#include "support/OrdinaryUser.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+namespace {
+
+class ProfileTest : public ::testing::Test
+{
+protected:
+    QString path(const QString& name = QStringLiteral("kd.ini")) const { return dir.path() + u'/' + name; }
+
+    void put(const QByteArray& bytes, const QString& name = QStringLiteral("kd.ini"))
+    {
+        QFile f(path(name));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    }
+
+    QByteArray bytes(const QString& name = QStringLiteral("kd.ini")) const
+    {
+        QFile f(path(name));
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+
+    QTemporaryDir dir;
+};
+
+const QByteArray kVersionLine =
+    "#Version Ledgerkeeper 3.1#----VERY IMPORTANT:DON'T DELETE OR MODIFY THIS LINE----";
+
+TEST_F(ProfileTest, ReadsWithoutRegardToCaseTrimmedAndUnquoted)
+{
+    put("[No-Rule]\r\n"
+        "LinkSymbol =  -  \r\n"
+        "Comp=\"  Co. \"\r\n"
+        "NoEndSymbol=\"\r\n"
+        "Half=\"open\r\n"
+        "Empty=\r\n"
+        "[Other]\r\n"
+        "Formula=a=b\r\n");
+    struct Case {
+        const char* section;
+        const char* key;
+        std::optional<QString> expected;
+    } cases[] = {
+        {"no-rule", "linksymbol", QStringLiteral("-")},
+        {"NO-RULE", "COMP", QStringLiteral("  Co. ")},   // one pair of quotes goes, the blanks inside stay
+        {"No-Rule", "NoEndSymbol", QStringLiteral("\"")},  // a lone quote is a value
+        {"No-Rule", "Half", QStringLiteral("\"open")},
+        {"No-Rule", "Empty", QString()},
+        {"other", "formula", QStringLiteral("a=b")},
+        {"No-Rule", "Formula", std::nullopt},  // keys belong to their section
+        {"Missing", "Comp", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.section) + "/" + c.key);
+        EXPECT_EQ(Profile::find(path(), QString::fromLatin1(c.section), QString::fromLatin1(c.key)), c.expected);
+    }
+    EXPECT_EQ(Profile::read(path(QStringLiteral("none.ini")), QStringLiteral("a"), QStringLiteral("b")), QString());
+    EXPECT_FALSE(QFile::exists(path(QStringLiteral("none.ini"))));
+}
+
+TEST_F(ProfileTest, WritesInPlaceKeepsForeignLinesAndAppendsNewSectionsAtTheEnd)
+{
+    put(kVersionLine + "\r\n"
+        "[Load]\r\n"
+        "Phase=2003\r\n"
+        "; a comment\r\n"
+        "LoadingYear=ALL\r\n"
+        "\r\n"
+        "[Tips]\r\n"
+        "Show=1\r\n");
+    ASSERT_TRUE(Profile::write(path(), QStringLiteral("LOAD"), QStringLiteral("phase"), QStringLiteral("2003,2004")));
+    ASSERT_TRUE(Profile::write(path(), QStringLiteral("load"), QStringLiteral("Extra"), QStringLiteral("x")));
+    ASSERT_TRUE(Profile::write(path(), QStringLiteral("Report"), QStringLiteral("ReportStyle"), QStringLiteral("style1")));
+    // The existing spelling of a replaced key stays as it was written last.
+    EXPECT_EQ(bytes(), kVersionLine + "\r\n"
+                                      "[Load]\r\n"
+                                      "phase=2003,2004\r\n"
+                                      "; a comment\r\n"
+                                      "LoadingYear=ALL\r\n"
+                                      "Extra=x\r\n"
+                                      "\r\n"
+                                      "[Tips]\r\n"
+                                      "Show=1\r\n"
+                                      "[Report]\r\n"
+                                      "ReportStyle=style1\r\n");
+    EXPECT_EQ(Profile::read(path(), QStringLiteral("Load"), QStringLiteral("Phase")), QStringLiteral("2003,2004"));
+}
+
+TEST_F(ProfileTest, RemovesWholeSectionsAndKeysAndCreatesNothingWhenThereIsNothingToRemove)
+{
+    const QByteArray original = kVersionLine + "\r\n[A]\r\nk=1\r\nj=2\r\n[B]\r\nk=3\r\n";
+    put(original);
+    ASSERT_TRUE(Profile::removeSection(path(), QStringLiteral("a")));
+    EXPECT_EQ(bytes(), kVersionLine + "\r\n[B]\r\nk=3\r\n");
+    ASSERT_TRUE(Profile::removeKey(path(), QStringLiteral("b"), QStringLiteral("K")));
+    EXPECT_EQ(bytes(), kVersionLine + "\r\n[B]\r\n");
+
+    ASSERT_TRUE(Profile::removeKey(path(QStringLiteral("new.ini")), QStringLiteral("A"), QStringLiteral("k")));
+    ASSERT_TRUE(Profile::removeSection(path(QStringLiteral("new.ini")), QStringLiteral("A")));
+    EXPECT_FALSE(QFile::exists(path(QStringLiteral("new.ini"))));
+}
+
+TEST_F(ProfileTest, StoresGbkBytesAndKeepsCharactersGbkLacks)
+{
+    ASSERT_TRUE(Profile::write(path(), QStringLiteral("收文"), QStringLiteral("类别"), QStringLiteral("通知,函")));
+    EXPECT_EQ(bytes(), QByteArray("[\xCA\xD5\xCE\xC4]\r\n\xC0\xE0\xB1\xF0=\xCD\xA8\xD6\xAA,\xBA\xAF\r\n"));
+
+    const QString rare = QStringLiteral("𠀀€");  // outside GBK: GB18030 four-byte forms
+    ASSERT_TRUE(Profile::write(path(), QStringLiteral("收文"), QStringLiteral("rare"), rare));
+    EXPECT_EQ(Profile::read(path(), QStringLiteral("收文"), QStringLiteral("RARE")), rare);
+}
+
+TEST_F(ProfileTest, DamagedFileReadsWhatItCanAndKeepsDamagedLinesOnWrite)
+{
+    const QByteArray damaged = bytesOf("\x00\x01\xFF garbage\r\n"
+                               "[Login\r\n"                       // no closing bracket: not a section
+                               "[Login]\r\n"
+                               "UserName=\xD5\xC5\xC8\xFD\r\n"   // 张三
+                               "broken line without equals\r\n"
+                               "Bad=\x81\x20\xFE\r\n"             // not GBK
+                               "=no key\r\n"
+                               "Nul=a\x00" "b\r\n"
+                               "UserCo=\xB9\xAB\xCB\xBE");         // 公司, no line end
+    put(damaged);
+    EXPECT_EQ(Profile::read(path(), QStringLiteral("Login"), QStringLiteral("UserName")), QStringLiteral("张三"));
+    EXPECT_EQ(Profile::read(path(), QStringLiteral("Login"), QStringLiteral("UserCo")), QStringLiteral("公司"));
+    EXPECT_EQ(Profile::read(path(), QStringLiteral("Login"), QStringLiteral("Nul")), QStringLiteral("a b"));
+    EXPECT_FALSE(Profile::read(path(), QStringLiteral("Login"), QStringLiteral("Bad")).isEmpty());
+
+    ASSERT_TRUE(Profile::write(path(), QStringLiteral("Login"), QStringLiteral("UserCo"), QStringLiteral("设计院")));
+    const QByteArray after = bytes();
+    EXPECT_TRUE(after.startsWith(bytesOf("\x00\x01\xFF garbage\r\n")));
+    EXPECT_TRUE(after.contains(bytesOf("Bad=\x81\x20\xFE\r\n")));
+    EXPECT_TRUE(after.contains(bytesOf("Nul=a\x00" "b\r\n")));
+    EXPECT_TRUE(after.endsWith("UserCo=" + CodePage::fromUnicode(QStringLiteral("设计院")) + "\r\n"));
+}
+
+TEST_F(ProfileTest, NewFilesArePrivateAndExistingModesStay)
+{
+    ASSERT_TRUE(Profile::write(path(), QStringLiteral("A"), QStringLiteral("k"), QStringLiteral("v")));
+    EXPECT_EQ(OrdinaryUser::modeOf(path()), 0600u);
+
+    put("[A]\r\n", QStringLiteral("shared.ini"));
+    ASSERT_TRUE(OrdinaryUser::setMode(path(QStringLiteral("shared.ini")), 0644));
+    ASSERT_TRUE(Profile::write(path(QStringLiteral("shared.ini")), QStringLiteral("A"), QStringLiteral("k"), QStringLiteral("v")));
+    EXPECT_EQ(OrdinaryUser::modeOf(path(QStringLiteral("shared.ini"))), 0644u);
+}
+
+TEST_F(ProfileTest, WriteIntoReadOnlyFolderOrUnreadableFileFailsAndChangesNothing)
+{
+    const QByteArray original = "[A]\r\nk=1\r\n";
+    put(original);
+    put(original, QStringLiteral("locked.ini"));
+    QDir().mkpath(path(QStringLiteral("ro")));
+    put(original, QStringLiteral("ro/kd.ini"));
+    const QStringList before = QDir(dir.path()).entryList(QDir::Files);
+    {
+        OrdinaryUser user(dir.path());
+        ASSERT_TRUE(OrdinaryUser::setMode(path(QStringLiteral("ro")), 0555));
+        ASSERT_TRUE(OrdinaryUser::setMode(path(QStringLiteral("locked.ini")), 0200));  // write-only
+
+        EXPECT_FALSE(Profile::write(path(QStringLiteral("ro/kd.ini")), QStringLiteral("A"), QStringLiteral("k"), QStringLiteral("2")));
+        EXPECT_FALSE(Profile::write(path(QStringLiteral("ro/new.ini")), QStringLiteral("A"), QStringLiteral("k"), QStringLiteral("2")));
+        EXPECT_FALSE(Profile::removeSection(path(QStringLiteral("ro/kd.ini")), QStringLiteral("A")));
+        // A file that cannot be read is not replaced by the one key written.
+        EXPECT_FALSE(Profile::write(path(QStringLiteral("locked.ini")), QStringLiteral("B"), QStringLiteral("j"), QStringLiteral("2")));
+
+        OrdinaryUser::setMode(path(QStringLiteral("ro")), 0755);
+        OrdinaryUser::setMode(path(QStringLiteral("locked.ini")), 0600);
+    }
+    EXPECT_EQ(bytes(QStringLiteral("ro/kd.ini")), original);
+    EXPECT_EQ(bytes(QStringLiteral("locked.ini")), original);
+    EXPECT_EQ(QDir(path(QStringLiteral("ro"))).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("kd.ini")});
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), before);
+}
+
+}  // namespace

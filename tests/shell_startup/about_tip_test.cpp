@@ -1,0 +1,94 @@
+#include "StartupFixture.h"
+
+#include "shell/frmAbout.h"
+#include "shell/frmTip.h"
+
+using namespace modGeneral;
+
+class AboutTipTest : public StartupFixture
+{
+protected:
+    frmTip* openTip() { return dynamic_cast<frmTip*>(Windows::show(QStringLiteral("frmTip"))); }
+    void writeTips(const QString& text) { writeFile(home() + QStringLiteral("/tip.txt"), CodePage::fromUnicode(text)); }
+    static bool closed(const QString& name)
+    {
+        flushDeletes();
+        return !Windows::isLoaded(name);
+    }
+};
+
+TEST_F(AboutTipTest, AboutShowsVersionAndUserAndClosesOnAClick)
+{
+    WriteIni(QStringLiteral("Login"), QStringLiteral("UserCo"), QStringLiteral("某设计院"));
+    WriteIni(QStringLiteral("Login"), QStringLiteral("UserName"), QStringLiteral("张三"));
+    auto* w = dynamic_cast<frmAbout*>(Windows::show(QStringLiteral("frmAbout")));
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->windowTitle(), QStringLiteral("关于 Ledgerkeeper"));
+    EXPECT_EQ(w->lblVersion->text(), QStringLiteral("版本3.1.0"));
+    EXPECT_EQ(w->lblDescription->text(), QStringLiteral("某设计院\n张三"));
+
+    EXPECT_TRUE(w->Label1->text().isEmpty());
+    QTest::mouseMove(w, QPoint(20, 20));
+    EXPECT_TRUE(w->Label1->text().startsWith(QStringLiteral("适用于 Win98/Me/XP。")));
+
+    QTest::mouseClick(w->Label4, Qt::LeftButton, {}, QPoint(20, 20));  // Label4 covers the background
+    EXPECT_TRUE(closed(QStringLiteral("frmAbout")));
+
+    w = dynamic_cast<frmAbout*>(Windows::show(QStringLiteral("frmAbout")));
+    QTest::mouseDClick(w->Label3, Qt::LeftButton);
+    EXPECT_TRUE(closed(QStringLiteral("frmAbout")));
+}
+
+TEST_F(AboutTipTest, TipsComeFromTheTipFileOneLineEach)
+{
+    writeTips(QStringLiteral("第一条\r\n第二条\r\n第三条\r\n"));
+    frmTip* w = openTip();
+    ASSERT_NE(w, nullptr);
+    const QStringList tips{QStringLiteral("第一条"), QStringLiteral("第二条"), QStringLiteral("第三条")};
+    EXPECT_EQ(w->tips(), tips);
+    QSet<QString> seen;
+    for (int i = 0; i < 40; ++i) {
+        EXPECT_TRUE(tips.contains(w->lblTipText->text()));
+        seen << w->lblTipText->text();
+        QTest::mouseClick(w->cmdNextTip, Qt::LeftButton);
+    }
+    EXPECT_EQ(seen.size(), 3);
+
+    QTest::keyClick(w, Qt::Key_Escape);
+    EXPECT_TRUE(closed(QStringLiteral("frmTip")));
+}
+
+TEST_F(AboutTipTest, AnEmptyOrMissingTipFileLeavesTheWindowUsable)
+{
+    writeTips(QString());
+    frmTip* w = openTip();
+    EXPECT_TRUE(w->tips().isEmpty());
+    EXPECT_TRUE(w->lblTipText->text().isEmpty());
+    Windows::unload(QStringLiteral("frmTip"));
+
+    QFile::remove(home() + QStringLiteral("/tip.txt"));
+    w = openTip();
+    EXPECT_EQ(w->lblTipText->text(),
+              QStringLiteral("未找到文件 tip.txt。\r\n\r\n创建文本文件名为 tip.txt 使用记事本每行写一条提示。 "
+                             "然后将它存放在应用程序所在的目录 "));
+    clickCheckBox(w->chkLoadTipsAtStartup);
+    EXPECT_EQ(ReadIni(QStringLiteral("Tips"), QStringLiteral("Show")), QStringLiteral("1"));
+}
+
+TEST_F(AboutTipTest, TheSwitchIsReadAndWrittenBack)
+{
+    writeDefaultSettings();
+    WriteIni(QStringLiteral("Tips"), QStringLiteral("Show"), QStringLiteral("1"));
+    frmTip* w = openTip();
+    EXPECT_TRUE(w->chkLoadTipsAtStartup->isChecked());
+    clickCheckBox(w->chkLoadTipsAtStartup);
+    EXPECT_EQ(ReadIni(QStringLiteral("Tips"), QStringLiteral("Show")), QStringLiteral("0"));
+    QTest::mouseClick(w->cmdOK, Qt::LeftButton);
+    EXPECT_TRUE(closed(QStringLiteral("frmTip")));
+
+    // A value that is not 1 leaves the box clear.
+    WriteIni(QStringLiteral("Tips"), QStringLiteral("Show"), QStringLiteral("True"));
+    w = openTip();
+    EXPECT_FALSE(w->chkLoadTipsAtStartup->isChecked());
+    EXPECT_EQ(ReadIni(QStringLiteral("Tips"), QStringLiteral("Show")), QStringLiteral("True"));
+}

@@ -1,0 +1,219 @@
+#include "StartupFixture.h"
+
+#include "core/SettingsFile.h"
+#include "platform/Paths.h"
+#include "platform/Profile.h"
+#include "shell/frmCover.h"
+
+#include <QLockFile>
+
+using namespace modGeneral;
+
+class CoverTest : public StartupFixture
+{
+protected:
+    frmCover* openCover() { return dynamic_cast<frmCover*>(Windows::show(QStringLiteral("frmCover"))); }
+    bool splashOpen() const
+    {
+        QWidget* w = Windows::find(QStringLiteral("frmCover"));
+        return w && w->isVisible();
+    }
+    static constexpr const char* kConfigWarning = "系统配置文件出错！\n进入系统后请在系统配置窗口   重新配置系统！";
+};
+
+TEST_F(CoverTest, NineStepsHandOverToTheMainWindowAndTheSplashClosesLater)
+{
+    writeDefaultSettings();
+    WriteIni(QStringLiteral("Login"), QStringLiteral("UserCo"), QStringLiteral("某设计院"));
+    WriteIni(QStringLiteral("Login"), QStringLiteral("UserName"), QStringLiteral("张三"));
+    frmCover* w = openCover();
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->lblUser->text(), QStringLiteral("某设计院\n张三"));
+    EXPECT_EQ(w->lblVersion->text(), QStringLiteral("版本 3.1.0"));
+    EXPECT_EQ(modResizeForm::StartupResolution, modResizeForm::GetScreenResolution(w));
+    EXPECT_FALSE(w->lblProgress->isVisible());
+
+    const struct {
+        int step;
+        const char* status;
+    } steps[] = {{8, "正在检查目标数据库"}, {7, "找到目标数据库"},   {6, "正在查找配置文件"},
+                 {5, "正在查找配置文件"},   {4, "已找到配置文件"},   {3, "正在验证配置文件"},
+                 {2, "正在初始化系统"},     {1, "正在启动系统"}};
+    for (const auto& s : steps) {
+        clock.advance(300);
+        EXPECT_EQ(w->CheckStep, s.step);
+        EXPECT_EQ(w->lblLoading->text(), QString::fromUtf8(s.status));
+        EXPECT_EQ(w->progressTwips(), qRound(2695.0 / 9 * (9 - s.step)));
+        EXPECT_TRUE(w->lblProgress->isVisible());
+        EXPECT_EQ(shownMainWindow(), nullptr);
+    }
+    clock.advance(300);  // 2.7 s
+    EXPECT_EQ(w->CheckStep, 0);
+    EXPECT_NE(shownMainWindow(), nullptr);
+    EXPECT_TRUE(w->isVisible());
+    EXPECT_TRUE(w->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    EXPECT_TRUE(w->lblCount->text().isEmpty());
+    EXPECT_FALSE(w->lblProgress->isVisible());
+    EXPECT_EQ(dialogs.shown.size(), 0);
+
+    clock.advance(1499);
+    EXPECT_TRUE(splashOpen());
+    clock.advance(1);  // 4.2 s
+    EXPECT_FALSE(splashOpen());
+    EXPECT_FALSE(Windows::isLoaded(QStringLiteral("frmTip")));  // the fixture's switch is "0"
+    EXPECT_EQ(shell.endCount, 0);
+}
+
+TEST_F(CoverTest, TheDigitRunsDownEvery200Milliseconds)
+{
+    writeDefaultSettings();
+    frmCover* w = openCover();
+    QStringList digits;
+    for (int i = 0; i < 7; ++i) {
+        clock.advance(200);
+        digits << w->lblCount->text();
+    }
+    EXPECT_EQ(digits, (QStringList{"5", "4", "3", "2", "1", "0", "5"}));
+}
+
+TEST_F(CoverTest, AMissingDatabaseStopsTheStartUp)
+{
+    writeDefaultSettings();
+    WriteIni(QStringLiteral("Tips"), QStringLiteral("Show"), QStringLiteral("1"));
+    QFile::remove(dbPath());
+    frmCover* w = openCover();
+    clock.advance(600);
+    EXPECT_EQ(dialogs.lastText(), QStringLiteral("未找到目标数据库，程序异常中止！"));
+    EXPECT_EQ(w->lblLoading->text(), QStringLiteral("未找到目标数据库"));
+    EXPECT_EQ(w->progressTwips(), qRound(2695.0 / 9 * 2));
+
+    clock.advance(1499);
+    EXPECT_EQ(w->CheckStep, 7);  // no further steps
+    EXPECT_EQ(shell.endCount, 0);
+    clock.advance(1);
+    EXPECT_EQ(shell.endCount, 1);
+    EXPECT_FALSE(splashOpen());
+    EXPECT_EQ(shownMainWindow(), nullptr);
+    EXPECT_FALSE(Windows::isLoaded(QStringLiteral("frmTip")));
+    EXPECT_EQ(dialogs.shown.size(), 1);
+}
+
+TEST_F(CoverTest, ADatabaseTheMainWindowCannotOpenStopsTheChecks)
+{
+    writeDefaultSettings();
+    frmCover* w = openCover();
+    clock.advance(900);
+    ASSERT_TRUE(StopSplashSteps);
+    StopSplashSteps();
+    clock.advance(1500);
+    EXPECT_EQ(w->CheckStep, 6);
+    EXPECT_EQ(shell.endCount, 1);
+    EXPECT_EQ(shownMainWindow(), nullptr);
+    EXPECT_FALSE(StopSplashSteps);
+}
+
+TEST_F(CoverTest, IncompleteSettingsWarnButTheMainWindowOpens)
+{
+    const struct {
+        const char* name;
+        std::function<void(const QString& ini)> damage;
+    } cases[] = {
+        {"no outgoing class list",
+         [](const QString& ini) {
+             Profile::removeKey(ini, QStringLiteral("FileClass"), QStringLiteral("Out-0^1"));
+             Profile::removeKey(ini, QStringLiteral("FileClass"), QStringLiteral("Out-0^Count"));
+         }},
+        {"empty settings file", [](const QString& ini) { writeFile(ini, QByteArray()); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeDefaultSettings();
+        c.damage(kdIni());
+        dialogs.clear();
+        frmCover* w = openCover();
+        clock.advance(1800);
+        EXPECT_EQ(w->lblLoading->text(), QStringLiteral("配置文件错误"));
+        EXPECT_FALSE(w->SettingsFileValid);
+        clock.advance(300);
+        EXPECT_EQ(w->lblLoading->text(), QStringLiteral("初始化系统失败"));
+        EXPECT_EQ(dialogs.lastText(), QString::fromUtf8(kConfigWarning));
+        clock.advance(600);
+        EXPECT_NE(shownMainWindow(), nullptr);
+        clock.advance(1500);
+        EXPECT_EQ(shell.endCount, 0);
+        shownMainWindow()->close();
+        flushDeletes();
+    }
+}
+
+TEST_F(CoverTest, AMissingSettingsFileAsksForTheDefaults)
+{
+    // No: the program ends and nothing is written.
+    dialogs.answerNext(Dialogs::Answer::No);
+    openCover();
+    EXPECT_EQ(dialogs.lastText(), QStringLiteral("配置文件错误！\n是否生成默认配置文件？    "));
+    EXPECT_EQ(dialogs.shown.last().style, Dialogs::Style::ExclamationYesNo);
+    EXPECT_EQ(dialogs.shown.last().title, QStringLiteral("加载错误"));
+    EXPECT_EQ(shell.endCount, 1);
+    EXPECT_FALSE(QFileInfo::exists(kdIni()));
+    clock.advance(5000);
+    EXPECT_EQ(shownMainWindow(), nullptr);
+    Windows::unload(QStringLiteral("frmCover"));
+
+    // Yes: the defaults are written, every check passes and the tip of the day follows.
+    dialogs.clear();
+    dialogs.answerNext(Dialogs::Answer::Yes);
+    frmCover* w = openCover();
+    EXPECT_TRUE(FirstRunOptions);
+    EXPECT_TRUE(QFileInfo(kdIni()).isFile());
+    const QByteArray written = readFile(kdIni());
+    clock.advance(2700);
+    EXPECT_TRUE(w->DatabaseFound);
+    EXPECT_TRUE(w->SettingsFileValid);
+    EXPECT_EQ(dialogs.shown.size(), 1);
+    EXPECT_NE(shownMainWindow(), nullptr);
+    clock.advance(1500);
+    EXPECT_TRUE(Windows::isLoaded(QStringLiteral("frmTip")));
+    // A default file has no version line and stays as it is.
+    EXPECT_EQ(readFile(kdIni()), written);
+}
+
+TEST_F(CoverTest, TheTipSwitchMustReadExactlyOne)
+{
+    const struct {
+        const char* value;
+        bool shown;
+    } cases[] = {{" 1 ", true}, {"True", false}, {"0", false}, {"", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.value);
+        writeDefaultSettings();
+        writeFile(kdIni(), readFile(kdIni()).replace("Show=0", QByteArray("Show=") + c.value));
+        openCover();
+        clock.advance(4200);
+        EXPECT_EQ(Windows::isLoaded(QStringLiteral("frmTip")), c.shown);
+        Windows::unload(QStringLiteral("frmTip"));
+        if (QMainWindow* m = shownMainWindow())
+            m->close();
+        flushDeletes();
+    }
+}
+
+TEST_F(CoverTest, ASecondRunningCopyIsRefusedButTheOwnLockIsNot)
+{
+    writeDefaultSettings();
+    {
+        QLockFile other(Paths::dataRoot() + QStringLiteral("/ledgerkeeper.lock"));
+        ASSERT_TRUE(other.tryLock(0));
+        openCover();
+        EXPECT_EQ(dialogs.lastText(), QStringLiteral("程序的一个实例正在运行！     "));
+        EXPECT_EQ(dialogs.shown.last().title, QStringLiteral("Ledgerkeeper"));
+        EXPECT_EQ(shell.endCount, 1);
+        Windows::unload(QStringLiteral("frmCover"));
+    }
+    dialogs.clear();
+    ASSERT_TRUE(Application::claimSingleInstance());  // as the login does
+    openCover();
+    EXPECT_EQ(dialogs.shown.size(), 0);
+    clock.advance(2700);
+    EXPECT_NE(shownMainWindow(), nullptr);
+}

@@ -1,0 +1,319 @@
+#include "StartupFixture.h"
+
+#include "platform/Paths.h"
+#include "platform/Profile.h"
+#include "shell/frmCover.h"
+
+#include <QLockFile>
+#include <QMouseEvent>
+
+using namespace modGeneral;
+
+namespace {
+
+const QStringList kSeedCopies{QStringLiteral("file.dat"),          QStringLiteral("Template/drw_W.fmt"),
+                              QStringLiteral("Template/in_W.fmt"),   QStringLiteral("Template/out_W.fmt"),
+                              QStringLiteral("Template/kd_draw.docx"), QStringLiteral("Template/kd_in.docx"),
+                              QStringLiteral("Template/kd_out.docx")};
+
+}  // namespace
+
+class LoginTest : public StartupFixture
+{
+protected:
+    void expectDefaultUserEntries()
+    {
+        EXPECT_TRUE(UserList().contains(QStringLiteral("Default")));
+        EXPECT_EQ(Profile::find(storePath(), QStringLiteral("Default"), QStringLiteral("Login")), QString());
+        EXPECT_TRUE(VerifyPassword(QStringLiteral("PebbleHarbor"),
+                                   ReadUserInfo(QStringLiteral("Default"), QStringLiteral("Modify"))));
+    }
+    // A user with a login password whose settings file carries the stamp "11".
+    void givePassword(const QString& password)
+    {
+        writeDefaultSettings();
+        WriteUserInfo(QStringLiteral("Default"), QStringLiteral("Login"), EncodePassword(password));
+    }
+};
+
+TEST_F(LoginTest, FirstRunCreatesTheDefaultUserAndLogsInWithAnEmptyPassword)
+{
+    removeStore();
+    removeDefaultFolder();
+    frmLogin* w = openLogin();
+
+    clickArrow(w);
+    for (const QString& f : kSeedCopies)
+        EXPECT_TRUE(QFileInfo(userFolder() + u'/' + f).isFile()) << f.toStdString();
+    expectDefaultUserEntries();
+    EXPECT_EQ(UserList(), QStringList{QStringLiteral("Default")});
+    // The popup was built from the list read before the user was made.
+    EXPECT_EQ(captions(w), QStringList{QString()});
+    EXPECT_TRUE(w->m_pop_loginuser->isVisible());
+
+    clickArrow(w);
+    EXPECT_EQ(captions(w), QStringList{QStringLiteral("默认")});
+    chooseUser(w, QStringLiteral("默认"));
+    EXPECT_EQ(w->txtUserName->text(), QStringLiteral("默认"));
+    EXPECT_EQ(w->focusWidget(), w->txtPassword);
+
+    dialogs.answerNext(Dialogs::Answer::Yes);  // the splash offers the default settings file
+    QTest::mouseClick(w->lblButton[0], Qt::LeftButton);
+    EXPECT_EQ(CurrentUser, QStringLiteral("default"));
+    EXPECT_EQ(UserFolder, userFolder());
+    EXPECT_TRUE(Windows::isLoaded(QStringLiteral("frmCover")));
+    EXPECT_FALSE(w->isVisible());
+    EXPECT_EQ(shell.endCount, 0);
+    EXPECT_TRUE(QFileInfo(kdIni()).isFile());
+}
+
+TEST_F(LoginTest, AnExistingStoreIsNeverDeletedAndGetsTheDefaultUserAdded)
+{
+    removeDefaultFolder();
+    writeFile(storePath(), "[AllUser]\r\nUserName=\r\n[Li]\r\nLogin=kept\r\n");
+    frmLogin* w = openLogin();
+    clickArrow(w);
+    EXPECT_TRUE(QFileInfo(storePath()).isFile());
+    EXPECT_EQ(UserList(), QStringList{QStringLiteral("Default")});
+    EXPECT_EQ(ReadUserInfo(QStringLiteral("Li"), QStringLiteral("Login")), QStringLiteral("kept"));
+    for (const QString& f : kSeedCopies)
+        EXPECT_TRUE(QFileInfo(userFolder() + u'/' + f).isFile()) << f.toStdString();
+}
+
+TEST_F(LoginTest, AVanishedDefaultFolderIsRebuiltWithoutDroppingOtherUsers)
+{
+    QDir().mkpath(home() + QStringLiteral("/Li"));
+    WriteUserList({QStringLiteral("Li"), QStringLiteral("Default")});
+    WriteUserInfo(QStringLiteral("Default"), QStringLiteral("Login"), EncodePassword(QStringLiteral("old")));
+    removeDefaultFolder();
+    frmLogin* w = openLogin();
+
+    clickArrow(w);
+    EXPECT_EQ(captions(w), (QStringList{QStringLiteral("Li"), QStringLiteral("用户文件夹被删除")}));
+    EXPECT_EQ(UserList(), (QStringList{QStringLiteral("Li"), QStringLiteral("Default")}));
+    for (const QString& f : kSeedCopies)
+        EXPECT_TRUE(QFileInfo(userFolder() + u'/' + f).isFile()) << f.toStdString();
+    expectDefaultUserEntries();  // both passwords reset
+
+    // The stale item leads to the missing-folder message; the next click lists the user again.
+    chooseUser(w, QStringLiteral("用户文件夹被删除"));
+    EXPECT_TRUE(dialogs.sawText(QStringLiteral("无效登录：用户文件夹已经被移除或更名！")));
+    EXPECT_TRUE(w->txtUserName->text().isEmpty());
+    clickArrow(w);
+    EXPECT_EQ(captions(w), (QStringList{QStringLiteral("Li"), QStringLiteral("默认"), QStringLiteral("(disabled)用户被删除")}));
+}
+
+TEST_F(LoginTest, ADamagedStoreWithTheDatabaseInPlaceRewritesTheEntriesOnly)
+{
+    writeFile(storePath(), QByteArray("\x01\x02garbage without sections\r\n"));
+    const QByteArray database = readFile(dbPath());
+    frmLogin* w = openLogin();
+
+    clickArrow(w);
+    EXPECT_EQ(dialogs.lastText(), QStringLiteral("用户信息丢失，请重试（用空密码登录）！      "));
+    EXPECT_FALSE(w->m_pop_loginuser->isVisible());
+    EXPECT_EQ(readFile(dbPath()), database);
+    expectDefaultUserEntries();
+
+    clickArrow(w);
+    EXPECT_EQ(captions(w), QStringList{QStringLiteral("默认")});
+}
+
+TEST_F(LoginTest, AMissingSeedFileEndsTheProgramBeforeAnythingIsCopied)
+{
+    removeStore();
+    removeDefaultFolder();
+    QFile::remove(home() + QStringLiteral("/sample template/kd_in.docx"));
+    frmLogin* w = openLogin();
+    clickArrow(w);
+    EXPECT_EQ(dialogs.lastText(), QStringLiteral("异常错误：在创建默认用户时出错！   "));
+    EXPECT_EQ(shell.endCount, 1);
+    EXPECT_TRUE(QFileInfo(userFolder() + QStringLiteral("/Template")).isDir());
+    EXPECT_FALSE(QFileInfo::exists(dbPath()));
+}
+
+TEST_F(LoginTest, PopupListsValidNamesOnlyAndFindsFoldersWithoutRegardToCase)
+{
+    ASSERT_TRUE(QDir(home()).rename(QStringLiteral("Default"), QStringLiteral("default")));
+    WriteUserList({QStringLiteral("Default"), QStringLiteral("../escape"), QStringLiteral(".")});
+    frmLogin* w = openLogin();
+    clickArrow(w);
+    EXPECT_EQ(captions(w), QStringList{QStringLiteral("默认")});
+    chooseUser(w, QStringLiteral("默认"));
+    EXPECT_EQ(dialogs.shown.size(), 0);
+    QTest::keyClick(w->txtPassword, Qt::Key_Return);
+    EXPECT_EQ(UserFolder, home() + QStringLiteral("/default"));
+}
+
+TEST_F(LoginTest, ChoosingAUserWhoseFolderIsGoneDropsItFromTheList)
+{
+    QDir().mkpath(home() + QStringLiteral("/Lisa"));
+    WriteUserList({QStringLiteral("Default"), QStringLiteral("Li"), QStringLiteral("Lisa")});
+    frmLogin* w = openLogin();
+    w->txtUserName->setFocus();
+    clickArrow(w);
+    chooseUser(w, QStringLiteral("Li"));
+
+    ASSERT_EQ(dialogs.shown.size(), 1);
+    EXPECT_EQ(dialogs.shown[0].text, QStringLiteral("无效登录：用户文件夹已经被移除或更名！\n"
+                                                    "再次单击彩色三角形按钮将自动创建默认用户文件夹。        "));
+    EXPECT_EQ(dialogs.shown[0].title, QStringLiteral("登录"));
+    EXPECT_EQ(UserList(), (QStringList{QStringLiteral("Default"), QStringLiteral("Lisa")}));
+    EXPECT_TRUE(w->txtUserName->text().isEmpty());
+    EXPECT_EQ(captions(w)[1], QStringLiteral("(disabled)用户被删除"));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(w->focusWidget(), w->txtUserName);
+}
+
+TEST_F(LoginTest, LeavingAnEmptyNameBoxAsksForAUser)
+{
+    frmLogin* w = openLogin();
+    w->txtUserName->setFocus();
+    QTest::keyClick(w->txtUserName, Qt::Key_Return);  // Enter moves on to the password box
+    EXPECT_EQ(dialogs.lastText(), QStringLiteral("必须选择一个登录用户名！  "));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(w->txtUserName->hasFocus());
+}
+
+TEST_F(LoginTest, TypedKeysNeverReachTheNameBoxButOpenThePopup)
+{
+    frmLogin* w = openLogin();
+    w->txtUserName->setFocus();
+    QTest::keyClicks(w->txtUserName, QStringLiteral("abc"));
+    EXPECT_TRUE(w->txtUserName->text().isEmpty());
+    EXPECT_TRUE(w->m_pop_loginuser->isVisible());
+    EXPECT_EQ(captions(w), QStringList{QStringLiteral("默认")});
+}
+
+TEST_F(LoginTest, ThreeWrongPasswordsEndTheProgram)
+{
+    givePassword(QStringLiteral("secret"));
+    frmLogin* w = openLogin();
+    clickArrow(w);
+    chooseUser(w, QStringLiteral("默认"));
+
+    for (int i = 0; i < 2; ++i) {
+        typePasswordAndEnter(w, QStringLiteral("wrong"));
+        EXPECT_EQ(dialogs.lastText(), QStringLiteral("密码错误，请重试！        "));
+        EXPECT_EQ(w->txtPassword->selectedText(), QStringLiteral("wrong"));
+        EXPECT_EQ(shell.endCount, 0);
+    }
+    typePasswordAndEnter(w, QStringLiteral("wrong"));
+    EXPECT_EQ(dialogs.lastText(), QStringLiteral("对不起，由于密码无效，你无法进入本系统！   "));
+    EXPECT_EQ(shell.endCount, 1);
+    EXPECT_FALSE(Windows::isLoaded(QStringLiteral("frmCover")));
+}
+
+TEST_F(LoginTest, TheRightPasswordWithAMatchingStampOpensTheSplash)
+{
+    givePassword(QStringLiteral("secret"));
+    frmLogin* w = openLogin();
+    clickArrow(w);
+    chooseUser(w, QStringLiteral("默认"));
+    typePasswordAndEnter(w, QStringLiteral("wrong"));
+    typePasswordAndEnter(w, QStringLiteral("  secret "));  // the typed text is trimmed
+    EXPECT_EQ(shell.endCount, 0);
+    EXPECT_TRUE(Windows::isLoaded(QStringLiteral("frmCover")));
+    // The splash's own instance check does not trip over the login's lock.
+    EXPECT_FALSE(dialogs.sawText(QStringLiteral("程序的一个实例正在运行")));
+}
+
+TEST_F(LoginTest, AStampThatDiffersFromTheSettingsFileRefusesTheLogin)
+{
+    const struct {
+        const char* name;
+        bool removeIni;
+        const char* stamp;
+    } cases[] = {
+        {"counts changed", false, "12"},
+        {"settings file missing", true, "11"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        givePassword(QStringLiteral("secret"));
+        WriteUserInfo(QStringLiteral("Default"), QStringLiteral("UserSN"), QString::fromLatin1(c.stamp));
+        if (c.removeIni)
+            QFile::remove(kdIni());
+        shell.endCount = 0;
+        frmLogin* w = openLogin();
+        clickArrow(w);
+        chooseUser(w, QStringLiteral("默认"));
+        typePasswordAndEnter(w, QStringLiteral("secret"));
+        EXPECT_EQ(dialogs.lastText(), QStringLiteral("用户文件夹出错或用户信息被非法更改！      \n无法登录到指定用户！"));
+        EXPECT_EQ(shell.endCount, 1);
+        EXPECT_FALSE(Windows::isLoaded(QStringLiteral("frmCover")));
+        Windows::unload(QStringLiteral("frmLogin"));
+        Application::releaseSingleInstance();
+    }
+}
+
+TEST_F(LoginTest, AStoreWithoutTheUsersEntryFailsClosed)
+{
+    // The list names the user, but the user's section is gone: no empty password gets through.
+    writeFile(storePath(), "[AllUser]\r\nUserName=Default\r\n");
+    frmLogin* w = openLogin();
+    clickArrow(w);
+    chooseUser(w, QStringLiteral("默认"));
+    QTest::keyClick(w->txtPassword, Qt::Key_Return);
+    EXPECT_EQ(dialogs.lastText(), QStringLiteral("用户文件夹出错或用户信息被非法更改！      \n无法登录到指定用户！"));
+    EXPECT_EQ(shell.endCount, 1);
+    EXPECT_FALSE(Windows::isLoaded(QStringLiteral("frmCover")));
+}
+
+TEST_F(LoginTest, OkWithAnEmptyNameAndCancelEndTheProgram)
+{
+    frmLogin* w = openLogin();
+    QTest::mouseClick(w->lblButton[0], Qt::LeftButton);
+    EXPECT_EQ(dialogs.lastText(), QStringLiteral("无效用户名，请重新运行Ledgerkeeper！      "));
+    EXPECT_EQ(shell.endCount, 1);
+    Windows::unload(QStringLiteral("frmLogin"));
+    EXPECT_EQ(shell.endCount, 1);
+
+    w = openLogin();
+    QTest::mouseClick(w->lblButton[1], Qt::LeftButton);
+    EXPECT_EQ(shell.endCount, 2);
+    EXPECT_FALSE(w->isVisible());
+}
+
+TEST_F(LoginTest, ASecondRunningCopyIsRefused)
+{
+    QLockFile other(Paths::dataRoot() + QStringLiteral("/ledgerkeeper.lock"));
+    ASSERT_TRUE(other.tryLock(0));
+    openLogin();
+    EXPECT_EQ(dialogs.lastText(), QStringLiteral("程序的一个实例正在运行！   "));
+    EXPECT_EQ(dialogs.shown.last().style, Dialogs::Style::Information);
+    EXPECT_EQ(shell.endCount, 1);
+}
+
+TEST_F(LoginTest, DrawnButtonsFollowTheMouseAndTheWindowIsDraggedByItsBackground)
+{
+    frmLogin* w = openLogin();
+    auto frameColour = [&](int i) { return w->shaCmd[i]->palette().color(QPalette::WindowText); };
+    auto captionColour = [&](int i) { return w->lbl[i]->palette().color(QPalette::WindowText); };
+
+    QTest::mouseMove(w->lblButton[0]);
+    EXPECT_EQ(frameColour(0), QColor(0, 0, 255));
+    EXPECT_EQ(captionColour(0), QColor(0, 0, 255));
+    QTest::mouseMove(w, QPoint(5, 5));
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_EQ(frameColour(i), QColor(128, 128, 128));
+        EXPECT_EQ(captionColour(i), QColor(Qt::black));
+    }
+    QMouseEvent down(QEvent::MouseButtonPress, QPointF(3, 3), QPointF(w->lblButton[1]->mapToGlobal(QPoint(3, 3))),
+                     Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(w->lblButton[1], &down);
+    EXPECT_EQ(frameColour(1), QColor(224, 224, 224));
+    EXPECT_EQ(captionColour(1), QColor(224, 224, 224));
+
+    const QPoint before = w->pos();
+    const QPoint start = w->mapToGlobal(QPoint(5, 5));
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(5, 5), QPointF(start), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(w, &press);
+    QMouseEvent move(QEvent::MouseMove, QPointF(45, 25), QPointF(start + QPoint(40, 20)), Qt::NoButton, Qt::LeftButton,
+                     Qt::NoModifier);
+    QApplication::sendEvent(w, &move);
+    QMouseEvent release(QEvent::MouseButtonRelease, QPointF(45, 25), QPointF(start + QPoint(40, 20)), Qt::LeftButton,
+                        Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(w, &release);
+    EXPECT_EQ(w->pos(), before + QPoint(40, 20));
+}

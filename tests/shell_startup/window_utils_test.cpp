@@ -1,0 +1,141 @@
+#include "StartupFixture.h"
+
+#include "core/WindowUtils.h"
+#include "core/modResizeForm.h"
+
+#include <QComboBox>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QScreen>
+
+using namespace modResizeForm;
+
+namespace {
+
+// A window laid out in pixels that are whole twips: a label and a combo box.
+struct Layout {
+    QWidget window;
+    QLabel* label;
+    QComboBox* combo;
+    Layout()
+    {
+        window.resize(400, 300);
+        label = new QLabel(QStringLiteral("标签"), &window);
+        label->setObjectName(QStringLiteral("lblCaption"));
+        label->setGeometry(20, 60, 100, 20);  // twips 300, 900, 1500 x 300
+        QFont f = label->font();
+        f.setPointSizeF(9);
+        label->setFont(f);
+        combo = new QComboBox(&window);
+        combo->setObjectName(QStringLiteral("cobType"));
+        combo->setGeometry(20, 100, 100, 22);
+    }
+};
+
+}  // namespace
+
+class WindowUtilsTest : public StartupFixture
+{
+protected:
+    void TearDown() override
+    {
+        modGeneral::MainWindow = nullptr;
+        FirstFit = false;
+        ResizeArmed = false;
+        StartupFixture::TearDown();
+    }
+};
+
+TEST_F(WindowUtilsTest, ControlsScaleByTheFactorsWithTheVerticalCorrection)
+{
+    const struct {
+        float factor;
+        double c;
+    } cases[] = {{1.28f, 1.05}, {0.8f, 0.95}, {1.0f, 1.0}};
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.factor);
+        Layout l;
+        FirstFit = false;
+        const int comboHeight = l.combo->height();
+        EXPECT_FLOAT_EQ(VerticalCorrection(k.factor), static_cast<float>(k.c));
+        ScaleControls(k.factor, k.factor, &l.window);
+
+        const QRectF t = ControlTwips(l.label);
+        EXPECT_NEAR(t.left(), 300 * k.factor, 0.01);
+        EXPECT_NEAR(t.top(), 900 * k.factor * k.c, 0.01);
+        EXPECT_NEAR(t.width(), 1500 * k.factor, 0.01);
+        EXPECT_NEAR(t.height(), 300 * k.factor * k.c, 0.01);
+        EXPECT_EQ(l.label->geometry(), QRect(qRound(20 * k.factor), qRound(60 * k.factor * k.c), qRound(100 * k.factor),
+                                             qRound(20 * k.factor * k.c)));
+        EXPECT_NEAR(l.label->font().pointSizeF(), 9 * k.factor, 0.01);
+        // A combo box moves without the correction and keeps its height.
+        EXPECT_NEAR(ControlTwips(l.combo).top(), 1500 * k.factor, 0.01);
+        EXPECT_EQ(l.combo->height(), comboHeight);
+        EXPECT_EQ(l.window.size(), QSize(400, 300));  // not a fit: the window stays
+    }
+}
+
+TEST_F(WindowUtilsTest, RepeatedScalingKeepsExactTwips)
+{
+    Layout l;
+    FirstFit = false;
+    for (int i = 0; i < 5; ++i) {
+        ScaleControls(1.1f, 1.0f, &l.window);
+        ScaleControls(1.0f / 1.1f, 1.0f, &l.window);
+    }
+    EXPECT_NEAR(ControlTwips(l.label).left(), 300, 0.01);
+    EXPECT_EQ(l.label->geometry(), QRect(20, 60, 100, 20));
+}
+
+TEST_F(WindowUtilsTest, AFitScalesTheWindowAndTheFirstResizeOnlyArms)
+{
+    Layout l;
+    l.window.show();
+    const QSize screen = QGuiApplication::primaryScreen()->geometry().size();
+    FitFormToScreen(&l.window);
+    EXPECT_TRUE(FirstFit);
+    EXPECT_FLOAT_EQ(ScaleRatioX, screen.width() / 800.0f);
+    EXPECT_FLOAT_EQ(ScaleRatioY, screen.height() / 600.0f);
+    EXPECT_EQ(GetScreenResolution(&l.window), QString::number(screen.width()) + u':' + QString::number(screen.height()));
+    EXPECT_EQ(LastFormWidth, l.window.frameGeometry().width() * 15);
+
+    const QRect before = l.label->geometry();
+    l.window.resize(l.window.width() * 2, l.window.height());
+    RescaleOnResize(&l.window);
+    EXPECT_TRUE(ResizeArmed);
+    EXPECT_EQ(l.label->geometry(), before);
+
+    const int lastWidth = LastFormWidth;
+    l.window.resize(l.window.width() + 100, l.window.height());
+    RescaleOnResize(&l.window);
+    EXPECT_FALSE(FirstFit);
+    EXPECT_NEAR(ScaleRatioX, static_cast<float>(l.window.frameGeometry().width() * 15) / lastWidth, 1e-6);
+    EXPECT_GT(l.label->width(), before.width());
+}
+
+TEST_F(WindowUtilsTest, CentringAChildLargerThanTheMainWindowGivesANegativePlace)
+{
+    QWidget main;
+    main.resize(300, 200);
+    main.move(100, 100);
+    main.show();
+    QWidget child;
+    child.resize(400, 260);
+    child.show();
+    modGeneral::CenterChildForm(&main, &child);
+    const QSize outer = child.frameGeometry().size();
+    EXPECT_EQ(child.pos(), main.mapToGlobal(QPoint(0, 0)) + QPoint((300 - outer.width()) / 2, (200 - outer.height()) / 2));
+    EXPECT_LT(child.pos().x(), main.mapToGlobal(QPoint(0, 0)).x());
+}
+
+TEST_F(WindowUtilsTest, StatusPanelsAreReadAndWritten)
+{
+    QMainWindow main;
+    auto* panel = new QLabel(&main);
+    panel->setObjectName(QStringLiteral("StatusBar1Panel2"));
+    modGeneral::MainWindow = &main;
+    modGeneral::SetStatusText(2, QStringLiteral("浏览记录"));
+    EXPECT_EQ(modGeneral::GetStatusText(2), QStringLiteral("浏览记录"));
+    EXPECT_EQ(modGeneral::GetStatusText(5), QString());
+    modGeneral::UnloadRecordForms();  // no register window open: nothing happens
+}
