@@ -129,15 +129,29 @@ bool loadRecordTree(const RegisterInfo& reg, const RecordTreeControls& c, int& T
                                 .arg(Db::quote(reg.numberColumn));
     QString sql = QStringLiteral("SELECT %1 FROM %2").arg(columns, Db::quote(reg.table));
     QVariantList params;
+    int allRows = -1;
     if (!allYears) {
         sql += QStringLiteral(" WHERE localyear = ?");
         params << CurrentYear;
+    } else {
+        // Every row is counted, but only a row of a year that has a node can get a leaf: only
+        // those rows are read, so a table of many past years still opens fast.
+        const QVariant count = Db::scalar(DbConnection(), QStringLiteral("SELECT COUNT(*) FROM %1").arg(Db::quote(reg.table)));
+        if (count.isValid()) {
+            allRows = count.toInt();
+            QStringList marks;
+            for (int y = 0; y < tree->topLevelItemCount(); ++y) {
+                marks << QStringLiteral("?");
+                params << NodeKey(tree->topLevelItem(y)).mid(1);
+            }
+            sql += marks.isEmpty() ? QStringLiteral(" WHERE 0") : QStringLiteral(" WHERE localyear IN (%1)").arg(marks.join(u','));
+        }
     }
     sql += QStringLiteral(" ORDER BY %1").arg(Db::quote(reg.numberColumn));
     const auto rs = Db::query(DbConnection(), sql, params);
 
-    if (rs && !rs->isEmpty()) {
-        TreeRecordCount = rs->recordCount();
+    if (rs && (!rs->isEmpty() || allRows > 0)) {
+        TreeRecordCount = allRows >= 0 ? allRows : rs->recordCount();
         ShowTreeCount(c.Frame4, TreeCountPrefix, TreeRecordCount);
 
         // Leaves are gathered per class and added in one step per class: far faster than one
