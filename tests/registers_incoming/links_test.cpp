@@ -307,3 +307,14 @@ TEST_F(LinkListTest, TooManyLinksAreDroppedAfterTheMessageAndTheRecordIsStored)
     ASSERT_EQ(count(QStringLiteral("infile")), 1);
     EXPECT_EQ(rows(QStringLiteral("infile")).first().value("attachments").toString(), QString());
 }
+
+TEST_F(LinksTest, StartPageIsLoadedIntoTheHiddenViewer)
+{
+    FileViewerOn = true;
+    const QString page = write(QStringLiteral("About.htm"), QByteArray("<html><body>欢迎</body></html>"));
+    AboutPageUrl = QStringLiteral("file://") + page.toLower() + u'/';
+    frmInfile* w = open();
+    EXPECT_EQ(w->WebBrowser1->currentPath(), page);
+    EXPECT_FALSE(w->fraWeb->isVisible());
+    EXPECT_TRUE(w->WebBrowser1->browser()->toPlainText().contains(QStringLiteral("欢迎")));
+}

@@ -149,3 +149,25 @@ TEST_F(ModifyTest, FailedDateCheckKeepsModifyMode)
     EXPECT_EQ(count(QStringLiteral("infile")), 1);
     EXPECT_FALSE(ModifyMode);
 }
+
+TEST_F(ModifyTest, RefusedInsertLeavesTheStoredRowAndTheModifyMode)
+{
+    frmInfile* w = openAndView({record()}, QStringLiteral("通知【Co.-I-R1-N1-(2004)001】"));
+    w->ModifyRecord();
+    field(w, 5)->setText(QStringLiteral("改过的名称"));
+    ASSERT_TRUE(Db::exec(DbConnection(), QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON infile "
+                                                        "BEGIN SELECT RAISE(ABORT, '拒绝写入'); END")));
+    w->cmdSave_Click();
+    EXPECT_TRUE(dialogs.lastText().startsWith(QStringLiteral("错误 ")));
+    EXPECT_TRUE(dialogs.lastText().endsWith(QStringLiteral("\r无法保存记录！")));
+    const auto stored = rows(QStringLiteral("infile"));
+    ASSERT_EQ(stored.size(), 1) << "the old row is not lost with the new one refused";
+    EXPECT_EQ(stored[0].value("filename").toString(), QStringLiteral("通知"));
+    EXPECT_TRUE(ModifyMode);
+    EXPECT_EQ(field(w, 5)->text(), QStringLiteral("改过的名称"));
+
+    ASSERT_TRUE(Db::exec(DbConnection(), QStringLiteral("DROP TRIGGER refuse")));
+    w->cmdSave_Click();
+    ASSERT_EQ(count(QStringLiteral("infile")), 1);
+    EXPECT_EQ(rows(QStringLiteral("infile"))[0].value("filename").toString(), QStringLiteral("改过的名称"));
+}

@@ -2,6 +2,7 @@
 #include "IncomingFixture.h"
 
 #include <QGroupBox>
+#include <QTest>
 
 using namespace modGeneral;
 
@@ -121,4 +122,42 @@ TEST_F(SaveTest, LeafOfAnotherYearGoesUnderItsOwnYear)
     ASSERT_TRUE(y2003 && y2004);
     EXPECT_EQ(y2003->child(0)->child(0)->childCount(), 1);
     EXPECT_EQ(y2004->child(0)->child(0)->childCount(), 0);
+}
+
+TEST_F(SaveTest, TakenNumberIsRefusedWithItsMessageOnly)
+{
+    insertRows(QStringLiteral("infile"), {record()});
+    frmInfile* w = open();
+    fillRequired(w);
+    field(w, 0)->setText(QStringLiteral("Co.-I-R1-N1-(2004)001 "));
+    w->cmdSave_Click();
+    ASSERT_EQ(dialogs.shown.size(), 1);
+    EXPECT_EQ(dialogs.lastText(), QStringLiteral("编号验证错误：\r该编号已被占用，请检查最大编号！"));
+    EXPECT_EQ(count(QStringLiteral("infile")), 1);
+    EXPECT_EQ(w->Frame4->title(), QStringLiteral("收文记录总数 1 条"));
+    EXPECT_EQ(field(w, 5)->text(), QStringLiteral("会议通知"));
+}
+
+TEST_F(SaveTest, StoredRecordWhoseLabelCannotBeWrittenIsReportedAsStored)
+{
+    frmInfile* w = open();
+    fillRequired(w);
+    ASSERT_TRUE(Db::exec(DbConnection(), QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON labelofinfile "
+                                                        "BEGIN SELECT RAISE(ABORT, '标签表只读'); END")));
+    dialogs.answerNext(Dialogs::Answer::Yes);
+    w->cmdSave_Click();
+    EXPECT_EQ(count(QStringLiteral("infile")), 1);
+    EXPECT_TRUE(dialogs.lastText().startsWith(QStringLiteral("记录已保存，但无法写入打印标签表：")));
+    EXPECT_FALSE(Windows::isLoaded(QStringLiteral("rptInceptDispose_1")));
+}
+
+TEST_F(SaveTest, HiddenStartNumberMovesTheSerialOn)
+{
+    frmInfile* w = open();
+    w->txtNoStart->setText(QStringLiteral("10"));
+    QTest::keyClick(w->txtNoStart, Qt::Key_Return);
+    EXPECT_EQ(field(w, 0)->text(), QStringLiteral("Co.-I-R1-N1-(2004)011"));
+    w->txtNoStart->setText(QStringLiteral("十"));
+    QTest::keyClick(w->txtNoStart, Qt::Key_Return);
+    EXPECT_EQ(dialogs.lastText(), QStringLiteral("无效字符，必须输入数字！      "));
 }

@@ -1,6 +1,7 @@
 #include "registers/common/window/FileViewer.h"
 
 #include "platform/CodePage.h"
+#include "platform/Paths.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -206,5 +207,6 @@ bool FileViewer::navigate(const QUrl& url)
     // File URLs of this program end in "/" after the file name.
     while (path.endsWith(u'/') && path.size() > 1 && !QFileInfo(path).isDir())
         path.chop(1);
-    return showFile(path);
+    // Such URLs may come lower-cased; names here match without regard to case.
+    return showFile(Paths::findCaseInsensitive(path));
 }

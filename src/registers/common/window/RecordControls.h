@@ -10,7 +10,6 @@
 #include <QString>
 
 #include <functional>
-#include <optional>
 
 class QComboBox;
 class QWidget;

@@ -206,7 +206,12 @@ protected:
     // Looks a record up by trimmed name and number: exact keys first (indexed), then keys
     // compared trimmed. The row comes with its "rowid" column.
     std::optional<Db::Recordset> lookupRecord(const QString& name, const QString& number, Db::Error* error = nullptr);
-    void setViewedRowId(qint64 rowid) { m_viewedRowId = rowid; }
+    // The record on screen is now the row rowid (a view or a save); a modify starts anew.
+    void setViewedRowId(qint64 rowid)
+    {
+        m_viewedRowId = rowid;
+        m_modifyRowId = -1;
+    }
     // Number-taken test of the record being saved or left: nothing while browsing; in modify
     // mode the row being replaced does not count. Shows the taken-number message.
     bool numberTaken(const QString& number, Db::Error* error = nullptr);
