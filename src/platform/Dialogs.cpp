@@ -1,5 +1,6 @@
 #include "platform/Dialogs.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QColorDialog>
 #include <QFileDialog>
@@ -49,6 +50,13 @@ public:
             box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
             break;
         }
+        // The standard buttons speak the program's language whatever translations are installed.
+        if (QAbstractButton* b = box.button(QMessageBox::Ok))
+            b->setText(QStringLiteral("确定"));
+        if (QAbstractButton* b = box.button(QMessageBox::Yes))
+            b->setText(QStringLiteral("是(&Y)"));
+        if (QAbstractButton* b = box.button(QMessageBox::No))
+            b->setText(QStringLiteral("否(&N)"));
         switch (box.exec()) {
         case QMessageBox::Yes: return Answer::Yes;
         case QMessageBox::No: return Answer::No;

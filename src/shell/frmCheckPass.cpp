@@ -80,8 +80,8 @@ void frmCheckPass::cmdOK()
 {
     using namespace modGeneral;
     ++CheckTries;
-    const QString stored = ReadUserInfo(CurrentUser, QStringLiteral("Modify"));
-    if (!VerifyPassword(txtPass->text().trimmed(), stored)) {
+    // A missing or unreadable stored password refuses every special operation.
+    if (!VerifySpecialPassword(txtPass->text().trimmed())) {
         if (CheckTries > 2) {
             Dialogs::msgBox(QStringLiteral("对不起，无法执行所要求的操作！   "), Dialogs::Style::Information,
                             QStringLiteral("提示"), this);

@@ -302,9 +302,16 @@ TEST_F(CommandsTest, HiddenCompactionItemWritesIntoTheBackupFolder)
     EXPECT_EQ(fileSignature(target), QByteArray("format 3 sqlite"));
     EXPECT_EQ(fileSignature(dbPath()), QByteArray("SQLite format 3"));
     EXPECT_TRUE(DbConnectionOpen());
-    // A second run refuses the existing copy with the compaction's own message.
+    // A second run replaces the copy of the first; a folder in its place is refused with the
+    // compaction's own message.
+    main->M_Data_Compress_Click();
+    EXPECT_FALSE(dialogs.sawText(QStringLiteral("未知错误！")));
+    EXPECT_EQ(fileSignature(target), QByteArray("format 3 sqlite"));
+    ASSERT_TRUE(QFile::remove(target));
+    ASSERT_TRUE(QDir().mkpath(target));
     main->M_Data_Compress_Click();
     EXPECT_TRUE(dialogs.sawText(QStringLiteral("未知错误！")));
+    EXPECT_TRUE(DbConnectionOpen());
 }
 
 TEST_F(CommandsTest, StatusBarHasItsEightPanels)

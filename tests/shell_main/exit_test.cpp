@@ -229,13 +229,12 @@ TEST_F(ExitTest, AStaleCompactedCopyIsNeverSwappedIn)
 TEST_F(ExitTest, AFailedCompactionKeepsFileDatAndTheExitGoesOn)
 {
     setCompaction(QStringLiteral("true"), QStringLiteral("0"), QStringLiteral("2004-05-01"));
-    // Something takes the compaction's target while it prepares, so the engine refuses it.
+    // Something takes the compaction's target while it prepares, in a form the compaction
+    // cannot clear away (a folder), so it fails.
     Clock::Timer intruder;
     QObject::connect(&intruder, &Clock::Timer::timeout, [&] {
         intruder.setEnabled(false);
-        QFile f(userFolder() + QStringLiteral("/~file.dat"));
-        f.open(QIODevice::WriteOnly);
-        f.write("not ours");
+        QDir().mkpath(userFolder() + QStringLiteral("/~file.dat"));
     });
     intruder.setInterval(500);
     intruder.setEnabled(true);

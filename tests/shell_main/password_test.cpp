@@ -123,11 +123,15 @@ TEST_F(PasswordTest, OpeningThePasswordWindowClosesTheRegisterWindowsEvenWhenCan
     EXPECT_TRUE(main->M_Tool_ModifyPass->isEnabled());
 }
 
-TEST_F(PasswordTest, AUserWithoutSpecialPasswordPassesWithAnEmptyBox)
+TEST_F(PasswordTest, AUserWithoutStoredSpecialPasswordIsRefused)
 {
+    // No Modify entry in the store: neither an empty box nor any text opens the guarded window.
     main->M_Sys_Options->trigger();
     enterPassword(QString());
-    EXPECT_TRUE(Windows::isLoaded(QStringLiteral("frmOptions")));
+    EXPECT_FALSE(Windows::isLoaded(QStringLiteral("frmOptions")));
+    EXPECT_EQ(dialogs.lastText(), QStringLiteral("密码输入错误，请重试！   "));
+    enterPassword(QStringLiteral("anything"));
+    EXPECT_FALSE(Windows::isLoaded(QStringLiteral("frmOptions")));
 }
 
 TEST_F(PasswordTest, TheRepairWindowsRequestShowsTheDesignCaption)
@@ -207,8 +211,9 @@ TEST_F(PasswordTest, PasswordRulesAreTestedInOrder)
 
 TEST_F(PasswordTest, NormalModeSetsBothPasswordsAndTheStampAndUnlocks)
 {
+    setPasswords(QString(), QStringLiteral("secret"));
     main->M_Tool_ModifyPass->trigger();
-    enterPassword(QString());
+    enterPassword(QStringLiteral("secret"));
     frmModifyPass* w = modifyPass();
     ASSERT_NE(w, nullptr);
     EXPECT_TRUE(w->txtModify->isEnabled());
