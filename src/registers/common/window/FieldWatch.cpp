@@ -27,6 +27,11 @@ void FieldWatch::setEnterNext(QWidget* from, QWidget* to)
         from->installEventFilter(this);
 }
 
+void FieldWatch::setSelectAllOnFocus(QWidget* field, bool selectAll)
+{
+    m_noSelectAll.insert(field, !selectAll);
+}
+
 void FieldWatch::focusField(QWidget* target)
 {
     if (!target)
@@ -86,7 +91,7 @@ bool FieldWatch::eventFilter(QObject* watched, QEvent* event)
             break;  // the window came back, the field was never left
         if (onGotFocus)
             onGotFocus(it.value());
-        if (auto* edit = qobject_cast<QLineEdit*>(watched)) {
+        if (auto* edit = qobject_cast<QLineEdit*>(watched); edit && !m_noSelectAll.value(watched)) {
             QPointer<QLineEdit> e(edit);
             QMetaObject::invokeMethod(
                 this, [e] {

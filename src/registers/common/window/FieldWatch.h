@@ -30,6 +30,9 @@ public:
     void watch(QWidget* field, int index);
     // Enter in from moves to to; to == nullptr: Enter is swallowed and the focus stays.
     void setEnterNext(QWidget* from, QWidget* to);
+    // Whether entering the field selects its whole text (the default); a window that selects
+    // part of a field's text itself in onGotFocus turns it off for that field.
+    void setSelectAllOnFocus(QWidget* field, bool selectAll);
 
     std::function<void(int index)> onGotFocus;
     std::function<void(int index)> onLostFocus;
@@ -50,6 +53,7 @@ private:
     QHash<QObject*, int> m_index;
     QHash<QObject*, QPointer<QWidget>> m_next;
     QHash<QObject*, bool> m_enterWatched;
+    QHash<QObject*, bool> m_noSelectAll;
     int m_suspend = 0;
     bool m_active = true;
 };

@@ -27,6 +27,27 @@
 //
 // Mode flags live in modGeneral (ModifyMode, BrowsingRecord …); the mode text is the main
 // window's status panel 2 ("编辑新记录", "浏览记录", "修改记录！").
+//
+// A window built on it (frmInfile is the worked example):
+//   - its constructor passes a Kind (register description, field count, which fields are the
+//     modify keys, the modify tab, the print-style settings, the other register windows),
+//     places the controls (reparenting fields into its frames and tab pages), adds its own
+//     captions and fields, sets the Enter successors through fieldWatch(), then runs its load:
+//     unloadOtherRecordWindows(), its tree loader, prepareWebPane(), its new record,
+//     selectType(0), the chkAutoNo rule, FitFormToScreen;
+//   - its new-record routine starts with enterNewMode() (buttons, unlocking, level lists) and
+//     ends with the status text, ModifyMode false and txtNoStart "0";
+//   - its view uses lookupRecord() (keeps the rowid with setViewedRowId()), fills the fields,
+//     shows stored type/class texts with RecordControls::showStoredText(), calls showLinks(),
+//     enterBrowseMode(), copies the label row with RecordStore::copyToLabelTable() and sets
+//     "浏览记录";
+//   - its save checks with numberTaken(), writes with RecordStore::insertRow() or, in modify
+//     mode, RecordStore::replaceRow(viewedRowId()), adds the leaf with addRecordLeaf() or
+//     reloads the tree, and for the label question calls runPrintCommand(), whose outcome
+//     names a printing failure;
+//   - printLayout("style1"/"style2") opens its report layout (or shows its own message);
+//     typeChosen() does what choosing a type does to its fields; onFieldLostFocus() holds its
+//     field checks (FieldWatch already filters the focus changes that must not check).
 #include "registers/common/window/FieldWatch.h"
 #include "registers/common/window/FileViewer.h"
 #include "registers/common/window/RecordStore.h"
