@@ -15,7 +15,6 @@
 #include "platform/Dialogs.h"
 #include "shell/Windows.h"
 
-#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
