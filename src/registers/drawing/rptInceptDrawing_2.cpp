@@ -107,7 +107,7 @@ QString rptInceptDrawing_2::ReceiveDateText(const QString& indate)
     return date.isValid() ? date.toString(QStringLiteral("yyyy-MM-dd")) : QString();
 }
 
-rptInceptDrawing_2::rptInceptDrawing_2() : PreviewWindow(NoticeLayout())
+rptInceptDrawing_2::rptInceptDrawing_2() : LabelReport(NoticeLayout(), QStringLiteral("labelofdrawing"))
 {
     setObjectName(kName);
     setWindowTitle(QStringLiteral("图纸处理标签 "));
@@ -117,16 +117,13 @@ rptInceptDrawing_2::~rptInceptDrawing_2() = default;
 
 rptInceptDrawing_2* rptInceptDrawing_2::Show()
 {
-    Windows::unload(kName);
-    return qobject_cast<rptInceptDrawing_2*>(Windows::show(kName));
+    return showFresh<rptInceptDrawing_2>(kName);
 }
 
 void rptInceptDrawing_2::Initialize()
 {
     // Steps that fail are passed over; only the missing row and the printer are reported.
-    if (!m_environment.isOpen())
-        m_environment.open();
-    const std::optional<Db::Recordset> rows = m_environment.OpenDrawingTable();
+    const std::optional<Db::Recordset> rows = labelRows();
     if (!rows || rows->recordCount() < 1) {
         reportNoRows();
         return;
@@ -135,14 +132,3 @@ void rptInceptDrawing_2::Initialize()
     setPrinterOrientation(QPageLayout::Portrait);
 }
 
-Db::Recordset rptInceptDrawing_2::dataMember()
-{
-    if (!m_environment.isOpen() && !m_environment.open())
-        return {};
-    return m_environment.OpenDrawingTable().value_or(Db::Recordset());
-}
-
-void rptInceptDrawing_2::QueryClose()
-{
-    m_environment.close();
-}

@@ -2,10 +2,9 @@
 // The drawing issue notice (图纸处理标签): prints the rows of labelofdrawing, one notice a page,
 // read through rptEnvironment's OpenDrawingTable. Callers fill labelofdrawing and call Show()
 // (or Windows::show("rptInceptDrawing_2")); the window shows the preview with its Print command.
-#include "core/rptEnvironment.h"
-#include "platform/report/PreviewWindow.h"
+#include "registers/common/LabelReport.h"
 
-class rptInceptDrawing_2 : public Report::PreviewWindow
+class rptInceptDrawing_2 : public LabelReport
 {
     Q_OBJECT
 public:
@@ -22,10 +21,5 @@ public:
     static QString ReceiveDateText(const QString& indate);
 
 protected:
-    Db::Recordset dataMember() override;
     void Initialize() override;
-    void QueryClose() override;
-
-private:
-    rptEnvironment m_environment;
 };

@@ -102,7 +102,7 @@ QString rptInceptDispose_1::DateInWords(const QString& dateText)
     return words + QStringLiteral("日");
 }
 
-rptInceptDispose_1::rptInceptDispose_1() : PreviewWindow(LabelLayout())
+rptInceptDispose_1::rptInceptDispose_1() : LabelReport(LabelLayout(), QStringLiteral("labelofinfile"))
 {
     setObjectName(kName);
     setWindowTitle(QStringLiteral("收文处理标签"));
@@ -112,24 +112,19 @@ rptInceptDispose_1::~rptInceptDispose_1() = default;
 
 rptInceptDispose_1* rptInceptDispose_1::Show()
 {
-    Windows::unload(kName);
-    return qobject_cast<rptInceptDispose_1*>(Windows::show(kName));
+    return showFresh<rptInceptDispose_1>(kName);
 }
 
 void rptInceptDispose_1::Initialize()
 {
     // Each step on its own: a failing one leaves its cell empty.
-    if (!m_environment.isOpen())
-        m_environment.open();
     layout().control(QStringLiteral("label16"))->caption = modGeneral::ReadIni(QStringLiteral("Login"), QStringLiteral("UserCo"));
     setPrinterOrientation(QPageLayout::Portrait);
 }
 
 Db::Recordset rptInceptDispose_1::dataMember()
 {
-    std::optional<Db::Recordset> rows;
-    if (m_environment.isOpen() || m_environment.open())
-        rows = m_environment.OpneInTabel();
+    const std::optional<Db::Recordset> rows = labelRows();
     if (rows && rows->recordCount() > 0)
         return *rows;
     // Without a record the label still prints its fixed captions and the organisation line.
@@ -137,7 +132,3 @@ Db::Recordset rptInceptDispose_1::dataMember()
     return Db::Recordset(columns, {QVector<QVariant>(columns.size())});
 }
 
-void rptInceptDispose_1::QueryClose()
-{
-    m_environment.close();
-}

@@ -2,10 +2,9 @@
 // The handling label (收文处理标签) of the incoming register: prints the rows of labelofinfile,
 // read through rptEnvironment's OpneInTabel, one label a row. The print command of frmInfile
 // fills labelofinfile and calls Show(); the preview window prints with its Print command.
-#include "core/rptEnvironment.h"
-#include "platform/report/PreviewWindow.h"
+#include "registers/common/LabelReport.h"
 
-class rptInceptDispose_1 : public Report::PreviewWindow
+class rptInceptDispose_1 : public LabelReport
 {
     Q_OBJECT
 public:
@@ -24,11 +23,7 @@ public:
     static QString DateInWords(const QString& dateText);
 
 protected:
-    Db::Recordset dataMember() override;
     void Initialize() override;
     void Activate() override {}
-    void QueryClose() override;
-
-private:
-    rptEnvironment m_environment;
+    Db::Recordset dataMember() override;
 };

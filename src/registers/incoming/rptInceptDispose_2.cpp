@@ -96,7 +96,7 @@ QString rptInceptDispose_2::ReceiveDateText(const QString& stored)
     return RecordControls::fieldDateText(date, RecordControls::storedDateHasTime(stored.trimmed()));
 }
 
-rptInceptDispose_2::rptInceptDispose_2() : PreviewWindow(SheetLayout())
+rptInceptDispose_2::rptInceptDispose_2() : LabelReport(SheetLayout(), QStringLiteral("labelofinfile"))
 {
     setObjectName(kName);
     setWindowTitle(QStringLiteral("文件传递"));
@@ -106,15 +106,12 @@ rptInceptDispose_2::~rptInceptDispose_2() = default;
 
 rptInceptDispose_2* rptInceptDispose_2::Show()
 {
-    Windows::unload(kName);
-    return qobject_cast<rptInceptDispose_2*>(Windows::show(kName));
+    return showFresh<rptInceptDispose_2>(kName);
 }
 
 void rptInceptDispose_2::Initialize()
 {
-    if (!m_environment.isOpen())
-        m_environment.open();
-    const std::optional<Db::Recordset> rows = m_environment.OpneInTabel();
+    const std::optional<Db::Recordset> rows = labelRows();
     if (!rows || rows->recordCount() < 1) {
         reportNoRows();
         return;
@@ -123,14 +120,3 @@ void rptInceptDispose_2::Initialize()
     setPrinterOrientation(QPageLayout::Portrait);
 }
 
-Db::Recordset rptInceptDispose_2::dataMember()
-{
-    if (!m_environment.isOpen() && !m_environment.open())
-        return {};
-    return m_environment.OpneInTabel().value_or(Db::Recordset());
-}
-
-void rptInceptDispose_2::QueryClose()
-{
-    m_environment.close();
-}

@@ -2,10 +2,9 @@
 // The transfer sheet (文件传递, "Documents Transfer") of the incoming register: prints the rows
 // of labelofinfile, read through rptEnvironment's OpneInTabel, one sheet a row. The print
 // command of frmInfile fills labelofinfile and calls Show().
-#include "core/rptEnvironment.h"
-#include "platform/report/PreviewWindow.h"
+#include "registers/common/LabelReport.h"
 
-class rptInceptDispose_2 : public Report::PreviewWindow
+class rptInceptDispose_2 : public LabelReport
 {
     Q_OBJECT
 public:
@@ -20,10 +19,5 @@ public:
     static QString ReceiveDateText(const QString& stored);
 
 protected:
-    Db::Recordset dataMember() override;
     void Initialize() override;
-    void QueryClose() override;
-
-private:
-    rptEnvironment m_environment;
 };

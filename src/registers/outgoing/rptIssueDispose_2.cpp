@@ -352,7 +352,7 @@ QString rptIssueDispose_2::TooManyUnitsText()
     return QStringLiteral("主送及抄送单位超过 3 个，打印初始化失败！\r部分信息将无法显示并打印！");
 }
 
-rptIssueDispose_2::rptIssueDispose_2() : PreviewWindow(SheetLayout())
+rptIssueDispose_2::rptIssueDispose_2() : LabelReport(SheetLayout(), QStringLiteral("labelofoutfile"))
 {
     setObjectName(kName);
     setWindowTitle(QStringLiteral("文件传递"));
@@ -362,17 +362,14 @@ rptIssueDispose_2::~rptIssueDispose_2() = default;
 
 rptIssueDispose_2* rptIssueDispose_2::Show()
 {
-    Windows::unload(kName);
-    return qobject_cast<rptIssueDispose_2*>(Windows::show(kName));
+    return showFresh<rptIssueDispose_2>(kName);
 }
 
 void rptIssueDispose_2::Initialize()
 {
     // The cells are filled per row as the pages are built (FillSheet); here only what is
     // reported once: no row, more units than the receipt grid holds, the printer.
-    if (!m_environment.isOpen())
-        m_environment.open();
-    const std::optional<Db::Recordset> rows = m_environment.OpenOutTable();
+    const std::optional<Db::Recordset> rows = labelRows();
     if (!rows || rows->recordCount() < 1) {
         reportNoRows();
         return;
@@ -383,18 +380,6 @@ void rptIssueDispose_2::Initialize()
             break;
         }
     setPrinterOrientation(QPageLayout::Portrait);
-}
-
-Db::Recordset rptIssueDispose_2::dataMember()
-{
-    if (!m_environment.isOpen() && !m_environment.open())
-        return {};
-    return m_environment.OpenOutTable().value_or(Db::Recordset());
-}
-
-void rptIssueDispose_2::QueryClose()
-{
-    m_environment.close();
 }
 
 void rptIssueDispose_2::reportPrinterError(const Printer::Error& error)

@@ -6,10 +6,9 @@
 // Every cell that depends on the record (date, file name, documents sent, recipients with their
 // copies and pages, signing-box caption) is filled per row, so a batch print of several rows
 // gives each sheet its own record.
-#include "core/rptEnvironment.h"
-#include "platform/report/PreviewWindow.h"
+#include "registers/common/LabelReport.h"
 
-class rptIssueDispose_2 : public Report::PreviewWindow
+class rptIssueDispose_2 : public LabelReport
 {
     Q_OBJECT
 public:
@@ -27,12 +26,7 @@ public:
     static QString TooManyUnitsText();
 
 protected:
-    Db::Recordset dataMember() override;
     void Initialize() override;
-    void QueryClose() override;
     // This sheet reports any error but "no printer" with its number and description.
     void reportPrinterError(const Printer::Error& error) override;
-
-private:
-    rptEnvironment m_environment;
 };
