@@ -102,12 +102,13 @@ TEST_F(PrintTest, SavingWithTheLabelQuestionPrintsTheStoredRecordOnTheSheet)
     frmOutfile* w = open();
     fillRequired(w, QStringLiteral("关于进度的通知"));
     field(w, 4)->setText(QStringLiteral("甲单位，乙单位，丙单位，丁单位"));
-    field(w, 7)->setText(QStringLiteral("1，2，3，4"));
+    field(w, 7)->setText(QStringLiteral("一份，2，3，4"));  // a count that is no number is kept as typed
     dialogs.answerNext(Dialogs::Answer::Yes);
     w->cmdSave_Click();
     ASSERT_EQ(count(QStringLiteral("outfile")), 1);
     EXPECT_EQ(rows(QStringLiteral("outfile"))[0].value("inceptunit").toString(), QStringLiteral("甲单位,乙单位,丙单位,丁单位"))
         << "every unit is stored, also beyond the sheet's three columns";
+    EXPECT_EQ(rows(QStringLiteral("outfile"))[0].value("share").toString(), QStringLiteral("一份,2,3,4"));
     auto* sheet = Windows::find<rptIssueDispose_2>(QStringLiteral("rptIssueDispose_2"));
     ASSERT_NE(sheet, nullptr);
     EXPECT_TRUE(dialogs.sawText(rptIssueDispose_2::TooManyUnitsText()));

@@ -7,7 +7,6 @@
 #include "registers/outgoing/rptIssueDispose_2.h"
 
 #include "core/Twips.h"
-#include "core/WindowUtils.h"
 #include "core/modGeneral.h"
 #include "core/modResizeForm.h"
 #include "platform/Clock.h"
