@@ -3,6 +3,7 @@
 // window with its status bar, and helpers to open frmInfile and drive it.
 #include "registers/incoming/frmInfile.h"
 #include "support/AppFixture.h"
+#include "support/RecordWindowTesting.h"
 #include "support/TestMainWindow.h"
 
 #include "core/WindowUtils.h"
@@ -52,21 +53,10 @@ protected:
     static QLineEdit* field(frmInfile* w, int i) { return w->txtInput[i]; }
     QString status() const { return modGeneral::GetStatusText(2); }
 
-    // Rows of a table, each as column → text.
+    // Rows of a table, each as column → value.
     QList<QVariantMap> rows(const QString& table, const QString& where = QString(), const QVariantList& params = {})
     {
-        QList<QVariantMap> out;
-        const auto rs = Db::query(modGeneral::DbConnection(),
-                                  QStringLiteral("SELECT rowid AS lk_rowid, * FROM ") + table + where + QStringLiteral(" ORDER BY rowid"), params);
-        if (!rs)
-            return out;
-        for (int r = 0; r < rs->recordCount(); ++r) {
-            QVariantMap m;
-            for (int c = 0; c < rs->columns().size(); ++c)
-                m.insert(rs->columns()[c].toLower(), rs->value(r, c));
-            out << m;
-        }
-        return out;
+        return RecordWindowTesting::tableRows(table, where, params);
     }
     int count(const QString& table) { return rows(table).size(); }
 
@@ -115,25 +105,5 @@ protected:
     std::unique_ptr<TestMainWindow> main;
 };
 
-// The record leaf whose text is text, or nullptr.
-inline QTreeWidgetItem* findLeaf(frmInfile* w, const QString& text)
-{
-    for (QTreeWidgetItemIterator it(w->TreeView1); *it; ++it)
-        if ((*it)->childCount() == 0 && (*it)->text(0) == text)
-            return *it;
-    return nullptr;
-}
-
-// Clicks a tree node as the user does.
-inline void clickNode(frmInfile* w, QTreeWidgetItem* node)
-{
-    w->TreeView1->scrollToItem(node);
-    w->TreeView1->setCurrentItem(node);
-    emit w->TreeView1->itemClicked(node, 0);
-}
-
-// Readable QString values in failure messages.
-inline void PrintTo(const QString& s, std::ostream* os)
-{
-    *os << '"' << s.toStdString() << '"';
-}
+using RecordWindowTesting::clickNode;
+using RecordWindowTesting::findLeaf;

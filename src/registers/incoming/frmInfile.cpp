@@ -1,7 +1,6 @@
 #include "registers/incoming/frmInfile.h"
 
 #include "registers/common/ClassTree.h"
-#include "registers/common/RecordNumber.h"
 #include "registers/common/TextValues.h"
 #include "registers/common/window/RecordControls.h"
 #include "registers/incoming/rptInceptDispose_1.h"
@@ -32,14 +31,6 @@ using RecordControls::comboText;
 
 namespace {
 
-const QString kNewText = QStringLiteral("编辑新记录");
-const QString kBrowseText = QStringLiteral("浏览记录");
-
-QString blanks(int n)
-{
-    return QString(n, u' ');
-}
-
 const Windows::Registrar registrar(QStringLiteral("frmInfile"), Windows::Kind::Child, [] { return new frmInfile; });
 
 }  // namespace
@@ -61,6 +52,10 @@ RecordWindowBase::Kind frmInfile::incomingKind()
     k.wordFieldFile = QStringLiteral("in_w.fmt");
     k.wordFieldSection = QStringLiteral("infile");
     k.otherRecordWindows = {QStringLiteral("frmOutfile"), QStringLiteral("frmDrawing")};
+    k.treeLoader = &modGeneral::LoadInceptTree;
+    k.requiredFields = {0, 1, 2, 3, 4, 5, 7};
+    k.trimmedRequiredFields = {0, 2, 5};  // number, sending unit, file name
+    k.requiredMessageBlanks = 6;
     return k;
 }
 
@@ -77,13 +72,6 @@ frmInfile::~frmInfile() = default;
 
 // ---- layout ----
 
-QLabel* frmInfile::caption(QWidget* parent, const QString& text, int left, int top, int width)
-{
-    auto* l = new QLabel(text, parent);
-    l->setGeometry(Twips::rect(left, top, width, 255));
-    return l;
-}
-
 void frmInfile::layoutControls()
 {
     // Laid out in twips for an 800x600 screen; FitFormToScreen rescales.
@@ -99,11 +87,11 @@ void frmInfile::layoutControls()
     chkAutoNo->setGeometry(Twips::rect(7650, 90, 2400, 315));
 
     Frame1->setGeometry(Twips::rect(3450, 450, 8400, 2820));
-    caption(Frame1, QStringLiteral("二级分类"), 120, 285, 900);
+    addCaption(Frame1, QStringLiteral("二级分类"), 120, 285, 900);
     cobFileClass->setGeometry(Twips::rect(1020, 240, 3000, 315));
-    caption(Frame1, QStringLiteral("密级"), 4200, 285, 500);
+    addCaption(Frame1, QStringLiteral("密级"), 4200, 285, 500);
     cobSecretLevel->setGeometry(Twips::rect(4700, 240, 1400, 315));
-    caption(Frame1, QStringLiteral("加急"), 6250, 285, 500);
+    addCaption(Frame1, QStringLiteral("加急"), 6250, 285, 500);
     cobUrgentLevel->setGeometry(Twips::rect(6750, 240, 1450, 315));
 
     struct Place {
@@ -119,7 +107,7 @@ void frmInfile::layoutControls()
         {6, "主 题 词", 120, 2340, 900, 7180},
     };
     for (const Place& p : frame1) {
-        caption(Frame1, QString::fromUtf8(p.caption), p.left, p.top + 45, p.captionWidth);
+        addCaption(Frame1, QString::fromUtf8(p.caption), p.left, p.top + 45, p.captionWidth);
         txtInput[p.field]->setGeometry(Twips::rect(p.left + p.captionWidth, p.top, p.width, 315));
     }
     txtNoStart->setGeometry(Twips::rect(7050, 660, 1150, 315));
@@ -128,10 +116,10 @@ void frmInfile::layoutControls()
     Frame2_1 = new QGroupBox(this);
     Frame2_1->setObjectName(QStringLiteral("Frame2(1)"));
     Frame2_1->setGeometry(Twips::rect(3450, 3300, 8400, 570));
-    caption(Frame2_1, QStringLiteral("发件/送达人"), 120, 200, 1100);
+    addCaption(Frame2_1, QStringLiteral("发件/送达人"), 120, 200, 1100);
     txtInput[10]->setParent(Frame2_1);
     txtInput[10]->setGeometry(Twips::rect(1230, 150, 2900, 315));
-    caption(Frame2_1, QStringLiteral("收件/签收人"), 4300, 200, 1100);
+    addCaption(Frame2_1, QStringLiteral("收件/签收人"), 4300, 200, 1100);
     txtInput[11]->setParent(Frame2_1);
     txtInput[11]->setGeometry(Twips::rect(5400, 150, 2800, 315));
 
@@ -145,16 +133,7 @@ void frmInfile::layoutControls()
     txtInput[12]->setParent(fraBrief);
     txtInput[12]->hide();
 
-    fraLinkFrame->setTitle(QStringLiteral("添加与该记录连接的文件"));
-    auto* linkPage = new QVBoxLayout(fraLinkFile);
-    linkPage->addWidget(fraLinkFrame);
-    auto* linkLayout = new QHBoxLayout(fraLinkFrame);
-    linkLayout->addWidget(lvw, 1);
-    auto* linkButtons = new QVBoxLayout;
-    linkButtons->addWidget(cmdAddLink);
-    linkButtons->addWidget(cmdRemoveLink);
-    linkButtons->addStretch(1);
-    linkLayout->addLayout(linkButtons);
+    layoutLinkPage(QStringLiteral("添加与该记录连接的文件"));
 
     Frame2_0 = new QGroupBox(fraResult);
     Frame2_0->setObjectName(QStringLiteral("Frame2(0)"));
@@ -177,10 +156,7 @@ void frmInfile::layoutControls()
     resultBox->addWidget(rtbResult);
     resultLayout->addLayout(resultBox, 1);
 
-    cmdSave->setGeometry(Twips::rect(3450, 6810, 1500, 420));
-    cmdPrintLabel->setGeometry(Twips::rect(5400, 6810, 1500, 420));
-    cmdAdd->setGeometry(Twips::rect(7350, 6810, 1500, 420));
-    cmdClose->setGeometry(Twips::rect(9300, 6810, 1500, 420));
+    placeButtonRow(3450, 6810);
 
     // Design texts, until the first new record clears or fills the fields.
     const char* const designTexts[] = {"txtInput(0)-InceptNo", "1-InceptDate", "2-IssueDepart", "3-IssueDate",
@@ -230,9 +206,7 @@ void frmInfile::Form_Load()
     NewInceptRecord();
     txtInput[2]->clear();
     selectType(0);
-    const std::optional<bool> locked = TextValues::truthValue(ReadIni(QStringLiteral("No-Rule"), QStringLiteral("Locked")));
-    // Automatic numbering can be switched off only when the rule says so.
-    chkAutoNo->setEnabled(locked.has_value() && !*locked);
+    applyLockedRule();
     modResizeForm::FitFormToScreen(this);
 }
 
@@ -252,27 +226,7 @@ void frmInfile::typeChosen()
 
 void frmInfile::LoadInceptTree()
 {
-    loadInceptTree(false);
-}
-
-void frmInfile::loadInceptTree(bool keepScreen)
-{
-    RecordTreeControls controls;
-    controls.TreeView1 = TreeView1;
-    controls.cobFileType = cobFileType;
-    controls.Frame4 = Frame4;
-    if (!keepScreen) {
-        controls.txtTypeListIndex = txtTypeListIndex;
-        controls.cobFileType_Click = [this] { cobFileType_Click(); };
-        modGeneral::LoadInceptTree(controls, TreeRecordCount, TreeCountPrefix);
-        return;
-    }
-    // A record just saved stays on screen: its type is chosen again without its handler, which
-    // would propose a new number, name and sending unit.
-    const int chosenType = cobFileType->currentIndex();
-    modGeneral::LoadInceptTree(controls, TreeRecordCount, TreeCountPrefix);
-    const QSignalBlocker quiet(cobFileType);
-    cobFileType->setCurrentIndex(chosenType < cobFileType->count() ? chosenType : -1);
+    loadRecordTree(false);
 }
 
 // ---- new record and number ----
@@ -295,15 +249,7 @@ void frmInfile::NewInceptRecord()
     SetDefaultIssueDate();
     txtInput[7]->setText(QStringLiteral("1"));
     txtInput[13]->setText(QStringLiteral("1"));
-    rtbBrief->clear();
-    rtbSign->clear();
-    rtbResult->clear();
-    lvw->clear();
-    cmdAddLink->setEnabled(true);
-    SSTab1->setCurrentIndex(0);
-    SetStatusText(2, kNewText);
-    ModifyMode = false;
-    txtNoStart->setText(QStringLiteral("0"));
+    finishNewRecord();
 }
 
 void frmInfile::SetDefaultIssueDate()
@@ -322,17 +268,8 @@ void frmInfile::SetDefaultIssueDate()
 
 void frmInfile::MakeInceptNo()
 {
-    if (chkAutoNo->isChecked()) {
-        // The class node of the type and class on screen (the hidden boxes once a type was chosen).
-        int typePos = cobFileType->currentIndex();
-        int classPos = cobFileClass->currentIndex();
-        if (TextValues::numericValue(txtTypeListIndex->text())) {
-            typePos = hiddenTypeIndex();
-            classPos = hiddenClassIndex();
-        }
-        txtInput[0]->setText(MakeRecordNumber(IncomingRegister(), TreeView1, ClassNodeKey(typePos, classPos, CurrentYear),
-                                              cobFileType->currentIndex(), cobFileClass->currentIndex(), txtNoStart->text()));
-    }
+    if (chkAutoNo->isChecked())
+        txtInput[0]->setText(proposedNumber());
     txtInput[5]->setText(cobFileType->currentText() + cobFileClass->currentText());
 }
 
@@ -385,18 +322,27 @@ void frmInfile::onFieldLostFocus(int index)
 
 // ---- save ----
 
-RecordStore::Row frmInfile::screenRow(const QDateTime& receiveDate, const QDateTime& issueDate, const QString& year,
-                                      const QString& links, bool withPositions, int typeIndex, int classIndex)
+QString frmInfile::recordYear() const
 {
-    const auto date = [](const QDateTime& d) { return d.isValid() ? QVariant(Db::dateText(d)) : QVariant(); };
+    const QDateTime receive = RecordControls::parseFieldDate(txtInput[1]->text());
+    const QDateTime issue = RecordControls::parseFieldDate(txtInput[3]->text());
+    return receive.isValid() && issue.isValid() ? receive.toString(QStringLiteral("yyyy")) : QString();
+}
+
+RecordStore::Row frmInfile::recordRow(RowUse use, const QString& year, const QString& links)
+{
+    const auto date = [](const QString& text) {
+        const QDateTime d = RecordControls::parseFieldDate(text);
+        return d.isValid() ? QVariant(Db::dateText(d)) : QVariant();
+    };
     RecordStore::Row row = {
         {QStringLiteral("filetype"), comboText(cobFileType)},
         {QStringLiteral("inceptno"), txtInput[0]->text().trimmed()},
-        {QStringLiteral("inceptdate"), date(receiveDate)},
+        {QStringLiteral("inceptdate"), date(txtInput[1]->text())},
         {QStringLiteral("originalno"), txtInput[4]->text()},
         {QStringLiteral("filename"), txtInput[5]->text().trimmed()},
         {QStringLiteral("issuedepart"), txtInput[2]->text().trimmed()},
-        {QStringLiteral("issuedate"), date(issueDate)},
+        {QStringLiteral("issuedate"), date(txtInput[3]->text())},
         {QStringLiteral("issueman"), txtInput[10]->text()},
         {QStringLiteral("inceptman"), txtInput[11]->text()},
         {QStringLiteral("share"), txtInput[7]->text()},
@@ -409,9 +355,9 @@ RecordStore::Row frmInfile::screenRow(const QDateTime& receiveDate, const QDateT
         {QStringLiteral("pages"), txtInput[13]->text()},
         {QStringLiteral("localyear"), year},
     };
-    if (withPositions) {
-        row << RecordStore::Field{QStringLiteral("firsttypeindex"), typeIndex}
-            << RecordStore::Field{QStringLiteral("secondtypeindex"), classIndex};
+    if (use == RowUse::Store) {
+        row << RecordStore::Field{QStringLiteral("firsttypeindex"), SaveTypeIndex}
+            << RecordStore::Field{QStringLiteral("secondtypeindex"), SaveClassIndex};
     }
     row << RecordStore::Field{QStringLiteral("SecretLevel"), cobSecretLevel->currentText()}
         << RecordStore::Field{QStringLiteral("UrgentLevel"), cobUrgentLevel->currentText()}
@@ -422,142 +368,17 @@ RecordStore::Row frmInfile::screenRow(const QDateTime& receiveDate, const QDateT
 
 void frmInfile::SaveInceptRecord()
 {
-    // 1. Required fields. A key field (number, sending unit, file name) of blanks only would be
-    // stored empty, so it counts as empty.
-    for (int i : {0, 1, 2, 3, 4, 5, 7}) {
-        const bool key = i == 0 || i == 2 || i == 5;
-        const QString text = key ? txtInput[i]->text().trimmed() : txtInput[i]->text();
-        if (text.isEmpty()) {
-            Dialogs::msgBox(QStringLiteral("保存错误：缺少关键信息，无记录保存！") + blanks(6), Dialogs::Style::Exclamation,
-                            QStringLiteral("保存"), this);
-            return;
-        }
-    }
-    // 2. The links.
-    NumberTaken = false;
-    const QString links = linkString();
-    // 3. Without links the record's empty copy folder goes.
-    if (links.isEmpty())
-        removeEmptyCopyFolder();
-    // 4. The number must be free (in modify mode apart from the row being replaced).
-    Db::Error pending;
-    NumberTaken = numberTaken(txtInput[0]->text(), &pending);
-    if (NumberTaken)
-        return;
-    // 5. Dates.
-    const QDateTime receive = RecordControls::parseFieldDate(txtInput[1]->text());
-    const QDateTime issue = RecordControls::parseFieldDate(txtInput[3]->text());
-    if (!receive.isValid() || !issue.isValid()) {
-        Dialogs::msgBox(QStringLiteral("错误：\r日期格式无效，记录不能保存！") + blanks(6), Dialogs::Style::Information,
-                        QStringLiteral("提示"), this);
-        // The window stays in the mode it was in.
-        if (pending.isSet())
-            Dialogs::msgBox(QStringLiteral("错误 ") + QString::number(pending.number) + QStringLiteral("：") +
-                                pending.description + QStringLiteral("\r无法保存记录！"),
-                            Dialogs::Style::Information, QStringLiteral("提示"), this);
-        return;
-    }
-    // 6., 7. Year and class positions.
-    const QString year = receive.toString(QStringLiteral("yyyy"));
-    const bool modify = ModifyMode;
-    if (modify) {
-        SaveTypeIndex = hiddenTypeIndex();
-        SaveClassIndex = hiddenClassIndex();
-    } else {
-        SaveTypeIndex = cobFileType->currentIndex();
-        SaveClassIndex = cobFileClass->currentIndex();
-    }
-    // 8. The row: a new one, or the viewed row replaced in one transaction.
-    const RecordStore::Row row = screenRow(receive, issue, year, links, true, SaveTypeIndex, SaveClassIndex);
-    Db::Error error;
-    qint64 rowid = -1;
-    const QString& table = kind().reg->table;
-    const bool stored = modify && viewedRowId() >= 0
-                            ? RecordStore::replaceRow(DbConnection(), table, viewedRowId(), row, &rowid, &error)
-                            : RecordStore::insertRow(DbConnection(), table, row, &rowid, &error);
-    if (!stored) {
-        Dialogs::msgBox(QStringLiteral("错误 ") + QString::number(error.number) + QStringLiteral("：") + error.description +
-                            QStringLiteral("\r无法保存记录！"),
-                        Dialogs::Style::Information, QStringLiteral("提示"), this);
-        return;
-    }
-    setViewedRowId(rowid);
-    // 9. The tree.
-    const QString number = txtInput[0]->text().trimmed();
-    const QString name = txtInput[5]->text().trimmed();
-    if (!modify) {
-        const bool all = ReadIni(QStringLiteral("Load"), QStringLiteral("LoadingYear")).compare(QLatin1String("ALL"), Qt::CaseInsensitive) == 0;
-        if (all || year == CurrentYear) {
-            ++TreeRecordCount;
-            Frame4->setTitle(TreeCountPrefix + QString::number(TreeRecordCount) + QStringLiteral(" 条"));
-        }
-        LeafText = LeafTextOf(name, number);
-        ScratchNode = addRecordLeaf(SaveTypeIndex, SaveClassIndex, year, rowid, name, number);
-        if (ScratchNode)
-            TreeView1->scrollToItem(ScratchNode);
-    } else {
-        ScratchNode = nullptr;
-        TreeView1->clear();
-        loadInceptTree(true);
-    }
-    // 10.–13. The label, or the next record.
-    bool printed = false;
-    if (ReadIni(QStringLiteral("Report"), QStringLiteral("alwaysprintlabel")).toLower() == QLatin1String("true") &&
-        Dialogs::askYes(QStringLiteral("是否打印文件处理标签？") + blanks(6), Dialogs::Style::QuestionYesNo, QStringLiteral("提示"), this)) {
-        printed = true;
-        Db::Error labelError;
-        if (!RecordStore::copyToLabelTable(DbConnection(), kind().reg->labelTable, row, &labelError)) {
-            ModifyMode = false;
-            Dialogs::msgBox(QStringLiteral("记录已保存，但无法写入打印标签表：") + labelError.description,
-                            Dialogs::Style::Information, QStringLiteral("提示"), this);
-            cmdSave->setEnabled(false);
-            return;
-        }
-        cmdSave->setEnabled(false);
-        const PrintOutcome outcome = runPrintCommand();
-        if (!outcome.ok)
-            Dialogs::msgBox(QStringLiteral("记录已保存，但未能打印：") + outcome.failure, Dialogs::Style::Information,
-                            QStringLiteral("提示"), this);
-    }
-    if (!printed) {
-        NewInceptRecord();
-        if (cobFileType->currentIndex() < 0)
-            restoreTypeAndClass();
-        MakeInceptNo();
-    }
-    ModifyMode = false;
+    saveScreenRecord();
 }
 
 // ---- view ----
 
 void frmInfile::ViewInceptRecord(const QString& fileName, const QString& inceptNo)
 {
-    BrowsingRecord = true;
-    lvw->clear();
-    const auto rs = lookupRecord(fileName, inceptNo);
-    if (!rs || rs->isEmpty())
+    const auto rs = beginView(fileName, inceptNo);
+    if (!rs)
         return;
     const auto text = [&rs](const char* column) { return rs->text(0, QString::fromLatin1(column)); };
-    setViewedRowId(rs->value(0, QStringLiteral("lk_rowid")).toLongLong());
-    cmdSave->setEnabled(false);
-
-    // Type and class: the stored texts, shown even when no longer configured.
-    {
-        const QSignalBlocker block(cobFileType);
-        RecordControls::showStoredText(cobFileType, text("filetype"));
-    }
-    txtTypeListIndex->setText(text("firsttypeindex"));
-    txtClassListIndex->setText(text("secondtypeindex"));
-    {
-        const QSignalBlocker block(cobFileClass);
-        ClassNames = TextValues::splitList(ReadChunkedIni(kind().reg->classSection, kind().reg->classKeyPrefix + text("firsttypeindex")));
-        cobFileClass->clear();
-        cobFileClass->addItems(ClassNames);
-        if (RecordControls::showStoredText(cobFileClass, text("fileclass")))
-            txtClassListIndex->setText(QString::number(cobFileClass->currentIndex()));
-    }
-    cobSecretLevel->setEditText(text("SecretLevel"));
-    cobUrgentLevel->setEditText(text("UrgentLevel"));
     txtInput[0]->setText(text("inceptno"));
     txtInput[2]->setText(text("issuedepart"));
     const QString receiveStored = text("inceptdate");
@@ -570,16 +391,7 @@ void frmInfile::ViewInceptRecord(const QString& fileName, const QString& inceptN
     rtbBrief->setPlainText(text("brief"));
     rtbSign->setPlainText(text("signcontent"));
     rtbResult->setPlainText(text("DealResult"));
-    showLinks(text("Attachments"));
-    enterBrowseMode();
-
-    // The label copy: the record as shown, with its own levels and year.
-    const QDateTime receive = RecordControls::parseFieldDate(txtInput[1]->text());
-    const QDateTime issue = RecordControls::parseFieldDate(txtInput[3]->text());
-    const RecordStore::Row row = screenRow(receive, issue, text("localyear"), linkString(), false, 0, 0);
-    RecordStore::copyToLabelTable(DbConnection(), kind().reg->labelTable, row);
-    cmdPrintLabel->setEnabled(true);
-    SetStatusText(2, kBrowseText);
+    finishView(text("localyear"));
 }
 
 // ---- print ----

@@ -37,7 +37,8 @@ protected:
     void typeChosen() override;
     PrintOutcome printLayout(const QString& style) override;
     void collapseAfterQueryJump() override;
-    void loadTree() override { LoadInceptTree(); }
+    RecordStore::Row recordRow(RowUse use, const QString& year, const QString& links) override;
+    QString recordYear() const override;
     void onFieldLostFocus(int index) override;
 
 private:
@@ -45,14 +46,6 @@ private:
     void setUpEnterWalk();
     void Form_Load();
     void txtInput_Change(int index);
-    // Builds the tree; keepScreen re-selects the chosen type without running its handler, so a
-    // record just saved stays on screen as it was.
-    void loadInceptTree(bool keepScreen);
-    // The record on screen as a row of infile (key fields trimmed); without positions for the
-    // label copy of a view.
-    RecordStore::Row screenRow(const QDateTime& receiveDate, const QDateTime& issueDate, const QString& year,
-                               const QString& links, bool withPositions, int typeIndex, int classIndex);
-    QLabel* caption(QWidget* parent, const QString& text, int left, int top, int width);
 
     bool m_copyReceiveDate = true;  // the issue date follows the receive date while typed
 };

@@ -3,6 +3,7 @@
 #include "platform/Dialogs.h"
 #include "platform/report/Logo.h"
 #include "registers/common/TextValues.h"
+#include "registers/outgoing/IssueLists.h"
 #include "shell/Windows.h"
 
 namespace {
@@ -40,7 +41,7 @@ const AnnexRow kAnnexRows[] = {
     {"Label60", "Label38", "Label43", "Label46"},
     {"Label61", "Label39", "Label44", "Label47"},
 };
-constexpr int kSheetRows = 3;
+static_assert(sizeof(kAnnexRows) / sizeof(kAnnexRows[0]) == IssueLists::kAnnexRows);
 
 // The receipt grid's columns A, B and C: unit, copies and pages-per-copy cells.
 struct ReceiptColumn {
@@ -62,26 +63,9 @@ Report::Control& cell(Report::Section& band, const char* name)
     return *c;
 }
 
-// Unit and count lists: a full-width comma separates items like ",". Stored lists normally have
-// it replaced already, but a view stores the count fields as typed.
-QStringList unitItems(const QString& text)
-{
-    QString t = text;
-    t.replace(QChar(0xFF0C), QLatin1Char(','));
-    return splitList(t);
-}
-
-// The items of an annex column for the sheet's three rows: a fourth or further item (a comma
-// typed inside an annex field) stays in the third row, joined back with its commas, so that
-// nothing of the record is left off the sheet.
-QStringList sheetRows(const QStringList& items)
-{
-    if (items.size() <= kSheetRows)
-        return items;
-    QStringList rows = items.mid(0, kSheetRows - 1);
-    rows << items.mid(kSheetRows - 1).join(QLatin1Char(','));
-    return rows;
-}
+// Unit and count lists: stored lists normally have their full-width commas replaced already,
+// but a view stores the count fields as typed.
+using IssueLists::UnitItems;
 
 // The pages of every document sent: each item counts the number it starts with, the sum kept
 // as a 16-bit integer (rounded half to even at each step; a step out of range is skipped).
@@ -122,7 +106,7 @@ QString issueDateText(const QString& stored)
 
 void fillAnnexRows(Report::Section& band, const Report::Row& row)
 {
-    const QStringList topics = sheetRows(splitList(row.text(QStringLiteral("annextopic"))));
+    const QStringList topics = IssueLists::ThreeRows(splitList(row.text(QStringLiteral("annextopic"))));
     for (int i = 0; i < topics.size(); ++i) {
         const AnnexRow& r = kAnnexRows[i];
         cell(band, r.topic).caption = topics[i];
@@ -131,13 +115,13 @@ void fillAnnexRows(Report::Section& band, const Report::Row& row)
             number.caption = QString::number(i + 1);
         number.rect.moveTop(cell(band, r.topic).rect.top());
     }
-    const QStringList numbers = sheetRows(splitList(row.text(QStringLiteral("annexno"))));
+    const QStringList numbers = IssueLists::ThreeRows(splitList(row.text(QStringLiteral("annexno"))));
     for (int i = 0; i < numbers.size(); ++i) {
         Report::Control& c = cell(band, kAnnexRows[i].number);
         c.caption = numbers[i];
         c.rect.moveTop(cell(band, kAnnexRows[i].topic).rect.top());
     }
-    const QStringList pages = sheetRows(splitList(row.text(QStringLiteral("annexpages"))));
+    const QStringList pages = IssueLists::ThreeRows(splitList(row.text(QStringLiteral("annexpages"))));
     for (int i = 0; i < pages.size(); ++i) {
         Report::Control& c = cell(band, kAnnexRows[i].pages);
         c.caption = pages[i];
@@ -149,10 +133,10 @@ void fillAnnexRows(Report::Section& band, const Report::Row& row)
 // first copy unit; the next copy unit. Units beyond the grid appear only in the two lists.
 void fillReceiptGrid(Report::Section& band, const Report::Row& row, int pages)
 {
-    const QStringList mainUnits = unitItems(row.text(QStringLiteral("inceptunit")));
-    const QStringList copyUnits = unitItems(row.text(QStringLiteral("copyto")));
-    const QStringList mainCounts = unitItems(row.text(QStringLiteral("share")));
-    const QStringList copyCounts = unitItems(row.text(QStringLiteral("copyshare")));
+    const QStringList mainUnits = UnitItems(row.text(QStringLiteral("inceptunit")));
+    const QStringList copyUnits = UnitItems(row.text(QStringLiteral("copyto")));
+    const QStringList mainCounts = UnitItems(row.text(QStringLiteral("share")));
+    const QStringList copyCounts = UnitItems(row.text(QStringLiteral("copyshare")));
 
     cell(band, "Label63").caption = unitListText(mainUnits);
     cell(band, "Label57").caption = unitListText(copyUnits);
@@ -197,8 +181,8 @@ void fillSigningBox(Report::Section& band, const QString& fileName)
 
 bool exceedsReceiptGrid(const Db::Recordset& rows, int r)
 {
-    return unitItems(rows.text(r, QStringLiteral("inceptunit"))).size() +
-               unitItems(rows.text(r, QStringLiteral("copyto"))).size() >
+    return UnitItems(rows.text(r, QStringLiteral("inceptunit"))).size() +
+               UnitItems(rows.text(r, QStringLiteral("copyto"))).size() >
            kReceiptColumnCount;
 }
 

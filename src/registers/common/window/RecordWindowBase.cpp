@@ -6,6 +6,7 @@
 #include "registers/common/window/RecordControls.h"
 #include "registers/common/window/RecordPrinting.h"
 
+#include "core/Twips.h"
 #include "core/WindowUtils.h"
 #include "core/modGeneral.h"
 #include "core/modResizeForm.h"
@@ -25,6 +26,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QGroupBox>
+#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
@@ -41,21 +43,23 @@
 #include <QTextEdit>
 #include <QToolButton>
 #include <QTreeWidget>
+#include <QVBoxLayout>
 
 using namespace modGeneral;
 
 namespace {
 
+const QString kNewText = QStringLiteral("编辑新记录");
 const QString kBrowseText = QStringLiteral("浏览记录");
 const QString kModifyText = QStringLiteral("修改记录！");
 constexpr int kLinkSerialRole = Qt::UserRole + 7;
 
-QString blanks(int n)
+}  // namespace
+
+QString RecordWindowBase::blanks(int n)
 {
     return QString(n, u' ');
 }
-
-}  // namespace
 
 RecordWindowBase::RecordWindowBase(const Kind& kind, QWidget* parent) : QWidget(parent), m_kind(kind)
 {
@@ -200,6 +204,34 @@ void RecordWindowBase::createControls()
     named(mnuRecord, QStringLiteral("mnuRecord"));
     actModifyRecord = mnuRecord->addAction(QStringLiteral("修改记录(&M)"));
     actModifyRecord->setObjectName(QStringLiteral("actModifyRecord"));
+}
+
+QLabel* RecordWindowBase::addCaption(QWidget* parent, const QString& text, int left, int top, int width)
+{
+    auto* l = new QLabel(text, parent);
+    l->setGeometry(Twips::rect(left, top, width, 255));
+    return l;
+}
+
+void RecordWindowBase::layoutLinkPage(const QString& frameTitle)
+{
+    fraLinkFrame->setTitle(frameTitle);
+    auto* linkPage = new QVBoxLayout(fraLinkFile);
+    linkPage->addWidget(fraLinkFrame);
+    auto* linkLayout = new QHBoxLayout(fraLinkFrame);
+    linkLayout->addWidget(lvw, 1);
+    auto* linkButtons = new QVBoxLayout;
+    linkButtons->addWidget(cmdAddLink);
+    linkButtons->addWidget(cmdRemoveLink);
+    linkButtons->addStretch(1);
+    linkLayout->addLayout(linkButtons);
+}
+
+void RecordWindowBase::placeButtonRow(int left, int top)
+{
+    QPushButton* const row[] = {cmdSave, cmdPrintLabel, cmdAdd, cmdClose};
+    for (int i = 0; i < 4; ++i)
+        row[i]->setGeometry(Twips::rect(left + i * 1950, top, 1500, 420));
 }
 
 void RecordWindowBase::connectHandlers()
@@ -463,6 +495,204 @@ void RecordWindowBase::enterBrowseMode()
     cmdAddLink->setEnabled(false);
     cmdRemoveLink->setEnabled(false);
     fraWeb->hide();
+}
+
+void RecordWindowBase::finishNewRecord()
+{
+    rtbBrief->clear();
+    rtbSign->clear();
+    rtbResult->clear();
+    lvw->clear();
+    cmdAddLink->setEnabled(true);
+    SSTab1->setCurrentIndex(0);
+    SetStatusText(2, kNewText);
+    ModifyMode = false;
+    txtNoStart->setText(QStringLiteral("0"));
+}
+
+QString RecordWindowBase::proposedNumber()
+{
+    // The class node of the type and class on screen (the hidden boxes once a type was chosen);
+    // the number's prefix always follows the combos.
+    int typePos = cobFileType->currentIndex();
+    int classPos = cobFileClass->currentIndex();
+    if (TextValues::numericValue(txtTypeListIndex->text())) {
+        typePos = hiddenTypeIndex();
+        classPos = hiddenClassIndex();
+    }
+    return MakeRecordNumber(*m_kind.reg, TreeView1, ClassNodeKey(typePos, classPos, CurrentYear),
+                            cobFileType->currentIndex(), cobFileClass->currentIndex(), txtNoStart->text());
+}
+
+void RecordWindowBase::applyLockedRule()
+{
+    const std::optional<bool> locked = TextValues::truthValue(ReadIni(QStringLiteral("No-Rule"), QStringLiteral("Locked")));
+    chkAutoNo->setEnabled(locked.has_value() && !*locked);
+}
+
+void RecordWindowBase::loadRecordTree(bool keepScreen)
+{
+    if (!m_kind.treeLoader)
+        return;
+    RecordTreeControls controls;
+    controls.TreeView1 = TreeView1;
+    controls.cobFileType = cobFileType;
+    controls.Frame4 = Frame4;
+    if (!keepScreen) {
+        controls.txtTypeListIndex = txtTypeListIndex;
+        controls.cobFileType_Click = [this] { cobFileType_Click(); };
+        m_kind.treeLoader(controls, TreeRecordCount, TreeCountPrefix);
+        return;
+    }
+    // The chosen type is chosen again without its handler, which would propose a new number
+    // and overwrite fields of the record on screen.
+    const int chosenType = cobFileType->currentIndex();
+    m_kind.treeLoader(controls, TreeRecordCount, TreeCountPrefix);
+    const QSignalBlocker quiet(cobFileType);
+    cobFileType->setCurrentIndex(chosenType < cobFileType->count() ? chosenType : -1);
+}
+
+void RecordWindowBase::saveScreenRecord()
+{
+    // 1. Required fields.
+    for (int i : std::as_const(m_kind.requiredFields)) {
+        const QString text = m_kind.trimmedRequiredFields.contains(i) ? txtInput[i]->text().trimmed() : txtInput[i]->text();
+        if (text.isEmpty()) {
+            Dialogs::msgBox(QStringLiteral("保存错误：缺少关键信息，无记录保存！") + blanks(m_kind.requiredMessageBlanks),
+                            Dialogs::Style::Exclamation, QStringLiteral("保存"), this);
+            return;
+        }
+    }
+    // 2., 3. The links; without links the record's empty copy folder goes.
+    NumberTaken = false;
+    const QString links = linkString();
+    if (links.isEmpty())
+        removeEmptyCopyFolder();
+    // 4. The number must be free (in modify mode apart from the row being replaced).
+    Db::Error pending;
+    NumberTaken = numberTaken(txtInput[m_kind.numberField]->text(), &pending);
+    if (NumberTaken)
+        return;
+    // 5. Dates. A refusal leaves the window in the mode it was in.
+    const QString year = recordYear();
+    if (year.isEmpty()) {
+        Dialogs::msgBox(QStringLiteral("错误：\r日期格式无效，记录不能保存！") + blanks(6), Dialogs::Style::Information,
+                        QStringLiteral("提示"), this);
+        if (pending.isSet())
+            Dialogs::msgBox(QStringLiteral("错误 ") + QString::number(pending.number) + QStringLiteral("：") +
+                                pending.description + QStringLiteral("\r无法保存记录！"),
+                            Dialogs::Style::Information, QStringLiteral("提示"), this);
+        return;
+    }
+    // 6., 7. Class positions: a modified record keeps its own.
+    const bool modify = ModifyMode;
+    if (modify) {
+        SaveTypeIndex = hiddenTypeIndex();
+        SaveClassIndex = hiddenClassIndex();
+    } else {
+        SaveTypeIndex = cobFileType->currentIndex();
+        SaveClassIndex = cobFileClass->currentIndex();
+    }
+    // 8. The row: a new one, or the viewed row replaced in one transaction.
+    const RecordStore::Row row = recordRow(RowUse::Store, year, links);
+    Db::Error error;
+    qint64 rowid = -1;
+    const QString& table = m_kind.reg->table;
+    const bool stored = modify && m_viewedRowId >= 0
+                            ? RecordStore::replaceRow(DbConnection(), table, m_viewedRowId, row, &rowid, &error)
+                            : RecordStore::insertRow(DbConnection(), table, row, &rowid, &error);
+    if (!stored) {
+        Dialogs::msgBox(QStringLiteral("错误 ") + QString::number(error.number) + QStringLiteral("：") + error.description +
+                            QStringLiteral("\r无法保存记录！"),
+                        Dialogs::Style::Information, QStringLiteral("提示"), this);
+        return;
+    }
+    setViewedRowId(rowid);
+    // 9. The tree: a new leaf under the class node of the record's own year, or a rebuild.
+    const QString number = txtInput[m_kind.numberField]->text().trimmed();
+    const QString name = txtInput[m_kind.nameField]->text().trimmed();
+    if (!modify) {
+        const bool all = ReadIni(QStringLiteral("Load"), QStringLiteral("LoadingYear")).compare(QLatin1String("ALL"), Qt::CaseInsensitive) == 0;
+        if (all || year == CurrentYear) {
+            ++TreeRecordCount;
+            ShowTreeCount(Frame4, TreeCountPrefix, TreeRecordCount);
+        }
+        LeafText = LeafTextOf(name, number);
+        ScratchNode = addRecordLeaf(SaveTypeIndex, SaveClassIndex, year, rowid, name, number);
+        if (ScratchNode)
+            TreeView1->scrollToItem(ScratchNode);
+    } else {
+        ScratchNode = nullptr;
+        TreeView1->clear();
+        loadRecordTree(true);
+    }
+    // 10.–13. The label, or the next record.
+    bool printed = false;
+    if (ReadIni(QStringLiteral("Report"), QStringLiteral("alwaysprintlabel")).toLower() == QLatin1String("true") &&
+        Dialogs::askYes(QStringLiteral("是否打印文件处理标签？") + blanks(6), Dialogs::Style::QuestionYesNo, QStringLiteral("提示"), this)) {
+        printed = true;
+        Db::Error labelError;
+        if (!RecordStore::copyToLabelTable(DbConnection(), m_kind.reg->labelTable, row, &labelError)) {
+            ModifyMode = false;
+            Dialogs::msgBox(QStringLiteral("记录已保存，但无法写入打印标签表：") + labelError.description,
+                            Dialogs::Style::Information, QStringLiteral("提示"), this);
+            cmdSave->setEnabled(false);
+            return;
+        }
+        cmdSave->setEnabled(false);
+        const PrintOutcome outcome = runPrintCommand();
+        if (!outcome.ok)
+            Dialogs::msgBox(QStringLiteral("记录已保存，但未能打印：") + outcome.failure, Dialogs::Style::Information,
+                            QStringLiteral("提示"), this);
+    }
+    if (!printed) {
+        newRecord();
+        if (cobFileType->currentIndex() < 0)
+            restoreTypeAndClass();
+        makeNumber();
+    }
+    ModifyMode = false;
+}
+
+std::optional<Db::Recordset> RecordWindowBase::beginView(const QString& name, const QString& number)
+{
+    BrowsingRecord = true;
+    lvw->clear();
+    auto rs = lookupRecord(name, number);
+    if (!rs || rs->isEmpty())
+        return std::nullopt;
+    const auto text = [&rs](const char* column) { return rs->text(0, QString::fromLatin1(column)); };
+    setViewedRowId(rs->value(0, QStringLiteral("lk_rowid")).toLongLong());
+    cmdSave->setEnabled(false);
+
+    // Type and class: the stored texts, shown even when no longer configured.
+    {
+        const QSignalBlocker block(cobFileType);
+        RecordControls::showStoredText(cobFileType, text("filetype"));
+    }
+    txtTypeListIndex->setText(text("firsttypeindex"));
+    txtClassListIndex->setText(text("secondtypeindex"));
+    {
+        const QSignalBlocker block(cobFileClass);
+        ClassNames = TextValues::splitList(ReadChunkedIni(m_kind.reg->classSection, m_kind.reg->classKeyPrefix + text("firsttypeindex")));
+        cobFileClass->clear();
+        cobFileClass->addItems(ClassNames);
+        if (RecordControls::showStoredText(cobFileClass, text("fileclass")))
+            txtClassListIndex->setText(QString::number(cobFileClass->currentIndex()));
+    }
+    cobSecretLevel->setEditText(text("SecretLevel"));
+    cobUrgentLevel->setEditText(text("UrgentLevel"));
+    showLinks(text("Attachments"));
+    return rs;
+}
+
+void RecordWindowBase::finishView(const QString& year)
+{
+    enterBrowseMode();
+    // The label copy: the record as shown, with its own levels and year.
+    RecordStore::copyToLabelTable(DbConnection(), m_kind.reg->labelTable, recordRow(RowUse::ViewLabel, year, linkString()));
+    cmdPrintLabel->setEnabled(true);
+    SetStatusText(2, kBrowseText);
 }
 
 void RecordWindowBase::ModifyRecord()

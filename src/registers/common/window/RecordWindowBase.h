@@ -29,25 +29,30 @@
 // window's status panel 2 ("编辑新记录", "浏览记录", "修改记录！").
 //
 // A window built on it (frmInfile is the worked example):
-//   - its constructor passes a Kind (register description, field count, which fields are the
-//     modify keys, the modify tab, the print-style settings, the other register windows),
-//     places the controls (reparenting fields into its frames and tab pages), adds its own
-//     captions and fields, sets the Enter successors through fieldWatch(), then runs its load:
-//     unloadOtherRecordWindows(), its tree loader, prepareWebPane(), its new record,
-//     selectType(0), the chkAutoNo rule, FitFormToScreen;
-//   - its new-record routine starts with enterNewMode() (buttons, unlocking, level lists) and
-//     ends with the status text, ModifyMode false and txtNoStart "0";
-//   - its view uses lookupRecord() (keeps the rowid with setViewedRowId()), fills the fields,
-//     shows stored type/class texts with RecordControls::showStoredText(), calls showLinks(),
-//     enterBrowseMode(), copies the label row with RecordStore::copyToLabelTable() and sets
-//     "浏览记录";
-//   - its save checks with numberTaken(), writes with RecordStore::insertRow() or, in modify
-//     mode, RecordStore::replaceRow(viewedRowId()), adds the leaf with addRecordLeaf() or
-//     reloads the tree, and for the label question calls runPrintCommand(), whose outcome
-//     names a printing failure;
+//   - its constructor passes a Kind (register description, tree loader, field count, which
+//     fields are the modify keys and the required ones, the modify tab, the print-style
+//     settings, the other register windows), places the controls (reparenting fields into its
+//     frames and tab pages; addCaption(), layoutLinkPage() and placeButtonRow() lay out what
+//     both windows have), adds its own captions and fields, sets the Enter successors through
+//     fieldWatch(), then runs its load: unloadOtherRecordWindows(), loadRecordTree(false),
+//     prepareWebPane(), its new record, selectType(0), applyLockedRule(), FitFormToScreen;
+//   - its new-record routine starts with enterNewMode() (buttons, unlocking, level lists), sets
+//     its field defaults and calls finishNewRecord() (texts, links, tab 0, mode text,
+//     ModifyMode false, txtNoStart "0");
+//   - its number routine writes proposedNumber() into the number field while chkAutoNo is ticked;
+//   - its save is saveScreenRecord(): required fields, links, number-taken test (leaving out the
+//     row being replaced), recordYear() as the date test, recordRow(RowUse::Store) inserted or,
+//     in modify mode, replacing the viewed row by its rowid in one transaction, the leaf or the
+//     rebuilt tree, the label question with runPrintCommand() (a printing failure is reported
+//     with the record named as stored), or the next record;
+//   - its view calls beginView() (lookup with rowid, Save disabled, stored type and class texts
+//     shown even when no longer configured, levels, links), fills its own fields and ends with
+//     finishView(year) (browse locking, recordRow(RowUse::ViewLabel) copied into the label
+//     table, Print enabled, "浏览记录");
 //   - printLayout("style1"/"style2") opens its report layout (or shows its own message);
-//     typeChosen() does what choosing a type does to its fields; onFieldLostFocus() holds its
-//     field checks (FieldWatch already filters the focus changes that must not check).
+//     typeChosen() does what choosing a type does to its fields; onFieldGotFocus() and
+//     onFieldLostFocus() hold its field handlers (FieldWatch already filters the focus changes
+//     that must not check).
 #include "registers/common/window/FieldWatch.h"
 #include "registers/common/window/FileViewer.h"
 #include "registers/common/window/RecordStore.h"
@@ -81,6 +86,10 @@ class QToolButton;
 class QTreeWidget;
 class QTreeWidgetItem;
 
+namespace modGeneral {
+struct RecordTreeControls;
+}
+
 class RecordWindowBase : public QWidget
 {
     Q_OBJECT
@@ -101,6 +110,19 @@ public:
         QString wordFieldFile;         // field list file in Template ("in_w.fmt")
         QString wordFieldSection;      // its section ("infile")
         QStringList otherRecordWindows;  // unloaded when this one loads
+        // Builds the class tree with its record leaves (LoadInceptTree / LoadIssueTree).
+        bool (*treeLoader)(const modGeneral::RecordTreeControls&, int&, QString&) = nullptr;
+        // The save's required fields in the order they are checked; those also listed as
+        // trimmed are stored trimmed, so blanks alone count as empty there.
+        QList<int> requiredFields;
+        QList<int> trimmedRequiredFields;
+        int requiredMessageBlanks = 6;  // trailing blanks of the missing-field message
+    };
+
+    // What a row built from the screen is for.
+    enum class RowUse {
+        Store,      // the record table: every column, class positions SaveTypeIndex/SaveClassIndex
+        ViewLabel,  // the label table after a view: no class positions
     };
 
     // The outcome of a print command: whether the record reached its print path.
@@ -194,6 +216,10 @@ protected:
     virtual void makeNumber() = 0;                // MakeInceptNo / MakeIssueNo
     virtual void saveRecord() = 0;                // SaveInceptRecord / SaveIssueRecord
     virtual void viewRecord(const QString& name, const QString& number) = 0;
+    // The record on screen as a row (see RowUse); year is the record's year.
+    virtual RecordStore::Row recordRow(RowUse use, const QString& year, const QString& links) = 0;
+    // The record's year from its date field(s); empty when a date the save needs is no date.
+    virtual QString recordYear() const = 0;
     // The last step of the type handler: the incoming window proposes the type as sender.
     virtual void typeChosen() = 0;
     // "style1" / "style2": shows the report layout (or the window's message for a missing one).
@@ -211,8 +237,25 @@ protected:
     void prepareWebPane();
     // Rebuilds the class list of the type at typeIndex (ClassNames, cobFileClass).
     void fillClassList(int typeIndex);
-    // New-record mode of the buttons, fields and link list (steps every new record shares).
+    // New-record mode of the buttons, fields and level lists (the first steps of a new record).
     void enterNewMode();
+    // The last steps every new record shares: rich texts and link list emptied, cmdAddLink
+    // enabled, tab 0, "编辑新记录", ModifyMode false, txtNoStart "0".
+    void finishNewRecord();
+    // The next automatic number of the type and class on screen (the hidden boxes' class node
+    // once a type was chosen); empty when no number can be built.
+    QString proposedNumber();
+    // [No-Rule] Locked: automatic numbering can be switched off only when it reads false.
+    void applyLockedRule();
+    // Builds the tree with its leaves; keepScreen re-selects the chosen type without running its
+    // handler, so a record just saved stays on screen as it was.
+    void loadRecordTree(bool keepScreen);
+    // The save of the record on screen, new or modified (the steps are in the .cpp).
+    void saveScreenRecord();
+    // The first steps of a view; none when no row matches (the view then ends, silently).
+    std::optional<Db::Recordset> beginView(const QString& name, const QString& number);
+    // The last steps of a view; year is the record's own year, carried by its label row.
+    void finishView(const QString& year);
     // Browse-mode locking after a view (all fields, combos and text boxes locked, buttons).
     void enterBrowseMode();
     // Locks or unlocks every entry control (txtInput, rich text boxes, level combos and,
@@ -247,11 +290,16 @@ protected:
     // that node does not exist.
     QTreeWidgetItem* addRecordLeaf(int typeIndex, int classIndex, const QString& year, qint64 rowid,
                                    const QString& name, const QString& number);
-    // Rebuilds the tree with its leaves (the derived window's tree loader).
-    virtual void loadTree() = 0;
-
     // Shows the "no print template" message.
     static void noTemplateMessage();
+    // n trailing blanks of a message text.
+    static QString blanks(int n);
+
+    // Layout helpers (positions in twips): a caption label; the link tab's frame with the list
+    // and its two buttons; the button row Save, Print, Add, Close.
+    QLabel* addCaption(QWidget* parent, const QString& text, int left, int top, int width);
+    void layoutLinkPage(const QString& frameTitle);
+    void placeButtonRow(int left, int top);
 
     bool event(QEvent* e) override;
     void mouseReleaseEvent(QMouseEvent* e) override;

@@ -1,0 +1,113 @@
+// The outgoing window inside the real main window: opened by 文件发放 with its command locked,
+// one register window at a time, activation after a query jump, closing.
+#include "registers/incoming/frmInfile.h"
+#include "registers/outgoing/frmOutfile.h"
+#include "support/AppFixture.h"
+
+#include "core/WindowUtils.h"
+#include "core/modGeneral.h"
+#include "shell/Windows.h"
+#include "shell/frmMain.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPushButton>
+#include <QTreeWidget>
+
+#include <optional>
+
+using namespace modGeneral;
+
+class LifecycleTest : public AppFixture
+{
+protected:
+    void SetUp() override
+    {
+        AppFixture::SetUp();
+        writeDefaultSettings();
+        WriteIni(QStringLiteral("Other"), QStringLiteral("DataStructureUpdate"), QStringLiteral("040404，25，30，28"));
+        // Plain stand-ins for the windows the main window opens at its start.
+        for (const char* name : {"frmAbout", "frmUpdateDBStructure", "frmTip"}) {
+            const QString n = QLatin1String(name);
+            saved.append({n, Windows::registration(n)});
+            Windows::registerFactory(n, Windows::Kind::Child, [n] {
+                auto* w = new QWidget;
+                w->setObjectName(n);
+                w->resize(200, 100);
+                return w;
+            });
+        }
+        main = qobject_cast<frmMain*>(Windows::showMainWindow());
+        ASSERT_NE(main, nullptr);
+        QApplication::processEvents();
+    }
+    void TearDown() override
+    {
+        AppFixture::TearDown();
+        for (const auto& [name, registration] : saved) {
+            if (registration)
+                Windows::registerFactory(name, registration->kind, registration->factory);
+            else
+                Windows::unregisterFactory(name);
+        }
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    frmOutfile* openOutgoing()
+    {
+        main->M_Rec_Issue->trigger();
+        QApplication::processEvents();
+        return Windows::find<frmOutfile>(QStringLiteral("frmOutfile"));
+    }
+    static QMdiSubWindow* frameOf(QWidget* w) { return qobject_cast<QMdiSubWindow*>(w->parentWidget()); }
+
+    frmMain* main = nullptr;
+    QList<QPair<QString, std::optional<Windows::Registration>>> saved;
+};
+
+TEST_F(LifecycleTest, OutgoingCommandLocksItselfUntilTheWindowCloses)
+{
+    main->M_Rec_Incept->trigger();
+    QApplication::processEvents();
+    ASSERT_TRUE(Windows::isLoaded(QStringLiteral("frmInfile")));
+    frmOutfile* w = openOutgoing();
+    ASSERT_NE(w, nullptr);
+    EXPECT_FALSE(Windows::isLoaded(QStringLiteral("frmInfile"))) << "one register window at a time";
+    EXPECT_TRUE(main->M_Rec_Incept->isEnabled()) << "the incoming window released its command";
+    EXPECT_FALSE(main->M_Rec_Issue->isEnabled());
+    EXPECT_FALSE(main->button(3)->isEnabled());
+    EXPECT_EQ(GetStatusText(2), QStringLiteral("编辑新记录"));
+    EXPECT_TRUE(frameOf(w)->isMaximized());
+
+    ModifyMode = true;
+    CameFromQuery = true;
+    w->cmdClose_Click();
+    QApplication::processEvents();
+    EXPECT_FALSE(Windows::isLoaded(QStringLiteral("frmOutfile")));
+    EXPECT_TRUE(main->M_Rec_Issue->isEnabled());
+    EXPECT_TRUE(main->button(3)->isEnabled());
+    EXPECT_EQ(GetStatusText(2), QString());
+    EXPECT_FALSE(ModifyMode);
+    EXPECT_FALSE(CameFromQuery);
+}
+
+TEST_F(LifecycleTest, ActivationAfterAQueryJumpCollapsesTheFirstYear)
+{
+    WriteIni(QStringLiteral("Load"), QStringLiteral("Phase"), QStringLiteral("2003,2004"));
+    frmOutfile* w = openOutgoing();
+    ASSERT_NE(w, nullptr);
+    Windows::show(QStringLiteral("frmAbout"));
+    QApplication::processEvents();
+
+    QTreeWidgetItem* first = w->TreeView1->topLevelItem(0);
+    ASSERT_EQ(first->text(0), QStringLiteral("2003 年度"));
+    first->setExpanded(true);
+    w->nodeByKey(QStringLiteral("Y2004"))->setExpanded(true);
+    CameFromQuery = true;
+    main->MdiArea->setActiveSubWindow(frameOf(w));
+    QApplication::processEvents();
+    EXPECT_TRUE(frameOf(w)->isMaximized());
+    EXPECT_FALSE(first->isExpanded()) << "the first year node, even when it is not the current year's";
+    EXPECT_TRUE(w->nodeByKey(QStringLiteral("Y2004"))->isExpanded());
+}

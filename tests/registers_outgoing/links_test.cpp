@@ -1,0 +1,47 @@
+// Linked files of an outgoing record: copied under the issue number, stored with the record,
+// shown again by the view; in modify mode removing needs a click on an item first.
+#include "OutgoingFixture.h"
+
+#include <QDir>
+#include <QFile>
+
+using namespace modGeneral;
+
+class LinksTest : public OutgoingFixture
+{
+};
+
+TEST_F(LinksTest, LinksAreCopiedUnderTheIssueNumberStoredAndShownAgain)
+{
+    const QString docs = home() + QStringLiteral("/docs");
+    QDir().mkpath(docs);
+    QFile source(docs + QStringLiteral("/批复.txt"));
+    ASSERT_TRUE(source.open(QIODevice::WriteOnly));
+    source.write("批复");
+    source.close();
+
+    frmOutfile* w = open();
+    fillRequired(w);
+    const QString number = field(w, 0)->text();
+    dialogs.filesNext({source.fileName()});
+    w->cmdAddLink_Click();
+    ASSERT_EQ(w->lvw->topLevelItemCount(), 1);
+    EXPECT_TRUE(QFile::exists(userFolder() + QStringLiteral("/rf/") + number + QStringLiteral("/批复.txt")));
+    dialogs.setDefaultAnswer(Dialogs::Answer::No);
+    w->cmdSave_Click();
+    EXPECT_FALSE(rows(QStringLiteral("outfile")).value(0).value("attachments").toString().isEmpty());
+    EXPECT_EQ(w->lvw->topLevelItemCount(), 0) << "the next record starts without links";
+
+    viewByQuery(w, QStringLiteral("会议通知"), number);
+    ASSERT_EQ(w->lvw->topLevelItemCount(), 1);
+    EXPECT_EQ(w->lvw->topLevelItem(0)->text(0), QStringLiteral("批复.txt"));
+    EXPECT_FALSE(rows(QStringLiteral("labelofoutfile")).value(0).value("attachments").toString().isEmpty());
+
+    w->ModifyRecord();
+    EXPECT_TRUE(w->cmdAddLink->isEnabled());
+    EXPECT_FALSE(w->cmdRemoveLink->isEnabled());
+    QTreeWidgetItem* item = w->lvw->topLevelItem(0);
+    item->setSelected(true);
+    emit w->lvw->itemClicked(item, 0);
+    EXPECT_TRUE(w->cmdRemoveLink->isEnabled());
+}

@@ -1,0 +1,28 @@
+#pragma once
+// Helpers for tests of the register windows (frmInfile, frmOutfile): the rows of a table as
+// column → value maps, the record leaves of a window's tree, a node click as the user makes it.
+#include <QList>
+#include <QString>
+#include <QVariant>
+
+#include <ostream>
+
+class RecordWindowBase;
+class QTreeWidgetItem;
+
+namespace RecordWindowTesting {
+
+// Rows of a table in rowid order, each as lower-case column name → value (with "lk_rowid").
+QList<QVariantMap> tableRows(const QString& table, const QString& where = QString(), const QVariantList& params = {});
+// The record leaf whose text is text, or nullptr.
+QTreeWidgetItem* findLeaf(RecordWindowBase* w, const QString& text);
+// Clicks a tree node as the user does.
+void clickNode(RecordWindowBase* w, QTreeWidgetItem* node);
+
+}  // namespace RecordWindowTesting
+
+// Readable QString values in failure messages.
+inline void PrintTo(const QString& s, std::ostream* os)
+{
+    *os << '"' << s.toStdString() << '"';
+}
