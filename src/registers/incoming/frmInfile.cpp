@@ -74,42 +74,14 @@ frmInfile::~frmInfile() = default;
 
 void frmInfile::layoutControls()
 {
-    // Laid out in twips for an 800x600 screen; FitFormToScreen rescales.
-    resize(Twips::toPixels(11950), Twips::toPixels(7350));
-
-    Frame4->setTitle(IncomingRegister().treeCaption);
-    Frame4->setGeometry(Twips::rect(60, 30, 3300, 7230));
-    TreeView1->setGeometry(Twips::rect(90, 270, 3120, 6870));
-
-    lblFileType->setGeometry(Twips::rect(3480, 150, 900, 255));
-    cobFileType->setGeometry(Twips::rect(4380, 90, 3000, 315));
-    chkAutoNo->setText(QStringLiteral("自动生成接收号"));
-    chkAutoNo->setGeometry(Twips::rect(7650, 90, 2400, 315));
-
-    Frame1->setGeometry(Twips::rect(3450, 450, 8400, 2820));
-    addCaption(Frame1, QStringLiteral("二级分类"), 120, 285, 900);
-    cobFileClass->setGeometry(Twips::rect(1020, 240, 3000, 315));
-    addCaption(Frame1, QStringLiteral("密级"), 4200, 285, 500);
-    cobSecretLevel->setGeometry(Twips::rect(4700, 240, 1400, 315));
-    addCaption(Frame1, QStringLiteral("加急"), 6250, 285, 500);
-    cobUrgentLevel->setGeometry(Twips::rect(6750, 240, 1450, 315));
-
-    struct Place {
-        int field;
-        const char* caption;
-        int left, top, captionWidth, width;
-    };
-    const Place frame1[] = {
-        {0, "接 收 号", 120, 660, 900, 3000}, {1, "接收日期", 4200, 660, 900, 3100},
-        {2, "来文单位", 120, 1080, 900, 3000}, {3, "来文日期", 4200, 1080, 900, 3100},
-        {4, "原 文 号", 120, 1500, 900, 3000}, {7, "来文份数", 4200, 1500, 900, 900},
-        {13, "每份页数", 6150, 1500, 900, 1150}, {5, "文件名称", 120, 1920, 900, 7180},
-        {6, "主 题 词", 120, 2340, 900, 7180},
-    };
-    for (const Place& p : frame1) {
-        addCaption(Frame1, QString::fromUtf8(p.caption), p.left, p.top + 45, p.captionWidth);
-        txtInput[p.field]->setGeometry(Twips::rect(p.left + p.captionWidth, p.top, p.width, 315));
-    }
+    layoutTopArea(QStringLiteral("自动生成接收号"), 2400, 2820);
+    placeFields(Frame1, {
+                            {0, "接 收 号", 120, 660, 900, 3000}, {1, "接收日期", 4200, 660, 900, 3100},
+                            {2, "来文单位", 120, 1080, 900, 3000}, {3, "来文日期", 4200, 1080, 900, 3100},
+                            {4, "原 文 号", 120, 1500, 900, 3000}, {7, "来文份数", 4200, 1500, 900, 900},
+                            {13, "每份页数", 6150, 1500, 900, 1150}, {5, "文件名称", 120, 1920, 900, 7180},
+                            {6, "主 题 词", 120, 2340, 900, 7180},
+                        });
     txtNoStart->setGeometry(Twips::rect(7050, 660, 1150, 315));
     lblNoStart->setGeometry(Twips::rect(6150, 705, 900, 255));
 

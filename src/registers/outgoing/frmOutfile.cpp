@@ -80,43 +80,15 @@ frmOutfile::~frmOutfile() = default;
 
 void frmOutfile::layoutControls()
 {
-    // Laid out in twips for an 800x600 screen; FitFormToScreen rescales.
-    resize(Twips::toPixels(11950), Twips::toPixels(7350));
-
-    Frame4->setTitle(OutgoingRegister().treeCaption);
-    Frame4->setGeometry(Twips::rect(60, 30, 3300, 7230));
-    TreeView1->setGeometry(Twips::rect(90, 270, 3120, 6870));
-
-    lblFileType->setGeometry(Twips::rect(3480, 150, 900, 255));
-    cobFileType->setGeometry(Twips::rect(4380, 90, 3000, 315));
-    chkAutoNo->setText(QStringLiteral("自动设置发文（函件）编号"));
-    chkAutoNo->setGeometry(Twips::rect(7650, 90, 4200, 315));
-
-    Frame1->setGeometry(Twips::rect(3450, 450, 8400, 3240));
-    addCaption(Frame1, QStringLiteral("二级分类"), 120, 285, 900);
-    cobFileClass->setGeometry(Twips::rect(1020, 240, 3000, 315));
-    addCaption(Frame1, QStringLiteral("密级"), 4200, 285, 500);
-    cobSecretLevel->setGeometry(Twips::rect(4700, 240, 1400, 315));
-    addCaption(Frame1, QStringLiteral("加急"), 6250, 285, 500);
-    cobUrgentLevel->setGeometry(Twips::rect(6750, 240, 1450, 315));
-
-    struct Place {
-        int field;
-        const char* caption;
-        int left, top, captionWidth, width;
-    };
-    const Place frame1[] = {
-        {0, "发 文 号", 120, 660, 900, 3000},   {1, "发文日期", 4200, 660, 900, 3100},
-        {2, "拟稿部门", 120, 1080, 900, 3000},  {3, "拟 稿 人", 4200, 1080, 900, 3100},
-        {4, "发往单位", 120, 1500, 900, 4200},  {7, "(主送)份数", 5400, 1500, 1000, 1800},
-        {14, "抄送单位", 120, 1920, 900, 4200}, {24, "抄送份数", 5400, 1920, 1000, 1800},
-        {5, "文件名称", 120, 2340, 900, 7180},  {6, "主 题 词", 120, 2760, 900, 4200},
-        {13, "每份页数", 5400, 2760, 1000, 1800},
-    };
-    for (const Place& p : frame1) {
-        addCaption(Frame1, QString::fromUtf8(p.caption), p.left, p.top + 45, p.captionWidth);
-        txtInput[p.field]->setGeometry(Twips::rect(p.left + p.captionWidth, p.top, p.width, 315));
-    }
+    layoutTopArea(QStringLiteral("自动设置发文（函件）编号"), 4200, 3240);
+    placeFields(Frame1, {
+                            {0, "发 文 号", 120, 660, 900, 3000},   {1, "发文日期", 4200, 660, 900, 3100},
+                            {2, "拟稿部门", 120, 1080, 900, 3000},  {3, "拟 稿 人", 4200, 1080, 900, 3100},
+                            {4, "发往单位", 120, 1500, 900, 4200},  {7, "(主送)份数", 5400, 1500, 1000, 1800},
+                            {14, "抄送单位", 120, 1920, 900, 4200}, {24, "抄送份数", 5400, 1920, 1000, 1800},
+                            {5, "文件名称", 120, 2340, 900, 7180},  {6, "主 题 词", 120, 2760, 900, 4200},
+                            {13, "每份页数", 5400, 2760, 1000, 1800},
+                        });
     txtNoStart->setGeometry(Twips::rect(7050, 240, 1150, 315));
     lblNoStart->setGeometry(Twips::rect(6150, 285, 900, 255));
 

@@ -213,6 +213,37 @@ QLabel* RecordWindowBase::addCaption(QWidget* parent, const QString& text, int l
     return l;
 }
 
+void RecordWindowBase::placeFields(QWidget* frame, std::initializer_list<FieldPlace> places)
+{
+    for (const FieldPlace& p : places) {
+        addCaption(frame, QString::fromUtf8(p.caption), p.left, p.top + 45, p.captionWidth);
+        txtInput[p.field]->setGeometry(Twips::rect(p.left + p.captionWidth, p.top, p.width, 315));
+    }
+}
+
+void RecordWindowBase::layoutTopArea(const QString& autoNoCaption, int autoNoWidth, int frame1Height)
+{
+    // Laid out in twips for an 800x600 screen; FitFormToScreen rescales.
+    resize(Twips::toPixels(11950), Twips::toPixels(7350));
+
+    Frame4->setTitle(m_kind.reg->treeCaption);
+    Frame4->setGeometry(Twips::rect(60, 30, 3300, 7230));
+    TreeView1->setGeometry(Twips::rect(90, 270, 3120, 6870));
+
+    lblFileType->setGeometry(Twips::rect(3480, 150, 900, 255));
+    cobFileType->setGeometry(Twips::rect(4380, 90, 3000, 315));
+    chkAutoNo->setText(autoNoCaption);
+    chkAutoNo->setGeometry(Twips::rect(7650, 90, autoNoWidth, 315));
+
+    Frame1->setGeometry(Twips::rect(3450, 450, 8400, frame1Height));
+    addCaption(Frame1, QStringLiteral("二级分类"), 120, 285, 900);
+    cobFileClass->setGeometry(Twips::rect(1020, 240, 3000, 315));
+    addCaption(Frame1, QStringLiteral("密级"), 4200, 285, 500);
+    cobSecretLevel->setGeometry(Twips::rect(4700, 240, 1400, 315));
+    addCaption(Frame1, QStringLiteral("加急"), 6250, 285, 500);
+    cobUrgentLevel->setGeometry(Twips::rect(6750, 240, 1450, 315));
+}
+
 void RecordWindowBase::layoutLinkPage(const QString& frameTitle)
 {
     fraLinkFrame->setTitle(frameTitle);

@@ -68,6 +68,7 @@
 #include <QWidget>
 
 #include <array>
+#include <initializer_list>
 #include <optional>
 
 class QAction;
@@ -298,6 +299,18 @@ protected:
     // Layout helpers (positions in twips): a caption label; the link tab's frame with the list
     // and its two buttons; the button row Save, Print, Add, Close.
     QLabel* addCaption(QWidget* parent, const QString& text, int left, int top, int width);
+    // A field with its caption to the left: the caption at left, the field after captionWidth,
+    // one line high.
+    struct FieldPlace {
+        int field;
+        const char* caption;  // UTF-8
+        int left, top, captionWidth, width;
+    };
+    void placeFields(QWidget* frame, std::initializer_list<FieldPlace> places);
+    // What both windows place alike: the window size, the tree pane, the type combo, the
+    // automatic-number box (its caption and width differ), the entry frame Frame1 (its height
+    // differs) with the class and level combos on its first line.
+    void layoutTopArea(const QString& autoNoCaption, int autoNoWidth, int frame1Height);
     void layoutLinkPage(const QString& frameTitle);
     void placeButtonRow(int left, int top);
 
