@@ -11,7 +11,11 @@
 #include "support/AppFixture.h"
 #include "support/TestMainWindow.h"
 
+#include <benchmark/benchmark.h>
+
 #include <QCoreApplication>
+#include <QLineEdit>
+#include <QTreeWidget>
 #include <QStringList>
 
 #include <functional>
@@ -106,5 +110,64 @@ public:
 private:
     QString m_windowName;
 };
+
+// The three measurements, shared by the register windows. W is an installation type with:
+//   static constexpr const char* kTable;      the record table ("infile")
+//   static constexpr const char* kNumberCode; the code of its numbers ("I")
+//   static void fillNewRecord(RecordWindowBase*); what the clerk types before a save
+
+// Opening the window; state.range(0): the tree reads every year (1) or the current year (0).
+template <typename W>
+void OpenWindow(benchmark::State& state)
+{
+    W inst;
+    modGeneral::WriteIni(QStringLiteral("Load"), QStringLiteral("LoadingYear"),
+                         state.range(0) ? QStringLiteral("ALL") : QStringLiteral("LocalYear"));
+    int leaves = 0;
+    for (auto _ : state) {
+        RecordWindowBase* w = inst.open();
+        state.PauseTiming();
+        leaves = w ? w->TreeView1->topLevelItem(0)->child(0)->child(0)->childCount() : 0;
+        inst.close();
+        state.ResumeTiming();
+    }
+    if (leaves != kCurrentYearRows / (kTypes * kClasses))
+        state.SkipWithError("the current year's leaves are missing");
+}
+
+// Saving a new record: the row, its leaf, the count and the next number.
+template <typename W>
+void SaveNewRecord(benchmark::State& state)
+{
+    W inst;
+    RecordWindowBase* w = inst.open();
+    int saved = 0;
+    for (auto _ : state) {
+        W::fillNewRecord(w);
+        w->cmdSave_Click();
+        ++saved;
+    }
+    const int stored =
+        Db::scalar(modGeneral::DbConnection(), QStringLiteral("SELECT COUNT(*) FROM ") + QLatin1String(W::kTable)).toInt();
+    if (stored != kRows + saved)
+        state.SkipWithError("not every record was stored");
+}
+
+// Viewing a record as the query window opens it: lookup, fields, label copy.
+template <typename W>
+void ViewRecord(benchmark::State& state)
+{
+    W inst;
+    RecordWindowBase* w = inst.open();
+    int i = 0;
+    for (auto _ : state) {
+        const int row = (i++ * 7919) % kCurrentYearRows;
+        modGeneral::QueryRecordName = QStringLiteral("文件%1").arg(row);
+        modGeneral::QueryRecordNo = placeOf(row, QLatin1String(W::kNumberCode)).number;
+        w->cmdRefresh_Click();
+    }
+    if (modGeneral::GetStatusText(2) != QStringLiteral("浏览记录"))
+        state.SkipWithError("the record was not shown");
+}
 
 }  // namespace RegisterWindowBench

@@ -11,9 +11,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include <QApplication>
 #include <QLineEdit>
-#include <QTreeWidget>
 
 using namespace modGeneral;
 using namespace RegisterWindowBench;
@@ -32,6 +30,14 @@ QVariantList incomingRow(int i)
 class IncomingInstallation : public Installation
 {
 public:
+    static constexpr const char* kTable = "infile";
+    static constexpr const char* kNumberCode = "I";
+    static void fillNewRecord(RecordWindowBase* w)
+    {
+        w->txtInput[4]->setText(QStringLiteral("原文"));
+        w->txtInput[5]->setText(QStringLiteral("新收文件"));
+    }
+
     IncomingInstallation()
         : Installation(QStringLiteral("frmInfile"), IncomingRegister(),
                        QStringLiteral("INSERT INTO infile (filetype, inceptno, inceptdate, originalno, filename, issuedepart, "
@@ -43,55 +49,14 @@ public:
     }
 };
 
-void BM_OpenIncomingWindow(benchmark::State& state)
-{
-    IncomingInstallation inst;
-    WriteIni(QStringLiteral("Load"), QStringLiteral("LoadingYear"),
-             state.range(0) ? QStringLiteral("ALL") : QStringLiteral("LocalYear"));
-    int leaves = 0;
-    for (auto _ : state) {
-        RecordWindowBase* w = inst.open();
-        state.PauseTiming();
-        leaves = w ? w->TreeView1->topLevelItem(0)->child(0)->child(0)->childCount() : 0;
-        inst.close();
-        state.ResumeTiming();
-    }
-    if (leaves != kCurrentYearRows / (kTypes * kClasses))
-        state.SkipWithError("the current year's leaves are missing");
-}
-BENCHMARK(BM_OpenIncomingWindow)->Arg(1)->Arg(0)->ArgName("all_years")->Unit(benchmark::kMillisecond)->MinTime(2.0);
-
-void BM_SaveNewRecord(benchmark::State& state)
-{
-    IncomingInstallation inst;
-    RecordWindowBase* w = inst.open();
-    int saved = 0;
-    for (auto _ : state) {
-        w->txtInput[4]->setText(QStringLiteral("原文"));
-        w->txtInput[5]->setText(QStringLiteral("新收文件"));
-        w->cmdSave_Click();
-        ++saved;
-    }
-    const int stored = Db::scalar(DbConnection(), QStringLiteral("SELECT COUNT(*) FROM infile")).toInt();
-    if (stored != kRows + saved)
-        state.SkipWithError("not every record was stored");
-}
-BENCHMARK(BM_SaveNewRecord)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-
-void BM_ViewRecord(benchmark::State& state)
-{
-    IncomingInstallation inst;
-    RecordWindowBase* w = inst.open();
-    int i = 0;
-    for (auto _ : state) {
-        const int row = (i++ * 7919) % kCurrentYearRows;
-        QueryRecordName = QStringLiteral("文件%1").arg(row);
-        QueryRecordNo = placeOf(row, QStringLiteral("I")).number;
-        w->cmdRefresh_Click();
-    }
-    if (GetStatusText(2) != QStringLiteral("浏览记录"))
-        state.SkipWithError("the record was not shown");
-}
-BENCHMARK(BM_ViewRecord)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK_TEMPLATE(OpenWindow, IncomingInstallation)
+    ->Name("BM_OpenIncomingWindow")
+    ->Arg(1)
+    ->Arg(0)
+    ->ArgName("all_years")
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(2.0);
+BENCHMARK_TEMPLATE(SaveNewRecord, IncomingInstallation)->Name("BM_SaveNewRecord")->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK_TEMPLATE(ViewRecord, IncomingInstallation)->Name("BM_ViewRecord")->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 }  // namespace

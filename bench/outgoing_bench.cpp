@@ -12,9 +12,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include <QApplication>
 #include <QLineEdit>
-#include <QTreeWidget>
 
 using namespace modGeneral;
 using namespace RegisterWindowBench;
@@ -33,6 +31,15 @@ QVariantList outgoingRow(int i)
 class OutgoingInstallation : public Installation
 {
 public:
+    static constexpr const char* kTable = "outfile";
+    static constexpr const char* kNumberCode = "O";
+    static void fillNewRecord(RecordWindowBase* w)
+    {
+        w->txtInput[4]->setText(QStringLiteral("甲单位，乙单位"));
+        w->txtInput[5]->setText(QStringLiteral("新发文件"));
+        w->txtInput[15]->setText(QStringLiteral("附件"));
+    }
+
     OutgoingInstallation()
         : Installation(QStringLiteral("frmOutfile"), OutgoingRegister(),
                        QStringLiteral("INSERT INTO outfile (filetype, issueno, issuedate, issuedepart, inceptunit, filename, "
@@ -46,56 +53,14 @@ public:
     }
 };
 
-void BM_OpenOutgoingWindow(benchmark::State& state)
-{
-    OutgoingInstallation inst;
-    WriteIni(QStringLiteral("Load"), QStringLiteral("LoadingYear"),
-             state.range(0) ? QStringLiteral("ALL") : QStringLiteral("LocalYear"));
-    int leaves = 0;
-    for (auto _ : state) {
-        RecordWindowBase* w = inst.open();
-        state.PauseTiming();
-        leaves = w ? w->TreeView1->topLevelItem(0)->child(0)->child(0)->childCount() : 0;
-        inst.close();
-        state.ResumeTiming();
-    }
-    if (leaves != kCurrentYearRows / (kTypes * kClasses))
-        state.SkipWithError("the current year's leaves are missing");
-}
-BENCHMARK(BM_OpenOutgoingWindow)->Arg(1)->Arg(0)->ArgName("all_years")->Unit(benchmark::kMillisecond)->MinTime(2.0);
-
-void BM_SaveNewRecord(benchmark::State& state)
-{
-    OutgoingInstallation inst;
-    RecordWindowBase* w = inst.open();
-    int saved = 0;
-    for (auto _ : state) {
-        w->txtInput[4]->setText(QStringLiteral("甲单位，乙单位"));
-        w->txtInput[5]->setText(QStringLiteral("新发文件"));
-        w->txtInput[15]->setText(QStringLiteral("附件"));
-        w->cmdSave_Click();
-        ++saved;
-    }
-    const int stored = Db::scalar(DbConnection(), QStringLiteral("SELECT COUNT(*) FROM outfile")).toInt();
-    if (stored != kRows + saved)
-        state.SkipWithError("not every record was stored");
-}
-BENCHMARK(BM_SaveNewRecord)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-
-void BM_ViewRecord(benchmark::State& state)
-{
-    OutgoingInstallation inst;
-    RecordWindowBase* w = inst.open();
-    int i = 0;
-    for (auto _ : state) {
-        const int row = (i++ * 7919) % kCurrentYearRows;
-        QueryRecordName = QStringLiteral("文件%1").arg(row);
-        QueryRecordNo = placeOf(row, QStringLiteral("O")).number;
-        w->cmdRefresh_Click();
-    }
-    if (GetStatusText(2) != QStringLiteral("浏览记录"))
-        state.SkipWithError("the record was not shown");
-}
-BENCHMARK(BM_ViewRecord)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK_TEMPLATE(OpenWindow, OutgoingInstallation)
+    ->Name("BM_OpenOutgoingWindow")
+    ->Arg(1)
+    ->Arg(0)
+    ->ArgName("all_years")
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(2.0);
+BENCHMARK_TEMPLATE(SaveNewRecord, OutgoingInstallation)->Name("BM_SaveNewRecord")->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK_TEMPLATE(ViewRecord, OutgoingInstallation)->Name("BM_ViewRecord")->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 }  // namespace
