@@ -2,6 +2,7 @@
 // one register window at a time, activation, the tree menu, closing.
 #include "registers/incoming/frmInfile.h"
 #include "support/AppFixture.h"
+#include "support/StandInWindows.h"
 
 #include "core/WindowUtils.h"
 #include "core/modGeneral.h"
@@ -30,16 +31,8 @@ protected:
         writeDefaultSettings();
         WriteIni(QStringLiteral("Other"), QStringLiteral("DataStructureUpdate"), QStringLiteral("040404，25，30，28"));
         // Plain stand-ins for the windows this test opens beside the incoming one.
-        for (const char* name : {"frmOutfile", "frmAbout", "frmUpdateDBStructure", "frmTip"}) {
-            const QString n = QLatin1String(name);
-            saved.append({n, Windows::registration(n)});
-            Windows::registerFactory(n, Windows::Kind::Child, [n] {
-                auto* w = new QWidget;
-                w->setObjectName(n);
-                w->resize(200, 100);
-                return w;
-            });
-        }
+        for (const char* name : {"frmOutfile", "frmAbout", "frmUpdateDBStructure", "frmTip"})
+            standIns.add(QLatin1String(name), Windows::Kind::Child);
         main = qobject_cast<frmMain*>(Windows::showMainWindow());
         ASSERT_NE(main, nullptr);
         QApplication::processEvents();
@@ -47,12 +40,6 @@ protected:
     void TearDown() override
     {
         AppFixture::TearDown();
-        for (const auto& [name, registration] : saved) {
-            if (registration)
-                Windows::registerFactory(name, registration->kind, registration->factory);
-            else
-                Windows::unregisterFactory(name);
-        }
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
     frmInfile* openIncoming()
@@ -64,7 +51,7 @@ protected:
     static QMdiSubWindow* frameOf(QWidget* w) { return qobject_cast<QMdiSubWindow*>(w->parentWidget()); }
 
     frmMain* main = nullptr;
-    QList<QPair<QString, std::optional<Windows::Registration>>> saved;
+    StandInWindows standIns;
 };
 
 TEST_F(LifecycleTest, IncomingCommandLocksItselfUntilTheWindowCloses)

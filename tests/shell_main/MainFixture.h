@@ -4,6 +4,7 @@
 // windows that the main window opens (restored afterwards), so the main window's commands can
 // be watched without the real subsystems.
 #include "support/AppFixture.h"
+#include "support/StandInWindows.h"
 
 #include "shell/Windows.h"
 
@@ -18,22 +19,6 @@ class frmMain;
 class QMdiSubWindow;
 
 // Puts stand-ins under window names and restores what was registered there before.
-class StandInWindows
-{
-public:
-    ~StandInWindows();
-    // A plain widget named name; what opened it is appended to the log. setUp may add controls.
-    void add(const QString& name, Windows::Kind kind, std::function<void(QWidget*)> setUp = {});
-    // No window at all under this name.
-    void remove(const QString& name);
-
-    QStringList log;  // names in the order their windows were created
-
-private:
-    void save(const QString& name);
-    QMap<QString, std::optional<Windows::Registration>> m_saved;
-};
-
 class MainFixture : public AppFixture
 {
 protected:
