@@ -2,7 +2,11 @@
 // the receive date.
 #include "IncomingFixture.h"
 
+#include "core/modResizeForm.h"
+
 #include <QApplication>
+#include <QGroupBox>
+#include <QLabel>
 #include <QTest>
 
 using namespace modGeneral;
@@ -130,4 +134,19 @@ TEST_F(FieldsTest, FileNameIsCutAt200Characters)
     field(w, 5)->setText(QStringLiteral("  ") + QString(200, u'文') + QStringLiteral("  "));
     moveFocusTo(field(w, 6));
     EXPECT_TRUE(dialogs.shown.isEmpty()) << "blanks around 200 characters do not count";
+}
+
+TEST_F(FieldsTest, CaptionsMoveWithTheirFieldsWhenTheWindowIsRescaled)
+{
+    frmInfile* w = open();
+    QLabel* caption = nullptr;
+    for (QLabel* l : w->Frame1->findChildren<QLabel*>())
+        if (l->text() == QStringLiteral("接收日期"))
+            caption = l;
+    ASSERT_NE(caption, nullptr);
+    QLineEdit* date = field(w, 1);
+    const int gapBefore = date->x() - caption->x();
+    modResizeForm::FirstFit = false;
+    modResizeForm::ScaleControls(2.0f, 1.0f, w);
+    EXPECT_EQ(date->x() - caption->x(), 2 * gapBefore);
 }

@@ -209,6 +209,8 @@ void RecordWindowBase::createControls()
 QLabel* RecordWindowBase::addCaption(QWidget* parent, const QString& text, int left, int top, int width)
 {
     auto* l = new QLabel(text, parent);
+    // Named like every placed control, so the rescaling moves it with its field.
+    l->setObjectName(QStringLiteral("lblCaption") + QString::number(++m_captionCount));
     l->setGeometry(Twips::rect(left, top, width, 255));
     return l;
 }

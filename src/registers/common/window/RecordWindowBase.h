@@ -326,6 +326,7 @@ protected:
     void Form_Unload();
 
 private:
+    int m_captionCount = 0;
     void createControls();
     void connectHandlers();
     void lvw_ItemClick(QTreeWidgetItem* item);
