@@ -559,7 +559,6 @@ bool frmLogin::eventFilter(QObject* watched, QEvent* event)
     for (int i = 0; i < 2; ++i) {
         if (watched != lblButton[i])
             continue;
-        auto* m = static_cast<QMouseEvent*>(event);
         if (type == QEvent::MouseMove) {
             lblButton_MouseMove(i);
             return true;
@@ -569,6 +568,7 @@ bool frmLogin::eventFilter(QObject* watched, QEvent* event)
             return true;
         }
         if (type == QEvent::MouseButtonRelease) {
+            auto* m = static_cast<QMouseEvent*>(event);
             if (m->button() == Qt::LeftButton && lblButton[i]->rect().contains(m->position().toPoint()))
                 lblButton_Click(i);
             return true;

@@ -170,13 +170,14 @@ TEST_F(DatabaseFileTest, UnusableDatabaseFilesTakeTheFailurePath)
         {"a settings file", QByteArray("[Load]\r\nPhase=2004\r\n")},
         {"empty", QByteArray()},  // SQLite reads it as a database without tables
     };
+    int splashStops = 0;
+    StopSplashSteps = [&] { ++splashStops; };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         putFile(dbPath(), c.content);
         dialogs.clear();
         shell.endCount = 0;
-        int splashStops = 0;
-        StopSplashSteps = [&] { ++splashStops; };
+        splashStops = 0;
         EXPECT_FALSE(OpenDatabase());
         expectFailurePath();
         EXPECT_EQ(splashStops, 1);

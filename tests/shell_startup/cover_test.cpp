@@ -105,8 +105,10 @@ TEST_F(CoverTest, ADatabaseTheMainWindowCannotOpenStopsTheChecks)
     clock.advance(900);
     ASSERT_TRUE(StopSplashSteps);
     StopSplashSteps();
-    clock.advance(1500);
-    EXPECT_EQ(w->CheckStep, 6);
+    clock.advance(1499);
+    EXPECT_EQ(w->CheckStep, 6);  // no further steps; the splash closes 1.5 s after the stop
+    clock.advance(1);
+    EXPECT_FALSE(splashOpen());
     EXPECT_EQ(shell.endCount, 1);
     EXPECT_EQ(shownMainWindow(), nullptr);
     EXPECT_FALSE(StopSplashSteps);
