@@ -36,15 +36,6 @@ protected:
     {
         modGeneral::MainWindow = nullptr;
         modGeneral::MainMdiArea = nullptr;
-        // Windows without a parent go first, with what they own: the harness's own sweep would
-        // otherwise also delete a combo box's popup after the combo box took it along.
-        QList<QPointer<QWidget>> windows;
-        for (QWidget* w : QApplication::topLevelWidgets()) {
-            if (!w->parentWidget())
-                windows << w;
-        }
-        for (const QPointer<QWidget>& w : windows)
-            delete w.data();
         AppFixture::TearDown();
     }
 

@@ -24,17 +24,8 @@ class StartupFixture : public AppFixture
 protected:
     void TearDown() override
     {
-        // Windows first, with the popups they own, so no popup is deleted twice.
-        QList<QPointer<QWidget>> windows;
-        for (QWidget* w : QApplication::topLevelWidgets())
-            if (!w->parentWidget())
-                windows << w;
-        for (const QPointer<QWidget>& w : windows)
-            if (w)
-                w->close();
-        flushDeletes();
-        for (const QPointer<QWidget>& w : windows)
-            delete w.data();
+        // The windows go before the lock they hold.
+        closeAllWindows();
         Application::releaseSingleInstance();
         AppFixture::TearDown();
         modResizeForm::StartupResolution.clear();

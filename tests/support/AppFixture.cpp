@@ -72,11 +72,11 @@ void AppFixture::SetUp()
     Shell::setBackend(&shell);
 }
 
-void AppFixture::TearDown()
+void AppFixture::closeAllWindows()
 {
-    // Close every window the test left open before the fakes go away.
-    // Popups of combo boxes are top-level widgets owned by their combo: only windows without a
-    // parent are deleted here, each guarded, since closing one window may delete another.
+    // Popups of combo boxes and menus are top-level widgets owned by their window: only windows
+    // without a parent are closed and deleted here, each guarded, since closing one window may
+    // delete another. Windows that unload themselves are deleted later: that is flushed first.
     QList<QPointer<QWidget>> windows;
     for (QWidget* w : QApplication::topLevelWidgets())
         if (!w->parentWidget())
@@ -84,11 +84,18 @@ void AppFixture::TearDown()
     for (const QPointer<QWidget>& w : windows)
         if (w)
             w->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     for (const QPointer<QWidget>& w : windows)
         if (w)
             delete w.data();
     QCoreApplication::processEvents();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+void AppFixture::TearDown()
+{
+    // Every window the test left open goes before the fakes do.
+    closeAllWindows();
     modGeneral::CloseDbConnection();
     Db::close(QStringLiteral("Connect2mdb"));
     Dialogs::setBackend(nullptr);

@@ -20,6 +20,8 @@ class AppFixture : public ::testing::Test
 protected:
     void SetUp() override;
     void TearDown() override;
+    // Closes and deletes every window left open (TearDown does it first of all).
+    static void closeAllWindows();
 
     // Paths inside the temporary installation.
     QString home() const { return m_home->path(); }
