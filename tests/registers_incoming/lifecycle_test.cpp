@@ -1,8 +1,7 @@
 // The incoming window inside the real main window: opened by 文件接收 with its command locked,
 // one register window at a time, activation, the tree menu, closing.
 #include "registers/incoming/frmInfile.h"
-#include "support/AppFixture.h"
-#include "support/StandInWindows.h"
+#include "support/MainWindowFixture.h"
 
 #include "core/WindowUtils.h"
 #include "core/modGeneral.h"
@@ -22,25 +21,14 @@
 
 using namespace modGeneral;
 
-class LifecycleTest : public AppFixture
+class LifecycleTest : public MainWindowFixture
 {
 protected:
     void SetUp() override
     {
-        AppFixture::SetUp();
-        writeDefaultSettings();
-        WriteIni(QStringLiteral("Other"), QStringLiteral("DataStructureUpdate"), QStringLiteral("040404，25，30，28"));
-        // Plain stand-ins for the windows this test opens beside the incoming one.
-        for (const char* name : {"frmOutfile", "frmAbout", "frmUpdateDBStructure", "frmTip"})
-            standIns.add(QLatin1String(name), Windows::Kind::Child);
-        main = qobject_cast<frmMain*>(Windows::showMainWindow());
-        ASSERT_NE(main, nullptr);
-        QApplication::processEvents();
-    }
-    void TearDown() override
-    {
-        AppFixture::TearDown();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        MainWindowFixture::SetUp();
+        // The other register window this test opens beside the incoming one.
+        standIns.add(QStringLiteral("frmOutfile"), Windows::Kind::Child);
     }
     frmInfile* openIncoming()
     {
@@ -48,10 +36,6 @@ protected:
         QApplication::processEvents();
         return Windows::find<frmInfile>(QStringLiteral("frmInfile"));
     }
-    static QMdiSubWindow* frameOf(QWidget* w) { return qobject_cast<QMdiSubWindow*>(w->parentWidget()); }
-
-    frmMain* main = nullptr;
-    StandInWindows standIns;
 };
 
 TEST_F(LifecycleTest, IncomingCommandLocksItselfUntilTheWindowCloses)

@@ -2,8 +2,7 @@
 // one register window at a time, activation after a query jump, closing.
 #include "registers/incoming/frmInfile.h"
 #include "registers/outgoing/frmOutfile.h"
-#include "support/AppFixture.h"
-#include "support/StandInWindows.h"
+#include "support/MainWindowFixture.h"
 
 #include "core/WindowUtils.h"
 #include "core/modGeneral.h"
@@ -21,36 +20,15 @@
 
 using namespace modGeneral;
 
-class LifecycleTest : public AppFixture
+class LifecycleTest : public MainWindowFixture
 {
 protected:
-    void SetUp() override
-    {
-        AppFixture::SetUp();
-        writeDefaultSettings();
-        WriteIni(QStringLiteral("Other"), QStringLiteral("DataStructureUpdate"), QStringLiteral("040404，25，30，28"));
-        // Plain stand-ins for the windows the main window opens at its start.
-        for (const char* name : {"frmAbout", "frmUpdateDBStructure", "frmTip"})
-            standIns.add(QLatin1String(name), Windows::Kind::Child);
-        main = qobject_cast<frmMain*>(Windows::showMainWindow());
-        ASSERT_NE(main, nullptr);
-        QApplication::processEvents();
-    }
-    void TearDown() override
-    {
-        AppFixture::TearDown();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
     frmOutfile* openOutgoing()
     {
         main->M_Rec_Issue->trigger();
         QApplication::processEvents();
         return Windows::find<frmOutfile>(QStringLiteral("frmOutfile"));
     }
-    static QMdiSubWindow* frameOf(QWidget* w) { return qobject_cast<QMdiSubWindow*>(w->parentWidget()); }
-
-    frmMain* main = nullptr;
-    StandInWindows standIns;
 };
 
 TEST_F(LifecycleTest, OutgoingCommandLocksItselfUntilTheWindowCloses)

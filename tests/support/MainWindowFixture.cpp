@@ -1,0 +1,26 @@
+#include "support/MainWindowFixture.h"
+
+#include "core/modGeneral.h"
+#include "shell/Windows.h"
+#include "shell/frmMain.h"
+
+#include <QApplication>
+#include <QMdiSubWindow>
+
+void MainWindowFixture::SetUp()
+{
+    AppFixture::SetUp();
+    writeDefaultSettings();
+    modGeneral::WriteIni(QStringLiteral("Other"), QStringLiteral("DataStructureUpdate"),
+                         QStringLiteral("040404，25，30，28"));
+    for (const char* name : {"frmAbout", "frmUpdateDBStructure", "frmTip"})
+        standIns.add(QLatin1String(name), Windows::Kind::Child);
+    main = qobject_cast<frmMain*>(Windows::showMainWindow());
+    ASSERT_NE(main, nullptr);
+    QApplication::processEvents();
+}
+
+QMdiSubWindow* MainWindowFixture::frameOf(QWidget* child)
+{
+    return qobject_cast<QMdiSubWindow*>(child->parentWidget());
+}
