@@ -203,6 +203,32 @@ QStringList IniDocument::keyNames(const QString& section) const
     return names;
 }
 
+QList<IniDocument::SectionRange> IniDocument::sectionRanges() const
+{
+    QList<SectionRange> ranges;
+    QString name;
+    for (int i = 0; i < lines.size(); ++i) {
+        if (!isSectionLine(lines[i], &name))
+            continue;
+        if (!ranges.isEmpty())
+            ranges.last().end = i;
+        ranges.append({name, i, static_cast<int>(lines.size())});
+    }
+    return ranges;
+}
+
+std::optional<QString> IniDocument::valueAt(int sectionLine, const QString& key) const
+{
+    if (sectionLine < 0 || sectionLine >= lines.size() || !isSectionLine(lines[sectionLine]))
+        return std::nullopt;
+    const int k = findKey(sectionLine, key);
+    if (k < 0)
+        return std::nullopt;
+    QString raw;
+    splitKeyLine(lines[k], nullptr, &raw);
+    return cleanValue(raw);
+}
+
 QByteArray IniDocument::toBytes() const
 {
     QByteArray out;

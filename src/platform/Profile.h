@@ -33,6 +33,17 @@ public:
     QStringList sectionNames() const;
     QStringList keyNames(const QString& section) const;
 
+    // Every section in file order with its lines [begin, end) (the section line included), for
+    // callers that walk a large file once instead of looking each section up.
+    struct SectionRange {
+        QString name;
+        int begin = 0;
+        int end = 0;
+    };
+    QList<SectionRange> sectionRanges() const;
+    // The value of key in the section whose line is sectionLine, read as value() reads it.
+    std::optional<QString> valueAt(int sectionLine, const QString& key) const;
+
     QByteArray toBytes() const;
     // Writes atomically; false when the file cannot be written (nothing is changed then).
     bool save(const QString& path) const;

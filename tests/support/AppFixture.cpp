@@ -70,6 +70,7 @@ void AppFixture::SetUp()
     Dialogs::setBackend(&dialogs);
     Clock::setBackend(&clock);
     Shell::setBackend(&shell);
+    Sound::setBackend(&sound);
 }
 
 void AppFixture::closeAllWindows()
@@ -101,6 +102,7 @@ void AppFixture::TearDown()
     Dialogs::setBackend(nullptr);
     Clock::setBackend(nullptr);
     Shell::setBackend(nullptr);
+    Sound::setBackend(nullptr);
     modGeneral::ResetState();
     m_home.reset();
     qunsetenv("LEDGERKEEPER_HOME");

@@ -1,9 +1,10 @@
 #pragma once
 // Scripted stand-ins for the platform layers: message boxes and dialogs, the clock and its
-// timers, and the desktop shell.
+// timers, the desktop shell and the sound.
 #include "platform/Clock.h"
 #include "platform/Dialogs.h"
 #include "platform/Shell.h"
+#include "platform/Sound.h"
 
 #include <QDateTime>
 #include <QList>
@@ -113,4 +114,32 @@ public:
         ++endCount;
         lastExitCode = exitCode;
     }
+};
+
+// Records the tunes asked for and the beeps; plays nothing.
+class FakeSound : public Sound::Backend
+{
+public:
+    QStringList played;   // paths, in order
+    int stops = 0;
+    int beeps = 0;
+    // What play() answers for a file that is a MIDI file (other files always fail).
+    bool deviceAvailable = true;
+
+    bool play(const QString& path, bool) override
+    {
+        played << path;
+        m_playing = deviceAvailable && Sound::isMidiFile(path);
+        return m_playing;
+    }
+    void stop() override
+    {
+        ++stops;
+        m_playing = false;
+    }
+    bool isPlaying() const override { return m_playing; }
+    void beep() override { ++beeps; }
+
+private:
+    bool m_playing = false;
 };
