@@ -134,13 +134,17 @@ bool isEmptyEvent(const NoticeEvent& e)
 // Time order; events whose Time is no date keep their order behind the dated ones.
 void sortByTime(QList<NoticeEvent>& events)
 {
-    std::stable_sort(events.begin(), events.end(), [](const NoticeEvent& a, const NoticeEvent& b) {
-        const QDateTime ta = NoticeDateTime(a.Time);
-        const QDateTime tb = NoticeDateTime(b.Time);
-        if (!ta.isValid() || !tb.isValid())
-            return ta.isValid() && !tb.isValid();
-        return ta < tb;
+    QList<QPair<QDateTime, NoticeEvent>> keyed;
+    keyed.reserve(events.size());
+    for (const NoticeEvent& e : events)
+        keyed.append({NoticeDateTime(e.Time), e});
+    std::stable_sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) {
+        if (!a.first.isValid() || !b.first.isValid())
+            return a.first.isValid() && !b.first.isValid();
+        return a.first < b.first;
     });
+    for (int i = 0; i < keyed.size(); ++i)
+        events[i] = keyed[i].second;
 }
 
 bool sameEvents(const QList<NoticeEvent>& a, const QList<NoticeEvent>& b)

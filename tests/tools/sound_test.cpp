@@ -59,4 +59,14 @@ TEST(SoundTest, FilesThatAreNoTunesAreRefused)
     }
 }
 
+TEST(SoundTest, TheRealPlayerPlaysOrSaysItCannotAndTheDeviceClosesOnStop)
+{
+    // Without an audio device (as on a build machine) play() answers false at once, so the
+    // pop-up falls back to its beeps; with one, stop() closes it again.
+    const bool playing = Sound::play(builtAppFolder() + QStringLiteral("/info.mid"));
+    EXPECT_EQ(Sound::isPlaying(), playing);
+    Sound::stop();
+    EXPECT_FALSE(Sound::isPlaying());
+}
+
 }  // namespace
