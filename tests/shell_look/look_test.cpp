@@ -1,11 +1,14 @@
 // What every window of the program shares: Qt's own dialogs in Chinese, the program's icon, and
 // message texts whose line breaks show whatever the style.
+#include "platform/CodePage.h"
 #include "platform/Dialogs.h"
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QDialogButtonBox>
+#include <QFile>
+#include <QImage>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
@@ -49,4 +52,18 @@ TEST(Look, TheRealMessageBoxShowsPlainTextWithItsLineBreaks)
     Dialogs::msgBox(QStringLiteral("<b>编号</b>\r已存在"), Dialogs::Style::Information, QStringLiteral("提示"));
     EXPECT_EQ(shownText, QStringLiteral("<b>编号</b>\n已存在"));
     EXPECT_EQ(format, Qt::PlainText);
+}
+
+TEST(Look, TheProgramFolderHoldsTheShippedPagesAndImages)
+{
+    const QString app = QStringLiteral(LK_TEST_APP_DIR);
+    const QImage marker(app + QStringLiteral("/media/new.gif"));
+    ASSERT_FALSE(marker.isNull());
+    EXPECT_LE(marker.width(), 64);
+
+    QFile page(app + QStringLiteral("/media/about.htm"));
+    ASSERT_TRUE(page.open(QIODevice::ReadOnly));
+    const QByteArray bytes = page.readAll();
+    EXPECT_TRUE(bytes.contains("charset=gb2312"));
+    EXPECT_TRUE(CodePage::toUnicode(bytes).contains(QStringLiteral("链接文件")));
 }
