@@ -80,6 +80,7 @@ frmSetEvent::frmSetEvent()
     frame2 = new QGroupBox(QStringLiteral("有效的事务记录"), this);
     frame2->setObjectName(QStringLiteral("frame2"));
     frame2->setGeometry(Twips::rect(120, kListTop, 4815, 2535));
+    frame2->setAutoFillBackground(true);
     ListView1 = new QTreeWidget(frame2);
     ListView1->setObjectName(QStringLiteral("ListView1"));
     ListView1->setColumnCount(2);
