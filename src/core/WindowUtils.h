@@ -1,5 +1,7 @@
 #pragma once
 // Window utilities of modGeneral shared by many windows.
+#include <QColor>
+#include <QRect>
 #include <QString>
 #include <Qt>
 
@@ -19,5 +21,9 @@ void CenterChildForm(QWidget* mainWindow, QWidget* child);
 void FrameAndCenterChildForm(QWidget* child, Qt::WindowFlags frameFlags);
 // Closes the incoming, outgoing and drawing windows, in this order, each when loaded.
 void UnloadRecordForms();
+// The whole screen the free windows place themselves on (800×600 when there is none).
+QRect ScreenRect();
+// Fills the widget's background with colour.
+void SetBackColor(QWidget* widget, const QColor& colour);
 
 }  // namespace modGeneral

@@ -122,15 +122,7 @@ int IniDocument::findKey(int sectionLine, const QString& key) const
 
 std::optional<QString> IniDocument::value(const QString& section, const QString& key) const
 {
-    const int s = findSection(section);
-    if (s < 0)
-        return std::nullopt;
-    const int k = findKey(s, key);
-    if (k < 0)
-        return std::nullopt;
-    QString raw;
-    splitKeyLine(lines[k], nullptr, &raw);
-    return cleanValue(raw);
+    return valueAt(findSection(section), key);
 }
 
 void IniDocument::setValue(const QString& section, const QString& key, const QString& value)

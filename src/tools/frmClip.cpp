@@ -1,6 +1,7 @@
 #include "tools/frmClip.h"
 
 #include "core/Twips.h"
+#include "core/WindowUtils.h"
 #include "core/modGeneral.h"
 #include "shell/Windows.h"
 #include "tools/ActiveField.h"
@@ -16,7 +17,6 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QScreen>
 #include <QScrollBar>
 #include <QWindow>
 
@@ -27,12 +27,6 @@ const Windows::Registrar registrar(QStringLiteral("frmClip"), Windows::Kind::Top
 constexpr int kEntryHeight = 825;  // twips
 constexpr int kEntryGap = 25;
 const QString kHint = QStringLiteral("双击列表项粘贴");
-
-QRect screenRect()
-{
-    QScreen* screen = QGuiApplication::primaryScreen();
-    return screen ? screen->geometry() : QRect(0, 0, 800, 600);
-}
 
 QPixmap handlePicture(const QSize& size)
 {
@@ -53,10 +47,7 @@ frmClip::frmClip()
     setObjectName(QStringLiteral("frmClip"));
     setWindowTitle(QStringLiteral("剪贴板"));
     setFixedSize(Twips::toPixels(2505), Twips::toPixels(3750));
-    setAutoFillBackground(true);
-    QPalette grey = palette();
-    grey.setColor(QPalette::Window, QColor(192, 192, 192));
-    setPalette(grey);
+    modGeneral::SetBackColor(this, QColor(192, 192, 192));
     setMouseTracking(true);
 
     Image1 = new QLabel(this);
@@ -80,14 +71,10 @@ frmClip::frmClip()
     Pic1 = new QWidget(this);
     Pic1->setObjectName(QStringLiteral("Pic1"));
     Pic1->setGeometry(Twips::rect(60, 585, 2145, 2820));
-    Pic1->setAutoFillBackground(true);
-    QPalette white = Pic1->palette();
-    white.setColor(QPalette::Window, Qt::white);
-    Pic1->setPalette(white);
+    modGeneral::SetBackColor(Pic1, Qt::white);
     Pic2 = new QWidget(Pic1);
     Pic2->setObjectName(QStringLiteral("Pic2"));
-    Pic2->setAutoFillBackground(true);
-    Pic2->setPalette(white);
+    modGeneral::SetBackColor(Pic2, Qt::white);
 
     // lblClip(1) … lblClip(7) below lblClip(0), each 25 twips under the one before.
     int top = 0;
@@ -154,7 +141,7 @@ frmClip::frmClip()
 
 void frmClip::Form_Load()
 {
-    const QRect screen = screenRect();
+    const QRect screen = modGeneral::ScreenRect();
     move(parkedLeft(), (screen.height() - height()) / 2);
     m_lastUsed = 0;
     lblID->clear();
@@ -167,7 +154,7 @@ int frmClip::mainInnerWidth() const
 {
     if (modGeneral::MainWindow)
         return modGeneral::MainWindow->width();
-    return screenRect().width();
+    return modGeneral::ScreenRect().width();
 }
 
 int frmClip::parkedLeft() const

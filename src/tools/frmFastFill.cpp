@@ -1,6 +1,7 @@
 #include "tools/frmFastFill.h"
 
 #include "core/Twips.h"
+#include "core/WindowUtils.h"
 #include "core/modGeneral.h"
 #include "platform/Dialogs.h"
 #include "shell/Windows.h"
@@ -14,7 +15,6 @@
 #include <QListWidget>
 #include <QMouseEvent>
 #include <QPushButton>
-#include <QScreen>
 #include <QWindow>
 
 namespace {
@@ -33,10 +33,7 @@ frmFastFill::frmFastFill()
     setObjectName(QStringLiteral("frmFastFill"));
     setWindowTitle(QStringLiteral("快速填充"));
     setFixedSize(Twips::toPixels(4155), Twips::toPixels(2895));
-    setAutoFillBackground(true);
-    QPalette grey = palette();
-    grey.setColor(QPalette::Window, QColor(192, 192, 192));
-    setPalette(grey);
+    modGeneral::SetBackColor(this, QColor(192, 192, 192));
 
     Text1 = new QLineEdit(kHint, this);
     Text1->setObjectName(QStringLiteral("Text1"));
@@ -89,10 +86,8 @@ void frmFastFill::Form_Load()
     const QString list = modGeneral::ReadChunkedIni(QStringLiteral("AutoFillItem"), QStringLiteral("List"));
     if (!list.isEmpty())
         List1->addItems(list.split(u','));
-    if (QScreen* screen = QGuiApplication::primaryScreen()) {
-        const QRect r = screen->geometry();
-        move(r.x() + (r.width() - width()) / 2, r.y() + (r.height() - height()) / 2);
-    }
+    const QRect screen = modGeneral::ScreenRect();
+    move(screen.x() + (screen.width() - width()) / 2, screen.y() + (screen.height() - height()) / 2);
 }
 
 void frmFastFill::unloadMe()

@@ -1,6 +1,7 @@
 #include "tools/frmNotice.h"
 
 #include "core/Twips.h"
+#include "core/WindowUtils.h"
 #include "platform/Profile.h"
 #include "platform/Sound.h"
 #include "shell/Windows.h"
@@ -10,10 +11,8 @@
 #include <QCloseEvent>
 #include <QFileInfo>
 #include <QFrame>
-#include <QGuiApplication>
 #include <QLabel>
 #include <QMouseEvent>
-#include <QScreen>
 #include <QTreeWidget>
 
 namespace {
@@ -24,12 +23,6 @@ constexpr int kBeeps = 5;
 constexpr int kSlideStep = 100;   // twips a tick
 constexpr int kRestAbove = 500;   // twips between the window's bottom and the screen's when it rests
 
-QRect screenRect()
-{
-    QScreen* screen = QGuiApplication::primaryScreen();
-    return screen ? screen->geometry() : QRect(0, 0, 800, 600);
-}
-
 }  // namespace
 
 frmNotice::frmNotice()
@@ -38,10 +31,7 @@ frmNotice::frmNotice()
     setObjectName(QStringLiteral("frmNotice"));
     setWindowTitle(QStringLiteral("事务提醒"));
     setFixedSize(Twips::toPixels(3330), Twips::toPixels(1290));
-    setAutoFillBackground(true);
-    QPalette green = palette();
-    green.setColor(QPalette::Window, QColor(0, 192, 0));
-    setPalette(green);
+    modGeneral::SetBackColor(this, QColor(0, 192, 0));
 
     // The background picture: a lighter panel inside the green border.
     auto* panel = new QFrame(this);
@@ -97,7 +87,7 @@ void frmNotice::Form_Load()
         main->ArmAlarmWatch();
     }
     // Right edge on the screen's right edge, out of sight below the screen.
-    const QRect screen = screenRect();
+    const QRect screen = modGeneral::ScreenRect();
     move(screen.right() + 1 - width(), screen.bottom() + 1 + height());
     Timer2->setEnabled(true);
     PlayNoticeMusic();
@@ -128,7 +118,7 @@ void frmNotice::PlayNoticeMusic()
 
 int frmNotice::restingTop() const
 {
-    const QRect screen = screenRect();
+    const QRect screen = modGeneral::ScreenRect();
     return screen.bottom() + 1 - height() - Twips::toPixels(kRestAbove);
 }
 
