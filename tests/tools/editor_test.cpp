@@ -131,6 +131,18 @@ TEST_F(EditorTest, ATodaysNoteStartsTheWatchAndRemovingItStopsIt)
     EXPECT_EQ(w->ListView1->topLevelItemCount(), 0);
 }
 
+TEST_F(EditorTest, ATodaysAlarmThatHasNotRungYetStaysListedWhenTheListIsRebuilt)
+{
+    // 09:00 came while the watch could not ring it (a pop-up was open): it is still in the file.
+    writeAlarmFile(alarmFile(), {{"2004-05-07 09:00", "missed"}, {"2004-05-07 11:00", "later"},
+                                 {"2004-05-08 09:00", "tomorrow"}});
+    frmSetEvent* w = openEditor();
+    setNote(w, QStringLiteral("2004-05-09 09:00"), QStringLiteral("new"));
+    EXPECT_EQ(listed(), (QStringList{"09:00|missed", "11:00|later"}));
+    clock.advance(20 * 1000);
+    EXPECT_NE(Windows::find(QStringLiteral("frmNotice")), nullptr);
+}
+
 TEST_F(EditorTest, RemoveWorksOnTheFileAsItStandsNotOnAnOlderList)
 {
     frmSetEvent* w = openEditor();
