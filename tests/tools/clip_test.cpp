@@ -1,6 +1,6 @@
 // The clipboard history: capture, delete, paste into the focused register field, parking, and
 // the newest entry back on the clipboard at the end.
-#include "ToolsFixture.h"
+#include "support/ToolsFixture.h"
 
 #include "core/modGeneral.h"
 #include "shell/Windows.h"

@@ -1,6 +1,6 @@
 // The alarm editor: set, join, sort, list and remove, with the file and the main window's alarm
 // list and watch following every change.
-#include "ToolsFixture.h"
+#include "support/ToolsFixture.h"
 
 #include "platform/Profile.h"
 #include "shell/Windows.h"

@@ -1,6 +1,6 @@
 // Quick fill: its phrase list from the settings, phrases and symbols filled into the focused
 // register field.
-#include "ToolsFixture.h"
+#include "support/ToolsFixture.h"
 
 #include "core/modGeneral.h"
 #include "shell/Windows.h"

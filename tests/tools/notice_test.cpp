@@ -1,6 +1,6 @@
 // The alarm pop-up: it takes the alarm it shows out of the file and the main window's list,
 // re-arms the watch, slides up into the screen's corner and rings the tune.
-#include "ToolsFixture.h"
+#include "support/ToolsFixture.h"
 
 #include "platform/Profile.h"
 #include "shell/Windows.h"

@@ -1,4 +1,4 @@
-#include "ToolsFixture.h"
+#include "support/ToolsFixture.h"
 
 #include "core/modGeneral.h"
 #include "registers/common/window/RecordControls.h"
