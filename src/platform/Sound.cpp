@@ -40,8 +40,8 @@ struct SynthParts {
         fluid_settings_setnum(settings, "synth.sample-rate", sampleRate);
         fluid_settings_setint(settings, "synth.lock-memory", 0);
         if (fromSamples) {
-            // Rendering: timed by the samples written, and without the effects' tails, so the
-            // same tune always gives the same samples.
+            // Rendering: timed by the samples written, and without reverb and chorus, whose
+            // tails would carry one rendering's sound into the next.
             fluid_settings_setstr(settings, "player.timing-source", "sample");
             fluid_settings_setint(settings, "synth.reverb.active", 0);
             fluid_settings_setint(settings, "synth.chorus.active", 0);
