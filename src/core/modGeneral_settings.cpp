@@ -72,18 +72,6 @@ QStringList chunkPieces(const QString& value)
     return pieces;
 }
 
-// A chunk piece whose first or last character is a blank is quoted, so the blank survives
-// the trimmed read (and so is a piece that is itself quoted).
-QString quotedIfPadded(const QString& piece)
-{
-    if (piece.isEmpty())
-        return piece;
-    if (piece.front().isSpace() || piece.back().isSpace() ||
-        (piece.size() >= 2 && piece.front() == u'"' && piece.back() == u'"'))
-        return u'"' + piece + u'"';
-    return piece;
-}
-
 }  // namespace
 
 QString SettingsPath()
@@ -101,7 +89,8 @@ QString ReadIni(const QString& section, const QString& key, QString* path)
 {
     if (path->isEmpty())
         *path = SettingsPath();
-    const QString value = Profile::read(Paths::findCaseInsensitive(*path), section, key);
+    // Blanks that quotes kept in the file are still removed here.
+    const QString value = Profile::read(Paths::findCaseInsensitive(*path), section, key).trimmed();
     // What WriteIni stores is at most 350 characters; a longer hand-edited value is cut there.
     return leftChars(value, kMaxWrittenChars);
 }
@@ -121,7 +110,7 @@ bool WriteChunkedIni(const QString& section, const QString& key, const QString& 
         return false;
     const QStringList pieces = chunkPieces(value);
     for (int i = 0; i < pieces.size(); ++i)
-        doc.setValue(section, key + u'^' + QString::number(i + 1), quotedIfPadded(pieces[i]));
+        doc.setValue(section, key + u'^' + QString::number(i + 1), pieces[i]);
     doc.setValue(section, key + QStringLiteral("^Count"), QString::number(pieces.size()));
     return doc.save(file);
 }
@@ -147,7 +136,7 @@ bool IniIsTrue(const QString& value)
 
 QString ReadUserInfo(const QString& section, const QString& key)
 {
-    return Profile::read(Paths::userStorePath(), section, key);
+    return Profile::read(Paths::userStorePath(), section, key).trimmed();
 }
 
 bool WriteUserInfo(const QString& section, const QString& key, const QString& value)

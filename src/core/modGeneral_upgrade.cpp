@@ -46,6 +46,21 @@ bool renameOver(const QString& from, const QString& to)
     return std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
 }
 
+// Writes key=value into the new file exactly as the old file held it (cut to the 350
+// characters a settings value keeps).
+bool copyLine(const QString& ini, const QString& section, const QString& key, const QString& value)
+{
+    bool readable = true;
+    IniDocument doc = IniDocument::load(ini, &readable);
+    if (!readable)
+        return false;
+    QString cut = value.left(350);
+    if (cut.size() < value.size() && cut.back().isHighSurrogate())
+        cut.chop(1);
+    doc.setLineAsWritten(section, key, cut);
+    return doc.save(ini);
+}
+
 void reportFailure()
 {
     Dialogs::msgBox(QStringLiteral("更新配置文件时出错，原配置文件未被更改！    "), Dialogs::Style::Exclamation,
@@ -107,16 +122,17 @@ bool UpgradeIniFile()
             section = line.mid(1, line.size() - 2);
             continue;
         }
-        // A line without "=" holds no key (the profile routines never read it either).
+        // A line without "=" holds no value to carry over.
         const qsizetype eq = line.indexOf(u'=');
         if (eq < 0)
             continue;
+        // Key and value as they stand, blanks around "=" included.
         const QString key = line.left(eq);
         const QString value = line.mid(eq + 1);
         if (key.isEmpty() || value.isEmpty())
             continue;
         const bool written = isChunkedKey(section, key) ? WriteChunkedIni(section, key, value, ini)
-                                                        : WriteIni(section, key, value, ini);
+                                                        : copyLine(ini, section, key, value);
         if (!written)
             return restore();
     }

@@ -40,7 +40,9 @@ TEST_F(SettingsTest, NamesMatchWithoutRegardToCaseAndValuesAreTrimmed)
     EXPECT_EQ(ReadIni(QStringLiteral("no-rule"), QStringLiteral("linksymbol")), QStringLiteral("-"));
     ASSERT_TRUE(WriteIni(QStringLiteral("NO-RULE"), QStringLiteral("LINKSYMBOL"), QStringLiteral("~")));
     EXPECT_EQ(ReadIni(QStringLiteral("No-Rule"), QStringLiteral("LinkSymbol")), QStringLiteral("~"));
-    EXPECT_EQ(kdBytes().count("LINKSYMBOL="), 1);
+    // The key keeps the spelling it was first stored under.
+    EXPECT_EQ(kdBytes().count("LinkSymbol="), 1);
+    EXPECT_FALSE(kdBytes().contains("LINKSYMBOL="));
     EXPECT_EQ(ReadIni(QStringLiteral("No-Rule"), QStringLiteral("Missing")), QString());
 }
 
