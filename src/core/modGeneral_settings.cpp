@@ -2,6 +2,7 @@
 #include "core/modGeneral.h"
 
 #include "platform/CodePage.h"
+#include "platform/Files.h"
 #include "platform/Paths.h"
 #include "platform/Profile.h"
 
@@ -70,6 +71,23 @@ QStringList chunkPieces(const QString& value)
     if (!piece.isEmpty())
         pieces << piece;
     return pieces;
+}
+
+// Whether a stored hash is of the kind EncodePassword writes and costs no more than it: the
+// check runs the hash's own time and memory cost, so a hash edited to a huge cost would
+// otherwise hold the login for minutes or exhaust the memory.
+bool withinWrittenCost(const QByteArray& hash)
+{
+    static const QRegularExpression form(
+        QStringLiteral("^\\$argon2id\\$v=19\\$m=(\\d{1,10}),t=(\\d{1,10}),p=(\\d{1,3})\\$[A-Za-z0-9+/]+\\$[A-Za-z0-9+/]+$"));
+    const auto m = form.match(QString::fromLatin1(hash));
+    if (!m.hasMatch())
+        return false;
+    const unsigned long long memoryKiB = m.captured(1).toULongLong();
+    const unsigned long long passes = m.captured(2).toULongLong();
+    const unsigned long long lanes = m.captured(3).toULongLong();
+    return memoryKiB <= crypto_pwhash_MEMLIMIT_INTERACTIVE / 1024 && passes <= crypto_pwhash_OPSLIMIT_INTERACTIVE &&
+           lanes == 1;
 }
 
 }  // namespace
@@ -142,7 +160,7 @@ QString ReadUserInfo(const QString& section, const QString& key)
 bool WriteUserInfo(const QString& section, const QString& key, const QString& value)
 {
     const QString path = Paths::userStorePath();
-    QDir().mkpath(QFileInfo(path).absolutePath());
+    Files::makePrivateFolder(QFileInfo(path).absolutePath());
     return Profile::write(path, section, key, value);
 }
 
@@ -167,7 +185,7 @@ bool VerifyPassword(const QString& typed, const QString& stored)
     if (sodium_init() < 0)
         return false;
     const QByteArray hash = stored.toLatin1();
-    if (hash.size() >= crypto_pwhash_STRBYTES)
+    if (hash.size() >= crypto_pwhash_STRBYTES || !withinWrittenCost(hash))
         return false;
     const QByteArray utf8 = typed.toUtf8();
     return crypto_pwhash_str_verify(hash.constData(), utf8.constData(),

@@ -1,11 +1,11 @@
 #include "platform/Profile.h"
 
 #include "platform/CodePage.h"
+#include "platform/Files.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
-#include <QSaveFile>
 
 namespace {
 
@@ -374,18 +374,7 @@ QStringList keys(const QString& path, const QString& section)
 
 bool writeFileAtomically(const QString& path, const QByteArray& bytes)
 {
-    const bool existed = QFileInfo::exists(path);
-    QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly))
-        return false;
-    // A new file is private from its first byte on (an existing one keeps its mode).
-    if (!existed)
-        f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    if (f.write(bytes) != bytes.size()) {
-        f.cancelWriting();
-        return false;
-    }
-    return f.commit();
+    return Files::writeAtomically(path, bytes);
 }
 
 }  // namespace Profile
