@@ -2,6 +2,7 @@
 
 #include "platform/Paths.h"
 #include "platform/Profile.h"
+#include "support/OrdinaryUser.h"
 #include "shell/frmCover.h"
 
 #include <QLockFile>
@@ -38,13 +39,16 @@ protected:
 
 TEST_F(LoginTest, FirstRunCreatesTheDefaultUserAndLogsInWithAnEmptyPassword)
 {
-    removeStore();
+    QDir(home() + QStringLiteral("/system")).removeRecursively();
     removeDefaultFolder();
     frmLogin* w = openLogin();
 
     clickArrow(w);
     for (const QString& f : kSeedCopies)
         EXPECT_TRUE(QFileInfo(userFolder() + u'/' + f).isFile()) << f.toStdString();
+    for (const QString& folder : {userFolder(), userFolder() + QStringLiteral("/Template"), home() + QStringLiteral("/system")})
+        EXPECT_EQ(OrdinaryUser::modeOf(folder), 0700u) << folder.toStdString();
+    EXPECT_EQ(OrdinaryUser::modeOf(userFolder() + QStringLiteral("/file.dat")), 0600u);
     expectDefaultUserEntries();
     EXPECT_EQ(UserList(), QStringList{QStringLiteral("Default")});
     // The popup was built from the list read before the user was made.
