@@ -9,6 +9,8 @@
 #include <QSqlRecord>
 #include <QUuid>
 
+#include <fcntl.h>
+
 namespace Db {
 namespace {
 
@@ -380,6 +382,17 @@ bool vacuumInto(const QString& source, const QString& target, Error* error)
 
 bool quickCheck(const QString& path, Error* error)
 {
+    // The check visits the pages in the order of the tables' trees, which on disk is close to
+    // random: one sequential pass first brings the file into the cache at the disk's speed.
+    {
+        QFile f(path);
+        if (f.open(QIODevice::ReadOnly)) {
+            ::posix_fadvise(f.handle(), 0, 0, POSIX_FADV_SEQUENTIAL);
+            QByteArray buffer(1 << 20, Qt::Uninitialized);
+            while (f.read(buffer.data(), buffer.size()) > 0) {
+            }
+        }
+    }
     const QString name = QStringLiteral("lk-check-") + QUuid::createUuid().toString(QUuid::Id128);
     bool ok = open(name, path, true, error);
     if (ok) {
