@@ -150,6 +150,13 @@ bool writeAtomically(const QString& path, const QByteArray& bytes)
     const QString target = info.isSymLink() ? info.symLinkTarget() : path;
     struct stat existing {};
     const bool existed = ::stat(native(target).constData(), &existing) == 0;
+    // A file its owner made read-only is not replaced behind its back.
+    if (existed) {
+        const int probe = ::open(native(target).constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+        if (probe < 0)
+            return false;
+        ::close(probe);
+    }
     const QString temp = temporaryBeside(target);
     const bool written = writeTemporary(
         temp,

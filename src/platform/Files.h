@@ -13,7 +13,8 @@ namespace Files {
 // A new temporary name beside target, owned by this process.
 QString temporaryBeside(const QString& target);
 
-// Writes bytes atomically. A new file gets mode 0600, an existing one keeps its mode.
+// Writes bytes atomically. A new file gets mode 0600, an existing one keeps its mode; an
+// existing file that cannot be written is left alone (false).
 bool writeAtomically(const QString& path, const QByteArray& bytes);
 
 // Copies from into the new file to (mode 0600), which must not exist yet: an existing file,

@@ -100,7 +100,7 @@ TEST_F(ProfileTest, WritesInPlaceKeepsForeignLinesAndAppendsNewSectionsAtTheEnd)
 
 // Files as users bring them from other installations or edit them by hand: each row gives
 // the bytes before, what reads from them, one write, and the exact bytes after it.
-TEST_F(ProfileTest, HandEditedFilesReadAndWriteAsTheProfileFunctionsDo)
+TEST_F(ProfileTest, HandEditedFilesAreReadAndRewrittenFaithfully)
 {
     struct Read {
         const char* section;
@@ -244,12 +244,17 @@ TEST_F(ProfileTest, WriteIntoReadOnlyFolderOrUnreadableFileFailsAndChangesNothin
         EXPECT_FALSE(Profile::removeSection(path(QStringLiteral("ro/kd.ini")), QStringLiteral("A")));
         // A file that cannot be read is not replaced by the one key written.
         EXPECT_FALSE(Profile::write(path(QStringLiteral("locked.ini")), QStringLiteral("B"), QStringLiteral("j"), QStringLiteral("2")));
+        // Nor is a file made read-only, although its folder is writable.
+        ASSERT_TRUE(OrdinaryUser::setMode(path(QStringLiteral("kd.ini")), 0444));
+        EXPECT_FALSE(Profile::write(path(), QStringLiteral("A"), QStringLiteral("k"), QStringLiteral("2")));
+        OrdinaryUser::setMode(path(QStringLiteral("kd.ini")), 0600);
 
         OrdinaryUser::setMode(path(QStringLiteral("ro")), 0755);
         OrdinaryUser::setMode(path(QStringLiteral("locked.ini")), 0600);
     }
     EXPECT_EQ(bytes(QStringLiteral("ro/kd.ini")), original);
     EXPECT_EQ(bytes(QStringLiteral("locked.ini")), original);
+    EXPECT_EQ(bytes(), original);
     EXPECT_EQ(QDir(path(QStringLiteral("ro"))).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("kd.ini")});
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), before);
 }
