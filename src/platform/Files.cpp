@@ -180,12 +180,18 @@ bool copyToNew(const QString& from, const QString& to, QString* error)
     const QString temp = temporaryBeside(to);
     if (!writeTemporary(temp, [&](int fd) { return copyInto(from, fd, error); }, error))
         return false;
-    // link() never replaces an existing name, so a file that appeared meanwhile stays.
-    const bool linked = ::link(native(temp).constData(), native(to).constData()) == 0;
-    if (!linked)
-        setError(error, to, errno);
+    // link() never replaces an existing name, so a file that appeared meanwhile stays. A file
+    // system without links gets the rename after a check.
+    bool placed = ::link(native(temp).constData(), native(to).constData()) == 0;
+    int code = errno;
+    if (!placed && code != EEXIST && !QFileInfo::exists(to) && !QFileInfo(to).isSymLink()) {
+        placed = ::rename(native(temp).constData(), native(to).constData()) == 0;
+        code = errno;
+    }
+    if (!placed)
+        setError(error, to, code);
     ::unlink(native(temp).constData());
-    return linked;
+    return placed;
 }
 
 bool copyReplacing(const QString& from, const QString& to, QString* error)
