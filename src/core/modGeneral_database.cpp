@@ -256,7 +256,7 @@ bool CompactDatabase(const QString& targetPath)
     // Leftovers of earlier interrupted runs go first.
     const QString folder = QFileInfo(target).absolutePath();
     Files::removeStaleTemporaries(folder);
-    const QString temp = Files::temporaryBeside(target);
+    const QString temp = Files::temporarySibling(target);
     if (ok) {
         UnmaskDatabaseHeader(source);
         ok = Db::vacuumIntoNewFile(source, temp, &error);
@@ -271,8 +271,7 @@ bool CompactDatabase(const QString& targetPath)
         info.setTip(QStringLiteral("压缩完成！"));
         Clock::doEvents();
         Clock::pause(2000);
-        QString fileError;
-        ok = MaskDatabaseHeader(temp) && Files::renameOver(temp, target, &fileError);
+        ok = MaskDatabaseHeader(temp) && Files::replace(temp, target);
         if (!ok)
             error = {-1, QStringLiteral("无法写入目标文件：") + target};
     }
@@ -294,7 +293,7 @@ void SaveAutoBackup()
     if (!QFileInfo(source).isFile() || !QFileInfo(folder).isDir())
         return;
     // Copy beside the target, then swap it in, so an interrupted copy never replaces a good one.
-    Files::copyReplacing(source, Paths::join(folder, QStringLiteral("file.aub")));
+    Files::copyAtomically(source, Paths::join(folder, QStringLiteral("file.aub")));
 }
 
 int CountRecords(const QString& table, const RecordFilter& filter, Db::Error* error)

@@ -5,6 +5,7 @@
 #include "platform/Clock.h"
 #include "platform/CodePage.h"
 #include "platform/Dialogs.h"
+#include "platform/Files.h"
 #include "platform/Paths.h"
 #include "platform/Profile.h"
 #include "shell/frmShowInfo.h"
@@ -12,7 +13,6 @@
 #include <QFile>
 #include <QFileInfo>
 
-#include <cstdio>
 
 namespace modGeneral {
 namespace {
@@ -39,11 +39,6 @@ QString progressMark(int k)
 {
     static const char* const marks[] = {"::::::: ->", "::::: ->>", ":::: ->>>", "::: ->>>>", ":: ->>>>>", ": ->>>>>>"};
     return QString::fromLatin1(marks[k % 6]);
-}
-
-bool renameOver(const QString& from, const QString& to)
-{
-    return std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
 }
 
 // Writes key=value into the new file exactly as the old file held it (cut to the 350
@@ -87,12 +82,12 @@ bool UpgradeIniFile()
     source.close();
 
     // kd.bak keeps the file as it was, from the first step on.
-    if (!Profile::writeFileAtomically(backup, old) || !renameOver(ini, aside)) {
+    if (!Profile::writeFileAtomically(backup, old) || !Files::replace(ini, aside)) {
         reportFailure();
         return false;
     }
     auto restore = [&] {
-        renameOver(aside, ini);
+        Files::replace(aside, ini);
         frmShowInfo::unload();
         reportFailure();
         return false;

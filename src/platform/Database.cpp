@@ -369,7 +369,7 @@ bool vacuumInto(const QString& source, const QString& target, Error* error)
         setError(error, 3204, QStringLiteral("目标文件已存在：") + target);
         return false;
     }
-    const QString temp = Files::temporaryBeside(target);
+    const QString temp = Files::temporarySibling(target);
     if (!vacuumIntoNewFile(source, temp, error))
         return false;
     if (!QFile::rename(temp, target)) {

@@ -137,7 +137,7 @@ Owner temporaryOwner(const QString& name, qint64* pid)
 
 }  // namespace
 
-QString temporaryBeside(const QString& target)
+QString temporarySibling(const QString& target)
 {
     return target + QStringLiteral(".part-") + QString::number(QCoreApplication::applicationPid()) + u'-' +
            QUuid::createUuid().toString(QUuid::Id128);
@@ -157,7 +157,7 @@ bool writeAtomically(const QString& path, const QByteArray& bytes)
             return false;
         ::close(probe);
     }
-    const QString temp = temporaryBeside(target);
+    const QString temp = temporarySibling(target);
     const bool written = writeTemporary(
         temp,
         [&](int fd) {
@@ -177,7 +177,7 @@ bool writeAtomically(const QString& path, const QByteArray& bytes)
 
 bool copyToNew(const QString& from, const QString& to, QString* error)
 {
-    const QString temp = temporaryBeside(to);
+    const QString temp = temporarySibling(to);
     if (!writeTemporary(temp, [&](int fd) { return copyInto(from, fd, error); }, error))
         return false;
     // link() never replaces an existing name, so a file that appeared meanwhile stays. A file
@@ -194,24 +194,22 @@ bool copyToNew(const QString& from, const QString& to, QString* error)
     return placed;
 }
 
-bool copyReplacing(const QString& from, const QString& to, QString* error)
+bool copyAtomically(const QString& from, const QString& to, QString* error)
 {
-    const QString temp = temporaryBeside(to);
+    const QString temp = temporarySibling(to);
     if (!writeTemporary(temp, [&](int fd) { return copyInto(from, fd, error); }, error))
         return false;
-    if (!renameOver(temp, to, error)) {
+    if (!replace(temp, to)) {
+        setError(error, to, errno);
         ::unlink(native(temp).constData());
         return false;
     }
     return true;
 }
 
-bool renameOver(const QString& from, const QString& to, QString* error)
+bool replace(const QString& from, const QString& to)
 {
-    if (::rename(native(from).constData(), native(to).constData()) == 0)
-        return true;
-    setError(error, to, errno);
-    return false;
+    return ::rename(native(from).constData(), native(to).constData()) == 0;
 }
 
 bool makePrivateFolder(const QString& path)

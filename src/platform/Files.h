@@ -11,7 +11,7 @@
 namespace Files {
 
 // A new temporary name beside target, owned by this process.
-QString temporaryBeside(const QString& target);
+QString temporarySibling(const QString& target);
 
 // Writes bytes atomically. A new file gets mode 0600, an existing one keeps its mode; an
 // existing file that cannot be written is left alone (false).
@@ -20,10 +20,11 @@ bool writeAtomically(const QString& path, const QByteArray& bytes);
 // Copies from into the new file to (mode 0600), which must not exist yet: an existing file,
 // or a link, is never overwritten. The copy appears complete or not at all.
 bool copyToNew(const QString& from, const QString& to, QString* error = nullptr);
-// Copies from over to (mode 0600): the copy is written beside to and renamed into place.
-bool copyReplacing(const QString& from, const QString& to, QString* error = nullptr);
-// Renames from to to in one step, replacing to.
-bool renameOver(const QString& from, const QString& to, QString* error = nullptr);
+// Copies from over to (mode 0600): the copy is written beside to and renamed into place. False,
+// with nothing changed at to, when the copy or the rename fails.
+bool copyAtomically(const QString& from, const QString& to, QString* error = nullptr);
+// Renames from over to in one step (the old to is replaced).
+bool replace(const QString& from, const QString& to);
 
 // Creates the folder and any missing parent with mode 0700; an existing folder keeps its mode.
 bool makePrivateFolder(const QString& path);

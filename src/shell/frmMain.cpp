@@ -46,7 +46,6 @@ namespace {
 
 using modGeneral::ReadIni;
 
-const QString kStructureMarker = QStringLiteral("040404，25，30，28");
 constexpr int kAlarmInterval = 20000;
 
 QPointer<frmMain> g_instance;
@@ -91,7 +90,7 @@ bool replaceFile(const QString& from, const QString& to, Db::Error* error)
 bool copyOver(const QString& from, const QString& to, Db::Error* error)
 {
     QString message;
-    return Files::copyReplacing(from, to, &message) || failWith(error, -1, message);
+    return Files::copyAtomically(from, to, &message) || failWith(error, -1, message);
 }
 
 // A date as the settings file holds it ("yyyy-mm-dd", also "/" or "." between; a time after
@@ -548,7 +547,7 @@ void frmMain::Form_Load()
     button(4)->setVisible(DrawingEnabled);
     setWindowTitle(QStringLiteral("Ledgerkeeper"));
 
-    if (ReadIni(QStringLiteral("Other"), QStringLiteral("DataStructureUpdate")) != kStructureMarker)
+    if (ReadIni(QStringLiteral("Other"), QStringLiteral("DataStructureUpdate")) != StructureMarker)
         if (QWidget* w = Windows::show(QStringLiteral("frmUpdateDBStructure")))
             CenterChildForm(this, w);
 

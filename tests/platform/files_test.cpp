@@ -90,7 +90,7 @@ TEST_F(FilesTest, WritesLeaveNoTemporaryAndPrivateCopiesNeverReplaceAFile)
     ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
     EXPECT_EQ(kept.readAll(), QByteArray("kept"));
 
-    ASSERT_TRUE(Files::copyReplacing(path(QStringLiteral("source.doc")), path(QStringLiteral("kept.doc"))));
+    ASSERT_TRUE(Files::copyAtomically(path(QStringLiteral("source.doc")), path(QStringLiteral("kept.doc"))));
     EXPECT_EQ(OrdinaryUser::modeOf(path(QStringLiteral("kept.doc"))), 0600u);
     EXPECT_EQ(names(), (QStringList{"copy.doc", "kd.ini", "kept.doc", "source.doc"}));
 
