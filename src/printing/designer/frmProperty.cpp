@@ -179,7 +179,6 @@ void frmProperty::loadFor(const QString& kind, int index)
         if (kind.compare(QLatin1String("img"), Qt::CaseInsensitive) == 0) {
             Frame1->setTitle(QStringLiteral("对象-图片"));
             txtPicPath->setText(o->picturePath);
-            chkHidePic->setChecked(o->isHidden());
             for (const char* tag : {"pic1", "lbl", "color", "font"})
                 setGroupEnabled(QLatin1String(tag), false);
         } else {
