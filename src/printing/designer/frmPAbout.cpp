@@ -70,7 +70,7 @@ void frmPAbout::showEvent(QShowEvent* event)
 bool frmPAbout::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() == QEvent::MouseButtonRelease && static_cast<QMouseEvent*>(event)->button() == Qt::RightButton) {
-        close();
+        closeWindow();
         return true;
     }
     return QWidget::eventFilter(watched, event);
@@ -79,5 +79,13 @@ bool frmPAbout::eventFilter(QObject* watched, QEvent* event)
 void frmPAbout::mouseReleaseEvent(QMouseEvent* event)
 {
     if (event->button() == Qt::RightButton)
+        closeWindow();
+}
+
+void frmPAbout::closeWindow()
+{
+    if (Windows::find(QStringLiteral("frmPAbout")) == this)
+        Windows::unload(QStringLiteral("frmPAbout"));
+    else
         close();
 }

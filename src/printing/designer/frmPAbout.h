@@ -23,5 +23,7 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    void closeWindow();
+
     bool m_centred = false;
 };

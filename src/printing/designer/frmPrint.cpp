@@ -210,6 +210,10 @@ void frmPrint::buildMenus()
     M_Prop = M_Property->addAction(QStringLiteral("属性"));
     M_Prop->setObjectName(QStringLiteral("M_Prop"));
 
+    // The menu items do what their toolbar buttons do.
+    connect(M_Temp_New, &QAction::triggered, this, [this] { tbDesigning_ButtonClick(2); });
+    connect(M_Temp_Save, &QAction::triggered, this, [this] { tbDesigning_ButtonClick(4); });
+    connect(M_Print_Print, &QAction::triggered, this, [this] { tbPrinting_ButtonClick(2); });
     connect(M_Temp_Exit, &QAction::triggered, this, &frmPrint::M_Temp_Exit_Click);
     connect(M_Print_Exit, &QAction::triggered, this, &frmPrint::M_Print_Exit_Click);
     connect(M_Help_About, &QAction::triggered, this, &frmPrint::M_Help_About_Click);

@@ -55,6 +55,10 @@ frmProperty::frmProperty() : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint
     setAutoFillBackground(true);
     QPalette grey = palette();
     grey.setColor(QPalette::Window, QColor(192, 192, 192));
+    // Disabled texts stay readable on the grey.
+    grey.setColor(QPalette::Disabled, QPalette::WindowText, QColor(120, 120, 120));
+    grey.setColor(QPalette::Disabled, QPalette::ButtonText, QColor(120, 120, 120));
+    grey.setColor(QPalette::Disabled, QPalette::Text, QColor(120, 120, 120));
     setPalette(grey);
 
     Image1 = new QLabel(QStringLiteral("::::::::::::::::: 对象属性 :::::::::::::::::"), this);
