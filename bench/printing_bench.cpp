@@ -1,7 +1,7 @@
 // The print designer's speed: loading a template of 40 labels and printing one record through
 // it to PDF (the test printer writes PDF files), and one mouse move while a line is being drawn
 // on the canvas (the handler and the repaint it causes).
-#include "support/AppFixture.h"
+#include "BenchHome.h"
 #include "support/TestMainWindow.h"
 
 #include "core/modGeneral.h"
@@ -17,18 +17,6 @@
 #include <QMouseEvent>
 
 namespace {
-
-class BenchHome : public AppFixture
-{
-public:
-    void TestBody() override {}
-    void up() { SetUp(); }
-    void down() { TearDown(); }
-    using AppFixture::insertRows;
-    using AppFixture::openDatabase;
-    using AppFixture::dialogs;
-    using AppFixture::printer;
-};
 
 const char* const kColumns[] = {"filetype", "inceptno", "inceptdate", "originalno", "filename", "issuedepart",
                                 "issuedate", "issueman", "inceptman", "share", "brief", "topicword",

@@ -143,6 +143,11 @@ TEST_F(DesignerTest, SaveThenPrintRoundTripForEachKind)
         EXPECT_FALSE(DesignMode);
         EXPECT_TRUE(w->tbPrinting->isVisible());
         EXPECT_EQ(valueTexts(w), c.shown) << c.table.toStdString();
+        // What prints is the record's text as it stands (a value that reads like a caption too).
+        QStringList printed;
+        for (const SheetText& t : w->picPaper->sheet().texts.mid(c.columns.size()))
+            printed << t.text;
+        EXPECT_EQ(printed, c.shown);
         EXPECT_EQ(w->picPaper->captions.size(), c.columns.size());
 
         const int before = int(printer.jobs.size());
@@ -282,4 +287,18 @@ TEST_F(DesignerTest, DrawnLinesGoIntoTheSavedBackgroundAndTheStatusBarFollowsThe
     ASSERT_TRUE(saved.loadFromData(bytesOf(templateFile(QStringLiteral("in-back"))), "JPG"));
     EXPECT_LT(qGray(saved.pixel(500, 600)), 128);
     EXPECT_GT(qGray(saved.pixel(500, 300)), 200);
+
+    // The next save replaces the background: the line is wiped, a box drawn.
+    w->cmdErase_Click();
+    QTest::mousePress(w->picPaper, Qt::LeftButton, {}, QPoint(390, 600));
+    QTest::mouseMove(w->picPaper, QPoint(610, 600));
+    QTest::mouseRelease(w->picPaper, Qt::LeftButton, {}, QPoint(610, 600));
+    w->cmdRect_Click();
+    QTest::mousePress(w->picPaper, Qt::RightButton, {}, QPoint(300, 300));
+    QTest::mouseMove(w->picPaper, QPoint(700, 350));
+    QTest::mouseRelease(w->picPaper, Qt::RightButton, {}, QPoint(700, 350));
+    ASSERT_TRUE(w->cmdSave_Click());
+    ASSERT_TRUE(saved.loadFromData(bytesOf(templateFile(QStringLiteral("in-back"))), "JPG"));
+    EXPECT_GT(qGray(saved.pixel(500, 600)), 200);
+    EXPECT_LT(qGray(saved.pixel(500, 300)), 128);
 }

@@ -95,3 +95,19 @@ TEST(TemplateFileTest, StoredColumnNamesMatchRealColumnsWithoutCaseOrBracketsAnd
     EXPECT_FALSE(LabelColumns::resolve(columns, {QStringLiteral("FILENAME"), QStringLiteral("nope")}, &resolved, &bad));
     EXPECT_EQ(bad, QStringLiteral("nope"));
 }
+
+TEST(TemplateFileTest, LongCaptionsAndPicturePathsAreStoredWhole)
+{
+    DesignTemplate design;
+    TemplateLabel caption;
+    caption.text = QString(200, QChar(0x6587));  // 200 Chinese characters
+    design.captions << caption;
+    design.picture.path = QStringLiteral("/data/") + QString(300, u'p') + QStringLiteral(".jpg");
+    const TemplateKind kind = designKind(0);
+    const IniDocument written = templateDocument(kind, design, QDateTime(QDate(2004, 5, 7), QTime(9, 0)));
+    const IniDocument read = IniDocument::fromBytes(written.toBytes());
+    TemplateLabel back;
+    readLabelLine(read.value(QStringLiteral("IN-field"), QStringLiteral("1")).value_or(QString()), false, &back);
+    EXPECT_EQ(back.text, caption.text);
+    EXPECT_EQ(read.value(QStringLiteral("in-img"), QStringLiteral("picpath")), design.picture.path);
+}

@@ -3,6 +3,7 @@
 #include "core/Twips.h"
 #include "core/WindowUtils.h"
 #include "platform/report/Logo.h"
+#include "printing/designer/frmPrint.h"
 #include "shell/Windows.h"
 
 #include <QFrame>
@@ -84,8 +85,5 @@ void frmPAbout::mouseReleaseEvent(QMouseEvent* event)
 
 void frmPAbout::closeWindow()
 {
-    if (Windows::find(QStringLiteral("frmPAbout")) == this)
-        Windows::unload(QStringLiteral("frmPAbout"));
-    else
-        close();
+    modPrint::UnloadWindow(this, QStringLiteral("frmPAbout"));
 }

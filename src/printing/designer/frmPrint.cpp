@@ -96,6 +96,14 @@ QPushButton* hiddenButton(QWidget* parent, const QString& name, const QString& c
 
 namespace modPrint {
 
+void UnloadWindow(QWidget* window, const QString& name)
+{
+    if (Windows::find(name) == window)
+        Windows::unload(name);
+    else
+        window->close();
+}
+
 void ShowMainToolbar(bool visible)
 {
     if (!modGeneral::MainWindow)
@@ -398,10 +406,7 @@ void frmPrint::leaveDesigner()
 {
     ShowMainToolbar(true);
     modGeneral::SetStatusText(2, QString());
-    if (Windows::find(QStringLiteral("frmPrint")) == this)
-        Windows::unload(QStringLiteral("frmPrint"));
-    else
-        close();
+    UnloadWindow(this, QStringLiteral("frmPrint"));
 }
 
 void frmPrint::M_Temp_Exit_Click()
@@ -430,28 +435,30 @@ void frmPrint::M_Help_About_Click()
 
 // ---- tools and objects ----
 
+void frmPrint::chooseTool(const QString& tool)
+{
+    picPaper->tools.chooseTool(tool);
+    picPaper->setCursor(Qt::CrossCursor);
+}
+
 void frmPrint::cmdLabel_Click()
 {
-    picPaper->tools.chooseTool(QStringLiteral("label"));
-    picPaper->setCursor(Qt::CrossCursor);
+    chooseTool(QStringLiteral("label"));
 }
 
 void frmPrint::cmdPic_Click()
 {
-    picPaper->tools.chooseTool(QStringLiteral("pic"));
-    picPaper->setCursor(Qt::CrossCursor);
+    chooseTool(QStringLiteral("pic"));
 }
 
 void frmPrint::cmdLine_Click()
 {
-    picPaper->tools.chooseTool(QStringLiteral("line"));
-    picPaper->setCursor(Qt::CrossCursor);
+    chooseTool(QStringLiteral("line"));
 }
 
 void frmPrint::cmdRect_Click()
 {
-    picPaper->tools.chooseTool(QStringLiteral("rect"));
-    picPaper->setCursor(Qt::CrossCursor);
+    chooseTool(QStringLiteral("rect"));
 }
 
 void frmPrint::cmdErase_Click()

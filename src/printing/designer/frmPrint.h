@@ -106,6 +106,7 @@ private:
     void Form_Deactivate();
     void leaveDesigner();
     void hookSubWindow();
+    void chooseTool(const QString& tool);
     void objectProperty(const QString& kind, int index, bool menu);
     void clearPaper();
     bool saveDesign(QString* error);
@@ -122,6 +123,9 @@ namespace modPrint {
 // kind's label table. Another kind keeps the template names in force. While a design is open
 // the user is first asked whether to save it.
 void PrintWithTemplate(int kind);
+// Closes a window of the designer: through the registry when it is the window loaded under
+// that name (so it is gone for the next opening at once), else directly.
+void UnloadWindow(QWidget* window, const QString& name);
 // Shows or hides the main window's toolbar.
 void ShowMainToolbar(bool visible);
 

@@ -243,10 +243,7 @@ void frmSelectObject::cmdOK_Click()
             break;
         }
     m_confirmed = true;
-    if (Windows::find(QStringLiteral("frmSelectObject")) == this)
-        Windows::unload(QStringLiteral("frmSelectObject"));
-    else
-        close();
+    UnloadWindow(this, QStringLiteral("frmSelectObject"));
     modGeneral::UnloadRecordForms();
     if (open) {
         open->startDesign();
@@ -257,10 +254,7 @@ void frmSelectObject::cmdOK_Click()
 
 void frmSelectObject::cmdCancel_Click()
 {
-    if (Windows::find(QStringLiteral("frmSelectObject")) == this)
-        Windows::unload(QStringLiteral("frmSelectObject"));
-    else
-        close();
+    UnloadWindow(this, QStringLiteral("frmSelectObject"));
     ShowMainToolbar(true);
 }
 
