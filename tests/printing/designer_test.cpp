@@ -4,6 +4,7 @@
 
 #include "core/WindowUtils.h"
 #include "platform/CodePage.h"
+#include "platform/report/PreviewWindow.h"
 #include "printing/designer/frmProperty.h"
 #include "registers/common/window/RecordPrinting.h"
 
@@ -161,16 +162,26 @@ TEST_F(DesignerTest, SaveThenPrintRoundTripForEachKind)
     }
 }
 
-TEST_F(DesignerTest, CancellingThePrinterDialogPrintsNothing)
+TEST_F(DesignerTest, ACancelledPrinterDialogOrNoPrinterPrintsNothing)
 {
     frmPrint* w = design(0, {QStringLiteral("inceptno")});
     ASSERT_TRUE(w->cmdSave_Click());
+    dialogs.answerNext(Dialogs::Answer::No);
     RecordPrinting::PrintWithTemplate(1);
+    dialogs.clear();
     dialogs.printerAnswer(false);
     designer()->tbPrinting_ButtonClick(2);
     EXPECT_EQ(dialogs.printerDialogs, 1);
-    EXPECT_TRUE(printer.jobs.size() <= 1);
-    EXPECT_FALSE(printer.jobs.isEmpty() && QFile::exists(printer.jobs.last()));
+    ASSERT_EQ(printer.jobs.size(), 1);
+    EXPECT_FALSE(QFile::exists(printer.jobs.last()));
+    EXPECT_TRUE(dialogs.shown.isEmpty());
+
+    printer.available = false;
+    designer()->tbPrinting_ButtonClick(2);
+    EXPECT_EQ(dialogs.printerDialogs, 1);
+    ASSERT_EQ(dialogs.shown.size(), 1);
+    EXPECT_EQ(dialogs.lastText(), Report::noPrinterText());
+    EXPECT_EQ(dialogs.shown.last().title, QStringLiteral("打印错误"));
 }
 
 TEST_F(DesignerTest, AFailedSaveLeavesTheOldTemplateByteForByteAndSaysSo)
