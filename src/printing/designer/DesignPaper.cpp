@@ -49,6 +49,12 @@ void DesignLabel::setTemplateFont(const TemplateFont& font)
     setPalette(pal);
 }
 
+void DesignLabel::setPicture(const QImage& image)
+{
+    picture = image;
+    setPixmap(QPixmap::fromImage(image));
+}
+
 void DesignLabel::fitToText()
 {
     const QFontMetricsF fm(fontOf(m_font), this);
@@ -80,8 +86,7 @@ DesignPaper::DesignPaper(QWidget* parent) : QWidget(parent)
     m_drawing.fill(Qt::white);
     img = new DesignLabel(this, QStringLiteral("img(0)"));
     img->setScaledContents(true);
-    img->picture = builtInPicture();
-    img->setPixmap(QPixmap::fromImage(img->picture));
+    img->setPicture(builtInPicture());
     img->setTwips(TemplatePicture().twips);
     img->hide();
     setupObject(img);
@@ -195,6 +200,16 @@ void DesignPaper::removeLabels()
     values.clear();
     selectedValueLabel = 0;
     m_dragging = false;
+}
+
+void DesignPaper::clearAll()
+{
+    removeLabels();
+    img->hide();
+    img->picturePath.clear();
+    img->setPicture(builtInPicture());
+    img->setTwips(TemplatePicture().twips);
+    clearDrawing();
 }
 
 DesignTemplate DesignPaper::design() const

@@ -33,6 +33,7 @@ public:
     // The picture: its file (empty: the built-in picture) and the picture itself.
     QString picturePath;
     QImage picture;
+    void setPicture(const QImage& image);
 
     // A value label sizes itself to its text: keeping its width and growing in height with word
     // wrap, fitting the text on one line without.
@@ -73,6 +74,9 @@ public:
     DesignLabel* addCaption(const TemplateLabel& label);
     DesignLabel* addValue(const TemplateLabel& label, const QString& column);
     void removeLabels();
+    // No labels, the picture hidden and back to the built-in one at its default place, the
+    // drawing white.
+    void clearAll();
     // The patterns' fonts: labels made later take them (the property dialog's "same font").
     TemplateFont captionPattern;
     TemplateFont valuePattern;

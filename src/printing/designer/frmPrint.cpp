@@ -5,9 +5,9 @@
 #include "platform/Clock.h"
 #include "platform/Dialogs.h"
 #include "platform/report/PreviewWindow.h"
-#include "printing/LabelColumns.h"
 #include "printing/designer/DesignerState.h"
 #include "printing/designer/TemplateFile.h"
+#include "printing/designer/TemplateFilling.h"
 #include "printing/designer/frmProperty.h"
 #include "registers/common/window/RecordPrinting.h"
 #include "shell/Windows.h"
@@ -25,7 +25,6 @@
 #include <QMouseEvent>
 #include <QPrinter>
 #include <QPushButton>
-#include <QRegularExpression>
 #include <QStyle>
 #include <QToolBar>
 #include <QVBoxLayout>
@@ -45,17 +44,6 @@ const bool hooked = [] {
 QString savedText()
 {
     return QStringLiteral("设定的打印模板已被保存。") + QString(5, u' ');
-}
-
-// A stored date without a time of day shows as its date.
-QString recordText(const QVariant& value)
-{
-    static const QRegularExpression midnight(QStringLiteral("^(\\d{4}-\\d{2}-\\d{2}) 00:00:00$"));
-    QString text = value.isNull() ? QString() : value.toString();
-    const QRegularExpressionMatch m = midnight.match(text);
-    if (m.hasMatch())
-        text = m.captured(1);
-    return text;
 }
 
 // The close label of a toolbar: blue under the mouse, a click leaves the designer.
@@ -303,7 +291,8 @@ void frmPrint::Form_Load()
 
 void frmPrint::startDesign()
 {
-    clearPaper();
+    Windows::unload(QStringLiteral("frmProperty"));
+    picPaper->clearAll();
     picPaper->newLabelCount = 0;
     TemplateLabel caption, value;
     caption.twips = QRectF(3.17 * 567 + 10, 2.54 * 567 + 150, 1170, 210);
@@ -322,18 +311,6 @@ void frmPrint::startDesign()
     FieldsPending = false;
     SelectedObjectKind.clear();
     SelectedObjectIndex = -1;
-}
-
-void frmPrint::clearPaper()
-{
-    Windows::unload(QStringLiteral("frmProperty"));
-    picPaper->removeLabels();
-    picPaper->img->hide();
-    picPaper->img->picturePath.clear();
-    picPaper->img->picture = DesignPaper::builtInPicture();
-    picPaper->img->setPixmap(QPixmap::fromImage(picPaper->img->picture));
-    picPaper->img->setTwips(TemplatePicture().twips);
-    picPaper->clearDrawing();
 }
 
 bool frmPrint::event(QEvent* e)
@@ -554,69 +531,13 @@ bool frmPrint::cmdLoad_Click()
 {
     SwitchDesignMode();
     // Print mode shows exactly the template: nothing of an earlier design or page stays.
-    clearPaper();
-    const TemplateKind kind{TemplateSection, TemplatePrefix, TemplateFile};
-    DesignTemplate design;
-    QStringList selectList;
-    QString error;
-    if (!readTemplate(kind, &design, &selectList, &error)) {
-        Dialogs::msgBox(error, Dialogs::Style::Exclamation, QStringLiteral("错误"), this);
-        return false;
-    }
-    const QString table = labelTableOf(kind.section);
-    const QStringList tableColumns = Db::columnNames(modGeneral::DbConnection(), table);
-    QStringList valueColumns, realValues, realSelect;
-    for (const TemplateLabel& v : design.values)
-        valueColumns << v.text;
-    if (!LabelColumns::resolve(tableColumns, selectList, &realSelect) ||
-        !LabelColumns::resolve(tableColumns, valueColumns, &realValues)) {
-        Dialogs::msgBox(LabelColumns::badColumnText(), Dialogs::Style::Exclamation, LabelColumns::badColumnTitle(), this);
-        return false;
-    }
-    Db::Error dbError;
-    const std::optional<Db::Recordset> row =
-        LabelColumns::firstRow(modGeneral::DbConnection(), table, realValues, &dbError);
-    if (!row) {
-        Dialogs::msgBox(QStringLiteral("无法读取待打印的记录：") + dbError.description, Dialogs::Style::Exclamation,
-                        QStringLiteral("错误"), this);
-        return false;
-    }
-
-    QStringList problems;
-    QImage picture;
-    QString pictureError;
-    if (readPictureFile(BackgroundPath(kind.prefix), &picture, &pictureError))
-        picPaper->setBackground(picture);
-    else
-        problems << QStringLiteral("模板背景：") + pictureError;
-    DesignLabel* img = picPaper->img;
-    img->setTwips(design.picture.twips);
-    img->picturePath = design.picture.path;
-    if (design.picture.shown) {
-        if (!design.picture.path.isEmpty()) {
-            if (readPictureFile(design.picture.path, &picture, &pictureError)) {
-                img->picture = picture;
-                img->setPixmap(QPixmap::fromImage(picture));
-            } else {
-                problems << QStringLiteral("模板图片：") + pictureError + QStringLiteral("（以默认图片代替）");
-            }
-        }
-        img->show();
-    }
-    for (const TemplateLabel& c : design.captions)
-        picPaper->addCaption(c);
-    for (int i = 0; i < design.values.size(); ++i) {
-        TemplateLabel v = design.values[i];
-        QString text = row->isEmpty() ? QString() : recordText(row->value(0, i));
-        text.replace(u',', u'\n');
-        v.text = text;
-        DesignLabel* label = picPaper->addValue(v, design.values[i].text);
-        label->fitToText();
-    }
-    picPaper->update();
-    if (!problems.isEmpty())
-        Dialogs::msgBox(problems.join(u'\n'), Dialogs::Style::Information, QStringLiteral("提示"), this);
-    return true;
+    Windows::unload(QStringLiteral("frmProperty"));
+    const FillResult r = FillPaperFromTemplate(*picPaper, {TemplateSection, TemplatePrefix, TemplateFile});
+    if (!r.filled)
+        Dialogs::msgBox(r.error, Dialogs::Style::Exclamation, r.errorTitle, this);
+    else if (!r.problems.isEmpty())
+        Dialogs::msgBox(r.problems.join(u'\n'), Dialogs::Style::Information, QStringLiteral("提示"), this);
+    return r.filled;
 }
 
 void frmPrint::tbPrinting_ButtonClick(int index)

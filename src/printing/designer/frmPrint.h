@@ -108,7 +108,6 @@ private:
     void hookSubWindow();
     void chooseTool(const QString& tool);
     void objectProperty(const QString& kind, int index, bool menu);
-    void clearPaper();
     bool saveDesign(QString* error);
 
     QPointer<QMdiSubWindow> m_sub;

@@ -276,9 +276,8 @@ void frmProperty::cmdOK_Click()
                 Dialogs::msgBox(error, Dialogs::Style::Exclamation, QStringLiteral("对象属性"), this);
                 return;
             }
-            o->picture = picture;
+            o->setPicture(picture);
             o->picturePath = path;
-            o->setPixmap(QPixmap::fromImage(picture));
         }
         o->setTwips(twips);
         o->setVisible(!chkHidePic->isChecked());
