@@ -215,7 +215,7 @@ void DesignPaper::clearAll()
 DesignTemplate DesignPaper::design() const
 {
     DesignTemplate d;
-    const auto spec = [](const DesignLabel* l, const QString& text) {
+    const auto stored = [](const DesignLabel* l, const QString& text) {
         TemplateLabel t;
         t.text = text;
         t.twips = l->twips();
@@ -224,9 +224,9 @@ DesignTemplate DesignPaper::design() const
         return t;
     };
     for (const DesignLabel* l : captions)
-        d.captions << spec(l, l->text());
+        d.captions << stored(l, l->text());
     for (const DesignLabel* l : values)
-        d.values << spec(l, l->column);
+        d.values << stored(l, l->column);
     d.picture.shown = !img->isHidden();
     d.picture.twips = img->twips();
     d.picture.path = img->picturePath;
