@@ -23,6 +23,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QPrinter>
 #include <QPushButton>
 #include <QStyle>
@@ -71,6 +72,41 @@ protected:
 private:
     std::function<void()> m_click;
 };
+
+// The drawing tools' buttons show what they draw; the others take the style's icons.
+QIcon toolIcon(int button, const QIcon& fallback)
+{
+    if (button != 6 && button != 7 && button != 9 && button != 10 && button != 12)
+        return fallback;
+    QPixmap pm(24, 24);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(Qt::black, 2));
+    switch (button) {
+    case 6:  // a text box
+        p.drawRect(3, 5, 18, 14);
+        p.setFont(QFont(QString(), 8, QFont::Bold));
+        p.drawText(QRect(3, 5, 18, 14), Qt::AlignCenter, QStringLiteral("A"));
+        break;
+    case 7:  // a picture
+        p.drawRect(3, 5, 18, 14);
+        p.setBrush(QColor(0, 128, 0));
+        p.drawPolygon(QPolygon({QPoint(5, 17), QPoint(11, 9), QPoint(19, 17)}));
+        break;
+    case 9:  // a line
+        p.drawLine(4, 20, 20, 4);
+        break;
+    case 10:  // a box
+        p.drawRect(4, 6, 16, 12);
+        break;
+    default:  // the eraser
+        p.setBrush(QColor(255, 160, 160));
+        p.drawPolygon(QPolygon({QPoint(4, 16), QPoint(12, 6), QPoint(20, 12), QPoint(12, 20)}));
+        break;
+    }
+    return QIcon(pm);
+}
 
 QPushButton* hiddenButton(QWidget* parent, const QString& name, const QString& caption)
 {
@@ -235,7 +271,7 @@ void frmPrint::buildToolbars()
         QAction* a = nullptr;
         for (const Button& b : design)
             if (b.index == index) {
-                a = tbDesigning->addAction(style()->standardIcon(b.icon), QString());
+                a = tbDesigning->addAction(toolIcon(index, style()->standardIcon(b.icon)), QString());
                 a->setToolTip(QString::fromUtf8(b.tip));
                 connect(a, &QAction::triggered, this, [this, index] { tbDesigning_ButtonClick(index); });
             }
