@@ -34,28 +34,17 @@ int eventNumber(const QString& section)
     return ok && n > 0 && QString::number(n) == digits ? n : 0;
 }
 
-// A value as stored: on one line, and quoted when its own quotes would otherwise be read away.
-QString storedText(const QString& value)
-{
-    const QString v = OneLine(value);
-    if (v.size() >= 2 && v.startsWith(u'"') && v.endsWith(u'"'))
-        return u'"' + v + u'"';
-    return v;
-}
-
 // The alarm file read once: its events by number, and the count that says which are events.
 struct NoticeFile {
     IniDocument doc;
     QHash<int, int> sectionLine;  // event number -> line of its (first) section
-    QList<IniDocument::SectionRange> ranges;
     int count = 0;
 
     static NoticeFile load()
     {
         NoticeFile f;
         f.doc = IniDocument::load(NoticeFilePath());
-        f.ranges = f.doc.sectionRanges();
-        for (const IniDocument::SectionRange& r : f.ranges)
+        for (const IniDocument::SectionRange& r : f.doc.sectionRanges())
             if (const int n = eventNumber(r.name); n > 0 && !f.sectionLine.contains(n))
                 f.sectionLine.insert(n, r.begin);
         bool ok = false;
@@ -107,21 +96,15 @@ struct NoticeFile {
     bool save(const QList<NoticeEvent>& events)
     {
         const int replaced = std::max(count, static_cast<int>(events.size()));
-        QStringList kept = ranges.isEmpty() ? doc.lines : doc.lines.mid(0, ranges.first().begin);
-        for (const IniDocument::SectionRange& r : ranges) {
-            const int n = eventNumber(r.name);
-            if (n >= 1 && n <= replaced)
-                continue;
-            kept += doc.lines.mid(r.begin, r.end - r.begin);
-        }
         IniDocument out = doc;
-        out.lines = kept;
+        out.removeSections([replaced](const QString& name) {
+            const int n = eventNumber(name);
+            return n >= 1 && n <= replaced;
+        });
         out.setValue(kGeneral, kCount, QString::number(events.size()));
-        for (int i = 0; i < events.size(); ++i) {
-            out.lines << u'[' + eventSection(i + 1) + u']';
-            out.lines << kTime + u'=' + storedText(events[i].Time);
-            out.lines << kContent + u'=' + storedText(events[i].Content);
-        }
+        for (int i = 0; i < events.size(); ++i)
+            out.appendSection(eventSection(i + 1),
+                              {{kTime, OneLine(events[i].Time)}, {kContent, OneLine(events[i].Content)}});
         return out.save(NoticeFilePath());
     }
 };
@@ -190,8 +173,8 @@ void WriteNoticeEvent(int index, const QString& time, const QString& content, co
 {
     const QString path = NoticeFilePath();
     IniDocument doc = IniDocument::load(path);
-    doc.setValue(eventSection(index), kTime, storedText(time));
-    doc.setValue(eventSection(index), kContent, storedText(content));
+    doc.setValue(eventSection(index), kTime, OneLine(time));
+    doc.setValue(eventSection(index), kContent, OneLine(content));
     if (!count.isEmpty())
         doc.setValue(kGeneral, kCount, count);
     doc.save(path);
@@ -246,7 +229,7 @@ SetResult SetNotice(const QString& time, const QString& note, const QString& mus
     NoticeFile f = NoticeFile::load();
     const QString t = time.trimmed();
     const QString text = OneLine(note).trimmed();
-    f.doc.setValue(kGeneral, QStringLiteral("Music"), storedText(music.trimmed()));
+    f.doc.setValue(kGeneral, QStringLiteral("Music"), OneLine(music).trimmed());
 
     QList<NoticeEvent> events = f.events();
     events.removeIf(isEmptyEvent);
