@@ -13,9 +13,11 @@ protected:
     void TearDown() override
     {
         RecordPrinting::PrintWithTemplate = nullptr;
-        RecordPrinting::PrintRecordToWord = nullptr;
+        RecordPrinting::PrintRecordToWord = m_documentPrinting;
         IncomingFixture::TearDown();
     }
+    // The program's own document-template printing, put back after each test.
+    const decltype(RecordPrinting::PrintRecordToWord) m_documentPrinting = RecordPrinting::PrintRecordToWord;
     void setStyle(const QString& style) { WriteIni(QStringLiteral("Report"), QStringLiteral("ReportStyle"), style); }
     // Two types with two classes each, and a prefix per class.
     void twoTypes()
@@ -45,7 +47,6 @@ TEST_F(PrintTest, StylesWithoutATemplateReportItAndStartANewRecord)
     };
     const Case cases[] = {
         {QStringLiteral("manual_word"), QString()},
-        {QStringLiteral("MANUAL_WORD"), QStringLiteral("/tmp/none.docx")},  // no document printing in this build
         {QStringLiteral("Manual_Draw"), QString()},                         // no designer in this build
         {QString(), QString()},
         {QStringLiteral("style9"), QString()},

@@ -15,9 +15,11 @@ protected:
     void TearDown() override
     {
         RecordPrinting::PrintWithTemplate = nullptr;
-        RecordPrinting::PrintRecordToWord = nullptr;
+        RecordPrinting::PrintRecordToWord = m_documentPrinting;
         OutgoingFixture::TearDown();
     }
+    // The program's own document-template printing, put back after each test.
+    const decltype(RecordPrinting::PrintRecordToWord) m_documentPrinting = RecordPrinting::PrintRecordToWord;
     void setStyle(const QString& style) { WriteIni(QStringLiteral("Report"), QStringLiteral("ReportStyle"), style); }
     // Two types with two classes each, and a prefix for the last class.
     void twoTypes()
