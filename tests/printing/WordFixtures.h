@@ -1,6 +1,7 @@
 #pragma once
 // Small DOCX and ODT documents with bookmarks, written part by part, for the filler's tests.
 #include "platform/WordProcessor.h"
+#include "support/Bytes.h"
 
 #include <QByteArray>
 #include <QFile>
@@ -79,12 +80,6 @@ inline bool write(const QString& path, const QList<WordProcessor::Part>& parts)
 {
     QString error;
     return WordProcessor::writePackage(path, parts, &error);
-}
-
-inline QByteArray fileBytes(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
 }  // namespace WordFixtures

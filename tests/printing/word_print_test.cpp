@@ -1,6 +1,7 @@
 // Printing a record into a document template, through the fake office suite and printer: the
 // values reach their bookmarks, every failure has its message, nothing is left behind.
 #include "support/AppFixture.h"
+#include "support/Bytes.h"
 
 #include "core/modGeneral.h"
 #include "platform/Database.h"
@@ -18,12 +19,6 @@ using namespace modGeneral;
 namespace {
 
 const QString kTable = QStringLiteral("labelofinfile");
-
-QByteArray bytesOf(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
 
 }  // namespace
 
@@ -57,7 +52,7 @@ protected:
 
 TEST_F(WordPrintTest, ValuesReachTheirBookmarksAndThePdfGoesToThePrinter)
 {
-    const QByteArray before = bytesOf(templatePath);
+    const QByteArray before = fileBytes(templatePath);
     QString tipDuringConversion;
     bool progressTextOnly = false;
     office.whileConverting = [&] {
@@ -91,7 +86,7 @@ TEST_F(WordPrintTest, ValuesReachTheirBookmarksAndThePdfGoesToThePrinter)
                        QFileDevice::WriteOther | QFileDevice::ExeOther;
     EXPECT_EQ(office.conversions[0].folderMode & others, 0);
     EXPECT_FALSE(QFileInfo::exists(QFileInfo(office.conversions[0].input).absolutePath()));
-    EXPECT_EQ(bytesOf(templatePath), before);
+    EXPECT_EQ(fileBytes(templatePath), before);
 }
 
 TEST_F(WordPrintTest, ColumnsMatchWithoutCaseOrBracketsAndEmptyEntriesAreSkipped)
@@ -145,7 +140,7 @@ TEST_F(WordPrintTest, EveryFailureHasItsMessageAndNothingIsPrinted)
         {"no record", list, [] { Db::exec(DbConnection(), QStringLiteral("delete from labelofinfile")); }, Report::noRowsText(),
          QStringLiteral("打印"), Dialogs::Style::Information, 0},
     };
-    const QByteArray sample = bytesOf(templatePath);
+    const QByteArray sample = fileBytes(templatePath);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
         dialogs.clear();

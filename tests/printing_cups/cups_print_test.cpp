@@ -17,6 +17,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QLockFile>
 #include <QProcess>
 #include <QSet>
 #include <QStandardPaths>
@@ -188,12 +189,17 @@ protected:
         Office::setBackend(nullptr);
         dialogs.printerAnswer(true);
         openDatabase();
+        // The PDF queue writes every test program's jobs into one folder: test programs that run
+        // at the same time take turns, so each one sees only its own PDFs.
+        m_turn.setStaleLockTime(0);
+        ASSERT_TRUE(m_turn.lock());
         m_before = pdfsNow();
     }
     void TearDown() override
     {
         for (const QString& f : pdfsNow() - m_before)
             QFile::remove(f);
+        m_turn.unlock();
         AppFixture::TearDown();
     }
 
@@ -228,6 +234,7 @@ protected:
         Windows::unload(QLatin1String(name));
     }
 
+    QLockFile m_turn{QDir::tempPath() + QStringLiteral("/lk-cups-output.lock")};
     QSet<QString> m_before;
     QSet<QString> m_seen;
 };
