@@ -1,7 +1,7 @@
 // Printing for real: a private print server (its own configuration, spool and socket in a
 // temporary folder) with a PDF-writing queue as the default printer. The handling label, the
 // outgoing transfer sheet, the drawing notice and a document template go through the program's
-// own printer layer; each comes out of the queue as a PDF with its page.
+// own printer layer; the PDFs that come out of the queue hold the record's values.
 #include "support/AppFixture.h"
 
 #include "core/modGeneral.h"
@@ -103,7 +103,10 @@ public:
         const QString said = run(QStringLiteral("lpadmin"), {QStringLiteral("-p"), QStringLiteral("lkpdf"), QStringLiteral("-E"),
                                                               QStringLiteral("-v"), QStringLiteral("cups-pdf:/"), QStringLiteral("-P"),
                                                               QStringLiteral("/usr/share/ppd/cups-pdf/CUPS-PDF_opt.ppd"),
-},
+                                                              // This renderer keeps the fonts' text, so the PDF's
+                                                              // text can be read back.
+                                                              QStringLiteral("-o"),
+                                                              QStringLiteral("pdftops-renderer-default=pdftocairo")},
                                  &code);
         if (code != 0) {
             *why = QStringLiteral("lpadmin: ") + said;
@@ -203,8 +206,8 @@ protected:
         AppFixture::TearDown();
     }
 
-    // Waits for the queue to write the next PDF and gives its page count (0 when none came).
-    int nextPdfPages()
+    // Waits for the queue to write the next PDF and gives its text.
+    QString nextPdfText()
     {
         QElapsedTimer t;
         t.start();
@@ -218,10 +221,11 @@ protected:
             QThread::msleep(200);
         }
         if (fresh.isEmpty())
-            return 0;
+            return QStringLiteral("<no PDF came out>");
         const QString pdf = *fresh.begin();
         m_seen.insert(pdf);
-        return FakePrinter::pdfPageCount(pdf);
+        EXPECT_EQ(FakePrinter::pdfPageCount(pdf), 1);
+        return run(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")});
     }
 
     template <typename Report>
@@ -245,18 +249,21 @@ TEST_F(CupsPrintTest, ReportLayoutsPrintThroughThePrintServer)
                                                   {QStringLiteral("filename"), QStringLiteral("Handling label record")},
                                                   {QStringLiteral("inceptdate"), QStringLiteral("2004-08-28 00:00:00")}}});
     printReport<rptInceptDispose_1>("rptInceptDispose_1");
-    EXPECT_EQ(nextPdfPages(), 1);
+    const QString label = nextPdfText();
+    EXPECT_TRUE(label.contains(QStringLiteral("LBL-2004-0417"))) << label.toStdString();
 
     insertRows(QStringLiteral("labelofoutfile"), {{{QStringLiteral("issueno"), QStringLiteral("OUT-2004-0815")},
                                                    {QStringLiteral("filename"), QStringLiteral("Transfer sheet record")}}});
     printReport<rptIssueDispose_2>("rptIssueDispose_2");
-    EXPECT_EQ(nextPdfPages(), 1);
+    const QString sheet = nextPdfText();
+    EXPECT_TRUE(sheet.contains(QStringLiteral("OUT-2004-0815"))) << sheet.toStdString();
 
     insertRows(QStringLiteral("labelofdrawing"), {{{QStringLiteral("RequisitionNo"), QStringLiteral("TZ-2004-0999")},
                                                    {QStringLiteral("drawingname"), QStringLiteral("Pump house plan")},
                                                    {QStringLiteral("drawingno"), QStringLiteral("JS-07")}}});
     printReport<rptInceptDrawing_2>("rptInceptDrawing_2");
-    EXPECT_EQ(nextPdfPages(), 1);
+    const QString notice = nextPdfText();
+    EXPECT_TRUE(notice.contains(QStringLiteral("TZ-2004-0999"))) << notice.toStdString();
 }
 
 TEST_F(CupsPrintTest, ADocumentTemplatePrintsThroughThePrintServer)
@@ -267,5 +274,7 @@ TEST_F(CupsPrintTest, ADocumentTemplatePrintsThroughThePrintServer)
     modPrint2doc::PrintRecordToWord(QStringLiteral("filetype,inceptno,filename"),
                                     home() + QStringLiteral("/sample template/kd_in.docx"), QStringLiteral("labelofinfile"), false);
     EXPECT_TRUE(dialogs.shown.isEmpty()) << dialogs.lastText().toStdString();
-    EXPECT_EQ(nextPdfPages(), 1);
+    const QString text = nextPdfText();
+    EXPECT_TRUE(text.contains(QStringLiteral("DOC-2004-0321"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("关于年度总结的通知"))) << text.toStdString();
 }
