@@ -91,6 +91,13 @@ QString processStartTime(qint64 pid)
     return QString::fromLatin1(fields[19]);
 }
 
+// Whether the suite beside exe can show windows at all (the conversion-only build cannot).
+bool hasWindowSystem(const QString& exe)
+{
+    const QString folder = QFileInfo(QFileInfo(exe).canonicalFilePath()).absolutePath();
+    return !QDir(folder).entryList({QStringLiteral("libvclplug_*")}, QDir::Files).isEmpty();
+}
+
 class DetachedEditor : public Editor
 {
 public:
@@ -146,6 +153,11 @@ public:
         const QString exe = program();
         if (exe.isEmpty()) {
             *error = kMissing;
+            return nullptr;
+        }
+        if (!hasWindowSystem(exe)) {
+            *error = QStringLiteral("已安装的 LibreOffice 只能在后台转换文档，没有编辑窗口，无法打开模板编辑文档。") +
+                     QStringLiteral("\r\n请安装带图形界面的 LibreOffice Writer 后再设计模板。");
             return nullptr;
         }
         // Each editing run has a profile of its own, so it never hands the document to another

@@ -26,7 +26,8 @@ public:
     // path of the new file in *output. False with a message for the user in *error.
     virtual bool convert(const QString& input, const QString& format, const QString& outDir, QString* output,
                          QString* error) = 0;
-    // Opens document in the word processor's editor; nullptr with a message when it cannot start.
+    // Opens document in the word processor's editor; nullptr with a message when it cannot start
+    // (also when the installed suite is the conversion-only build, which has no windows).
     virtual std::unique_ptr<Editor> startEditor(const QString& document, QString* error) = 0;
 };
 

@@ -11,6 +11,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
+#include <QThread>
 #include <QUrl>
 
 #include <csignal>
@@ -130,4 +131,55 @@ TEST_F(OfficeTest, AMissingOrHangingSuiteIsReportedAndAHangingOneIsKilled)
     EXPECT_TRUE(processGone(pid));
     if (!processGone(pid))
         ::kill(static_cast<pid_t>(pid), SIGKILL);
+}
+
+TEST_F(OfficeTest, TheEditorIsFollowedByTheProcessWeStartedWithItsOwnProfile)
+{
+    // A stand-in editor that notes its arguments, then stays open until told to close.
+    const QString script = home() + QStringLiteral("/editor");
+    const QString argsFile = home() + QStringLiteral("/editor.args");
+    const QString closeFile = home() + QStringLiteral("/close-now");
+    QFile f(script);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(QStringLiteral("#!/bin/sh\nprintf '%s\\n' \"$@\" > '%1'\nwhile [ ! -e '%2' ]; do sleep 0.1; done\n")
+                .arg(argsFile, closeFile)
+                .toUtf8());
+    f.close();
+    f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    useProgram(script);
+
+    // Beside a conversion-only suite (no window system module) the editor is refused.
+    QString error;
+    EXPECT_EQ(Office::startEditor(home() + QStringLiteral("/a.docx"), &error), nullptr);
+    EXPECT_TRUE(error.contains(QStringLiteral("没有编辑窗口"))) << error.toStdString();
+    QFile(home() + QStringLiteral("/libvclplug_gen.so")).open(QIODevice::WriteOnly);
+
+    error.clear();
+    const QString document = home() + QStringLiteral("/说明 文档.docx");
+    std::unique_ptr<Office::Editor> editor = Office::startEditor(document, &error);
+    ASSERT_NE(editor, nullptr) << error.toStdString();
+    EXPECT_TRUE(editor->isRunning());
+    QElapsedTimer timer;
+    timer.start();
+    while (!QFileInfo::exists(argsFile) && timer.elapsed() < 10000)
+        QThread::msleep(50);
+    QFile args(argsFile);
+    ASSERT_TRUE(args.open(QIODevice::ReadOnly));
+    const QStringList given = QString::fromUtf8(args.readAll()).split(u'\n', Qt::SkipEmptyParts);
+    ASSERT_FALSE(given.isEmpty());
+    EXPECT_TRUE(given.first().startsWith(QStringLiteral("-env:UserInstallation=file:///")));
+    EXPECT_NE(given.first(), QStringLiteral("-env:UserInstallation=") + QUrl::fromLocalFile(Office::conversionProfile()).toString());
+    EXPECT_EQ(given.last(), document);
+    EXPECT_TRUE(given.contains(QStringLiteral("--writer")));
+    const QString profile = QUrl(given.first().mid(QStringLiteral("-env:UserInstallation=").size())).toLocalFile();
+    EXPECT_TRUE(QFileInfo::exists(profile + QStringLiteral("/user/registrymodifications.xcu")));
+
+    QFile(closeFile).open(QIODevice::WriteOnly);
+    timer.restart();
+    while (editor->isRunning() && timer.elapsed() < 10000)
+        QThread::msleep(50);
+    EXPECT_FALSE(editor->isRunning());
+    editor.reset();
+    // The editing run's own profile goes with it.
+    EXPECT_FALSE(QFileInfo::exists(profile));
 }
