@@ -128,6 +128,10 @@ TEST_F(OfficeTest, AMissingOrHangingSuiteIsReportedAndAHangingOneIsKilled)
     ASSERT_TRUE(pidFile.open(QIODevice::ReadOnly));
     const qint64 pid = pidFile.readAll().trimmed().toLongLong();
     ASSERT_GT(pid, 0);
+    // The kill is delivered asynchronously: the helper is gone within moments.
+    timer.restart();
+    while (!processGone(pid) && timer.elapsed() < 5000)
+        QThread::msleep(20);
     EXPECT_TRUE(processGone(pid));
     if (!processGone(pid))
         ::kill(static_cast<pid_t>(pid), SIGKILL);
