@@ -12,6 +12,7 @@
 class QMainWindow;
 class QMdiArea;
 class QTreeWidgetItem;
+class IniDocument;
 
 namespace modGeneral {
 
@@ -87,6 +88,12 @@ QString ReadIni(const QString& section, const QString& key, QString* path);
 bool WriteIni(const QString& section, const QString& key, const QString& value, const QString& path = QString());
 bool WriteChunkedIni(const QString& section, const QString& key, const QString& value, const QString& path = QString());
 QString ReadChunkedIni(const QString& section, const QString& key, const QString& path = QString());
+// The same forms on a settings document held in memory, for a writer that builds the whole
+// file and writes it once.
+QString IniValueOf(const IniDocument& doc, const QString& section, const QString& key);
+void SetIniValue(IniDocument& doc, const QString& section, const QString& key, const QString& value);
+void SetChunkedValue(IniDocument& doc, const QString& section, const QString& key, const QString& value);
+QString ChunkedValueOf(const IniDocument& doc, const QString& section, const QString& key);
 // Truth values as the readers compare them.
 bool IniIsTrue(const QString& value);  // "true" in any case
 

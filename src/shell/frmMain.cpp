@@ -686,7 +686,8 @@ void frmMain::GuardedOperation(const QString& operation, const QString& caption)
 {
     modGeneral::PendingOperation = operation;
     if (auto* w = qobject_cast<frmCheckPass*>(Windows::load(QStringLiteral("frmCheckPass")))) {
-        w->lblCaption->setText(caption);
+        if (!caption.isEmpty())
+            w->lblCaption->setText(caption);
         Windows::show(QStringLiteral("frmCheckPass"));
     }
 }

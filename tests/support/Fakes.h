@@ -29,6 +29,14 @@ public:
     // The answer of the next multi-file open dialog.
     void filesNext(const QStringList& paths) { m_fileLists.enqueue(paths); }
     void printerAnswer(bool accept) { m_printerAccept = accept; }
+    // The text the next input box gives (empty = Cancel); with none queued it gives Cancel.
+    void inputNext(const QString& text) { m_inputs.enqueue(text); }
+    struct Asked {
+        QString prompt;
+        QString title;
+        QString text;  // the default text offered
+    };
+    QList<Asked> inputsAsked;
 
     QList<Shown> shown;
     QStringList fileDialogCaptions;
@@ -49,6 +57,7 @@ public:
     Dialogs::FontChoice font(QWidget*, const QFont& initial, const QColor& colour) override;
     QColor colour(QWidget*, const QColor& initial) override;
     bool printer(QWidget*, QPrinter*) override;
+    QString input(QWidget*, const QString& prompt, const QString& title, const QString& text) override;
 
     // Called when a box is shown, before it answers (a test may act "while the box is open").
     std::function<void(const Shown&)> onMessage;
@@ -57,6 +66,7 @@ private:
     QQueue<Dialogs::Answer> m_answers;
     QQueue<QString> m_files;
     QQueue<QStringList> m_fileLists;
+    QQueue<QString> m_inputs;
     Dialogs::Answer m_default = Dialogs::Answer::No;
     bool m_printerAccept = false;
 };
