@@ -31,6 +31,8 @@ public:
     void printerAnswer(bool accept) { m_printerAccept = accept; }
     // The text the next input box gives (empty = Cancel); with none queued it gives Cancel.
     void inputNext(const QString& text) { m_inputs.enqueue(text); }
+    // Forgets the input answers that no box has taken.
+    void dropInputs() { m_inputs.clear(); }
     struct Asked {
         QString prompt;
         QString title;
