@@ -207,11 +207,16 @@ void ClassCodePage::BuildRows(Rows& rows, const QStringList& names)
             auto* l = new QLabel(rows.pic2);
             l->setObjectName(arrayName(rows.labelName, k));
             l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-            l->setStyleSheet(QStringLiteral("color: rgb(128,0,0);"));
+            QPalette labelColours = l->palette();
+            labelColours.setColor(QPalette::WindowText, QColor(128, 0, 0));
+            l->setPalette(labelColours);
             l->setGeometry(Twips::rect(0, rows.labelTop + 350 * k, rows.boxLeft - 60, 300));
             auto* b = new QLineEdit(rows.pic2);
             b->setObjectName(arrayName(rows.boxName, k));
-            b->setStyleSheet(QStringLiteral("color: rgb(128,128,0); background: white;"));
+            QPalette boxColours = b->palette();
+            boxColours.setColor(QPalette::Text, QColor(128, 128, 0));
+            boxColours.setColor(QPalette::Base, Qt::white);
+            b->setPalette(boxColours);
             b->setGeometry(Twips::rect(rows.boxLeft, rows.boxTop + 350 * k, rows.boxWidth, rows.boxHeight));
             if (&rows == &typeRows)
                 b->installEventFilter(this);

@@ -91,14 +91,55 @@ IniDocument IniDocument::fromBytes(const QByteArray& bytes)
     return doc;
 }
 
+void IniDocument::ensureIndex() const
+{
+    if (m_indexed && lines.constData() == m_indexedData && lines.size() == m_indexedSize)
+        return;
+    m_sections.clear();
+    m_sectionByName.clear();
+    QString name;
+    QString key;
+    for (int i = 0; i < lines.size(); ++i) {
+        if (isSectionLine(lines[i], &name)) {
+            IndexedSection section;
+            section.start = i;
+            // A name that occurs twice is found at its first section.
+            const QString folded = name.toCaseFolded();
+            if (!m_sectionByName.contains(folded))
+                m_sectionByName.insert(folded, static_cast<int>(m_sections.size()));
+            m_sections.append(section);
+            continue;
+        }
+        if (m_sections.isEmpty())
+            continue;
+        IndexedSection& current = m_sections.last();
+        current.length = i - current.start + 1;
+        if (splitKeyLine(lines[i], &key, nullptr)) {
+            const QString folded = key.toCaseFolded();
+            if (!current.keys.contains(folded))
+                current.keys.insert(folded, i - current.start);
+        }
+    }
+    m_indexed = true;
+    indexSynced();
+}
+
+void IniDocument::indexSynced() const
+{
+    m_indexedData = lines.constData();
+    m_indexedSize = lines.size();
+}
+
+int IniDocument::sectionIndex(const QString& section) const
+{
+    ensureIndex();
+    return m_sectionByName.value(section.trimmed().toCaseFolded(), -1);
+}
+
 int IniDocument::findSection(const QString& section) const
 {
-    const QString wanted = section.trimmed();
-    QString name;
-    for (int i = 0; i < lines.size(); ++i)
-        if (isSectionLine(lines[i], &name) && name.compare(wanted, Qt::CaseInsensitive) == 0)
-            return i;
-    return -1;
+    const int s = sectionIndex(section);
+    return s < 0 ? -1 : m_sections[s].start;
 }
 
 int IniDocument::sectionEnd(int sectionLine) const
@@ -111,25 +152,25 @@ int IniDocument::sectionEnd(int sectionLine) const
 
 int IniDocument::findKey(int sectionLine, const QString& key) const
 {
-    const QString wanted = key.trimmed();
-    const int end = sectionEnd(sectionLine);
-    QString k;
-    for (int i = sectionLine + 1; i < end; ++i)
-        if (splitKeyLine(lines[i], &k, nullptr) && k.compare(wanted, Qt::CaseInsensitive) == 0)
-            return i;
+    ensureIndex();
+    for (const IndexedSection& section : m_sections)
+        if (section.start == sectionLine) {
+            const int offset = section.keys.value(key.trimmed().toCaseFolded(), -1);
+            return offset < 0 ? -1 : sectionLine + offset;
+        }
     return -1;
 }
 
 std::optional<QString> IniDocument::value(const QString& section, const QString& key) const
 {
-    const int s = findSection(section);
+    const int s = sectionIndex(section);
     if (s < 0)
         return std::nullopt;
-    const int k = findKey(s, key);
-    if (k < 0)
+    const int offset = m_sections[s].keys.value(key.trimmed().toCaseFolded(), -1);
+    if (offset < 0)
         return std::nullopt;
     QString raw;
-    splitKeyLine(lines[k], nullptr, &raw);
+    splitKeyLine(lines[m_sections[s].start + offset], nullptr, &raw);
     return cleanValue(raw);
 }
 
@@ -139,22 +180,37 @@ void IniDocument::setValue(const QString& section, const QString& key, const QSt
     QString v = value;
     v.replace(u'\r', u' ').replace(u'\n', u' ');
     const QString line = key.trimmed() + u'=' + v;
-    int s = findSection(section);
+    const QString folded = key.trimmed().toCaseFolded();
+    const int s = sectionIndex(section);
     if (s < 0) {
+        IndexedSection added;
+        added.start = static_cast<int>(lines.size());
+        added.length = 2;
+        added.keys.insert(folded, 1);
         lines.append(u'[' + section.trimmed() + u']');
         lines.append(line);
+        m_sectionByName.insert(section.trimmed().toCaseFolded(), static_cast<int>(m_sections.size()));
+        m_sections.append(added);
+        indexSynced();
         return;
     }
-    const int k = findKey(s, key);
-    if (k >= 0) {
-        lines[k] = line;
+    IndexedSection& target = m_sections[s];
+    const int offset = target.keys.value(folded, -1);
+    if (offset >= 0) {
+        lines[target.start + offset] = line;
+        indexSynced();
         return;
     }
     // After the section's last non-blank line.
-    int insertAt = sectionEnd(s);
-    while (insertAt > s + 1 && lines[insertAt - 1].trimmed().isEmpty())
+    int insertAt = target.start + target.length;
+    while (insertAt > target.start + 1 && lines[insertAt - 1].trimmed().isEmpty())
         --insertAt;
     lines.insert(insertAt, line);
+    target.keys.insert(folded, insertAt - target.start);
+    ++target.length;
+    for (int i = s + 1; i < m_sections.size(); ++i)
+        ++m_sections[i].start;
+    indexSynced();
 }
 
 bool IniDocument::removeKey(const QString& section, const QString& key)
@@ -166,6 +222,7 @@ bool IniDocument::removeKey(const QString& section, const QString& key)
     if (k < 0)
         return false;
     lines.removeAt(k);
+    reindex();
     return true;
 }
 
@@ -176,6 +233,7 @@ bool IniDocument::removeSection(const QString& section)
         return false;
     const int end = sectionEnd(s);
     lines.erase(lines.begin() + s, lines.begin() + end);
+    reindex();
     return true;
 }
 

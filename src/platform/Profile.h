@@ -10,6 +10,7 @@
 #include <QHash>
 #include <QString>
 #include <QStringList>
+#include <QVector>
 
 #include <optional>
 
@@ -37,9 +38,28 @@ public:
     // Writes atomically; false when the file cannot be written (nothing is changed then).
     bool save(const QString& path) const;
 
-    QStringList lines;  // the file's lines without their line ends
+    // The file's lines without their line ends. Lookups use an index of the sections and keys
+    // that the methods above keep up to date; it is rebuilt when the number of lines changes
+    // from outside. Code that replaces a line in place must call reindex() afterwards.
+    QStringList lines;
+    void reindex() { m_indexed = false; }
 
 private:
+    struct IndexedSection {
+        int start = 0;   // line of the section header
+        int length = 1;  // lines from the header up to the next section
+        QHash<QString, int> keys;  // case-folded key -> offset of its first line from start
+    };
+    void ensureIndex() const;
+    int sectionIndex(const QString& section) const;  // index into m_sections, -1 if none
+    void indexSynced() const;
+
+    mutable bool m_indexed = false;
+    mutable const QString* m_indexedData = nullptr;
+    mutable qsizetype m_indexedSize = -1;
+    mutable QVector<IndexedSection> m_sections;
+    mutable QHash<QString, int> m_sectionByName;  // case-folded name -> first section of that name
+
     int findSection(const QString& section) const;           // index of the section line, -1 if none
     int sectionEnd(int sectionLine) const;                    // index after the section's last line
     int findKey(int sectionLine, const QString& key) const;   // index of the key line, -1 if none
