@@ -35,7 +35,7 @@ inline QMdiArea* MainMdiArea = nullptr;
 inline std::function<void()> StopSplashSteps;
 
 // ---- main window, guarded operations and exit ----
-inline QString PendingOperation;    // "delrec", "options", "modifypass" or "Exit" (compared without case)
+inline QString PendingOperation;    // "delrec", "options", "modifypass", "repairini" or "Exit" (compared without case)
 inline bool ExitChecked = false;
 inline bool RestoreAfterExit = false;
 inline bool ClipWindowShown = false;
