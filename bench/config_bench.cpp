@@ -1,11 +1,13 @@
 // Speed of the settings window: opening it on a kd.ini with 50 incoming and 50 outgoing types of
 // 50 classes each (goal: under 200 ms), its Apply (goal: under 100 ms), a class rename carried
 // into 100,000 incoming records (goal: under 1 s), and widening the serials of 100,000 incoming
-// and 100,000 outgoing record numbers in one transaction (goal: under 5 s).
+// and 100,000 outgoing record numbers in one transaction (goal: under 5 s), and the repair
+// window's rebuild of the type list and one class list over 100,000 rows (goal: under 1 s).
 #include "config/ClassLists.h"
 #include "config/OptionPages.h"
 #include "config/Renumbering.h"
 #include "config/frmOptions.h"
+#include "config/frmRepair.h"
 #include "core/modGeneral.h"
 #include "shell/Windows.h"
 #include "support/AppFixture.h"
@@ -14,6 +16,8 @@
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
+#include <QListWidget>
+#include <QRadioButton>
 #include <QTreeWidget>
 
 #include <memory>
@@ -61,9 +65,24 @@ public:
     }
     void TestBody() override {}
 
-    // rows records of table with the number column, all of type 0 and class 0.
-    void fill(const QString& table, const QString& numberColumn, const QString& code)
+    // rows records of table with the number column, all of type 0 and class 0 (spread over the
+    // 50 types and classes and 10 years when spread is set).
+    void fill(const QString& table, const QString& numberColumn, const QString& code, bool spread = false)
     {
+        if (spread) {
+            Db::Transaction t(DbConnection());
+            Db::Statement insert(DbConnection(), QStringLiteral("INSERT INTO %1 (filename, %2, filetype, fileclass, firsttypeindex, "
+                                                                "secondtypeindex, localyear) VALUES (?, ?, ?, ?, ?, ?, ?)")
+                                                     .arg(table, numberColumn));
+            for (int i = 0; i < kRows; ++i) {
+                const int type = i % kTypes, cls = (i / kTypes) % kClasses;
+                insert.exec({QStringLiteral("文件%1").arg(i), QStringLiteral("Co.-%1-(2004)%2").arg(code).arg(i % 1000, 3, 10, QChar(u'0')),
+                             QStringLiteral("类型%1").arg(type), QStringLiteral("类别%1-%2").arg(type).arg(cls), type, cls,
+                             QString::number(1995 + i % 10)});
+            }
+            t.commit();
+            return;
+        }
         Db::Transaction t(DbConnection());
         Db::Statement insert(DbConnection(), QStringLiteral("INSERT INTO %1 (filename, %2, filetype, fileclass, firsttypeindex, "
                                                             "secondtypeindex, localyear) VALUES (?, ?, ?, ?, 0, 0, '2004')")
@@ -141,5 +160,23 @@ void BM_Renumber100kIncomingAnd100kOutgoing(benchmark::State& state)
     }
 }
 BENCHMARK(BM_Renumber100kIncomingAnd100kOutgoing)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_RepairRebuildOver100kRows(benchmark::State& state)
+{
+    Installation inst;
+    inst.fill(QStringLiteral("infile"), QStringLiteral("inceptno"), QStringLiteral("I"), true);
+    auto* w = qobject_cast<frmRepair*>(Windows::show(QStringLiteral("frmRepair")));
+    w->optSort[0]->setChecked(true);
+    for (auto _ : state) {
+        w->optSort_Click(0);  // fills the type list from the records
+        w->cmdSaveFirstType_Click();
+        w->List1->setCurrentRow(0);
+        w->cmdRefresh_Click();  // the class list of one type
+        if (w->List1->count() != kTypes || w->List2->count() != kClasses)
+            state.SkipWithError("unexpected lists");
+    }
+    Windows::unload(QStringLiteral("frmRepair"));
+}
+BENCHMARK(BM_RepairRebuildOver100kRows)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace

@@ -249,7 +249,8 @@ void frmRepair::cmdRefresh_Click()
         const QString name = RepairLists::NameOf(selected->text(), t).trimmed();
         fill(List2,
              QStringLiteral("SELECT DISTINCT secondtypeindex, fileclass, filetype FROM ") + Db::quote(RepairTable) +
-                 QStringLiteral(" WHERE filetype = ? ORDER BY filetype, fileclass"),
+                 // By position, as the first level: ordered by name, perfect records would come out of order.
+                 QStringLiteral(" WHERE filetype = ? ORDER BY secondtypeindex, fileclass"),
              {name});
         List2Type = t;
     }

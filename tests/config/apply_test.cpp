@@ -305,6 +305,19 @@ TEST_F(ApplyTest, ASettingsFileWithoutTypesLoadsTheFirstPagesOnlyAndApplyKeepsTh
     EXPECT_FALSE(iniBytes().contains("txtnDate"));
 }
 
+TEST_F(ApplyTest, AnOverLongValueIsShownCutAndStoredCut)
+{
+    writeIni(knownIni());
+    // A hand-edited value longer than any the program writes.
+    IniDocument doc = IniDocument::load(kdIni());
+    doc.setValue(QStringLiteral("Login"), QStringLiteral("UserName"), QString(500, u'x'));
+    ASSERT_TRUE(doc.save(kdIni()));
+    frmOptions* w = open();
+    EXPECT_EQ(w->loginPage->txtUser->text().size(), 350);
+    ASSERT_TRUE(w->cmdApply_Click());
+    EXPECT_EQ(stored("Login", "UserName").size(), 350);
+}
+
 TEST_F(ApplyTest, DamagedClassListsLoadWhatTheyCanAndAreNotRewritten)
 {
     const struct {
@@ -318,6 +331,8 @@ TEST_F(ApplyTest, DamagedClassListsLoadWhatTheyCanAndAreNotRewritten)
          {QStringLiteral("甲")}},
         {"empty items", "InceptType^1=甲,,乙\nInceptType^Count=1\nInceptTypeCount=2\nIssueTypeCount=0\n",
          {QStringLiteral("甲"), QString(), QStringLiteral("乙")}},
+        {"a piece count beyond its pieces", "InceptType^1=甲\nInceptType^Count=9\nInceptTypeCount=2\nIssueTypeCount=0\n",
+         {QStringLiteral("甲")}},
     };
     for (const auto& c : cases) {
         writeIni(QStringLiteral("[FileType]\n") + QString::fromUtf8(c.fileType));

@@ -226,13 +226,43 @@ TEST_F(NumberingTest, ANumberThatDoesNotFitLeavesBothTablesAndHandsOverToTheRest
     frmOptions* w = open(frmOptions::NumberingPageNo);
     w->numberingPage->UpDown1_Change(1);
     dialogs.answerNext(Dialogs::Answer::No);  // no backup copy
+    bool enabledDuringRenumbering = true;
+    dialogs.onMessage = [&](const FakeDialogs::Shown& shown) {
+        if (shown.text.contains(QStringLiteral("更新失败")))
+            enabledDuringRenumbering = w->isEnabled();
+    };
     ASSERT_TRUE(w->cmdApply_Click());
+    dialogs.onMessage = nullptr;
+    EXPECT_FALSE(enabledDuringRenumbering);
+    EXPECT_TRUE(w->isEnabled());
     EXPECT_TRUE(dialogs.sawText(QStringLiteral("数据库发文编号或配置文件存在错误，更新失败！")));
     EXPECT_EQ(numbers("infile", "inceptno"), QStringList{QStringLiteral("Co.-I-A-T-(2004)004号")});
     EXPECT_EQ(numbers("outfile", "issueno"), (QStringList{QStringLiteral("Co.-O-C-T-(2004)001"), QStringLiteral("手写-12")}));
     EXPECT_EQ(stored("No-Rule", "NoDigitsCount"), QStringLiteral("3"));
     EXPECT_TRUE(standIns.log.contains(QStringLiteral("frmRestore")));
     EXPECT_TRUE(QDir(userFolder() + QStringLiteral("/Backup")).entryList({QStringLiteral("kd.*")}).isEmpty());
+}
+
+TEST_F(NumberingTest, AFailedBackupAsksBeforeRenumbering)
+{
+    storeNumbers("infile", "inceptno", {QStringLiteral("X-001")});
+    QDir(userFolder() + QStringLiteral("/Backup")).removeRecursively();
+    QFile blocker(userFolder() + QStringLiteral("/Backup"));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    const QByteArray before = iniBytes();
+    frmOptions* w = open(frmOptions::NumberingPageNo);
+    w->numberingPage->UpDown1_Change(1);
+    dialogs.answerNext(Dialogs::Answer::Yes);  // make the copy
+    dialogs.answerNext(Dialogs::Answer::No);   // it failed: do not go on
+    EXPECT_FALSE(w->cmdApply_Click());
+    EXPECT_TRUE(dialogs.lastText().startsWith(QStringLiteral("数据库备份失败！")));
+    EXPECT_EQ(iniBytes(), before);
+    EXPECT_EQ(numbers("infile", "inceptno"), QStringList{QStringLiteral("X-001")});
+    dialogs.answerNext(Dialogs::Answer::Yes);
+    dialogs.answerNext(Dialogs::Answer::Yes);  // go on without the copy
+    EXPECT_TRUE(w->cmdApply_Click());
+    EXPECT_EQ(numbers("infile", "inceptno"), QStringList{QStringLiteral("X-0001")});
 }
 
 TEST_F(NumberingTest, ASmallerCountIsRefusedAndAfterTheRepairAnyCountIsStored)

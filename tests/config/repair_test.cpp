@@ -152,7 +152,7 @@ TEST_F(RepairTest, AListOutOfOrderIsRefusedUntilCorrected)
 
 TEST_F(RepairTest, TheClassesGoUnderTheTypeTheirListWasFilledFor)
 {
-    incoming("甲", 0, "a0", 0);
+    incoming("甲", 0, "z0", 0);
     incoming("甲", 0, "a1", 1);
     incoming("乙", 1, "b0", 0);
     frmRepair* w = openRepair();
@@ -160,11 +160,12 @@ TEST_F(RepairTest, TheClassesGoUnderTheTypeTheirListWasFilledFor)
     w->cmdSaveFirstType_Click();
     w->List1->setCurrentRow(0);
     w->cmdRefresh_Click();
-    EXPECT_EQ(items(w->List2), (QStringList{"0a0", "1a1"}));
+    // By position, whatever the names' order.
+    EXPECT_EQ(items(w->List2), (QStringList{"0z0", "1a1"}));
     EXPECT_TRUE(w->cmdBuild->isEnabled());
     w->List1->setCurrentRow(1);  // another type selected after the refresh
     w->cmdBuild_Click();
-    EXPECT_EQ(chunked("FileClass", "In-0"), QStringLiteral("a0,a1"));
+    EXPECT_EQ(chunked("FileClass", "In-0"), QStringLiteral("z0,a1"));
     EXPECT_EQ(chunked("FileClass", "In-1"), QString());
     EXPECT_TRUE(w->ClassListBuilt);
 }
