@@ -200,7 +200,8 @@ TEST_F(ApplyTest, TypedBlanksStayInTheUntrimmedKeys)
     w->otherOptionsPage->txtDelayMinutes->setText(QStringLiteral(" 5 "));
     w->loginPage->txtUser->setText(QStringLiteral("  李四  "));
     ASSERT_TRUE(w->cmdApply_Click());
-    EXPECT_TRUE(iniBytes().contains("\r\nDelayMinutes= 5 \r\n"));
+    // Quoted, so the blanks survive the trimmed read.
+    EXPECT_TRUE(iniBytes().contains("\r\nDelayMinutes=\" 5 \"\r\n"));
     EXPECT_TRUE(iniBytes().contains(gbk(QStringLiteral("\nUserName=李四\n"))));
 }
 

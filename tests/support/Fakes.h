@@ -39,6 +39,8 @@ public:
         QString text;  // the default text offered
     };
     QList<Asked> inputsAsked;
+    // The choice of the next font dialog (cancelled when nothing is queued).
+    void fontNext(const QFont& font, const QColor& colour) { m_fonts.enqueue({true, font, colour}); }
 
     QList<Shown> shown;
     QStringList fileDialogCaptions;
@@ -69,6 +71,7 @@ private:
     QQueue<QString> m_files;
     QQueue<QStringList> m_fileLists;
     QQueue<QString> m_inputs;
+    QQueue<Dialogs::FontChoice> m_fonts;
     Dialogs::Answer m_default = Dialogs::Answer::No;
     bool m_printerAccept = false;
 };
