@@ -10,7 +10,7 @@
 #include "config/frmRepair.h"
 #include "core/modGeneral.h"
 #include "shell/Windows.h"
-#include "support/AppFixture.h"
+#include "BenchHome.h"
 #include "support/TestMainWindow.h"
 
 #include <benchmark/benchmark.h>
@@ -30,12 +30,12 @@ constexpr int kTypes = 50;
 constexpr int kClasses = 50;
 constexpr int kRows = 100000;
 
-class Installation : public AppFixture
+class Installation : public BenchHome
 {
 public:
     Installation()
     {
-        SetUp();
+        up();
         writeDefaultSettings();
         openDatabase();
         QStringList types;
@@ -61,9 +61,8 @@ public:
     {
         close();
         main.reset();
-        TearDown();
+        down();
     }
-    void TestBody() override {}
 
     // rows records of table with the number column, all of type 0 and class 0 (spread over the
     // 50 types and classes and 10 years when spread is set).
@@ -104,7 +103,6 @@ public:
         Windows::unload(QStringLiteral("frmOptions"));
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
-    FakeDialogs& fakeDialogs() { return dialogs; }
 
     std::unique_ptr<TestMainWindow> main;
 };
@@ -140,7 +138,7 @@ void BM_RenameClassIn100kRecords(benchmark::State& state)
     w->classTreePage->TreeView1->setCurrentItem(ClassLists::FindNode(w->classTreePage->TreeView1, QStringLiteral("IN-0-0")));
     int n = 0;
     for (auto _ : state) {
-        inst.fakeDialogs().inputNext(QStringLiteral("新类别%1").arg(++n));
+        inst.dialogs.inputNext(QStringLiteral("新类别%1").arg(++n));
         w->classTreePage->cmdRenameNode_Click();
     }
 }

@@ -158,8 +158,9 @@ ClassCodePage::ClassCodePage(QWidget* parent)
     txtNoEndSymbol = boxes[4];
     txtLinkSymbol->installEventFilter(this);
 
-    auto makeRows = [this](Rows& rows, int index, const QString& caption, const QRect& frameRect, int viewHeight,
-                           int holdTop, int scrollHeight) {
+    auto makeRows = [this](Rows& rows, const RowLook& look, int index, const QString& caption, const QRect& frameRect,
+                           int viewHeight, int holdTop, int scrollHeight) {
+        rows.look = look;
         auto* frame = new QGroupBox(caption, this);
         frame->setObjectName(arrayName("franochild", index == 1 ? 1 : 2));
         frame->setGeometry(frameRect);
@@ -177,22 +178,10 @@ ClassCodePage::ClassCodePage(QWidget* parent)
         connect(rows.FlatScrollBar, &QScrollBar::valueChanged, this,
                 [&rows](int value) { rows.pic2->move(rows.pic2->x(), -Twips::toPixels(value)); });
     };
-    makeRows(typeRows, 1, QStringLiteral("第一级分类代号"), Twips::rect(150, 750, 3800, 3650), 3210, 30, 3150);
-    typeRows.labelName = "lblTypeSymbolTip";
-    typeRows.boxName = "txtTypeSymbol";
-    typeRows.boxLeft = 1440;
-    typeRows.boxTop = 30;
-    typeRows.boxWidth = 1665;
-    typeRows.boxHeight = 315;
-    typeRows.labelTop = 60;
-    makeRows(classRows, 0, QStringLiteral("第二级分类代号"), Twips::rect(4050, 750, 3800, 3650), 3225, 45, 3135);
-    classRows.labelName = "lblClassSymbolTip";
-    classRows.boxName = "txtClassSymbol";
-    classRows.boxLeft = 1455;
-    classRows.boxTop = 30;
-    classRows.boxWidth = 1725;
-    classRows.boxHeight = 330;
-    classRows.labelTop = 75;
+    makeRows(typeRows, {"lblTypeSymbolTip", "txtTypeSymbol", 1440, 30, 1665, 315, 60}, 1, QStringLiteral("第一级分类代号"),
+             Twips::rect(150, 750, 3800, 3650), 3210, 30, 3150);
+    makeRows(classRows, {"lblClassSymbolTip", "txtClassSymbol", 1455, 30, 1725, 330, 75}, 0, QStringLiteral("第二级分类代号"),
+             Twips::rect(4050, 750, 3800, 3650), 3225, 45, 3135);
 }
 
 void ClassCodePage::BuildRows(Rows& rows, const QStringList& names)
@@ -205,19 +194,19 @@ void ClassCodePage::BuildRows(Rows& rows, const QStringList& names)
     for (int k = 0; k < names.size(); ++k) {
         if (k == rows.boxes.size()) {
             auto* l = new QLabel(rows.pic2);
-            l->setObjectName(arrayName(rows.labelName, k));
+            l->setObjectName(arrayName(rows.look.labelName, k));
             l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
             QPalette labelColours = l->palette();
             labelColours.setColor(QPalette::WindowText, QColor(128, 0, 0));
             l->setPalette(labelColours);
-            l->setGeometry(Twips::rect(0, rows.labelTop + 350 * k, rows.boxLeft - 60, 300));
+            l->setGeometry(Twips::rect(0, rows.look.labelTop + 350 * k, rows.look.boxLeft - 60, 300));
             auto* b = new QLineEdit(rows.pic2);
-            b->setObjectName(arrayName(rows.boxName, k));
+            b->setObjectName(arrayName(rows.look.boxName, k));
             QPalette boxColours = b->palette();
             boxColours.setColor(QPalette::Text, QColor(128, 128, 0));
             boxColours.setColor(QPalette::Base, Qt::white);
             b->setPalette(boxColours);
-            b->setGeometry(Twips::rect(rows.boxLeft, rows.boxTop + 350 * k, rows.boxWidth, rows.boxHeight));
+            b->setGeometry(Twips::rect(rows.look.boxLeft, rows.look.boxTop + 350 * k, rows.look.boxWidth, rows.look.boxHeight));
             if (&rows == &typeRows)
                 b->installEventFilter(this);
             l->show();
@@ -229,8 +218,8 @@ void ClassCodePage::BuildRows(Rows& rows, const QStringList& names)
         rows.boxes[k]->setText(names[k]);
     }
     // The holding picture fits the rows; what does not fit the viewport is the scroll range.
-    const int lastTop = rows.boxTop + 350 * qMax(0, static_cast<int>(names.size()) - 1);
-    const int holdHeight = static_cast<int>((lastTop + rows.boxHeight) * 1.02);
+    const int lastTop = rows.look.boxTop + 350 * qMax(0, static_cast<int>(names.size()) - 1);
+    const int holdHeight = static_cast<int>((lastTop + rows.look.boxHeight) * 1.02);
     const int viewHeight = Twips::fromPixels(rows.pic1->height());
     rows.pic2->resize(rows.pic2->width(), Twips::toPixels(holdHeight));
     rows.pic2->move(rows.pic2->x(), rows.pic2->y() < 0 ? 0 : rows.pic2->y());

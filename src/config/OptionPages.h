@@ -119,6 +119,12 @@ public:
     QLineEdit* txtLinkSymbol = nullptr;
     QLineEdit* txtNoEndSymbol = nullptr;
 
+    // Names and places (twips) of a row set's labels and boxes.
+    struct RowLook {
+        const char* labelName;
+        const char* boxName;
+        int boxLeft, boxTop, boxWidth, boxHeight, labelTop;
+    };
     // One row set: labels and boxes in a holding widget inside a viewport, with its scroll bar.
     struct Rows {
         QWidget* pic1 = nullptr;
@@ -126,9 +132,7 @@ public:
         QScrollBar* FlatScrollBar = nullptr;
         QVector<QLabel*> labels;
         QVector<QLineEdit*> boxes;
-        int boxLeft = 0, boxTop = 0, boxWidth = 0, boxHeight = 0, labelTop = 0;
-        const char* labelName = "";
-        const char* boxName = "";
+        RowLook look{};
     };
     Rows typeRows;   // lblTypeSymbolTip / txtTypeSymbol
     Rows classRows;  // lblClassSymbolTip / txtClassSymbol

@@ -1,6 +1,7 @@
 #include "config/UserBackup.h"
 
 #include "core/modGeneral.h"
+#include "maintenance/BackupNaming.h"
 #include "platform/Clock.h"
 #include "platform/Paths.h"
 
@@ -37,7 +38,7 @@ bool copyInto(const QString& source, const QString& target, QString* error)
 
 QString Stamp()
 {
-    return Clock::now().toString(QStringLiteral("yyMMddHHmm"));
+    return modBackup::BackupStamp(Clock::now());
 }
 
 bool CopyUserFiles(QString* error)
@@ -53,7 +54,7 @@ bool CopyUserFiles(QString* error)
     const QString database = Paths::join(folder, QStringLiteral("file.") + stamp);
     if (!copyInto(DatabasePath(), database, error))
         return false;
-    if (!copyInto(SettingsPath(), Paths::join(folder, QStringLiteral("kd.") + stamp), error)) {
+    if (!copyInto(SettingsPath(), Paths::join(folder, modBackup::SettingsCopyName(QFileInfo(database).fileName())), error)) {
         QFile::remove(database);
         return false;
     }
