@@ -5,6 +5,7 @@
 #include "registers/common/RecordNumber.h"
 #include "registers/common/TextValues.h"
 
+#include <QHash>
 #include <QSet>
 
 namespace NumberingRules {
@@ -29,13 +30,16 @@ void writePrefixes(IniDocument& ini, const Codes& codes, const QString& typeKey,
 {
     const QStringList types = listOf(ini, QStringLiteral("FileType"), typeKey);
     const QString& l = codes.linkSymbol;
+    QHash<QString, int> classRow;  // each name has one row
+    for (int k = 0; k < codes.classNames.size(); ++k)
+        classRow.insert(codes.classNames[k], k);
     for (int r = 0; r < codes.typeNames.size(); ++r) {
         for (int t = 0; t < types.size(); ++t) {
             if (types[t] != codes.typeNames[r])
                 continue;
             const QStringList classes = listOf(ini, QStringLiteral("FileClass"), classPrefix + QString::number(t));
             for (int c = 0; c < classes.size(); ++c) {
-                const int k = codes.classNames.indexOf(classes[c]);
+                const int k = classRow.value(classes[c], -1);
                 if (k < 0 || classes[c].isEmpty())
                     continue;
                 modGeneral::SetIniValue(ini, QStringLiteral("No-Style"),

@@ -168,7 +168,7 @@ TemplatePage::TemplatePage(QWidget* parent)
 
     fraCustomized = named(new QGroupBox(this), QStringLiteral("fraCustomized"), Twips::rect(300, 1100, 7400, 3400));
     optCust_DRAW = radio(fraCustomized, QStringLiteral("optCust_DRAW"), QStringLiteral("自绘式模板"), Twips::rect(300, 300, 3000, 300));
-    optCust_WORD = radio(fraCustomized, QStringLiteral("optCust_WORD"), QStringLiteral("定制的 Microsoft Word 模板"),
+    optCust_WORD = radio(fraCustomized, QStringLiteral("optCust_WORD"), QStringLiteral("定制的文档模板"),
                          Twips::rect(300, 700, 4000, 300));
     fraWord_Template = named(new QGroupBox(fraCustomized), QStringLiteral("fraWord_Template"), Twips::rect(300, 1100, 6800, 2000));
     const char* captions[] = {"收文模板", "发文模板", "图纸模板"};
