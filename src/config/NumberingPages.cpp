@@ -145,12 +145,16 @@ ClassCodePage::ClassCodePage(QWidget* parent)
                {"代码连字符", "txtLinkSymbol", "-"},
                {"编号结束符", "txtNoEndSymbol", "号"}};
     QLineEdit* boxes[5] = {};
+    int left = 150;
     for (int i = 0; i < 5; ++i) {
-        auto* l = new QLabel(QString::fromUtf8(top[i].caption), this);
-        l->setGeometry(Twips::rect(150 + i * 1550, 300, 700, 300));
+        const QString caption = QString::fromUtf8(top[i].caption);
+        const int labelWidth = static_cast<int>(caption.size()) * 220;
+        auto* l = new QLabel(caption, this);
+        l->setGeometry(Twips::rect(left, 300, labelWidth, 300));
         l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        boxes[i] = codeBox(this, QLatin1String(top[i].name), Twips::rect(900 + i * 1550, 280, 750, 315),
-                           QString::fromUtf8(top[i].text));
+        left += labelWidth + 60;
+        boxes[i] = codeBox(this, QLatin1String(top[i].name), Twips::rect(left, 280, 600, 315), QString::fromUtf8(top[i].text));
+        left += 600 + 120;
     }
     txtComp = boxes[0];
     txtInorOut = {boxes[1], boxes[2]};
