@@ -219,6 +219,7 @@ QuickFillPage::QuickFillPage(QWidget* parent)
           Twips::rect(300, 300, 7400, 600));
     txtAutoFill = lineEdit(this, QStringLiteral("txtAutoFill"), Twips::rect(300, 1000, 5400, 315));
     lstAutoFill = named(new QListWidget(this), QStringLiteral("lstAutoFill"), Twips::rect(300, 1400, 5400, 3100));
+    lstAutoFill->setStyleSheet(QStringLiteral("QListWidget::item { height: 16px; }"));
     cmdAddAuto = named(new QPushButton(QStringLiteral("添  加"), this), QStringLiteral("cmdAddAuto"), Twips::rect(6000, 1000, 1500, 400));
     cmdRemoveAuto = named(new QPushButton(QStringLiteral("移  除"), this), QStringLiteral("cmdRemoveAuto"), Twips::rect(6000, 1500, 1500, 400));
     cmdGoUp = named(new QPushButton(QStringLiteral("向  上"), this), QStringLiteral("cmdGoUp"), Twips::rect(6000, 2000, 1500, 400));
