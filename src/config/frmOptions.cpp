@@ -75,12 +75,7 @@ constexpr int kNodeIndexRole = Qt::UserRole;
 void frmOptions::OpenWithPassword(int page, const QString& caption)
 {
     g_pendingPage = page;
-    if (frmMain* main = frmMain::instance()) {
-        main->GuardedOperation(QStringLiteral("options"), caption);
-        return;
-    }
-    PendingOperation = QStringLiteral("options");
-    Windows::show(QStringLiteral("frmCheckPass"));
+    frmCheckPass::Request(QStringLiteral("options"), caption);
 }
 
 frmOptions* frmOptions::OpenWithoutPassword(int page)

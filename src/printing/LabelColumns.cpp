@@ -2,6 +2,15 @@
 
 namespace LabelColumns {
 
+QStringList entries(const QString& list)
+{
+    QStringList result;
+    for (const QString& e : list.split(u','))
+        if (!e.trimmed().isEmpty())
+            result << e.trimmed();
+    return result;
+}
+
 std::optional<QString> realColumn(const QStringList& tableColumns, const QString& storedName)
 {
     QString name = storedName.trimmed();

@@ -12,6 +12,9 @@
 
 namespace LabelColumns {
 
+// The entries of a comma list of stored names, trimmed, empty entries skipped.
+QStringList entries(const QString& list);
+
 // The real column that a stored name stands for, or none.
 std::optional<QString> realColumn(const QStringList& tableColumns, const QString& storedName);
 

@@ -131,9 +131,6 @@ public:
     void M_Tree_ExpandCurrentNodes_Click();
     void M_Tree_ExpandAllNodes_Click();
     void M_Option_Click(const QString& hiddenButton);
-    // Shows the special-operation password window for operation ("options", "delrec" …) with
-    // caption (an empty caption leaves the window's own); the right password runs it.
-    void GuardedOperation(const QString& operation, const QString& caption);
 
     void Toolbar1_ButtonClick(int index);
     // A drop-down item: key "B…"/"H…" (index from 1 within its button) or a symbol without key.
@@ -157,6 +154,7 @@ private:
     void Form_QueryUnload(bool& cancel);
     void ExitSteps();
     void MDIForm_Resize();
+    void GuardedOperation(const QString& operation, const QString& caption);
     void updateStatusPanels();
     void fillWindowList();
 
