@@ -12,6 +12,7 @@
 class QMainWindow;
 class QMdiArea;
 class QTreeWidgetItem;
+class IniDocument;
 
 namespace modGeneral {
 
@@ -34,7 +35,7 @@ inline QMdiArea* MainMdiArea = nullptr;
 inline std::function<void()> StopSplashSteps;
 
 // ---- main window, guarded operations and exit ----
-inline QString PendingOperation;    // "delrec", "options", "modifypass" or "Exit" (compared without case)
+inline QString PendingOperation;    // "delrec", "options", "modifypass", "repairini" or "Exit" (compared without case)
 inline bool ExitChecked = false;
 inline bool RestoreAfterExit = false;
 inline bool ClipWindowShown = false;
@@ -89,6 +90,12 @@ QString ReadIni(const QString& section, const QString& key, QString* path);
 bool WriteIni(const QString& section, const QString& key, const QString& value, const QString& path = QString());
 bool WriteChunkedIni(const QString& section, const QString& key, const QString& value, const QString& path = QString());
 QString ReadChunkedIni(const QString& section, const QString& key, const QString& path = QString());
+// The same forms on a settings document held in memory, for a writer that builds the whole
+// file and writes it once.
+QString IniValueOf(const IniDocument& doc, const QString& section, const QString& key);
+void SetIniValue(IniDocument& doc, const QString& section, const QString& key, const QString& value);
+void SetChunkedValue(IniDocument& doc, const QString& section, const QString& key, const QString& value);
+QString ChunkedValueOf(const IniDocument& doc, const QString& section, const QString& key);
 // Truth values as the readers compare them.
 bool IniIsTrue(const QString& value);  // "true" in any case
 

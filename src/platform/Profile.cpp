@@ -155,14 +155,55 @@ IniDocument IniDocument::fromBytes(const QByteArray& bytes)
     return doc;
 }
 
+void IniDocument::ensureIndex() const
+{
+    if (m_indexed && lines.constData() == m_indexedData && lines.size() == m_indexedSize)
+        return;
+    m_sections.clear();
+    m_sectionByName.clear();
+    QString name;
+    QString key;
+    for (int i = 0; i < lines.size(); ++i) {
+        if (isSectionLine(lines[i], &name)) {
+            // A name that occurs twice is found at its first section.
+            const QString folded = name.toCaseFolded();
+            if (!m_sectionByName.contains(folded))
+                m_sectionByName.insert(folded, static_cast<int>(m_sections.size()));
+            IndexedSection section;
+            section.start = i;
+            m_sections.append(section);
+            continue;
+        }
+        if (m_sections.isEmpty())
+            continue;
+        IndexedSection& current = m_sections.last();
+        current.length = i - current.start + 1;
+        if (splitKeyLine(lines[i], &key, nullptr)) {
+            const QString folded = key.toCaseFolded();
+            if (!current.keys.contains(folded))
+                current.keys.insert(folded, i - current.start);
+        }
+    }
+    m_indexed = true;
+    indexSynced();
+}
+
+void IniDocument::indexSynced() const
+{
+    m_indexedData = lines.constData();
+    m_indexedSize = lines.size();
+}
+
+int IniDocument::sectionIndex(const QString& section) const
+{
+    ensureIndex();
+    return m_sectionByName.value(section.trimmed().toCaseFolded(), -1);
+}
+
 int IniDocument::findSection(const QString& section) const
 {
-    const QString wanted = section.trimmed();
-    QString name;
-    for (int i = 0; i < lines.size(); ++i)
-        if (isSectionLine(lines[i], &name) && name.compare(wanted, Qt::CaseInsensitive) == 0)
-            return i;
-    return -1;
+    const int s = sectionIndex(section);
+    return s < 0 ? -1 : m_sections[s].start;
 }
 
 int IniDocument::sectionEnd(int sectionLine) const
@@ -175,12 +216,12 @@ int IniDocument::sectionEnd(int sectionLine) const
 
 int IniDocument::findKey(int sectionLine, const QString& key) const
 {
-    const QString wanted = key.trimmed();
-    const int end = sectionEnd(sectionLine);
-    QString k;
-    for (int i = sectionLine + 1; i < end; ++i)
-        if (splitKeyLine(lines[i], &k, nullptr) && k.compare(wanted, Qt::CaseInsensitive) == 0)
-            return i;
+    ensureIndex();
+    for (const IndexedSection& section : m_sections)
+        if (section.start == sectionLine) {
+            const int offset = section.keys.value(key.trimmed().toCaseFolded(), -1);
+            return offset < 0 ? -1 : sectionLine + offset;
+        }
     return -1;
 }
 
@@ -201,14 +242,24 @@ void IniDocument::setLineAsWritten(const QString& section, const QString& key, c
 
 void IniDocument::putLine(const QString& section, const QString& key, const QString& line, bool keepStoredKey)
 {
-    const int s = findSection(section);
+    const QString folded = key.trimmed().toCaseFolded();
+    const int s = sectionIndex(section);
     if (s < 0) {
+        IndexedSection added;
+        added.start = static_cast<int>(lines.size());
+        added.length = 2;
+        added.keys.insert(folded, 1);
         lines.append(u'[' + section.trimmed() + u']');
         lines.append(line);
+        m_sectionByName.insert(section.trimmed().toCaseFolded(), static_cast<int>(m_sections.size()));
+        m_sections.append(added);
+        indexSynced();
         return;
     }
-    const int k = findKey(s, key);
-    if (k >= 0) {
+    IndexedSection& target = m_sections[s];
+    const int offset = target.keys.value(folded, -1);
+    if (offset >= 0) {
+        const int k = target.start + offset;
         // The key keeps the spelling it is stored under.
         QString stored;
         if (keepStoredKey && splitKeyLine(lines[k], &stored, nullptr))
@@ -217,13 +268,19 @@ void IniDocument::putLine(const QString& section, const QString& key, const QStr
             lines[k] = line;
         if (k < m_raw.size())
             m_raw[k] = RawLine{};
+        indexSynced();
         return;
     }
     // After the section's last non-blank line.
-    int insertAt = sectionEnd(s);
-    while (insertAt > s + 1 && lines[insertAt - 1].trimmed().isEmpty())
+    int insertAt = target.start + target.length;
+    while (insertAt > target.start + 1 && lines[insertAt - 1].trimmed().isEmpty())
         --insertAt;
     insertLine(insertAt, line);
+    target.keys.insert(folded, insertAt - target.start);
+    ++target.length;
+    for (int i = s + 1; i < m_sections.size(); ++i)
+        ++m_sections[i].start;
+    indexSynced();
 }
 
 void IniDocument::insertLine(int at, const QString& line)
@@ -236,6 +293,7 @@ void IniDocument::insertLine(int at, const QString& line)
 void IniDocument::removeLines(int from, int to)
 {
     lines.erase(lines.begin() + from, lines.begin() + to);
+    reindex();
     if (from < m_raw.size())
         m_raw.erase(m_raw.begin() + from, m_raw.begin() + qMin<qsizetype>(to, m_raw.size()));
 }

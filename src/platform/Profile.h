@@ -10,10 +10,12 @@
 // Every write replaces the file through a temporary file and a rename, so a crash never leaves
 // half a file; a file created here is readable by its owner only.
 #include <QByteArray>
+#include <QHash>
 #include <QList>
 #include <QPair>
 #include <QString>
 #include <QStringList>
+#include <QVector>
 
 #include <functional>
 #include <optional>
@@ -65,7 +67,11 @@ public:
     // Writes atomically; false when the file cannot be written (nothing is changed then).
     bool save(const QString& path) const;
 
-    QStringList lines;  // the file's lines without their line ends
+    // The file's lines without their line ends. Lookups use an index of the sections and keys
+    // that the methods above keep up to date; it is rebuilt when the number of lines changes
+    // from outside. Code that replaces a line in place must call reindex() afterwards.
+    QStringList lines;
+    void reindex() { m_indexed = false; }
 
 private:
     int findSection(const QString& section) const;           // index of the section line, -1 if none
@@ -84,6 +90,21 @@ private:
     };
     QList<RawLine> m_raw;
     bool m_utf8 = false;  // the file began with a UTF-8 byte order mark
+
+    struct IndexedSection {
+        int start = 0;             // line of the section header
+        int length = 1;            // lines from the header up to the next section
+        QHash<QString, int> keys;  // case-folded key -> offset of its first line from start
+    };
+    void ensureIndex() const;
+    int sectionIndex(const QString& section) const;  // index into m_sections, -1 if none
+    void indexSynced() const;
+
+    mutable bool m_indexed = false;
+    mutable const QString* m_indexedData = nullptr;
+    mutable qsizetype m_indexedSize = -1;
+    mutable QVector<IndexedSection> m_sections;
+    mutable QHash<QString, int> m_sectionByName;  // case-folded name -> first section of that name
 };
 
 namespace Profile {

@@ -727,7 +727,9 @@ void frmMain::M_Data_Dump_Click()
 
 void frmMain::M_Tool_RepairIni_Click()
 {
-    Windows::show(QStringLiteral("frmRepair"));
+    // The repair window rewrites the class lists: it opens only after the special-operation password.
+    if (Windows::isRegistered(QStringLiteral("frmRepair")))
+        GuardedOperation(QStringLiteral("repairini"), QStringLiteral(" 修复配置文件首先必须通过权限检查 "));
 }
 
 void frmMain::M_Tool_Notice_Click()

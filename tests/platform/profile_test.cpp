@@ -283,3 +283,26 @@ TEST_F(ProfileTest, WriteIntoReadOnlyFolderOrUnreadableFileFailsAndChangesNothin
 }
 
 }  // namespace
+
+TEST(IniDocumentIndex, LookupsFollowEveryEditAndTheFirstOfRepeatedNames)
+{
+    IniDocument doc = IniDocument::fromBytes("[A]\r\nk=1\r\n\r\n[B]\r\nk=2\r\n[a]\r\nk=3\r\nm=4\r\n");
+    EXPECT_EQ(doc.value(QStringLiteral("a"), QStringLiteral("K")), QStringLiteral("1"));  // first [A] only
+    EXPECT_FALSE(doc.value(QStringLiteral("A"), QStringLiteral("m")).has_value());
+    doc.setValue(QStringLiteral("A"), QStringLiteral("n"), QStringLiteral("5"));  // before A's blank line
+    doc.setValue(QStringLiteral("b"), QStringLiteral("K"), QStringLiteral("6"));  // in place, stored spelling kept
+    doc.setValue(QStringLiteral("C"), QStringLiteral("x"), QStringLiteral("7"));
+    EXPECT_EQ(doc.lines, (QStringList{"[A]", "k=1", "n=5", "", "[B]", "k=6", "[a]", "k=3", "m=4", "[C]", "x=7"}));
+    EXPECT_EQ(doc.value(QStringLiteral("B"), QStringLiteral("k")), QStringLiteral("6"));
+    // Lines edited from outside.
+    doc.lines << QStringLiteral("[D]") << QStringLiteral("y=8");
+    EXPECT_EQ(doc.value(QStringLiteral("d"), QStringLiteral("Y")), QStringLiteral("8"));
+    doc.lines[1] = QStringLiteral("k=9");
+    doc.reindex();
+    EXPECT_EQ(doc.value(QStringLiteral("A"), QStringLiteral("k")), QStringLiteral("9"));
+    EXPECT_TRUE(doc.removeKey(QStringLiteral("A"), QStringLiteral("n")));
+    EXPECT_EQ(doc.value(QStringLiteral("B"), QStringLiteral("K")), QStringLiteral("6"));
+    const IniDocument copy = doc;
+    doc.setValue(QStringLiteral("B"), QStringLiteral("K"), QStringLiteral("10"));
+    EXPECT_EQ(copy.value(QStringLiteral("B"), QStringLiteral("K")), QStringLiteral("6"));
+}

@@ -30,6 +30,16 @@ public:
     // The answer of the next multi-file open dialog.
     void filesNext(const QStringList& paths) { m_fileLists.enqueue(paths); }
     void printerAnswer(bool accept) { m_printerAccept = accept; }
+    // The text the next input box gives (empty = Cancel); with none queued it gives Cancel.
+    void inputNext(const QString& text) { m_inputs.enqueue(text); }
+    // Forgets the input answers that no box has taken.
+    void dropInputs() { m_inputs.clear(); }
+    struct Asked {
+        QString prompt;
+        QString title;
+        QString text;  // the default text offered
+    };
+    QList<Asked> inputsAsked;
     // The choice of the next font dialog (cancelled when nothing is queued).
     void fontNext(const QFont& font, const QColor& colour) { m_fonts.enqueue({true, font, colour}); }
 
@@ -52,6 +62,7 @@ public:
     Dialogs::FontChoice font(QWidget*, const QFont& initial, const QColor& colour) override;
     QColor colour(QWidget*, const QColor& initial) override;
     bool printer(QWidget*, QPrinter*) override;
+    QString input(QWidget*, const QString& prompt, const QString& title, const QString& text) override;
 
     // Called when a box is shown, before it answers (a test may act "while the box is open").
     std::function<void(const Shown&)> onMessage;
@@ -60,6 +71,7 @@ private:
     QQueue<Dialogs::Answer> m_answers;
     QQueue<QString> m_files;
     QQueue<QStringList> m_fileLists;
+    QQueue<QString> m_inputs;
     QQueue<Dialogs::FontChoice> m_fonts;
     Dialogs::Answer m_default = Dialogs::Answer::No;
     bool m_printerAccept = false;
