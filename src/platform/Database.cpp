@@ -6,6 +6,9 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QUuid>
+#include <QSqlDriver>
+
+#include <sqlite3.h>
 
 namespace Db {
 namespace {
@@ -364,6 +367,60 @@ bool vacuumInto(const QString& source, const QString& target, Error* error)
     if (!ok)
         QFile::remove(temp);
     return ok;
+}
+
+bool containsKeyword(QStringView value, QStringView keyword)
+{
+    if (keyword.isEmpty())
+        return !value.isEmpty();
+    return value.contains(keyword, Qt::CaseInsensitive);
+}
+
+namespace {
+
+void containsFunction(sqlite3_context* context, int argc, sqlite3_value** argv)
+{
+    if (argc < 1 || sqlite3_value_type(argv[0]) == SQLITE_NULL) {
+        sqlite3_result_int(context, 0);
+        return;
+    }
+    const auto* k = static_cast<const char16_t*>(sqlite3_value_text16(argv[0]));
+    const QStringView keyword(k, sqlite3_value_bytes16(argv[0]) / 2);
+    for (int i = 1; i < argc; ++i) {
+        if (sqlite3_value_type(argv[i]) == SQLITE_NULL)
+            continue;
+        const auto* v = static_cast<const char16_t*>(sqlite3_value_text16(argv[i]));
+        if (v && containsKeyword(QStringView(v, sqlite3_value_bytes16(argv[i]) / 2), keyword)) {
+            sqlite3_result_int(context, 1);
+            return;
+        }
+    }
+    sqlite3_result_int(context, 0);
+}
+
+}  // namespace
+
+bool installTextFunctions(const QSqlDatabase& db, Error* error)
+{
+    if (!db.isOpen() || !db.driver()) {
+        setError(error, -1, QStringLiteral("数据库连接未打开"));
+        return false;
+    }
+    const QVariant handle = db.driver()->handle();
+    sqlite3* connection = handle.isValid() && qstrcmp(handle.typeName(), "sqlite3*") == 0
+                              ? *static_cast<sqlite3* const*>(handle.data())
+                              : nullptr;
+    if (!connection) {
+        setError(error, -1, QStringLiteral("数据库连接不支持文本函数"));
+        return false;
+    }
+    const int rc = sqlite3_create_function_v2(connection, "lk_contains", -1, SQLITE_UTF16 | SQLITE_DETERMINISTIC,
+                                              nullptr, &containsFunction, nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK) {
+        setError(error, rc, QString::fromUtf8(sqlite3_errstr(rc)));
+        return false;
+    }
+    return true;
 }
 
 }  // namespace Db

@@ -69,6 +69,14 @@ private:
     bool m_prepared = false;
 };
 
+// Adds the SQL function lk_contains(keyword, value1, value2, …) to the connection: 1 when some
+// value that is not NULL holds keyword without regard to letter case (an empty keyword is held
+// by every value that is not empty), else 0. The keyword is bound like every other value, so a
+// keyword search runs in the database without building SQL from typed text.
+bool installTextFunctions(const QSqlDatabase& db, Error* error = nullptr);
+// The same test on one value, for code that matches rows it already holds.
+bool containsKeyword(QStringView value, QStringView keyword);
+
 // Quotes an identifier taken from the schema.
 QString quote(const QString& identifier);
 // Column names of a table in their order, empty for a missing table.

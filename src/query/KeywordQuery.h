@@ -1,0 +1,101 @@
+#pragma once
+// The keyword language of the query and batch-print windows, without a window: one line of
+// comma-separated parts, each a keyword that must occur somewhere in the record (letter case
+// ignored) or a date after "%" that limits the records to a day, a month or a range of days.
+//
+// Keywords never reach SQL text: table and column names come from the fixed source table
+// below, and the year, the date bounds and every keyword are bound parameters.
+#include "platform/Database.h"
+
+#include <QDate>
+#include <QString>
+#include <QStringList>
+#include <QVector>
+
+#include <optional>
+
+namespace KeywordQuery {
+
+enum class Kind { Incoming, Outgoing, Drawing };
+
+// The fixed names of a kind.
+struct Source {
+    QString table;         // infile, outfile, drawing
+    QString dateColumn;    // inceptdate, issuedate, indate
+    QString numberColumn;  // inceptno, issueno, RequisitionNo
+    QString labelTable;    // labelofinfile, labelofoutfile, labelofdrawing
+    QString window;        // frmInfile, frmOutfile, frmDrawing
+};
+const Source& SourceOf(Kind kind);
+
+// The two windows speak twins of the language.
+enum class Dialect {
+    Query,       // the query window
+    BatchPrint,  // the batch-print window: any part holding "%" counts as a date part, two dates
+                 // end the day after the later one, and a keyword scan stops at the type indexes
+};
+
+struct KeywordPart {
+    bool IsDatePart = false;
+    QString PartText;
+};
+
+// "%" followed by a date gives {true, the date text}; another "%" part comes back unchanged;
+// any other part lower-cased.
+KeywordPart ParseKeywordPart(const QString& part);
+// The day a date text names: year-month or year-month-day with "-" or "/" between them
+// (a time of day after a blank is allowed and dropped); a year and month alone mean the
+// month's first day.
+std::optional<QDate> ParseDateText(const QString& text);
+// Trims the line and turns the full-width signs "—", "，", "％" into "-", ",", "%".
+QString NormaliseLine(const QString& line);
+
+// The zero date: the first date of a range while no date was given.
+QDate ZeroDate();
+
+struct ParsedLine {
+    bool refused = false;  // three or more "%": nothing is queried
+    QStringList keywords;  // as typed (only the whole line trimmed)
+    bool rangeInForce = false;
+    QDate rangeStart;      // both bounds at 00:00 and included
+    QDate rangeEnd;
+};
+ParsedLine ParseLine(const QString& line, Dialect dialect);
+
+// The SELECT of a run: all columns of the kind's table, narrowed by year and range; with
+// keywords, by the rows that hold every keyword in one of the searched columns. columns are
+// the table's columns in order (Db::columnNames).
+struct Select {
+    QString sql;
+    QVariantList params;
+};
+Select BuildSelect(Kind kind, const QStringList& columns, const ParsedLine& parsed, bool currentYearOnly,
+                   const QString& currentYear, Dialect dialect);
+
+// Positions of the columns a keyword is looked for in.
+QVector<int> SearchedColumns(const QStringList& columns, Dialect dialect);
+
+// A value as it is matched and shown: NULL is empty, everything else its stored text.
+QString ValueText(const QVariant& value);
+
+// The match text of a row: for each keyword, the first searched column holding it, as
+// "(value)" joined by "-". None when some keyword is in no column.
+std::optional<QString> MatchRow(const QVector<QVariant>& row, const QVector<int>& searched, const QStringList& keywords);
+
+struct Found {
+    int row = 0;        // position in the recordset
+    QString matchText;
+};
+struct Run {
+    bool refused = false;  // three or more "%"
+    bool failed = false;   // the database refused the query
+    Db::Error error;
+    Db::Recordset rows;    // the rows read, in the order the database returns them
+    QVector<Found> found;
+};
+// One run on a connection (by default the program's one).
+Run Execute(Kind kind, const QString& line, Dialect dialect, bool currentYearOnly, const QString& currentYear);
+Run Execute(const QSqlDatabase& db, Kind kind, const QString& line, Dialect dialect, bool currentYearOnly,
+            const QString& currentYear);
+
+}  // namespace KeywordQuery
