@@ -29,6 +29,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiSubWindow>
+#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
@@ -217,12 +218,13 @@ void frmQuery::Form_Load()
 void frmQuery::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
-    if (!m_placed) {
-        m_placed = true;
-        FrameAndCenterChildForm(this, Qt::SubWindow | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                                          Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
-    }
-    // Activation: the keyword box takes the focus with its whole text selected.
+    if (m_placed)
+        return;
+    m_placed = true;
+    FrameAndCenterChildForm(this, Qt::SubWindow | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                                      Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
+    // The keyword box takes the focus with its whole text selected (and again whenever it
+    // gets the focus back, see the event filter).
     QTimer::singleShot(0, this, [this] {
         txtQueryKeyWord->setFocus();
         txtQueryKeyWord->selectAll();
@@ -494,11 +496,14 @@ void frmQuery::ListView1_DblClick()
     } else {
         shown = Windows::show(target);
     }
-    if (shown) {
+    // The window's own queued set-up (its frame) runs first, so the maximised state stays.
+    QPointer<QWidget> guard(shown);
+    Clock::doEvents();
+    if (guard) {
         if (auto* sub = qobject_cast<QMdiSubWindow*>(shown->parentWidget()))
             sub->showMaximized();
         else
-            shown->showMaximized();
+            guard->showMaximized();
     }
 }
 
