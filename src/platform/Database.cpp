@@ -10,6 +10,8 @@
 
 #include <sqlite3.h>
 
+#include <memory>
+
 namespace Db {
 namespace {
 
@@ -378,19 +380,112 @@ bool containsKeyword(QStringView value, QStringView keyword)
 
 namespace {
 
+// The keyword of a statement, prepared once (SQLite keeps it with the statement while the
+// argument stays the same).
+struct PreparedKeyword {
+    enum Mode {
+        Bytes,      // no letter with a case: a plain byte search in the stored UTF-8 is exact
+        AsciiFold,  // ASCII only, with letters: ASCII folding is exact on values that are ASCII
+        Text,       // anything else: compared as text
+    };
+    QString text;
+    QByteArray utf8;
+    Mode mode = Bytes;
+};
+
+PreparedKeyword* prepareKeyword(const char* bytes, int size)
+{
+    auto* k = new PreparedKeyword;
+    k->utf8 = QByteArray(bytes, size);
+    k->text = QString::fromUtf8(k->utf8);
+    bool ascii = true;
+    bool letters = false;
+    bool cased = false;
+    for (const QChar c : std::as_const(k->text)) {
+        if (c.unicode() >= 0x80) {
+            ascii = false;
+            if (c.toLower() != c || c.toUpper() != c || c.toCaseFolded() != c || c.isSurrogate())
+                cased = true;
+        } else if ((c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z')) {
+            letters = true;
+        }
+    }
+    k->mode = cased ? PreparedKeyword::Text : !letters ? PreparedKeyword::Bytes
+                                                       : ascii ? PreparedKeyword::AsciiFold : PreparedKeyword::Text;
+    return k;
+}
+
+bool isAscii(const unsigned char* p, int n)
+{
+    for (int i = 0; i < n; ++i)
+        if (p[i] >= 0x80)
+            return false;
+    return true;
+}
+
+bool asciiFoldContains(const unsigned char* value, int n, const QByteArray& keyword)
+{
+    const int m = static_cast<int>(keyword.size());
+    auto lower = [](unsigned char c) { return c >= 'A' && c <= 'Z' ? c + 32 : c; };
+    for (int i = 0; i + m <= n; ++i) {
+        int j = 0;
+        while (j < m && lower(value[i + j]) == lower(static_cast<unsigned char>(keyword[j])))
+            ++j;
+        if (j == m)
+            return true;
+    }
+    return false;
+}
+
+bool valueContains(sqlite3_value* v, const PreparedKeyword& k)
+{
+    const auto* p = sqlite3_value_text(v);
+    const int n = sqlite3_value_bytes(v);
+    if (!p)
+        return false;
+    if (k.utf8.isEmpty())
+        return n > 0;
+    switch (k.mode) {
+    case PreparedKeyword::Bytes:
+        return QByteArrayView(reinterpret_cast<const char*>(p), n).contains(QByteArrayView(k.utf8));
+    case PreparedKeyword::AsciiFold:
+        // A value with other characters may hold one that folds to an ASCII letter.
+        if (isAscii(p, n))
+            return asciiFoldContains(p, n, k.utf8);
+        break;
+    case PreparedKeyword::Text:
+        break;
+    }
+    return containsKeyword(QString::fromUtf8(reinterpret_cast<const char*>(p), n), k.text);
+}
+
 void containsFunction(sqlite3_context* context, int argc, sqlite3_value** argv)
 {
     if (argc < 1 || sqlite3_value_type(argv[0]) == SQLITE_NULL) {
         sqlite3_result_int(context, 0);
         return;
     }
-    const auto* k = static_cast<const char16_t*>(sqlite3_value_text16(argv[0]));
-    const QStringView keyword(k, sqlite3_value_bytes16(argv[0]) / 2);
+    auto* k = static_cast<PreparedKeyword*>(sqlite3_get_auxdata(context, 0));
+    if (!k) {
+        k = prepareKeyword(reinterpret_cast<const char*>(sqlite3_value_text(argv[0])), sqlite3_value_bytes(argv[0]));
+        sqlite3_set_auxdata(context, 0, k, [](void* p) { delete static_cast<PreparedKeyword*>(p); });
+        // SQLite may have released it at once; ask again.
+        k = static_cast<PreparedKeyword*>(sqlite3_get_auxdata(context, 0));
+        if (!k) {
+            std::unique_ptr<PreparedKeyword> once(
+                prepareKeyword(reinterpret_cast<const char*>(sqlite3_value_text(argv[0])), sqlite3_value_bytes(argv[0])));
+            for (int i = 1; i < argc; ++i) {
+                if (sqlite3_value_type(argv[i]) != SQLITE_NULL && valueContains(argv[i], *once)) {
+                    sqlite3_result_int(context, 1);
+                    return;
+                }
+            }
+            sqlite3_result_int(context, 0);
+            return;
+        }
+    }
     for (int i = 1; i < argc; ++i) {
-        if (sqlite3_value_type(argv[i]) == SQLITE_NULL)
-            continue;
-        const auto* v = static_cast<const char16_t*>(sqlite3_value_text16(argv[i]));
-        if (v && containsKeyword(QStringView(v, sqlite3_value_bytes16(argv[i]) / 2), keyword)) {
+        if (sqlite3_value_type(argv[i]) != SQLITE_NULL && valueContains(argv[i], *k)) {
             sqlite3_result_int(context, 1);
             return;
         }
@@ -414,7 +509,7 @@ bool installTextFunctions(const QSqlDatabase& db, Error* error)
         setError(error, -1, QStringLiteral("数据库连接不支持文本函数"));
         return false;
     }
-    const int rc = sqlite3_create_function_v2(connection, "lk_contains", -1, SQLITE_UTF16 | SQLITE_DETERMINISTIC,
+    const int rc = sqlite3_create_function_v2(connection, "lk_contains", -1, SQLITE_UTF8 | SQLITE_DETERMINISTIC,
                                               nullptr, &containsFunction, nullptr, nullptr, nullptr);
     if (rc != SQLITE_OK) {
         setError(error, rc, QString::fromUtf8(sqlite3_errstr(rc)));

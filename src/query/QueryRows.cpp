@@ -23,6 +23,16 @@ QString ListDate(const QVariant& value)
     if (value.isNull())
         return {};
     const QString text = value.toString();
+    // Stored dates start with yyyy-MM-dd: taken as they stand, without a full parse.
+    auto digits = [&text](int from, int to) {
+        for (int i = from; i < to; ++i)
+            if (!text[i].isDigit())
+                return false;
+        return true;
+    };
+    if (text.size() >= 10 && text[4] == u'-' && text[7] == u'-' && digits(0, 4) && digits(5, 7) && digits(8, 10) &&
+        (text.size() == 10 || text[10] == u' ' || text[10] == u'T'))
+        return text.left(10);
     const QDateTime d = Db::parseDate(text);
     return d.isValid() ? d.toString(QStringLiteral("yyyy-MM-dd")) : text;
 }
