@@ -1,6 +1,7 @@
 #include "platform/Database.h"
 
 #include <QFile>
+#include <QHash>
 #include <QFileInfo>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -301,9 +302,36 @@ QDateTime parseDate(const QString& text)
     return {};
 }
 
+namespace {
+
+// Open transactions per connection, for nesting.
+QHash<QString, int>& transactionDepth()
+{
+    static QHash<QString, int> depth;
+    return depth;
+}
+
+bool run(const QSqlDatabase& db, const QString& sql)
+{
+    QSqlQuery q(db);
+    return q.exec(sql);
+}
+
+}  // namespace
+
 Transaction::Transaction(const QSqlDatabase& db) : m_db(db)
 {
-    m_active = m_db.isOpen() && m_db.transaction();
+    if (!m_db.isOpen())
+        return;
+    int& depth = transactionDepth()[m_db.connectionName()];
+    if (depth == 0) {
+        m_active = m_db.transaction();
+    } else {
+        m_savepoint = QStringLiteral("lk_sp%1").arg(depth);
+        m_active = run(m_db, QStringLiteral("SAVEPOINT ") + m_savepoint);
+    }
+    if (m_active)
+        ++depth;
 }
 
 Transaction::~Transaction()
@@ -316,6 +344,14 @@ bool Transaction::commit()
     if (!m_active)
         return false;
     m_active = false;
+    --transactionDepth()[m_db.connectionName()];
+    if (!m_savepoint.isEmpty()) {
+        if (run(m_db, QStringLiteral("RELEASE ") + m_savepoint))
+            return true;
+        run(m_db, QStringLiteral("ROLLBACK TO ") + m_savepoint);
+        run(m_db, QStringLiteral("RELEASE ") + m_savepoint);
+        return false;
+    }
     if (m_db.commit())
         return true;
     m_db.rollback();
@@ -324,8 +360,14 @@ bool Transaction::commit()
 
 void Transaction::rollback()
 {
-    if (m_active) {
-        m_active = false;
+    if (!m_active)
+        return;
+    m_active = false;
+    --transactionDepth()[m_db.connectionName()];
+    if (!m_savepoint.isEmpty()) {
+        run(m_db, QStringLiteral("ROLLBACK TO ") + m_savepoint);
+        run(m_db, QStringLiteral("RELEASE ") + m_savepoint);
+    } else {
         m_db.rollback();
     }
 }

@@ -91,7 +91,9 @@ QString dateText(const QDate& value);
 // Parses a stored date text (also "yyyy-MM-dd" and "yyyy-MM-ddTHH:mm:ss"); invalid when not a date.
 QDateTime parseDate(const QString& text);
 
-// A transaction that is rolled back unless committed.
+// A transaction that is rolled back unless committed. Inside another transaction on the same
+// connection it is a savepoint: its commit keeps its work for the outer one to commit, its
+// rollback undoes only its own work.
 class Transaction
 {
 public:
@@ -104,6 +106,7 @@ public:
 private:
     QSqlDatabase m_db;
     bool m_active = false;
+    QString m_savepoint;  // empty for the outermost transaction
 };
 
 // Copies the database at source into a new, compacted file at target. Refuses an existing

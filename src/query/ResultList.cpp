@@ -46,6 +46,13 @@ void ResultList::setColumns(const QVector<Column>& columns)
     }
 }
 
+void ResultList::setCheckable(bool checkable)
+{
+    beginResetModel();
+    m_checkable = checkable;
+    endResetModel();
+}
+
 void ResultList::clearColumns()
 {
     setColumns({});
@@ -88,6 +95,13 @@ void ResultList::addRows(QVector<Row> rows)
         m_rows += rows;
     if (m_sortColumn >= 0)
         applySort();
+    endResetModel();
+}
+
+void ResultList::removeChecked()
+{
+    beginResetModel();
+    m_rows.removeIf([](const Row& r) { return r.checked; });
     endResetModel();
 }
 
@@ -152,7 +166,7 @@ QVariant ResultList::data(const QModelIndex& index, int role) const
     case Qt::DisplayRole:
         return row.cells.value(index.column());
     case Qt::CheckStateRole:
-        return index.column() == 0 ? QVariant(row.checked ? Qt::Checked : Qt::Unchecked) : QVariant();
+        return index.column() == 0 && m_checkable ? QVariant(row.checked ? Qt::Checked : Qt::Unchecked) : QVariant();
     case Qt::ToolTipRole:
         return index.column() > 0 ? QVariant(row.tooltip) : QVariant();
     default:
@@ -170,14 +184,14 @@ QVariant ResultList::headerData(int section, Qt::Orientation orientation, int ro
 Qt::ItemFlags ResultList::flags(const QModelIndex& index) const
 {
     Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
-    if (index.column() == 0)
+    if (index.column() == 0 && m_checkable)
         f |= Qt::ItemIsUserCheckable;
     return f;
 }
 
 bool ResultList::setData(const QModelIndex& index, const QVariant& value, int role)
 {
-    if (role != Qt::CheckStateRole || !index.isValid() || index.column() != 0 || index.row() >= m_rows.size())
+    if (role != Qt::CheckStateRole || !m_checkable || !index.isValid() || index.column() != 0 || index.row() >= m_rows.size())
         return false;
     m_rows[index.row()].checked = value.toInt() == Qt::Checked;
     Q_EMIT dataChanged(index, index, {Qt::CheckStateRole});

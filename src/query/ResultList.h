@@ -39,6 +39,9 @@ public:
     void setCaption(int column, const QString& caption);
     void setWidth(int column, int twips);
 
+    // Whether the rows carry their check box (on by default; a plain message line has none).
+    void setCheckable(bool checkable);
+
     // ---- rows ----
     void clearRows();
     // Appends rows; while a sort is in force they take their places in it.
@@ -48,6 +51,8 @@ public:
     const QVector<Row>& rows() const { return m_rows; }
     // Column text of a row: column 0 the first column, 1… the further columns.
     QString text(int r, int column) const { return m_rows[r].cells.value(column); }
+    // Removes every checked row.
+    void removeChecked();
     void setChecked(int r, bool checked);
     void invertAll();
     int checkedCount() const;
@@ -78,4 +83,5 @@ private:
     int m_sortColumn = -1;
     Qt::SortOrder m_sortOrder = Qt::AscendingOrder;
     QTreeView* m_view = nullptr;
+    bool m_checkable = true;
 };
