@@ -1,25 +1,13 @@
 #pragma once
-// Fixture of the maintenance window tests: default settings, the database open with records of
-// the three registers, a stand-in main window, and helpers to read the tables.
+// The database maintenance windows' fixture: the harness installation with its database open,
+// a few records, and helpers to read files and count rows.
 #include "support/AppFixture.h"
-#include "support/RecordWindowTesting.h"
-#include "support/TestMainWindow.h"
 
 #include "core/modGeneral.h"
 #include "platform/Database.h"
-#include "platform/Shell.h"
-#include "query/ResultList.h"
-#include "shell/Windows.h"
 
-#include <QApplication>
-#include <QCheckBox>
-#include <QComboBox>
-#include <QGroupBox>
-#include <QLineEdit>
-#include <QPushButton>
-#include <QRadioButton>
-
-#include <memory>
+#include <QDir>
+#include <QFile>
 
 class MaintenanceFixture : public AppFixture
 {
@@ -29,53 +17,34 @@ protected:
         AppFixture::SetUp();
         writeDefaultSettings();
         openDatabase();
-        modGeneral::CurrentYear = QStringLiteral("2004");
-        Shell::setClipboardText(QString());
-        main = std::make_unique<TestMainWindow>();
-        main->show();
-    }
-    void TearDown() override
-    {
-        main.reset();
-        AppFixture::TearDown();
+        QDir().mkpath(backupFolder());  // as the main window's load makes it
+        clock.set(QDateTime(QDate(2004, 8, 28), QTime(10, 30)));
     }
 
-    template <typename T>
-    T* open(const QString& name)
+    void addIncoming(int count, const QString& prefix = QStringLiteral("收文"))
     {
-        auto* w = qobject_cast<T*>(Windows::show(name));
-        EXPECT_NE(w, nullptr);
-        return w;
+        QList<QVariantMap> rows;
+        for (int i = 0; i < count; ++i)
+            rows.append({{QStringLiteral("inceptno"), prefix + QString::number(i)},
+                         {QStringLiteral("filename"), QStringLiteral("文件") + QString::number(i)},
+                         {QStringLiteral("localyear"), QStringLiteral("2004")}});
+        insertRows(QStringLiteral("infile"), rows);
     }
-
-    static QVariantMap in(const QString& name, const QString& number, const QString& year, const QVariantMap& more = {})
+    static qint64 rowCount(const QString& table)
     {
-        QVariantMap m{{QStringLiteral("filename"), name},
-                      {QStringLiteral("inceptno"), number},
-                      {QStringLiteral("localyear"), year},
-                      {QStringLiteral("inceptdate"), year + QStringLiteral("-03-01 00:00:00")},
-                      {QStringLiteral("issuedate"), year + QStringLiteral("-02-27 00:00:00")},
-                      {QStringLiteral("filetype"), QStringLiteral("Root1")},
-                      {QStringLiteral("fileclass"), QStringLiteral("Node1")},
-                      {QStringLiteral("firsttypeindex"), 0},
-                      {QStringLiteral("secondtypeindex"), 0}};
-        for (auto it = more.begin(); it != more.end(); ++it)
-            m.insert(it.key(), it.value());
-        return m;
+        return Db::scalar(modGeneral::DbConnection(), QStringLiteral("SELECT COUNT(*) FROM ") + Db::quote(table))
+            .toLongLong();
     }
-    static QList<QVariantMap> rows(const QString& table, const QString& where = QString(), const QVariantList& params = {})
+    static QByteArray readFile(const QString& path)
     {
-        return RecordWindowTesting::tableRows(table, where, params);
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
     }
-    static int count(const QString& table) { return static_cast<int>(rows(table).size()); }
-    static QStringList column(const QString& table, const char* name)
+    static void writeFile(const QString& path, const QByteArray& bytes)
     {
-        QStringList out;
-        for (const QVariantMap& r : rows(table))
-            out << r.value(QString::fromLatin1(name).toLower()).toString();
-        return out;
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(bytes);
     }
-
-    std::unique_ptr<TestMainWindow> main;
+    QString backupFolder() const { return userFolder() + QStringLiteral("/Backup"); }
 };
-

@@ -1,6 +1,6 @@
 // Bulk delete: each mode on a fixture (counts before and after), refusals and questions, a failing
 // delete rolled back, and the whole-database mode reached through the special-operation password.
-#include "MaintenanceFixture.h"
+#include "RecordMaintenanceFixture.h"
 
 #include "maintenance/frmDelRecord.h"
 #include "shell/frmCheckPass.h"
@@ -30,12 +30,12 @@ void chooseMode(frmDelRecord* w, int mode)
 
 }  // namespace
 
-class DeleteTest : public MaintenanceFixture
+class DeleteTest : public RecordMaintenanceFixture
 {
 protected:
     void SetUp() override
     {
-        MaintenanceFixture::SetUp();
+        RecordMaintenanceFixture::SetUp();
         insertRows(QStringLiteral("infile"),
                    {in(QStringLiteral("甲"), QStringLiteral("A-001"), QStringLiteral("2004"),
                        {{QStringLiteral("issuedate"), QStringLiteral("2004-05-17 00:00:00")}}),

@@ -1,6 +1,6 @@
 // Moving a record to another class: the automatic number from the database with an open register
 // window left as it was, drawings keeping their numbers, typed numbers, and the refusals.
-#include "MaintenanceFixture.h"
+#include "RecordMaintenanceFixture.h"
 
 #include "maintenance/frmMoveTo.h"
 #include "registers/incoming/frmInfile.h"
@@ -9,12 +9,12 @@
 
 using namespace modGeneral;
 
-class MoveTest : public MaintenanceFixture
+class MoveTest : public RecordMaintenanceFixture
 {
 protected:
     void SetUp() override
     {
-        MaintenanceFixture::SetUp();
+        RecordMaintenanceFixture::SetUp();
         WriteChunkedIni(QStringLiteral("FileType"), QStringLiteral("InceptType"), QStringLiteral("Root1,Root2"));
         WriteIni(QStringLiteral("FileType"), QStringLiteral("InceptTypeCount"), QStringLiteral("2"));
         WriteChunkedIni(QStringLiteral("FileClass"), QStringLiteral("In-1"), QStringLiteral("Node2a,Node2b"));

@@ -1,17 +1,17 @@
 // Find and replace: each range, the columns that never change, the counts and messages, and a
 // failing table rolling the whole run back.
-#include "MaintenanceFixture.h"
+#include "RecordMaintenanceFixture.h"
 
 #include "maintenance/frmReplace.h"
 
 using namespace modGeneral;
 
-class ReplaceTest : public MaintenanceFixture
+class ReplaceTest : public RecordMaintenanceFixture
 {
 protected:
     void SetUp() override
     {
-        MaintenanceFixture::SetUp();
+        RecordMaintenanceFixture::SetUp();
         DrawingEnabled = true;
         insertRows(QStringLiteral("infile"),
                    {in(QStringLiteral("abc 通知 abc"), QStringLiteral("N-1"), QStringLiteral("2004"),
