@@ -10,7 +10,7 @@
 #include "query/frmMultiPrint.h"
 #include "registers/incoming/rptInceptDispose_1.h"
 #include "shell/Windows.h"
-#include "support/AppFixture.h"
+#include "support/BenchInstallation.h"
 #include "support/SampleData.h"
 
 #include <benchmark/benchmark.h>
@@ -25,23 +25,17 @@ using namespace modGeneral;
 
 namespace {
 
-class Installation : public AppFixture
+class Installation : public BenchInstallation
 {
 public:
     Installation()
     {
-        SetUp();
-        writeDefaultSettings();
-        openDatabase();
         dialogs.setDefaultAnswer(Dialogs::Answer::Yes);
         fillInfile(DbConnection(), 100000);
         // Ten years of 10,000 rows; a copy to restore deleted rows from.
         Db::exec(DbConnection(), QStringLiteral("UPDATE infile SET localyear = CAST(1995 + rowid % 10 AS TEXT)"));
         Db::exec(DbConnection(), QStringLiteral("CREATE TABLE keep AS SELECT * FROM infile"));
     }
-    ~Installation() override { TearDown(); }
-    void TestBody() override {}
-    using AppFixture::home;
 
     void restoreYear(const QString& year)
     {

@@ -7,7 +7,7 @@
 #include "query/KeywordQuery.h"
 #include "query/QueryRows.h"
 #include "query/ResultList.h"
-#include "support/AppFixture.h"
+#include "support/BenchInstallation.h"
 #include "support/SampleData.h"
 
 #include <benchmark/benchmark.h>
@@ -20,19 +20,10 @@ using namespace KeywordQuery;
 
 namespace {
 
-class Installation : public AppFixture
+class Installation : public BenchInstallation
 {
 public:
-    explicit Installation(int rows)
-    {
-        SetUp();
-        writeDefaultSettings();
-        openDatabase();
-        fillInfile(DbConnection(), rows);
-    }
-    ~Installation() override { TearDown(); }
-    void TestBody() override {}
-    using AppFixture::home;
+    explicit Installation(int rows) { fillInfile(DbConnection(), rows); }
 };
 
 Installation& installation()

@@ -35,13 +35,6 @@ const QString kStatus = QStringLiteral("状态列表");
 
 const Windows::Registrar registrar(kName, Windows::Kind::Child, [] { return new frmDelRecord; });
 
-template <typename T>
-T* named(T* w, const QString& name)
-{
-    w->setObjectName(name);
-    return w;
-}
-
 }  // namespace
 
 frmDelRecord::frmDelRecord()
@@ -52,37 +45,37 @@ frmDelRecord::frmDelRecord()
 
     const QString kinds[3] = {QStringLiteral("收文"), QStringLiteral("发文"), QStringLiteral("图纸")};
     for (int i = 0; i < 3; ++i) {
-        optDelSort[i] = named(new QRadioButton(kinds[i], this), QStringLiteral("optDelSort(%1)").arg(i));
+        optDelSort[i] = Named(new QRadioButton(kinds[i], this), QStringLiteral("optDelSort(%1)").arg(i));
         optDelSort[i]->setGeometry(Twips::rect(240 + 1000 * i, 180, 900, 300));
     }
     optDelSort[0]->setChecked(true);
-    cobDelStyle = named(new QComboBox(this), QStringLiteral("cobDelStyle"));
+    cobDelStyle = Named(new QComboBox(this), QStringLiteral("cobDelStyle"));
     cobDelStyle->setEditable(true);
     cobDelStyle->setInsertPolicy(QComboBox::NoInsert);
     cobDelStyle->setGeometry(Twips::rect(3400, 150, 3200, 330));
 
-    fraHideShow = named(new QFrame(this), QStringLiteral("fraHideShow"));
+    fraHideShow = Named(new QFrame(this), QStringLiteral("fraHideShow"));
     fraHideShow->setGeometry(Twips::rect(120, 600, 8700, 900));
-    Frame2 = named(new QGroupBox(QStringLiteral("输入关键字并单击[确定]按钮"), fraHideShow), QStringLiteral("Frame2"));
+    Frame2 = Named(new QGroupBox(QStringLiteral("输入关键字并单击[确定]按钮"), fraHideShow), QStringLiteral("Frame2"));
     Frame2->setGeometry(Twips::rect(0, 0, 6200, 800));
-    Text1 = named(new QLineEdit(Frame2), QStringLiteral("Text1"));
+    Text1 = Named(new QLineEdit(Frame2), QStringLiteral("Text1"));
     Text1->setGeometry(Twips::rect(165, 330, 4300, 315));
-    lblOK = named(new QLabel(QStringLiteral("   确定"), Frame2), QStringLiteral("lblOK"));
+    lblOK = Named(new QLabel(QStringLiteral("   确定"), Frame2), QStringLiteral("lblOK"));
     lblOK->setGeometry(Twips::rect(4700, 330, 1300, 315));
     lblOK->setFrameShape(QFrame::Box);
     lblOK->setCursor(Qt::PointingHandCursor);
     lblOK->installEventFilter(this);
-    Check1 = named(new QCheckBox(QStringLiteral("选中所有列表项"), fraHideShow), QStringLiteral("Check1"));
+    Check1 = Named(new QCheckBox(QStringLiteral("选中所有列表项"), fraHideShow), QStringLiteral("Check1"));
     Check1->setGeometry(Twips::rect(6400, 330, 2200, 300));
     Check1->setEnabled(false);
 
-    cmdDel = named(new QPushButton(QStringLiteral("删  除"), this), QStringLiteral("cmdDel"));
+    cmdDel = Named(new QPushButton(QStringLiteral("删  除"), this), QStringLiteral("cmdDel"));
     cmdDel->setGeometry(Twips::rect(6900, 5400, 900, 375));
     cmdDel->setEnabled(false);
-    cmdClose = named(new QPushButton(QStringLiteral("关  闭"), this), QStringLiteral("cmdClose"));
+    cmdClose = Named(new QPushButton(QStringLiteral("关  闭"), this), QStringLiteral("cmdClose"));
     cmdClose->setGeometry(Twips::rect(7900, 5400, 900, 375));
 
-    Frame1 = named(new QGroupBox(kStatus, this), QStringLiteral("Frame1"));
+    Frame1 = Named(new QGroupBox(kStatus, this), QStringLiteral("Frame1"));
     Frame1->setGeometry(Twips::rect(120, 1560, 8700, 3720));
     list = new ResultList(this);
     ListView1 = list->createView(Frame1);
@@ -121,11 +114,7 @@ frmDelRecord::frmDelRecord()
 void frmDelRecord::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
-    if (m_placed)
-        return;
-    m_placed = true;
-    FrameAndCenterChildForm(this, Qt::SubWindow | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                                      Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
+    PlaceFixedChildForm(this, m_placed);
 }
 
 bool frmDelRecord::eventFilter(QObject* watched, QEvent* event)
@@ -146,10 +135,7 @@ void frmDelRecord::closeEvent(QCloseEvent* event)
 
 void frmDelRecord::cmdClose_Click()
 {
-    if (Windows::find(kName) == this)
-        Windows::unload(kName);
-    else
-        close();
+    UnloadChildForm(this, kName);
 }
 
 frmDelRecord::DeleteSource frmDelRecord::GetDeleteSource() const

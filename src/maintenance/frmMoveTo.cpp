@@ -27,13 +27,6 @@ const QString kName = QStringLiteral("frmMoveTo");
 
 const Windows::Registrar registrar(kName, Windows::Kind::Child, [] { return new frmMoveTo; });
 
-template <typename T>
-T* named(T* w, const QString& name)
-{
-    w->setObjectName(name);
-    return w;
-}
-
 struct MoveKind {
     QString table;
     QString numberColumn;
@@ -55,44 +48,44 @@ frmMoveTo::frmMoveTo()
     setWindowTitle(QStringLiteral("移动记录"));
     setFixedSize(Twips::toPixels(6300), Twips::toPixels(4000));
 
-    auto* Frame2 = named(new QGroupBox(this), QStringLiteral("Frame2"));
+    auto* Frame2 = Named(new QGroupBox(this), QStringLiteral("Frame2"));
     Frame2->setGeometry(Twips::rect(120, 60, 6060, 1150));
     (new QLabel(QStringLiteral("选择记录集"), Frame2))->setGeometry(Twips::rect(165, 240, 1100, 300));
     auto* group = new QButtonGroup(this);
     const QString kinds[3] = {QStringLiteral("收文记录"), QStringLiteral("发文记录"), QStringLiteral("图纸记录")};
     for (int i = 0; i < 3; ++i) {
-        optSort[i] = named(new QRadioButton(kinds[i], Frame2), QStringLiteral("optSort(%1)").arg(i));
+        optSort[i] = Named(new QRadioButton(kinds[i], Frame2), QStringLiteral("optSort(%1)").arg(i));
         optSort[i]->setGeometry(Twips::rect(1400 + 1465 * i, 240, 1300, 300));
         group->addButton(optSort[i], i);
     }
     (new QLabel(QStringLiteral("拟移动记录的编号"), Frame2))->setGeometry(Twips::rect(165, 690, 1700, 300));
-    txtFromNo = named(new QLineEdit(Frame2), QStringLiteral("txtFromNo"));
+    txtFromNo = Named(new QLineEdit(Frame2), QStringLiteral("txtFromNo"));
     txtFromNo->setGeometry(Twips::rect(1900, 660, 3950, 330));
 
-    auto* Frame1 = named(new QGroupBox(QStringLiteral("移动到"), this), QStringLiteral("Frame1"));
+    auto* Frame1 = Named(new QGroupBox(QStringLiteral("移动到"), this), QStringLiteral("Frame1"));
     Frame1->setGeometry(Twips::rect(120, 1300, 6060, 1700));
     (new QLabel(QStringLiteral("一级分类"), Frame1))->setGeometry(Twips::rect(165, 330, 1000, 300));
-    cobFirstType = named(new QComboBox(Frame1), QStringLiteral("cobFirstType"));
+    cobFirstType = Named(new QComboBox(Frame1), QStringLiteral("cobFirstType"));
     cobFirstType->setGeometry(Twips::rect(1200, 300, 4650, 330));
     (new QLabel(QStringLiteral("二级分类"), Frame1))->setGeometry(Twips::rect(165, 780, 1000, 300));
-    cobSecondType = named(new QComboBox(Frame1), QStringLiteral("cobSecondType"));
+    cobSecondType = Named(new QComboBox(Frame1), QStringLiteral("cobSecondType"));
     cobSecondType->setGeometry(Twips::rect(1200, 750, 4650, 330));
     (new QLabel(QStringLiteral("编    号"), Frame1))->setGeometry(Twips::rect(165, 1230, 1000, 300));
-    txtToNo = named(new QLineEdit(Frame1), QStringLiteral("txtToNo"));
+    txtToNo = Named(new QLineEdit(Frame1), QStringLiteral("txtToNo"));
     txtToNo->setGeometry(Twips::rect(1200, 1200, 4650, 330));
 
-    fraHideShow = named(new QFrame(this), QStringLiteral("fraHideShow"));
+    fraHideShow = Named(new QFrame(this), QStringLiteral("fraHideShow"));
     fraHideShow->setGeometry(Twips::rect(120, 3150, 3600, 400));
     fraHideShow->setStyleSheet(QStringLiteral("QFrame#fraHideShow { background: rgb(192,192,192); }"));
-    lblTip = named(new QLabel(QStringLiteral("图纸记录移动后使用原编号"), fraHideShow), QStringLiteral("lblTip"));
+    lblTip = Named(new QLabel(QStringLiteral("图纸记录移动后使用原编号"), fraHideShow), QStringLiteral("lblTip"));
     lblTip->setStyleSheet(QStringLiteral("color: rgb(0,0,255);"));
     lblTip->setGeometry(Twips::rect(120, 60, 3400, 300));
     fraHideShow->hide();
 
-    cmdOK = named(new QPushButton(QStringLiteral("移  动"), this), QStringLiteral("cmdOK"));
+    cmdOK = Named(new QPushButton(QStringLiteral("移  动"), this), QStringLiteral("cmdOK"));
     cmdOK->setGeometry(Twips::rect(3900, 3150, 1100, 375));
     cmdOK->setEnabled(false);
-    cmdCancel = named(new QPushButton(QStringLiteral("关  闭"), this), QStringLiteral("cmdCancel"));
+    cmdCancel = Named(new QPushButton(QStringLiteral("关  闭"), this), QStringLiteral("cmdCancel"));
     cmdCancel->setGeometry(Twips::rect(5100, 3150, 1100, 375));
 
     for (int i = 0; i < 3; ++i)
@@ -113,19 +106,12 @@ frmMoveTo::frmMoveTo()
 void frmMoveTo::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
-    if (m_placed)
-        return;
-    m_placed = true;
-    FrameAndCenterChildForm(this, Qt::SubWindow | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                                      Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
+    PlaceFixedChildForm(this, m_placed);
 }
 
 void frmMoveTo::cmdCancel_Click()
 {
-    if (Windows::find(kName) == this)
-        Windows::unload(kName);
-    else
-        close();
+    UnloadChildForm(this, kName);
 }
 
 int frmMoveTo::selectedKind() const

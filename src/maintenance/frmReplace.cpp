@@ -26,13 +26,6 @@ const QString kCondition = QStringLiteral("指定条件");
 
 const Windows::Registrar registrar(kName, Windows::Kind::Child, [] { return new frmReplace; });
 
-template <typename T>
-T* named(T* w, const QString& name)
-{
-    w->setObjectName(name);
-    return w;
-}
-
 }  // namespace
 
 QStringList frmReplace::KeptColumns()
@@ -50,35 +43,35 @@ frmReplace::frmReplace()
     setWindowTitle(QStringLiteral("查找替换"));
     setFixedSize(Twips::toPixels(6600), Twips::toPixels(4200));
 
-    auto* Frame1 = named(new QGroupBox(QStringLiteral("当满足下列条件时执行替换操作（区分大小写）"), this), QStringLiteral("Frame1"));
+    auto* Frame1 = Named(new QGroupBox(QStringLiteral("当满足下列条件时执行替换操作（区分大小写）"), this), QStringLiteral("Frame1"));
     Frame1->setGeometry(Twips::rect(120, 120, 6360, 1500));
     (new QLabel(QStringLiteral("过 滤 器"), Frame1))->setGeometry(Twips::rect(165, 360, 900, 300));
-    cobFilter = named(new QComboBox(Frame1), QStringLiteral("cobFilter"));
+    cobFilter = Named(new QComboBox(Frame1), QStringLiteral("cobFilter"));
     cobFilter->setGeometry(Twips::rect(1100, 330, 5000, 330));
     (new QLabel(QStringLiteral("记录编号"), Frame1))->setGeometry(Twips::rect(165, 900, 900, 300));
-    optOpration[0] = named(new QRadioButton(QStringLiteral("完全匹配"), Frame1), QStringLiteral("optOpration(0)"));
+    optOpration[0] = Named(new QRadioButton(QStringLiteral("完全匹配"), Frame1), QStringLiteral("optOpration(0)"));
     optOpration[0]->setGeometry(Twips::rect(1100, 900, 1200, 300));
-    optOpration[1] = named(new QRadioButton(QStringLiteral("包含"), Frame1), QStringLiteral("optOpration(1)"));
+    optOpration[1] = Named(new QRadioButton(QStringLiteral("包含"), Frame1), QStringLiteral("optOpration(1)"));
     optOpration[1]->setGeometry(Twips::rect(2300, 900, 900, 300));
-    txtInclude = named(new QLineEdit(Frame1), QStringLiteral("txtInclude"));
+    txtInclude = Named(new QLineEdit(Frame1), QStringLiteral("txtInclude"));
     txtInclude->setGeometry(Twips::rect(3300, 870, 2800, 330));
 
-    auto* Frame2 = named(new QGroupBox(this), QStringLiteral("Frame2"));
+    auto* Frame2 = Named(new QGroupBox(this), QStringLiteral("Frame2"));
     Frame2->setGeometry(Twips::rect(120, 1700, 6360, 1300));
     (new QLabel(QStringLiteral("查  找"), Frame2))->setGeometry(Twips::rect(165, 300, 900, 300));
-    txtFind = named(new QLineEdit(Frame2), QStringLiteral("txtFind"));
+    txtFind = Named(new QLineEdit(Frame2), QStringLiteral("txtFind"));
     txtFind->setGeometry(Twips::rect(1100, 270, 5000, 330));
     (new QLabel(QStringLiteral("替换为"), Frame2))->setGeometry(Twips::rect(165, 780, 900, 300));
-    txtReplace = named(new QLineEdit(Frame2), QStringLiteral("txtReplace"));
+    txtReplace = Named(new QLineEdit(Frame2), QStringLiteral("txtReplace"));
     txtReplace->setGeometry(Twips::rect(1100, 750, 5000, 330));
 
     auto* warning = new QLabel(QStringLiteral("<font color=#C00000>警告</font> <font color=#404040>不正确的过滤条件将会导致记录错误。</font>"), this);
     warning->setStyleSheet(QStringLiteral("background: rgb(255,255,128);"));
     warning->setGeometry(Twips::rect(120, 3240, 3900, 375));
-    cmdOK = named(new QPushButton(QStringLiteral("确  定"), this), QStringLiteral("cmdOK"));
+    cmdOK = Named(new QPushButton(QStringLiteral("确  定"), this), QStringLiteral("cmdOK"));
     cmdOK->setGeometry(Twips::rect(4300, 3240, 1000, 375));
     cmdOK->setEnabled(false);
-    cmdClose = named(new QPushButton(QStringLiteral("关  闭"), this), QStringLiteral("cmdClose"));
+    cmdClose = Named(new QPushButton(QStringLiteral("关  闭"), this), QStringLiteral("cmdClose"));
     cmdClose->setGeometry(Twips::rect(5400, 3240, 1000, 375));
 
     connect(cobFilter, &QComboBox::activated, this, &frmReplace::cobFilter_Click);
@@ -104,11 +97,7 @@ frmReplace::frmReplace()
 void frmReplace::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
-    if (m_placed)
-        return;
-    m_placed = true;
-    FrameAndCenterChildForm(this, Qt::SubWindow | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                                      Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
+    PlaceFixedChildForm(this, m_placed);
 }
 
 bool frmReplace::eventFilter(QObject* watched, QEvent* event)
@@ -126,10 +115,7 @@ bool frmReplace::eventFilter(QObject* watched, QEvent* event)
 
 void frmReplace::cmdClose_Click()
 {
-    if (Windows::find(kName) == this)
-        Windows::unload(kName);
-    else
-        close();
+    UnloadChildForm(this, kName);
 }
 
 void frmReplace::txtFind_Change()

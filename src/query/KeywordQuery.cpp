@@ -204,6 +204,17 @@ std::optional<QString> MatchRow(const QVector<QVariant>& row, const QVector<int>
     return match;
 }
 
+QString RefusalText()
+{
+    return QStringLiteral("非法关键字：最多仅可指定两个日期型关键字！  ");
+}
+
+QString NotFoundText()
+{
+    return QStringLiteral("未找到匹配记录。\r确定已选择正确的查询范围并输入关键字。      \r\n"
+                          "如果包含日期关键字，请确定已在日期前使用了转义字符 % 。  ");
+}
+
 Run Execute(Kind kind, const QString& line, Dialect dialect, bool currentYearOnly, const QString& currentYear)
 {
     return Execute(modGeneral::DbConnection(), kind, line, dialect, currentYearOnly, currentYear);

@@ -93,6 +93,10 @@ struct Run {
     Db::Recordset rows;    // the rows read, in the order the database returns them
     QVector<Found> found;
 };
+// The messages of a run: three or more "%" (title "错误"), and nothing found (title "查询").
+QString RefusalText();
+QString NotFoundText();
+
 // One run on a connection (by default the program's one).
 Run Execute(Kind kind, const QString& line, Dialect dialect, bool currentYearOnly, const QString& currentYear);
 Run Execute(const QSqlDatabase& db, Kind kind, const QString& line, Dialect dialect, bool currentYearOnly,

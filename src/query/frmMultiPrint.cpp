@@ -35,13 +35,6 @@ const QString kHint = QStringLiteral("空值匹配全部记录，日期遵循 %2
 
 const Windows::Registrar registrar(kName, Windows::Kind::Child, [] { return new frmMultiPrint; });
 
-template <typename T>
-T* named(T* w, const QString& name)
-{
-    w->setObjectName(name);
-    return w;
-}
-
 }  // namespace
 
 frmMultiPrint::frmMultiPrint()
@@ -50,47 +43,47 @@ frmMultiPrint::frmMultiPrint()
     setWindowTitle(QStringLiteral("批量打印"));
     setFixedSize(Twips::toPixels(8925), Twips::toPixels(5700));
 
-    Frame3 = named(new QGroupBox(QStringLiteral("选择记录范围"), this), QStringLiteral("Frame3"));
+    Frame3 = Named(new QGroupBox(QStringLiteral("选择记录范围"), this), QStringLiteral("Frame3"));
     Frame3->setGeometry(Twips::rect(135, 135, 1500, 1335));
     const QString kinds[3] = {QStringLiteral("收文记录"), QStringLiteral("发文记录"), QStringLiteral("图纸记录")};
     for (int i = 0; i < 3; ++i) {
-        optQuerySort[i] = named(new QRadioButton(kinds[i], Frame3), QStringLiteral("optQuerySort(%1)").arg(i));
+        optQuerySort[i] = Named(new QRadioButton(kinds[i], Frame3), QStringLiteral("optQuerySort(%1)").arg(i));
         optQuerySort[i]->setGeometry(Twips::rect(180, 300 + 345 * i, 1200, 300));
     }
     optQuerySort[0]->setChecked(true);
 
-    Frame1 = named(new QGroupBox(QStringLiteral("指定批量打印范围：输入模糊查询关键字（日期型使用转义字符%）"), this),
+    Frame1 = Named(new QGroupBox(QStringLiteral("指定批量打印范围：输入模糊查询关键字（日期型使用转义字符%）"), this),
                    QStringLiteral("Frame1"));
     Frame1->setGeometry(Twips::rect(1800, 135, 5700, 885));
-    txtQueryKeyWord = named(new QLineEdit(kHint, Frame1), QStringLiteral("txtQueryKeyWord"));
+    txtQueryKeyWord = Named(new QLineEdit(kHint, Frame1), QStringLiteral("txtQueryKeyWord"));
     txtQueryKeyWord->setGeometry(Twips::rect(165, 405, 5400, 315));
-    chkFindFrom = named(new QCheckBox(QStringLiteral("当前年度记录中查找"), this), QStringLiteral("chkFindFrom"));
+    chkFindFrom = Named(new QCheckBox(QStringLiteral("当前年度记录中查找"), this), QStringLiteral("chkFindFrom"));
     chkFindFrom->setGeometry(Twips::rect(1860, 1140, 2300, 300));
-    chkSearchAllField = named(new QCheckBox(QStringLiteral("不区分大小写，全文匹配查找"), this), QStringLiteral("chkSearchAllField"));
+    chkSearchAllField = Named(new QCheckBox(QStringLiteral("不区分大小写，全文匹配查找"), this), QStringLiteral("chkSearchAllField"));
     chkSearchAllField->setGeometry(Twips::rect(4350, 1140, 3000, 300));
     chkSearchAllField->setChecked(true);
     chkSearchAllField->setEnabled(false);
 
-    cmdQuery = named(new QPushButton(QStringLiteral("确  定"), this), QStringLiteral("cmdQuery"));
+    cmdQuery = Named(new QPushButton(QStringLiteral("确  定"), this), QStringLiteral("cmdQuery"));
     cmdQuery->setGeometry(Twips::rect(7700, 180, 1005, 375));
     cmdQuery->setDefault(true);
-    cmdPrint = named(new QPushButton(QStringLiteral("打  印"), this), QStringLiteral("cmdPrint"));
+    cmdPrint = Named(new QPushButton(QStringLiteral("打  印"), this), QStringLiteral("cmdPrint"));
     cmdPrint->setGeometry(Twips::rect(7700, 600, 1005, 375));
     cmdPrint->setEnabled(false);
-    cmdClose = named(new QPushButton(QStringLiteral("关  闭"), this), QStringLiteral("cmdClose"));
+    cmdClose = Named(new QPushButton(QStringLiteral("关  闭"), this), QStringLiteral("cmdClose"));
     cmdClose->setGeometry(Twips::rect(7700, 1020, 1005, 375));
 
-    Frame2 = named(new QGroupBox(this), QStringLiteral("Frame2"));
+    Frame2 = Named(new QGroupBox(this), QStringLiteral("Frame2"));
     Frame2->setGeometry(Twips::rect(75, 1500, 8775, 4125));
-    optPrintItem[0] = named(new QRadioButton(QStringLiteral("打印选中项"), Frame2), QStringLiteral("optPrintItem(0)"));
+    optPrintItem[0] = Named(new QRadioButton(QStringLiteral("打印选中项"), Frame2), QStringLiteral("optPrintItem(0)"));
     optPrintItem[0]->setGeometry(Twips::rect(120, 240, 1400, 300));
-    optPrintItem[1] = named(new QRadioButton(QStringLiteral("打印未选中项"), Frame2), QStringLiteral("optPrintItem(1)"));
+    optPrintItem[1] = Named(new QRadioButton(QStringLiteral("打印未选中项"), Frame2), QStringLiteral("optPrintItem(1)"));
     optPrintItem[1]->setGeometry(Twips::rect(1600, 240, 1600, 300));
     optPrintItem[0]->setChecked(true);
-    chkSelectAll = named(new QCheckBox(QStringLiteral("选中/清除选中 所有记录"), Frame2), QStringLiteral("chkSelectAll"));
+    chkSelectAll = Named(new QCheckBox(QStringLiteral("选中/清除选中 所有记录"), Frame2), QStringLiteral("chkSelectAll"));
     chkSelectAll->setGeometry(Twips::rect(3300, 240, 2400, 300));
     chkSelectAll->setEnabled(false);
-    lblResultCount = named(new QLabel(Frame2), QStringLiteral("lblResultCount"));
+    lblResultCount = Named(new QLabel(Frame2), QStringLiteral("lblResultCount"));
     lblResultCount->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     lblResultCount->setGeometry(Twips::rect(5000, 240, 3700, 300));
     list = new ResultList(this);
@@ -122,9 +115,7 @@ void frmMultiPrint::showEvent(QShowEvent* event)
     QWidget::showEvent(event);
     if (m_placed)
         return;
-    m_placed = true;
-    FrameAndCenterChildForm(this, Qt::SubWindow | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                                      Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
+    PlaceFixedChildForm(this, m_placed);
     QTimer::singleShot(0, this, [this] {
         txtQueryKeyWord->setFocus();
         txtQueryKeyWord->selectAll();
@@ -145,10 +136,7 @@ void frmMultiPrint::closeEvent(QCloseEvent* event)
 
 void frmMultiPrint::cmdClose_Click()
 {
-    if (Windows::find(kName) == this)
-        Windows::unload(kName);
-    else
-        close();
+    UnloadChildForm(this, kName);
 }
 
 void frmMultiPrint::SetPrintSource()
@@ -161,7 +149,7 @@ void frmMultiPrint::cmdQuery_Click()
     setCursor(Qt::WaitCursor);
     const QString line = txtQueryKeyWord->text();
     if (KeywordQuery::ParseLine(line, KeywordQuery::Dialect::BatchPrint).refused) {
-        Dialogs::msgBox(QStringLiteral("非法关键字：最多仅可指定两个日期型关键字！  "), Dialogs::Style::Information,
+        Dialogs::msgBox(KeywordQuery::RefusalText(), Dialogs::Style::Information,
                         QStringLiteral("错误"), this);
         txtQueryKeyWord->setFocus();
         unsetCursor();
@@ -189,8 +177,7 @@ void frmMultiPrint::ShowPrintQueryResult()
         optPrintItem[1]->setEnabled(true);
     } else {
         lblResultCount->setText(QStringLiteral(" 未找到匹配记录"));
-        Dialogs::msgBox(QStringLiteral("未找到匹配记录。\r确定已选择正确的查询范围并输入关键字。      \r\n"
-                                       "如果包含日期关键字，请确定已在日期前使用了转义字符 % 。  "),
+        Dialogs::msgBox(KeywordQuery::NotFoundText(),
                         Dialogs::Style::Exclamation, QStringLiteral("查询"), this);
         txtQueryKeyWord->selectAll();
         txtQueryKeyWord->setFocus();

@@ -48,13 +48,6 @@ constexpr int kShrunkListHeight = 3135;
 
 const Windows::Registrar registrar(kName, Windows::Kind::Child, [] { return new frmQuery; });
 
-template <typename T>
-T* named(T* w, const QString& name)
-{
-    w->setObjectName(name);
-    return w;
-}
-
 QString blanks(int n)
 {
     return QString(n, u' ');
@@ -75,80 +68,80 @@ frmQuery::frmQuery()
     setWindowTitle(QStringLiteral("记录查询"));
     setFixedSize(Twips::toPixels(9285), Twips::toPixels(5940));
 
-    fraSort = named(new QGroupBox(QStringLiteral("选择记录范围"), this), QStringLiteral("fraSort"));
+    fraSort = Named(new QGroupBox(QStringLiteral("选择记录范围"), this), QStringLiteral("fraSort"));
     fraSort->setGeometry(Twips::rect(135, 135, 1500, 1335));
     const QString kinds[3] = {QStringLiteral("收文查询"), QStringLiteral("发文查询"), QStringLiteral("图纸查询")};
     const int tops[3] = {300, 645, 990};
     for (int i = 0; i < 3; ++i) {
-        optQuerySort[i] = named(new QRadioButton(kinds[i], fraSort), QStringLiteral("optQuerySort(%1)").arg(i));
+        optQuerySort[i] = Named(new QRadioButton(kinds[i], fraSort), QStringLiteral("optQuerySort(%1)").arg(i));
         optQuerySort[i]->setGeometry(Twips::rect(i == 0 ? 195 : 180, tops[i], 1200, 300));
     }
     optQuerySort[0]->setChecked(true);
 
-    fraKeyWord = named(new QGroupBox(QStringLiteral("输入模糊查询关键字  多个条件之间以逗号分隔  日期前加转义字符 %"), this),
+    fraKeyWord = Named(new QGroupBox(QStringLiteral("输入模糊查询关键字  多个条件之间以逗号分隔  日期前加转义字符 %"), this),
                        QStringLiteral("fraKeyWord"));
     fraKeyWord->setGeometry(Twips::rect(1800, 135, 6075, 885));
-    txtQueryKeyWord = named(new QLineEdit(kHint, fraKeyWord), QStringLiteral("txtQueryKeyWord"));
+    txtQueryKeyWord = Named(new QLineEdit(kHint, fraKeyWord), QStringLiteral("txtQueryKeyWord"));
     txtQueryKeyWord->setGeometry(Twips::rect(165, 405, 5760, 315));
 
-    chkFindFrom = named(new QCheckBox(QStringLiteral("当前年度记录中查找"), this), QStringLiteral("chkFindFrom"));
+    chkFindFrom = Named(new QCheckBox(QStringLiteral("当前年度记录中查找"), this), QStringLiteral("chkFindFrom"));
     chkFindFrom->setGeometry(Twips::rect(1860, 1245, 2300, 300));
-    chkSearchAllField = named(new QCheckBox(QStringLiteral("不区分大小写，全文匹配查找"), this), QStringLiteral("chkSearchAllField"));
+    chkSearchAllField = Named(new QCheckBox(QStringLiteral("不区分大小写，全文匹配查找"), this), QStringLiteral("chkSearchAllField"));
     chkSearchAllField->setGeometry(Twips::rect(4350, 1230, 3000, 300));
     chkSearchAllField->setChecked(true);
 
-    cmdQuery = named(new QPushButton(QStringLiteral("查  询"), this), QStringLiteral("cmdQuery"));
+    cmdQuery = Named(new QPushButton(QStringLiteral("查  询"), this), QStringLiteral("cmdQuery"));
     cmdQuery->setGeometry(Twips::rect(8130, 180, 1005, 375));
     cmdQuery->setDefault(true);
-    cmdSave = named(new QPushButton(QStringLiteral("保  存"), this), QStringLiteral("cmdSave"));
+    cmdSave = Named(new QPushButton(QStringLiteral("保  存"), this), QStringLiteral("cmdSave"));
     cmdSave->setGeometry(Twips::rect(8130, 600, 1005, 375));
     cmdSave->setEnabled(false);
-    cmdClose = named(new QPushButton(QStringLiteral("关  闭"), this), QStringLiteral("cmdClose"));
+    cmdClose = Named(new QPushButton(QStringLiteral("关  闭"), this), QStringLiteral("cmdClose"));
     cmdClose->setGeometry(Twips::rect(8130, 1020, 1005, 375));
 
     // The search animation: a busy indicator while a query runs.
-    A1 = named(new QProgressBar(this), QStringLiteral("A1"));
+    A1 = Named(new QProgressBar(this), QStringLiteral("A1"));
     A1->setGeometry(Twips::rect(7320, 1110, 555, 570));
     A1->setRange(0, 0);
     A1->setTextVisible(false);
     A1->setOrientation(Qt::Vertical);
     A1->hide();
 
-    fraResult = named(new QGroupBox(QStringLiteral("查询结果列表，查看详细资料单击列表项"), this), QStringLiteral("fraResult"));
+    fraResult = Named(new QGroupBox(QStringLiteral("查询结果列表，查看详细资料单击列表项"), this), QStringLiteral("fraResult"));
     fraResult->setFlat(true);
     fraResult->setGeometry(Twips::rect(75, 1680, 9225, 4260));
-    chkSelectAll = named(new QCheckBox(QStringLiteral("全选"), fraResult), QStringLiteral("chkSelectAll"));
+    chkSelectAll = Named(new QCheckBox(QStringLiteral("全选"), fraResult), QStringLiteral("chkSelectAll"));
     chkSelectAll->setGeometry(Twips::rect(90, 270, 750, 300));
     chkSelectAll->setEnabled(false);
-    optSaveList[0] = named(new QRadioButton(QStringLiteral("保存选中项"), fraResult), QStringLiteral("optSaveList(0)"));
+    optSaveList[0] = Named(new QRadioButton(QStringLiteral("保存选中项"), fraResult), QStringLiteral("optSaveList(0)"));
     optSaveList[0]->setGeometry(Twips::rect(900, 315, 1300, 300));
-    optSaveList[1] = named(new QRadioButton(QStringLiteral("保存非选项"), fraResult), QStringLiteral("optSaveList(1)"));
+    optSaveList[1] = Named(new QRadioButton(QStringLiteral("保存非选项"), fraResult), QStringLiteral("optSaveList(1)"));
     optSaveList[1]->setGeometry(Twips::rect(2235, 315, 1300, 300));
     optSaveList[0]->setChecked(true);
     for (QRadioButton* o : optSaveList)
         o->setEnabled(false);
 
-    fraAutoCopy2Clip = named(new QFrame(fraResult), QStringLiteral("fraAutoCopy2Clip"));
+    fraAutoCopy2Clip = Named(new QFrame(fraResult), QStringLiteral("fraAutoCopy2Clip"));
     fraAutoCopy2Clip->setGeometry(Twips::rect(5070, 165, 4050, 375));
-    chkAutoCopy2Clip = named(new QCheckBox(QStringLiteral("单击某记录时自动复制第    列内容到剪贴板"), fraAutoCopy2Clip),
+    chkAutoCopy2Clip = Named(new QCheckBox(QStringLiteral("单击某记录时自动复制第    列内容到剪贴板"), fraAutoCopy2Clip),
                              QStringLiteral("chkAutoCopy2Clip"));
     chkAutoCopy2Clip->setGeometry(Twips::rect(0, 30, 4050, 315));
-    txtAutoCopy2Clip = named(new QLineEdit(QStringLiteral("1"), fraAutoCopy2Clip), QStringLiteral("txtAutoCopy2Clip"));
+    txtAutoCopy2Clip = Named(new QLineEdit(QStringLiteral("1"), fraAutoCopy2Clip), QStringLiteral("txtAutoCopy2Clip"));
     txtAutoCopy2Clip->setGeometry(Twips::rect(2160, 30, 330, 300));
     txtAutoCopy2Clip->setAlignment(Qt::AlignCenter);
     fraAutoCopy2Clip->hide();
 
-    lblQueryList = named(new QLabel(QStringLiteral(" 状态："), fraResult), QStringLiteral("lblQueryList"));
+    lblQueryList = Named(new QLabel(QStringLiteral(" 状态："), fraResult), QStringLiteral("lblQueryList"));
     lblQueryList->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     lblQueryList->setGeometry(Twips::rect(3600, 0, 5600, 255));
 
-    Shape1 = named(new QFrame(fraResult), QStringLiteral("Shape1"));
+    Shape1 = Named(new QFrame(fraResult), QStringLiteral("Shape1"));
     Shape1->setFrameShape(QFrame::Box);
     Shape1->setGeometry(Twips::rect(75, 3810, 9000, 300));
-    lblProgress = named(new QLabel(Shape1), QStringLiteral("lblProgress"));
+    lblProgress = Named(new QLabel(Shape1), QStringLiteral("lblProgress"));
     lblProgress->setStyleSheet(QStringLiteral("background: rgb(0,0,128);"));
     lblProgress->setGeometry(Twips::rect(75, 60, 0, 180));
-    lblInfo = named(new QLabel(fraResult), QStringLiteral("lblInfo"));
+    lblInfo = Named(new QLabel(fraResult), QStringLiteral("lblInfo"));
     lblInfo->setGeometry(Twips::rect(75, 3550, 9000, 255));
 
     list = new ResultList(this);
@@ -220,9 +213,7 @@ void frmQuery::showEvent(QShowEvent* event)
     QWidget::showEvent(event);
     if (m_placed)
         return;
-    m_placed = true;
-    FrameAndCenterChildForm(this, Qt::SubWindow | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                                      Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
+    PlaceFixedChildForm(this, m_placed);
     // The keyword box takes the focus with its whole text selected (and again whenever it
     // gets the focus back, see the event filter).
     QTimer::singleShot(0, this, [this] {
@@ -251,10 +242,7 @@ void frmQuery::closeEvent(QCloseEvent* event)
 
 void frmQuery::cmdClose_Click()
 {
-    if (Windows::find(kName) == this)
-        Windows::unload(kName);
-    else
-        close();
+    UnloadChildForm(this, kName);
 }
 
 Kind frmQuery::selectedKind() const
@@ -277,7 +265,7 @@ void frmQuery::cmdQuery_Click()
     A1->show();
     const KeywordQuery::ParsedLine parsed = KeywordQuery::ParseLine(txtQueryKeyWord->text(), KeywordQuery::Dialect::Query);
     if (parsed.refused) {
-        Dialogs::msgBox(QStringLiteral("非法关键字：最多仅可指定两个日期型关键字！  "), Dialogs::Style::Information,
+        Dialogs::msgBox(KeywordQuery::RefusalText(), Dialogs::Style::Information,
                         QStringLiteral("错误"), this);
         txtQueryKeyWord->setFocus();
         endRun();
@@ -322,8 +310,7 @@ void frmQuery::ShowQueryResult()
         chkSelectAll->setEnabled(true);
     } else {
         lblQueryList->setText(QStringLiteral(" 未找到匹配记录"));
-        Dialogs::msgBox(QStringLiteral("未找到匹配记录。\r确定已选择正确的查询范围并输入关键字。") + blanks(6) +
-                            QStringLiteral("\r\n如果包含日期关键字，请确定已在日期前使用了转义字符 % 。  "),
+        Dialogs::msgBox(KeywordQuery::NotFoundText(),
                         Dialogs::Style::Exclamation, QStringLiteral("查询"), this);
         txtQueryKeyWord->selectAll();
         txtQueryKeyWord->setFocus();
