@@ -73,7 +73,8 @@ void BM_Query_KeywordToList(benchmark::State& state)
     int rows = 0;
     for (auto _ : state) {
         list.clearRows();
-        const Run run = Execute(Kind::Incoming, keyword, Dialect::Query, false, QStringLiteral("2004"));
+        const Run run = Execute(Kind::Incoming, keyword, Dialect::Query, false, QStringLiteral("2004"),
+                                QueryRows::QueryColumnsRead(Kind::Incoming));
         list.addRows(QueryRows::QueryListRows(Kind::Incoming, run));
         QCoreApplication::processEvents();
         rows = list.count();

@@ -541,38 +541,45 @@ bool valueContains(sqlite3_value* v, const PreparedKeyword& k)
     return containsKeyword(QString::fromUtf8(reinterpret_cast<const char*>(p), n), k.text);
 }
 
+// The statement's prepared keyword (argument 0); fallback holds one made for this call only
+// when SQLite keeps none.
+const PreparedKeyword* keywordOf(sqlite3_context* context, sqlite3_value** argv, std::unique_ptr<PreparedKeyword>& fallback)
+{
+    if (auto* k = static_cast<PreparedKeyword*>(sqlite3_get_auxdata(context, 0)))
+        return k;
+    auto* made = prepareKeyword(reinterpret_cast<const char*>(sqlite3_value_text(argv[0])), sqlite3_value_bytes(argv[0]));
+    sqlite3_set_auxdata(context, 0, made, [](void* p) { delete static_cast<PreparedKeyword*>(p); });
+    if (auto* k = static_cast<PreparedKeyword*>(sqlite3_get_auxdata(context, 0)))
+        return k;
+    fallback.reset(prepareKeyword(reinterpret_cast<const char*>(sqlite3_value_text(argv[0])), sqlite3_value_bytes(argv[0])));
+    return fallback.get();
+}
+
+// The position of the first value holding the keyword, or 0.
+int firstHolding(sqlite3_context* context, int argc, sqlite3_value** argv)
+{
+    if (argc < 1 || sqlite3_value_type(argv[0]) == SQLITE_NULL)
+        return 0;
+    std::unique_ptr<PreparedKeyword> fallback;
+    const PreparedKeyword* k = keywordOf(context, argv, fallback);
+    for (int i = 1; i < argc; ++i)
+        if (sqlite3_value_type(argv[i]) != SQLITE_NULL && valueContains(argv[i], *k))
+            return i;
+    return 0;
+}
+
 void containsFunction(sqlite3_context* context, int argc, sqlite3_value** argv)
 {
-    if (argc < 1 || sqlite3_value_type(argv[0]) == SQLITE_NULL) {
-        sqlite3_result_int(context, 0);
-        return;
-    }
-    auto* k = static_cast<PreparedKeyword*>(sqlite3_get_auxdata(context, 0));
-    if (!k) {
-        k = prepareKeyword(reinterpret_cast<const char*>(sqlite3_value_text(argv[0])), sqlite3_value_bytes(argv[0]));
-        sqlite3_set_auxdata(context, 0, k, [](void* p) { delete static_cast<PreparedKeyword*>(p); });
-        // SQLite may have released it at once; ask again.
-        k = static_cast<PreparedKeyword*>(sqlite3_get_auxdata(context, 0));
-        if (!k) {
-            std::unique_ptr<PreparedKeyword> once(
-                prepareKeyword(reinterpret_cast<const char*>(sqlite3_value_text(argv[0])), sqlite3_value_bytes(argv[0])));
-            for (int i = 1; i < argc; ++i) {
-                if (sqlite3_value_type(argv[i]) != SQLITE_NULL && valueContains(argv[i], *once)) {
-                    sqlite3_result_int(context, 1);
-                    return;
-                }
-            }
-            sqlite3_result_int(context, 0);
-            return;
-        }
-    }
-    for (int i = 1; i < argc; ++i) {
-        if (sqlite3_value_type(argv[i]) != SQLITE_NULL && valueContains(argv[i], *k)) {
-            sqlite3_result_int(context, 1);
-            return;
-        }
-    }
-    sqlite3_result_int(context, 0);
+    sqlite3_result_int(context, firstHolding(context, argc, argv) > 0 ? 1 : 0);
+}
+
+void firstFunction(sqlite3_context* context, int argc, sqlite3_value** argv)
+{
+    const int i = firstHolding(context, argc, argv);
+    if (i > 0)
+        sqlite3_result_value(context, argv[i]);
+    else
+        sqlite3_result_null(context);
 }
 
 }  // namespace
@@ -591,8 +598,11 @@ bool installTextFunctions(const QSqlDatabase& db, Error* error)
         setError(error, -1, QStringLiteral("数据库连接不支持文本函数"));
         return false;
     }
-    const int rc = sqlite3_create_function_v2(connection, "lk_contains", -1, SQLITE_UTF8 | SQLITE_DETERMINISTIC,
-                                              nullptr, &containsFunction, nullptr, nullptr, nullptr);
+    int rc = sqlite3_create_function_v2(connection, "lk_contains", -1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
+                                        &containsFunction, nullptr, nullptr, nullptr);
+    if (rc == SQLITE_OK)
+        rc = sqlite3_create_function_v2(connection, "lk_first", -1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
+                                        &firstFunction, nullptr, nullptr, nullptr);
     if (rc != SQLITE_OK) {
         setError(error, rc, QString::fromUtf8(sqlite3_errstr(rc)));
         return false;

@@ -73,6 +73,8 @@ private:
 // value that is not NULL holds keyword without regard to letter case (an empty keyword is held
 // by every value that is not empty), else 0. The keyword is bound like every other value, so a
 // keyword search runs in the database without building SQL from typed text.
+// Also lk_first(keyword, value1, …): the first of the values that holds the keyword, as stored,
+// or NULL.
 bool installTextFunctions(const QSqlDatabase& db, Error* error = nullptr);
 // The same test on one value, for code that matches rows it already holds.
 bool containsKeyword(QStringView value, QStringView keyword);

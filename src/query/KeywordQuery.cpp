@@ -144,10 +144,26 @@ QVector<int> SearchedColumns(const QStringList& columns, Dialect dialect)
 }
 
 Select BuildSelect(Kind kind, const QStringList& columns, const ParsedLine& parsed, bool currentYearOnly,
-                   const QString& currentYear, Dialect dialect)
+                   const QString& currentYear, Dialect dialect, const QStringList& wanted)
 {
     const Source& source = SourceOf(kind);
     Select select;
+    QStringList read;
+    for (const QString& w : wanted)
+        for (const QString& c : columns)
+            if (c.compare(w, Qt::CaseInsensitive) == 0)
+                read << Db::quote(c);
+    if (read.isEmpty())
+        read << QStringLiteral("*");
+    QStringList searched;
+    for (int i : SearchedColumns(columns, dialect))
+        searched << Db::quote(columns[i]);
+    const QString values = searched.isEmpty() ? QStringLiteral("NULL") : searched.join(QStringLiteral(", "));
+    // The select list's keywords come first: parameters bind in the order they stand.
+    for (int i = 0; i < parsed.keywords.size(); ++i) {
+        read << QStringLiteral("lk_first(?, ") + values + QStringLiteral(") AS lk_match") + QString::number(i);
+        select.params << ParseKeywordPart(parsed.keywords[i]).PartText;
+    }
     QStringList conditions;
     if (currentYearOnly) {
         conditions << QStringLiteral("localyear = ?");
@@ -157,18 +173,11 @@ Select BuildSelect(Kind kind, const QStringList& columns, const ParsedLine& pars
         conditions << Db::quote(source.dateColumn) + QStringLiteral(" BETWEEN ? AND ?");
         select.params << boundText(parsed.rangeStart) << boundText(parsed.rangeEnd);
     }
-    if (!parsed.keywords.isEmpty()) {
-        QStringList searched;
-        for (int i : SearchedColumns(columns, dialect))
-            searched << Db::quote(columns[i]);
-        const QString test = QStringLiteral("lk_contains(?, ") + searched.join(QStringLiteral(", ")) + u')';
-        for (const QString& keyword : parsed.keywords) {
-            conditions << (searched.isEmpty() ? QStringLiteral("0") : test);
-            if (!searched.isEmpty())
-                select.params << ParseKeywordPart(keyword).PartText;
-        }
+    for (const QString& keyword : parsed.keywords) {
+        conditions << QStringLiteral("lk_contains(?, ") + values + u')';
+        select.params << ParseKeywordPart(keyword).PartText;
     }
-    select.sql = QStringLiteral("SELECT * FROM ") + Db::quote(source.table);
+    select.sql = QStringLiteral("SELECT ") + read.join(QStringLiteral(", ")) + QStringLiteral(" FROM ") + Db::quote(source.table);
     if (!conditions.isEmpty())
         select.sql += QStringLiteral(" WHERE ") + conditions.join(QStringLiteral(" AND "));
     return select;
@@ -177,31 +186,6 @@ Select BuildSelect(Kind kind, const QStringList& columns, const ParsedLine& pars
 QString ValueText(const QVariant& value)
 {
     return value.isNull() ? QString() : value.toString();
-}
-
-std::optional<QString> MatchRow(const QVector<QVariant>& row, const QVector<int>& searched, const QStringList& keywords)
-{
-    QString match;
-    for (const QString& keyword : keywords) {
-        const QString k = ParseKeywordPart(keyword).PartText;
-        bool hit = false;
-        for (int c : searched) {
-            const QVariant& v = row[c];
-            if (v.isNull())
-                continue;
-            const QString text = ValueText(v);
-            if (Db::containsKeyword(text, k)) {
-                match += QStringLiteral("-(") + text + u')';
-                hit = true;
-                break;
-            }
-        }
-        if (!hit)
-            return std::nullopt;
-    }
-    if (match.startsWith(u'-'))
-        match.remove(0, 1);
-    return match;
 }
 
 QString RefusalText()
@@ -215,13 +199,14 @@ QString NotFoundText()
                           "如果包含日期关键字，请确定已在日期前使用了转义字符 % 。  ");
 }
 
-Run Execute(Kind kind, const QString& line, Dialect dialect, bool currentYearOnly, const QString& currentYear)
+Run Execute(Kind kind, const QString& line, Dialect dialect, bool currentYearOnly, const QString& currentYear,
+            const QStringList& wanted)
 {
-    return Execute(modGeneral::DbConnection(), kind, line, dialect, currentYearOnly, currentYear);
+    return Execute(modGeneral::DbConnection(), kind, line, dialect, currentYearOnly, currentYear, wanted);
 }
 
 Run Execute(const QSqlDatabase& db, Kind kind, const QString& line, Dialect dialect, bool currentYearOnly,
-            const QString& currentYear)
+            const QString& currentYear, const QStringList& wanted)
 {
     Run run;
     const ParsedLine parsed = ParseLine(line, dialect);
@@ -234,21 +219,21 @@ Run Execute(const QSqlDatabase& db, Kind kind, const QString& line, Dialect dial
         return run;
     }
     const QStringList columns = Db::columnNames(db, SourceOf(kind).table);
-    const Select select = BuildSelect(kind, columns, parsed, currentYearOnly, currentYear, dialect);
+    const Select select = BuildSelect(kind, columns, parsed, currentYearOnly, currentYear, dialect, wanted);
     auto rows = Db::query(db, select.sql, select.params, &run.error);
     if (!rows) {
         run.failed = true;
         return run;
     }
     run.rows = std::move(*rows);
-    const QVector<int> searched = SearchedColumns(run.rows.columns(), dialect);
+    const int n = static_cast<int>(parsed.keywords.size());
+    const int first = static_cast<int>(run.rows.columns().size()) - n;
     run.found.reserve(run.rows.recordCount());
     for (int r = 0; r < run.rows.recordCount(); ++r) {
-        if (parsed.keywords.isEmpty()) {
-            run.found.append({r, QString()});
-        } else if (auto match = MatchRow(run.rows.row(r), searched, parsed.keywords)) {
-            run.found.append({r, *match});
-        }
+        QStringList parts;
+        for (int i = 0; i < n; ++i)
+            parts << u'(' + ValueText(run.rows.value(r, first + i)) + u')';
+        run.found.append({r, parts.join(u'-')});
     }
     return run;
 }

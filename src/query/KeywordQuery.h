@@ -62,15 +62,16 @@ struct ParsedLine {
 };
 ParsedLine ParseLine(const QString& line, Dialect dialect);
 
-// The SELECT of a run: all columns of the kind's table, narrowed by year and range; with
-// keywords, by the rows that hold every keyword in one of the searched columns. columns are
-// the table's columns in order (Db::columnNames).
+// The SELECT of a run: the wanted columns (all when none are named) of the kind's table,
+// narrowed by year and range; with keywords, by the rows that hold every keyword in one of the
+// searched columns, and for each keyword i the first searched value holding it as lk_match<i>.
+// columns are the table's columns in order (Db::columnNames).
 struct Select {
     QString sql;
     QVariantList params;
 };
 Select BuildSelect(Kind kind, const QStringList& columns, const ParsedLine& parsed, bool currentYearOnly,
-                   const QString& currentYear, Dialect dialect);
+                   const QString& currentYear, Dialect dialect, const QStringList& wanted = {});
 
 // Positions of the columns a keyword is looked for in.
 QVector<int> SearchedColumns(const QStringList& columns, Dialect dialect);
@@ -78,19 +79,15 @@ QVector<int> SearchedColumns(const QStringList& columns, Dialect dialect);
 // A value as it is matched and shown: NULL is empty, everything else its stored text.
 QString ValueText(const QVariant& value);
 
-// The match text of a row: for each keyword, the first searched column holding it, as
-// "(value)" joined by "-". None when some keyword is in no column.
-std::optional<QString> MatchRow(const QVector<QVariant>& row, const QVector<int>& searched, const QStringList& keywords);
-
 struct Found {
     int row = 0;        // position in the recordset
-    QString matchText;
+    QString matchText;  // for each keyword the first value holding it, as "(value)", joined by "-"
 };
 struct Run {
     bool refused = false;  // three or more "%"
     bool failed = false;   // the database refused the query
     Db::Error error;
-    Db::Recordset rows;    // the rows read, in the order the database returns them
+    Db::Recordset rows;    // the rows read (the wanted columns), in the order the database returns them
     QVector<Found> found;
 };
 // The messages of a run: three or more "%" (title "错误"), and nothing found (title "查询").
@@ -98,8 +95,9 @@ QString RefusalText();
 QString NotFoundText();
 
 // One run on a connection (by default the program's one).
-Run Execute(Kind kind, const QString& line, Dialect dialect, bool currentYearOnly, const QString& currentYear);
+Run Execute(Kind kind, const QString& line, Dialect dialect, bool currentYearOnly, const QString& currentYear,
+            const QStringList& wanted = {});
 Run Execute(const QSqlDatabase& db, Kind kind, const QString& line, Dialect dialect, bool currentYearOnly,
-            const QString& currentYear);
+            const QString& currentYear, const QStringList& wanted = {});
 
 }  // namespace KeywordQuery

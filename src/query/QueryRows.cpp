@@ -81,6 +81,31 @@ QVector<ResultList::Column> PrintColumns(Kind kind, bool atLoad)
     return {{QStringLiteral("图纸到达通知单编号"), 3000}, {QStringLiteral("图纸名称"), 4000}, {QStringLiteral("来图日期"), 1200}};
 }
 
+QStringList QueryColumnsRead(Kind kind)
+{
+    switch (kind) {
+    case Kind::Incoming:
+        return {QStringLiteral("FileName"), QStringLiteral("inceptno"), QStringLiteral("originalno"), QStringLiteral("inceptdate"),
+                QStringLiteral("brief"), QStringLiteral("dealresult"), QStringLiteral("filetype"), QStringLiteral("FileClass")};
+    case Kind::Outgoing:
+        return {QStringLiteral("FileName"), QStringLiteral("issueno"), QStringLiteral("annextopic"), QStringLiteral("annexno"),
+                QStringLiteral("issuedate"), QStringLiteral("brief"), QStringLiteral("dealresult"), QStringLiteral("filetype"),
+                QStringLiteral("FileClass")};
+    case Kind::Drawing:
+        break;
+    }
+    return {QStringLiteral("drawingname"), QStringLiteral("drawingno"), QStringLiteral("RequisitionNo"), QStringLiteral("InCopy"),
+            QStringLiteral("indate"), QStringLiteral("inceptman"), QStringLiteral("cancellationinfo"),
+            QStringLiteral("DrawingLocation"), QStringLiteral("Specialist")};
+}
+
+QStringList PrintColumnsRead(Kind kind)
+{
+    const KeywordQuery::Source& source = KeywordQuery::SourceOf(kind);
+    return {source.numberColumn, kind == Kind::Drawing ? QStringLiteral("drawingname") : QStringLiteral("FileName"),
+            source.dateColumn};
+}
+
 QVector<ResultList::Row> QueryListRows(Kind kind, const KeywordQuery::Run& run)
 {
     const Columns at{run.rows};

@@ -10,6 +10,10 @@ QVector<ResultList::Column> QueryColumns(KeywordQuery::Kind kind, bool atLoad = 
 // The batch-print list's three columns (number, name, date).
 QVector<ResultList::Column> PrintColumns(KeywordQuery::Kind kind, bool atLoad = false);
 
+// The record columns the rows are made of (what a run needs to read).
+QStringList QueryColumnsRead(KeywordQuery::Kind kind);
+QStringList PrintColumnsRead(KeywordQuery::Kind kind);
+
 // The list rows of the found records, in the order found.
 QVector<ResultList::Row> QueryListRows(KeywordQuery::Kind kind, const KeywordQuery::Run& run);
 QVector<ResultList::Row> PrintListRows(KeywordQuery::Kind kind, const KeywordQuery::Run& run);

@@ -16,7 +16,8 @@ QList<QPointer<QThread>> g_threads;
 }  // namespace
 
 void Start(QObject* receiver, KeywordQuery::Kind kind, const QString& line, KeywordQuery::Dialect dialect,
-           bool currentYearOnly, const QString& currentYear, std::function<void(KeywordQuery::Run)> done)
+           bool currentYearOnly, const QString& currentYear, const QStringList& wanted,
+           std::function<void(KeywordQuery::Run)> done)
 {
     const QString path = modGeneral::DatabasePath();
     const QString connection = QStringLiteral("lk_query_") + QString::number(g_serial.fetchAndAddRelaxed(1));
@@ -27,7 +28,7 @@ void Start(QObject* receiver, KeywordQuery::Kind kind, const QString& line, Keyw
             Db::Error error;
             if (Db::open(connection, path, true, &error)) {
                 run = KeywordQuery::Execute(Db::connection(connection), kind, line, dialect, currentYearOnly,
-                                            currentYear);
+                                            currentYear, wanted);
             } else {
                 run.failed = true;
                 run.error = error;

@@ -11,7 +11,8 @@
 namespace QueryWorker {
 
 void Start(QObject* receiver, KeywordQuery::Kind kind, const QString& line, KeywordQuery::Dialect dialect,
-           bool currentYearOnly, const QString& currentYear, std::function<void(KeywordQuery::Run)> done);
+           bool currentYearOnly, const QString& currentYear, const QStringList& wanted,
+           std::function<void(KeywordQuery::Run)> done);
 
 // Waits until every started query has ended (program exit, tests).
 void WaitForAll();

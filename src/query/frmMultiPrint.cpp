@@ -159,7 +159,8 @@ void frmMultiPrint::cmdQuery_Click()
     list->clearRows();
     // A failing search leaves the list empty.
     const KeywordQuery::Run run =
-        KeywordQuery::Execute(PrintKind, line, KeywordQuery::Dialect::BatchPrint, chkFindFrom->isChecked(), CurrentYear);
+        KeywordQuery::Execute(PrintKind, line, KeywordQuery::Dialect::BatchPrint, chkFindFrom->isChecked(), CurrentYear,
+                              QueryRows::PrintColumnsRead(PrintKind));
     if (!run.failed)
         list->addRows(QueryRows::PrintListRows(PrintKind, run));
     ShowPrintQueryResult();

@@ -275,7 +275,7 @@ void frmQuery::cmdQuery_Click()
     list->clearRows();
     m_busy = true;
     QueryWorker::Start(this, kind, txtQueryKeyWord->text(), KeywordQuery::Dialect::Query, chkFindFrom->isChecked(),
-                       CurrentYear, [this, kind](KeywordQuery::Run run) { queryFinished(std::move(run), kind); });
+                       CurrentYear, QueryRows::QueryColumnsRead(kind), [this, kind](KeywordQuery::Run run) { queryFinished(std::move(run), kind); });
 }
 
 void frmQuery::queryFinished(KeywordQuery::Run run, Kind kind)
