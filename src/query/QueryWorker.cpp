@@ -22,6 +22,12 @@ void Start(QObject* receiver, KeywordQuery::Kind kind, const QString& line, Keyw
     const QString path = modGeneral::DatabasePath();
     const QString connection = QStringLiteral("lk_query_") + QString::number(g_serial.fetchAndAddRelaxed(1));
     QPointer<QObject> target(receiver);
+    // A query still running when the program ends is waited for before Qt goes.
+    static const bool waitAtExit = [] {
+        qAddPostRoutine(&WaitForAll);
+        return true;
+    }();
+    Q_UNUSED(waitAtExit);
     QThread* thread = QThread::create([=] {
         KeywordQuery::Run run;
         {
