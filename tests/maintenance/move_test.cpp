@@ -151,3 +151,15 @@ TEST_F(MoveTest, AutomaticNumberNeedsASourceNumberAndAKind)
     w->cobSecondType->activated(0);
     EXPECT_EQ(dialogs.lastText(), QStringLiteral("请指定拟移动记录的编号！"));
 }
+
+TEST_F(MoveTest, ARefusedUpdateIsReportedAndChangesNothing)
+{
+    ASSERT_TRUE(Db::exec(DbConnection(), QStringLiteral("CREATE TRIGGER no_move BEFORE UPDATE ON infile "
+                                                        "BEGIN SELECT RAISE(ABORT, 'locked'); END")));
+    frmMoveTo* w = openOn(0, QStringLiteral("Co.-I-R1-N1-(2003)001"));
+    choose(w, 1, 0);
+    w->cmdOK->click();
+    EXPECT_TRUE(dialogs.lastText().startsWith(QStringLiteral("移动记录失败，记录未改变。"))) << dialogs.lastText().toStdString();
+    EXPECT_EQ(rows(QStringLiteral("infile")).value(0).value(QStringLiteral("inceptno")).toString(),
+              QStringLiteral("Co.-I-R1-N1-(2003)001"));
+}
