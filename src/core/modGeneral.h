@@ -138,7 +138,8 @@ void SaveAutoBackup();
 
 // ---- table helpers ----
 struct RecordFilter {
-    enum Kind { None, Equals, Contains };
+    // Contains takes the text as it stands; Like lets "%" and "_" in it keep their pattern meaning.
+    enum Kind { None, Equals, Contains, Like };
     Kind kind = None;
     QString column;
     QString text;
@@ -146,8 +147,9 @@ struct RecordFilter {
 // Rows of table passing the filter; -1 on failure (error set).
 int CountRecords(const QString& table, const RecordFilter& filter = {}, Db::Error* error = nullptr);
 // Replaces find by replacement in the text fields of the rows passing the filter; returns the
-// number of field values changed; 0 on failure (nothing changed then).
+// number of field values changed; 0 on failure (nothing changed then; error says why).
+// keepColumns are text columns left as they are (compared without regard to case).
 int ReplaceInTable(const QString& table, const QString& find, const QString& replacement,
-                   const RecordFilter& filter = {});
+                   const RecordFilter& filter = {}, const QStringList& keepColumns = {}, Db::Error* error = nullptr);
 
 }  // namespace modGeneral

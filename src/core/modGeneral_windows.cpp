@@ -88,6 +88,23 @@ void FrameAndCenterChildForm(QWidget* child, Qt::WindowFlags frameFlags)
         Qt::QueuedConnection);
 }
 
+void PlaceFixedChildForm(QWidget* child, bool& placed)
+{
+    if (placed)
+        return;
+    placed = true;
+    FrameAndCenterChildForm(child, Qt::SubWindow | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                                       Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
+}
+
+void UnloadChildForm(QWidget* child, const QString& name)
+{
+    if (Windows::find(name) == child)
+        Windows::unload(name);
+    else
+        child->close();
+}
+
 void UnloadRecordForms()
 {
     for (const char* name : {"frmInfile", "frmOutfile", "frmDrawing"})

@@ -42,9 +42,10 @@ QStringList FakeDialogs::openFiles(QWidget*, const QString& caption, const QStri
     return m_fileLists.isEmpty() ? QStringList() : m_fileLists.dequeue();
 }
 
-QString FakeDialogs::saveFile(QWidget*, const QString& caption, const QString&, const QString&)
+QString FakeDialogs::saveFile(QWidget*, const QString& caption, const QString& dir, const QString&)
 {
     fileDialogCaptions << caption;
+    saveDialogPaths << dir;
     return m_files.isEmpty() ? QString() : m_files.dequeue();
 }
 

@@ -45,6 +45,7 @@ public:
 
     QList<Shown> shown;
     QStringList fileDialogCaptions;
+    QStringList saveDialogPaths;  // the folder and proposed name each save dialog started with
     int printerDialogs = 0;
 
     // The last box's text, or empty.

@@ -220,4 +220,25 @@ QString MakeRecordNumber(const RegisterInfo& reg, QTreeWidget* tree, const QStri
     return ComposeRecordNumber(prefix, CachedLinkSymbol, yearPart, *padded, CachedEndSymbol);
 }
 
+QString NextRecordNumber(const RegisterInfo& reg, int typePos, int classPos, Db::Error* error)
+{
+    // The class node of the current year with one leaf per record, as the register window
+    // builds it, on a tree that is never shown.
+    QTreeWidget tree;
+    const QString key = ClassNodeKey(typePos, classPos, CurrentYear);
+    auto* node = new QTreeWidgetItem(&tree);
+    node->setData(0, NodeKeyRole, key);
+    const auto rows = Db::query(DbConnection(),
+                                QStringLiteral("SELECT rowid, filename, %1 FROM %2 WHERE localyear = ? AND firsttypeindex = ? "
+                                               "AND secondtypeindex = ?")
+                                    .arg(Db::quote(reg.numberColumn), Db::quote(reg.table)),
+                                {CurrentYear, typePos, classPos}, error);
+    if (!rows)
+        return {};
+    for (int r = 0; r < rows->recordCount(); ++r)
+        AddRecordLeaf(node, rows->value(r, 0).toLongLong(), rows->text(r, QStringLiteral("filename")),
+                      rows->value(r, 2).toString());
+    return MakeRecordNumber(reg, &tree, key, typePos, classPos, QStringLiteral("0"));
+}
+
 }  // namespace modGeneral

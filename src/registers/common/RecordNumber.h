@@ -59,4 +59,9 @@ QString ComposeRecordNumber(const QString& prefix, const QString& linkSymbol, co
 QString MakeRecordNumber(const RegisterInfo& reg, QTreeWidget* tree, const QString& classNodeKey, int typePos,
                          int classPos, const QString& noStartText);
 
+// The next automatic number of a class as the register window proposes it (largest serial of
+// the class's records of the current year, plus 1), read from the database without a register
+// window. Empty when no number can be built.
+QString NextRecordNumber(const RegisterInfo& reg, int typePos, int classPos, Db::Error* error = nullptr);
+
 }  // namespace modGeneral
