@@ -44,7 +44,11 @@ namespace {
 const QString kName = QStringLiteral("frmQuery");
 const QString kHint = QStringLiteral("空值匹配全部记录，日期条件查询遵循 %2000-01(-01) 格式");
 constexpr int kListHeight = 3575;
-constexpr int kShrunkListHeight = 3135;
+// While a page is written the list ends where the status text of the progress strip begins, so
+// that text shows whole above the bar.
+constexpr int kListTop = 585;
+constexpr int kInfoTop = 3550;
+constexpr int kShrunkListHeight = kInfoTop - kListTop;
 
 const Windows::Registrar registrar(kName, Windows::Kind::Child, [] { return new frmQuery; });
 
@@ -142,11 +146,11 @@ frmQuery::frmQuery()
     lblProgress->setStyleSheet(QStringLiteral("background: rgb(0,0,128);"));
     lblProgress->setGeometry(Twips::rect(75, 60, 0, 180));
     lblInfo = Named(new QLabel(fraResult), QStringLiteral("lblInfo"));
-    lblInfo->setGeometry(Twips::rect(75, 3550, 9000, 255));
+    lblInfo->setGeometry(Twips::rect(75, kInfoTop, 9000, 255));
 
     list = new ResultList(this);
     ListView1 = list->createView(fraResult);
-    ListView1->setGeometry(Twips::rect(60, 585, 9015, kListHeight));
+    ListView1->setGeometry(Twips::rect(60, kListTop, 9015, kListHeight));
 
     connect(cmdQuery, &QPushButton::clicked, this, &frmQuery::cmdQuery_Click);
     connect(cmdSave, &QPushButton::clicked, this, &frmQuery::cmdSave_Click);

@@ -7,10 +7,12 @@
 #include "query/QueryRows.h"
 
 #include "core/Twips.h"
+#include "platform/Clock.h"
 
 #include <QDir>
 #include <QLabel>
 #include <QFile>
+#include <QFrame>
 
 using namespace modGeneral;
 
@@ -200,6 +202,32 @@ TEST_F(HtmlSaveTest, SaveWritesGbkBytesCopiesTheMarkerAndRemembersTheFolder)
     EXPECT_EQ(w->lblInfo->text(), QStringLiteral("正在清除文件缓冲区……"));
     // No half-written file or temporary left beside the page.
     EXPECT_EQ(QDir(folder).entryList(QDir::Files).size(), 2);
+}
+
+TEST_F(HtmlSaveTest, TheProgressTextShowsWholeBesideTheShrunkList)
+{
+    frmQuery* w = listed();
+    w->show();
+    // Looks at the window at every pause of the save, while the list is shrunk.
+    Clock::Timer watch;
+    int looks = 0;
+    QStringList hidden;
+    QObject::connect(&watch, &Clock::Timer::timeout, &watch, [&] {
+        if (w->ListView1->height() == Twips::toPixels(3575))
+            return;
+        ++looks;
+        const QRect info = w->lblInfo->geometry();
+        if (info.intersects(w->ListView1->geometry()) || info.intersects(w->Shape1->geometry()) ||
+            w->lblInfo->fontMetrics().height() > info.height())
+            hidden << w->lblInfo->text();
+    });
+    watch.setInterval(100);
+    watch.setEnabled(true);
+    dialogs.fileNext(home() + QStringLiteral("/page.html"));
+    w->cmdSave_Click();
+    EXPECT_GT(looks, 0);
+    hidden.removeDuplicates();
+    EXPECT_TRUE(hidden.isEmpty()) << hidden.join(u'|').toStdString();
 }
 
 TEST_F(HtmlSaveTest, ProposedNamesTellThePartAndTheKeyword)
