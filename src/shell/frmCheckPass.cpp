@@ -68,6 +68,14 @@ bool frmCheckPass::eventFilter(QObject* watched, QEvent* event)
     return QWidget::eventFilter(watched, event);
 }
 
+// An exit that does not go on also drops a restore asked for with it, so a later ordinary exit
+// neither asks about nor opens the restore window.
+void frmCheckPass::forgetPendingRestore()
+{
+    if (modGeneral::PendingOperation.compare(QLatin1String("exit"), Qt::CaseInsensitive) == 0)
+        modGeneral::RestoreAfterExit = false;
+}
+
 void frmCheckPass::Request(const QString& operation, const QString& caption)
 {
     modGeneral::PendingOperation = operation;
@@ -101,6 +109,7 @@ void frmCheckPass::cmdOK()
         if (CheckTries > 2) {
             Dialogs::msgBox(QStringLiteral("对不起，无法执行所要求的操作！   "), Dialogs::Style::Information,
                             QStringLiteral("提示"), this);
+            forgetPendingRestore();
             Windows::unload(kName);
         } else {
             Dialogs::msgBox(QStringLiteral("密码输入错误，请重试！   "), Dialogs::Style::Exclamation,
@@ -136,5 +145,6 @@ void frmCheckPass::cmdOK()
 
 void frmCheckPass::cmdCancel()
 {
+    forgetPendingRestore();
     Windows::unload(kName);
 }

@@ -41,5 +41,6 @@ protected:
 private:
     void cmdOK();
     void cmdCancel();
+    static void forgetPendingRestore();
     bool m_placed = false;
 };

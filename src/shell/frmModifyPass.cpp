@@ -10,6 +10,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMainWindow>
 #include <QMdiSubWindow>
 
 namespace {
@@ -176,6 +177,15 @@ void frmModifyPass::cmdOK()
         return;
     }
 
+    if (exiting && RestoreAfterExit) {
+        // A restore needs the whole exit (the database closed, then the restore window): the
+        // main window's second close runs it instead of ending the program here.
+        Windows::unload(kName);
+        ExitChecked = true;
+        if (MainWindow)
+            MainWindow->close();
+        return;
+    }
     if (exiting) {
         Shell::endProgram();
         return;
@@ -186,6 +196,9 @@ void frmModifyPass::cmdOK()
 
 void frmModifyPass::cmdCancel()
 {
+    // Without a login password the exit does not go on, nor does a restore asked for with it.
+    if (exitMode())
+        modGeneral::RestoreAfterExit = false;
     Dialogs::msgBox(QStringLiteral("密码未修改，请继续使用原密码！") + blanks(4), Dialogs::Style::Information,
                     QStringLiteral("提示"), this);
     Windows::releaseLock(kName);

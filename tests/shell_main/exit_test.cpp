@@ -310,4 +310,52 @@ TEST_F(ExitTest, ARestoreRequestOpensTheRestoreWindowAfterTheDatabaseIsClosed)
     EXPECT_EQ(MainWindow, nullptr);
 }
 
+TEST_F(ExitTest, ARestoreRequestOfAUserWithoutLoginPasswordStillOpensTheRestoreWindow)
+{
+    setPasswords(QString(), QStringLiteral("secret"));
+    bool dbOpenForRestore = true;
+    standIns.add(QStringLiteral("frmRestore"), Windows::Kind::TopLevel,
+                 [&](QWidget*) { dbOpenForRestore = DbConnectionOpen(); });
+    dialogs.answerNext(Dialogs::Answer::Yes);
+    main->M_Data_Restore->trigger();
+    auto* w = Windows::find<frmModifyPass>(QStringLiteral("frmModifyPass"));
+    ASSERT_NE(w, nullptr);
+    ASSERT_TRUE(w->exitMode());
+
+    typeInto(w->txtLogin, QStringLiteral("mylogin"));
+    dialogs.answerNext(Dialogs::Answer::Yes);
+    QTest::keyClick(w->txtLogin, Qt::Key_Return);
+    flushDeletes();
+
+    // The password is kept and the exit goes on to the restore window instead of ending.
+    EXPECT_TRUE(VerifyPassword(QStringLiteral("mylogin"), ReadUserInfo(QStringLiteral("Default"), QStringLiteral("Login"))));
+    EXPECT_EQ(shell.endCount, 0);
+    QWidget* restore = Windows::find(QStringLiteral("frmRestore"));
+    ASSERT_NE(restore, nullptr);
+    EXPECT_TRUE(restore->isVisible());
+    EXPECT_FALSE(dbOpenForRestore);
+    EXPECT_FALSE(Windows::isLoaded(QStringLiteral("frmModifyPass")));
+    EXPECT_EQ(MainWindow, nullptr);
+}
+
+TEST_F(ExitTest, CancellingThePasswordOfARestoreRequestForgetsTheRequest)
+{
+    for (const bool hasLogin : {false, true}) {
+        SCOPED_TRACE(hasLogin ? "password check" : "password change");
+        setPasswords(hasLogin ? QStringLiteral("login") : QString(), QStringLiteral("secret"));
+        dialogs.answerNext(Dialogs::Answer::Yes);
+        main->M_Data_Restore->trigger();
+        ASSERT_TRUE(RestoreAfterExit);
+        QWidget* w = Windows::find(hasLogin ? QStringLiteral("frmCheckPass") : QStringLiteral("frmModifyPass"));
+        ASSERT_NE(w, nullptr);
+        QLabel* cancel = w->findChild<QLabel*>(QStringLiteral("lblButton_1"));
+        ASSERT_NE(cancel, nullptr);
+        QTest::mouseClick(cancel, Qt::LeftButton);
+        flushDeletes();
+        EXPECT_TRUE(main->isVisible());
+        // A later ordinary exit neither says nor does a restore.
+        EXPECT_FALSE(RestoreAfterExit);
+    }
+}
+
 }  // namespace
