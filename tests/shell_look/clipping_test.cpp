@@ -14,6 +14,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStyle>
+#include <QTextDocument>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
@@ -27,8 +28,11 @@ struct Screen {
 
 // The windows that rescale themselves, and the ones shown inside the main window beside them.
 const char* const kScaled[] = {"frmInfile", "frmOutfile"};
-const char* const kInside[] = {"frmCheckPass", "frmModifyPass", "frmTip", "frmAbout",
-                                "frmSetEvent",  "frmNotice",     "frmClip", "frmFastFill"};
+const char* const kInside[] = {"frmCheckPass",  "frmModifyPass", "frmTip",     "frmAbout",
+                                "frmSetEvent",   "frmNotice",     "frmClip",    "frmFastFill",
+                                "frmQuery",      "frmMultiPrint", "frmDelRecord", "frmReplace",
+                                "frmMoveTo",     "frmBackup",     "frmRestore", "frmUpdateDBStructure",
+                                "frmUpdateTable"};
 
 QString where(const QWidget* window, const QWidget* w, const QString& text)
 {
@@ -43,9 +47,21 @@ void expectWholeTexts(QWidget* window)
             continue;
         const QRect box = w->contentsRect();
         if (auto* label = qobject_cast<QLabel*>(w)) {
-            if (label->text().trimmed().isEmpty() || label->textFormat() == Qt::RichText ||
-                label->property("decorativePattern").toBool())
+            if (label->text().trimmed().isEmpty() || label->property("decorativePattern").toBool())
                 continue;
+            const bool rich = label->textFormat() == Qt::RichText ||
+                              (label->textFormat() == Qt::AutoText && Qt::mightBeRichText(label->text()));
+            if (rich) {
+                if (label->wordWrap())
+                    continue;
+                // Marked-up text is measured as laid out, not as its source.
+                QTextDocument doc;
+                doc.setDefaultFont(label->font());
+                doc.setDocumentMargin(0);
+                doc.setHtml(label->text());
+                EXPECT_LE(doc.idealWidth(), box.width() + 1) << where(window, w, label->text()).toStdString();
+                continue;
+            }
             if (label->wordWrap()) {
                 EXPECT_LE(label->heightForWidth(box.width()), box.height() + 1) << where(window, w, label->text()).toStdString();
                 continue;
