@@ -95,6 +95,14 @@ void PlaceFixedChildForm(QWidget* child, bool& placed)
     placed = true;
     FrameAndCenterChildForm(child, Qt::SubWindow | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                                        Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
+    // The MDI area hands the maximised state of a register window on to the window activated
+    // next; a fixed-size window laid out for its own size goes back to that size at once.
+    if (auto* sub = qobject_cast<QMdiSubWindow*>(child->parentWidget())) {
+        QObject::connect(sub, &QMdiSubWindow::windowStateChanged, sub, [sub](Qt::WindowStates, Qt::WindowStates now) {
+            if (now & Qt::WindowMaximized)
+                QMetaObject::invokeMethod(sub, &QMdiSubWindow::showNormal, Qt::QueuedConnection);
+        });
+    }
 }
 
 void UnloadChildForm(QWidget* child, const QString& name)

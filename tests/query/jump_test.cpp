@@ -109,3 +109,26 @@ TEST_F(QueryJumpTest, DrawingRecordIsAskedForByItsThreeKeys)
 }
 
 #include "jump_test.moc"
+
+TEST_F(QueryJumpTest, BackToTheQueryWindowItKeepsItsOwnSizeBesideTheMaximisedRegister)
+{
+    insertRows(QStringLiteral("infile"),
+               {in(QStringLiteral("通知"), QStringLiteral("Co.-I-R1-N1-(2004)001"), QStringLiteral("2004-05-07 00:00:00"))});
+    QueryWindowOpen = true;
+    frmQuery* w = open();
+    QMdiSubWindow* frame = frameOf(w);
+    ASSERT_NE(frame, nullptr);
+    const QSize own = frame->size();
+    run(w, QString());
+    jump(w, 0);
+    auto* infile = Windows::find<RecordWindowBase>(QStringLiteral("frmInfile"));
+    ASSERT_NE(infile, nullptr);
+    ASSERT_TRUE(frameOf(infile)->isMaximized());
+
+    // The clerk clicks the query window again (or picks it in the window menu).
+    frame->mdiArea()->setActiveSubWindow(frame);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(frame->isMaximized());
+    EXPECT_EQ(frame->size(), own);
+    EXPECT_TRUE(frame->mdiArea()->viewport()->rect().contains(frame->geometry()));
+}
