@@ -279,11 +279,13 @@ void RecordWindowBase::connectHandlers()
     });
     connect(chkAutoNo, &QCheckBox::toggled, this, [this] { chkAutoNo_Click(); });
     connect(TreeView1, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* item) { TreeView1_NodeClick(item); });
-    connect(lvw, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* item) { lvw_ItemClick(item); });
-    connect(lvw, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem* item) {
-        lvw_ItemClick(item);
-        lvw_DblClick();
-    });
+    if (m_kind.linkedFiles) {
+        connect(lvw, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* item) { lvw_ItemClick(item); });
+        connect(lvw, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem* item) {
+            lvw_ItemClick(item);
+            lvw_DblClick();
+        });
+    }
     connect(cmdSave, &QPushButton::clicked, this, &RecordWindowBase::cmdSave_Click);
     connect(cmdAdd, &QPushButton::clicked, this, &RecordWindowBase::cmdAdd_Click);
     connect(cmdClose, &QPushButton::clicked, this, &RecordWindowBase::cmdClose_Click);
@@ -537,7 +539,8 @@ void RecordWindowBase::finishNewRecord()
     rtbResult->clear();
     lvw->clear();
     cmdAddLink->setEnabled(true);
-    SSTab1->setCurrentIndex(0);
+    if (m_kind.firstTabOnNewRecord)
+        SSTab1->setCurrentIndex(0);
     SetStatusText(2, kNewText);
     ModifyMode = false;
     txtNoStart->setText(QStringLiteral("0"));
@@ -743,7 +746,9 @@ void RecordWindowBase::ModifyRecord()
     cmdAddLink->setEnabled(true);
     if (m_kind.modifyEnablesRemoveLink)
         cmdRemoveLink->setEnabled(true);
-    SSTab1->setCurrentIndex(m_kind.modifyTab);
+    if (m_kind.modifyTab >= 0)
+        SSTab1->setCurrentIndex(m_kind.modifyTab);
+    onModifyStarted();
 }
 
 void RecordWindowBase::mouseReleaseEvent(QMouseEvent* e)
@@ -771,7 +776,8 @@ void RecordWindowBase::contextMenuEvent(QContextMenuEvent* e)
 void RecordWindowBase::cmdSave_Click()
 {
     saveRecord();
-    SSTab1->setCurrentIndex(0);
+    if (m_kind.firstTabOnNewRecord)
+        SSTab1->setCurrentIndex(0);
 }
 
 void RecordWindowBase::cmdAdd_Click()
@@ -841,6 +847,8 @@ RecordWindowBase::PrintOutcome RecordWindowBase::runPrintCommand()
             RecordPrinting::PrintRecordToWord(fields, templatePath, m_kind.reg->labelTable, false);
             frame->show();
         }
+    } else if (m_kind.otherStylesPrintLayout) {
+        outcome = printLayout(style);
     } else {
         noTemplateMessage();
         outcome = noTemplate;

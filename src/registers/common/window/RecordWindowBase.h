@@ -104,7 +104,7 @@ public:
         int numberField = 0;           // the record number's field
         int nameField = 5;             // the file name's field
         int thirdKeyField = 2;         // the third modify key (sending unit / main recipients)
-        int modifyTab = 1;             // tab shown by the modify command
+        int modifyTab = 1;             // tab shown by the modify command (-1: the tab stays)
         bool modifyEnablesRemoveLink = true;
         int templateKind = 1;          // PrintWithTemplate kind
         QString wordTemplateKey;       // [Report] key of the document template path ("In_T")
@@ -118,6 +118,14 @@ public:
         QList<int> requiredFields;
         QList<int> trimmedRequiredFields;
         int requiredMessageBlanks = 6;  // trailing blanks of the missing-field message
+        // The link list: lvw lists linked files (click, double click open them). A window that
+        // uses lvw for rows of its own turns this off and handles the list itself.
+        bool linkedFiles = true;
+        // A new record and a save bring tab 0 to the front (else the shown tab stays).
+        bool firstTabOnNewRecord = true;
+        // Print styles other than the two templates print the window's layout through
+        // printLayout() (else only "style1"/"style2" do, and any other style reports no template).
+        bool otherStylesPrintLayout = false;
     };
 
     // What a row built from the screen is for.
@@ -187,8 +195,9 @@ public:
     QTreeWidgetItem* nodeByKey(const QString& key) const;
 
 public Q_SLOTS:
-    // Pressed by other windows (also while hidden or disabled).
-    void cmdRefresh_Click();
+    // Pressed by other windows (also while hidden or disabled). Views the record the query
+    // window chose.
+    virtual void cmdRefresh_Click();
     void cmdPrintLabel_Click();
     // The modify command: from browse mode only.
     void ModifyRecord();
@@ -230,6 +239,10 @@ protected:
     // Focus handlers of txtInput; the base has already set FocusedFieldIndex.
     virtual void onFieldGotFocus(int) {}
     virtual void onFieldLostFocus(int) {}
+    // The last step of the modify command, for the window's own controls.
+    virtual void onModifyStarted() {}
+    // A click on a tree node; the base handles the record leaves of the class tree.
+    virtual void TreeView1_NodeClick(QTreeWidgetItem* item);
 
     // ---- helpers for the derived window ----
     // Load steps shared by both windows: the other register windows are unloaded, the link list
@@ -330,7 +343,6 @@ private:
     void createControls();
     void connectHandlers();
     void lvw_ItemClick(QTreeWidgetItem* item);
-    void TreeView1_NodeClick(QTreeWidgetItem* item);
     void TreeView1_MouseUp(Qt::MouseButton button);
     void txtNoStart_Check();
     QTreeWidgetItem* currentLinkItem() const;
