@@ -63,16 +63,18 @@ public:
         SetUp();
         writeDefaultSettings();
         openDatabase();
-        QStringList types;
-        for (int t = 0; t < kTypes; ++t) {
-            types << QStringLiteral("类型%1").arg(t);
-            QStringList classes;
-            for (int c = 0; c < kClasses; ++c)
-                classes << QStringLiteral("类别%1").arg(c);
-            WriteChunkedIni(reg.classSection, reg.classKeyPrefix + QString::number(t), classes.join(u','));
+        if (!reg.typeSection.isEmpty()) {  // registers with a class tree
+            QStringList types;
+            for (int t = 0; t < kTypes; ++t) {
+                types << QStringLiteral("类型%1").arg(t);
+                QStringList classes;
+                for (int c = 0; c < kClasses; ++c)
+                    classes << QStringLiteral("类别%1").arg(c);
+                WriteChunkedIni(reg.classSection, reg.classKeyPrefix + QString::number(t), classes.join(u','));
+            }
+            WriteChunkedIni(reg.typeSection, reg.typeKey, types.join(u','));
+            WriteIni(reg.typeSection, reg.countKey, QString::number(kTypes));
         }
-        WriteChunkedIni(reg.typeSection, reg.typeKey, types.join(u','));
-        WriteIni(reg.typeSection, reg.countKey, QString::number(kTypes));
         WriteIni(QStringLiteral("Report"), QStringLiteral("AlwaysPrintLabel"), QStringLiteral("False"));
         WriteIni(QStringLiteral("No-Rule"), QStringLiteral("NoDigitsCount"), QStringLiteral("5"));
         {

@@ -140,6 +140,7 @@ protected:
     {
         for (int i = 0; i < w->TreeView1->topLevelItemCount(); ++i) {
             QTreeWidgetItem* category = w->TreeView1->topLevelItem(i);
+            category->setExpanded(true);  // leaves are read as their category opens
             for (int j = 0; j < category->childCount(); ++j)
                 if (category->child(j)->text(0) == text)
                     return category->child(j);

@@ -119,6 +119,7 @@ TEST_F(ModifyTest, ModifySaveReplacesExactlyTheViewedRow)
 
     // The rebuilt tree shows each record once.
     EXPECT_EQ(w->Frame4->title(), QStringLiteral("图纸在库记录总数 2 条"));
+    w->TreeView1->topLevelItem(0)->setExpanded(true);
     ASSERT_EQ(w->TreeView1->topLevelItem(0)->childCount(), 2);
     EXPECT_NE(findLeaf(w, QStringLiteral("J01结构施工图【TZ-002<S-101A>】")), nullptr);
     EXPECT_NE(findLeaf(w, QStringLiteral("J01结构施工图【TZ-001<S-101>】")), nullptr);

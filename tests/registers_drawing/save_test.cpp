@@ -108,6 +108,7 @@ TEST_F(SaveTest, LeafGoesUnderTheSpecialistOrNowhereForATypedJobNumber)
     EXPECT_EQ(rows().last().value("drawinglocation").toString(), QStringLiteral("J99"));
     EXPECT_EQ(w->Frame4->title(), QStringLiteral("图纸在库记录总数 2 条"));
     int leaves = 0;
+    w->TreeView1->expandAll();  // as the tree menu's 展开所有节点 does
     for (int i = 0; i < w->TreeView1->topLevelItemCount(); ++i)
         leaves += w->TreeView1->topLevelItem(i)->childCount();
     EXPECT_EQ(leaves, 1) << "a typed job number has no category";

@@ -10,6 +10,7 @@ protected:
     static QStringList childTexts(QTreeWidgetItem* node)
     {
         QStringList list;
+        node->setExpanded(true);
         for (int i = 0; i < node->childCount(); ++i)
             list << node->child(i)->text(0);
         return list;

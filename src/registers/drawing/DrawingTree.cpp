@@ -4,7 +4,6 @@
 #include "registers/common/TextValues.h"
 
 #include <QApplication>
-#include <QHash>
 #include <QStyle>
 #include <QTreeWidget>
 
@@ -74,6 +73,23 @@ bool IsLeaf(const QTreeWidgetItem* item)
     return item && item->data(0, KeyRole).toString().isEmpty() && item->data(0, RowIdRole).isValid();
 }
 
+namespace {
+
+QString PositionColumn(bool byJobNumber)
+{
+    return byJobNumber ? QStringLiteral("firsttypeindex") : QStringLiteral("secondtypeindex");
+}
+
+// A row gets a leaf when it has a name and a drawing number (a missing value counts as empty).
+const QString kHasLeaf = QStringLiteral("(drawingname <> '' AND drawingno <> '')");
+
+}  // namespace
+
+bool IsPending(const QTreeWidgetItem* category)
+{
+    return category && category->data(0, PendingRole).toBool();
+}
+
 LoadResult LoadDrawingTree(QTreeWidget* tree, const QString& listText, bool byJobNumber)
 {
     LoadResult result;
@@ -88,41 +104,59 @@ LoadResult LoadDrawingTree(QTreeWidget* tree, const QString& listText, bool byJo
         result.missingTable = true;
         return result;
     }
-    // Only what a leaf needs; a cancellation note holding "作废" gives the cancelled picture.
-    const QString position = byJobNumber ? QStringLiteral("firsttypeindex") : QStringLiteral("secondtypeindex");
+    // One pass over the table: per position, its rows and the rows that have a leaf.
     const auto rs = Db::query(db,
-                              QStringLiteral("SELECT rowid, drawingname, drawingno, requisitionno, ") + position +
-                                  QStringLiteral(", instr(cancellationinfo, ?) > 0 FROM drawing ORDER BY rowid"),
-                              {QStringLiteral("作废")}, &result.error);
+                              QStringLiteral("SELECT ") + PositionColumn(byJobNumber) + QStringLiteral(", COUNT(*), SUM(") +
+                                  kHasLeaf + QStringLiteral(") FROM drawing GROUP BY 1"),
+                              {}, &result.error);
     if (!rs) {
         result.outcome = LoadResult::Failed;
         return result;
     }
-    result.rowCount = rs->recordCount();
-    if (result.rowCount == 0) {
-        result.outcome = LoadResult::NoRows;
-        return result;
-    }
-    QHash<QTreeWidgetItem*, QList<QTreeWidgetItem*>> leaves;
-    for (int r = 0; r < result.rowCount; ++r) {
-        const QVector<QVariant>& row = rs->row(r);
-        const QString name = row[1].toString();
-        const QString number = row[2].toString();
-        if (name.isEmpty() || number.isEmpty())
+    for (int r = 0; r < rs->recordCount(); ++r) {
+        const QVariant position = rs->value(r, 0);
+        result.rowCount += rs->value(r, 1).toInt();
+        if (rs->value(r, 2).toInt() == 0)
             continue;
         bool numeric = false;
-        const int pos = row[4].toInt(&numeric);
-        QTreeWidgetItem* category = numeric && !row[4].isNull() ? Category(tree, pos) : nullptr;
+        const int pos = position.toInt(&numeric);
+        QTreeWidgetItem* category = numeric && !position.isNull() ? Category(tree, pos) : nullptr;
         if (!category) {
             result.missingCategory = true;
             continue;
         }
-        leaves[category] << MakeLeaf(row[0].toLongLong(), name, number, row[3].toString(), row[5].toBool());
+        category->setData(0, PendingRole, true);
+        category->setChildIndicatorPolicy(QTreeWidgetItem::ShowIndicator);
     }
-    // Added per category in one step: far faster than one at a time on a large table.
-    for (auto it = leaves.begin(); it != leaves.end(); ++it)
-        it.key()->addChildren(it.value());
+    if (result.rowCount == 0)
+        result.outcome = LoadResult::NoRows;
     return result;
+}
+
+bool PopulateCategory(QTreeWidgetItem* category, bool byJobNumber, Db::Error* error)
+{
+    if (!IsPending(category))
+        return true;
+    const int position = category->data(0, KeyRole).toString().mid(4).toInt();
+    // Only what a leaf needs; a cancellation note holding "作废" gives the cancelled picture.
+    const auto rs = Db::query(modGeneral::DbConnection(),
+                              QStringLiteral("SELECT rowid, drawingname, drawingno, requisitionno, instr(cancellationinfo, ?) > 0 "
+                                             "FROM drawing WHERE ") +
+                                  PositionColumn(byJobNumber) + QStringLiteral(" = ? AND ") + kHasLeaf +
+                                  QStringLiteral(" ORDER BY rowid"),
+                              {QStringLiteral("作废"), position}, error);
+    if (!rs)
+        return false;
+    QList<QTreeWidgetItem*> leaves;
+    leaves.reserve(rs->recordCount());
+    for (int r = 0; r < rs->recordCount(); ++r) {
+        const QVector<QVariant>& row = rs->row(r);
+        leaves << MakeLeaf(row[0].toLongLong(), row[1].toString(), row[2].toString(), row[3].toString(), row[4].toBool());
+    }
+    category->setData(0, PendingRole, false);
+    category->setChildIndicatorPolicy(QTreeWidgetItem::DontShowIndicatorWhenChildless);
+    category->addChildren(leaves);
+    return true;
 }
 
 }  // namespace DrawingTree

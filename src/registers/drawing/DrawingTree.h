@@ -24,6 +24,7 @@ enum Role : int {
     NameRole,                // leaves: drawingname as stored
     NumberRole,              // leaves: drawingno as stored
     RequisitionRole,         // leaves: requisitionno as stored
+    PendingRole,             // categories: true while their stored rows are not read
 };
 
 QString CategoryKey(int position);
@@ -43,15 +44,21 @@ bool IsLeaf(const QTreeWidgetItem* item);
 // What the loader found.
 struct LoadResult {
     enum Outcome { Loaded, NoCategories, NoRows, Failed } outcome = Loaded;
-    int rowCount = 0;            // stored rows (with or without a leaf)
-    bool missingCategory = false;  // some row's category position is not in the list
-    Db::Error error;             // Failed: what went wrong
-    bool missingTable = false;   // Failed because the database has no drawing table
+    int rowCount = 0;              // stored rows (with or without a leaf)
+    bool missingCategory = false;  // some row with a leaf has a position that is not in the list
+    Db::Error error;               // Failed: what went wrong
+    bool missingTable = false;     // Failed because the database has no drawing table
 };
 
-// Builds the tree from the grouping list and every stored drawing: a leaf under the category of
-// its job number position (byJobNumber) or specialist position for each row that has a name and
-// a drawing number.
+// Builds the tree from the grouping list and counts the stored drawings. Every row that has a
+// name and a drawing number has a leaf under the category of its job number position
+// (byJobNumber) or specialist position; a category's leaves are read when it is first expanded
+// (PopulateCategory), so a table of any size opens at once.
 LoadResult LoadDrawingTree(QTreeWidget* tree, const QString& listText, bool byJobNumber);
+// Reads the leaves of a category whose stored rows are not shown yet (nothing otherwise).
+// Returns false when the query fails (the category then stays unread).
+bool PopulateCategory(QTreeWidgetItem* category, bool byJobNumber, Db::Error* error = nullptr);
+// Whether the category has stored rows that are not read yet.
+bool IsPending(const QTreeWidgetItem* category);
 
 }  // namespace DrawingTree

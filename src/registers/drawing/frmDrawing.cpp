@@ -132,6 +132,7 @@ void frmDrawing::layoutControls()
     optLoadStyle[1]->setGeometry(Twips::rect(1700, 270, 1500, 300));
     TreeView1->setGeometry(Twips::rect(90, 600, 3120, 5990));
     cmdRefresh->setText(QStringLiteral("刷新(查询用）"));
+    connect(TreeView1, &QTreeWidget::itemExpanded, this, &frmDrawing::TreeView1_Expand);
     for (QRadioButton* o : optLoadStyle)
         connect(o, &QRadioButton::toggled, this, [this](bool checked) {
             if (checked)
@@ -370,6 +371,14 @@ void frmDrawing::optLoadStyle_Click()
     if (r.missingCategory)
         Dialogs::msgBox(QStringLiteral("配置文件某些键值被删除，部分记录无法加载到树视图！"), Dialogs::Style::Information,
                         QStringLiteral("错误"), this);
+}
+
+void frmDrawing::TreeView1_Expand(QTreeWidgetItem* node)
+{
+    Db::Error error;
+    if (!DrawingTree::PopulateCategory(node, optLoadStyle[0]->isChecked(), &error))
+        Dialogs::msgBox(QStringLiteral("错误号：") + QString::number(error.number) + u'\r' + error.description,
+                        Dialogs::Style::Information, QStringLiteral("错误"), this);
 }
 
 void frmDrawing::TreeView1_NodeClick(QTreeWidgetItem* item)
@@ -709,7 +718,9 @@ void frmDrawing::SaveDrawingRecord()
         showStoredCount();
         const int position = optLoadStyle[0]->isChecked() ? ConfiguredPosition(cobLocal) : ConfiguredPosition(cobSpecialist);
         if (QTreeWidgetItem* category = DrawingTree::Category(TreeView1, position)) {
-            category->addChild(DrawingTree::MakeLeaf(rowid, txtInput[1]->text(), txtInput[3]->text(), txtInput[9]->text(), false));
+            // A category not read yet reads its leaves, the new one among them, as it opens.
+            if (!DrawingTree::IsPending(category))
+                category->addChild(DrawingTree::MakeLeaf(rowid, txtInput[1]->text(), txtInput[3]->text(), txtInput[9]->text(), false));
             category->setExpanded(true);
         }
     }

@@ -91,6 +91,8 @@ private:
     void setUpTabOrder();
     void Form_Load();
     void lvw_ItemClick(QTreeWidgetItem* item);
+    // A category's leaves are read when it is first expanded.
+    void TreeView1_Expand(QTreeWidgetItem* node);
     void cobUnitName_GotFocus();
     void cobUnitName_LostFocus();
     void showIssueRows(const QList<DrawingIssueRows::IssueRow>& rows);
