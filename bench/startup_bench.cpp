@@ -61,6 +61,7 @@ struct Installation {
             return false;
         qputenv("LEDGERKEEPER_HOME", home.path().toUtf8());
         Paths::resetForTests();
+        Paths::setProgramFolderForTests(home.path());
         if (!copyTree(builtAppFolder(), home.path()))
             return false;
         QFile::remove(home.path() + QStringLiteral("/ledgerkeeper"));

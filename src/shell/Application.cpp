@@ -4,7 +4,11 @@
 #include "shell/Windows.h"
 
 #include <QApplication>
+#include <QIcon>
+#include <QLibraryInfo>
+#include <QLocale>
 #include <QLockFile>
+#include <QTranslator>
 
 #include <memory>
 
@@ -69,6 +73,25 @@ void releaseSingleInstance()
     g_lockPath.clear();
 }
 
+void installTranslations()
+{
+    // Qt's own dialogs and standard buttons speak the program's language; the translations
+    // come from the system's Qt (qtbase_zh_CN), so a machine without them falls back to English.
+    static QTranslator* translator = nullptr;
+    if (translator)
+        return;
+    translator = new QTranslator(QCoreApplication::instance());
+    if (translator->load(QLocale(QLocale::Chinese, QLocale::China), QStringLiteral("qtbase"), QStringLiteral("_"),
+                         QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QCoreApplication::installTranslator(translator);
+}
+
+void installLook()
+{
+    installTranslations();
+    QApplication::setWindowIcon(QIcon(QStringLiteral(":/ledgerkeeper.png")));
+}
+
 int run(int argc, char** argv)
 {
     preferXcbOnWayland();
@@ -76,6 +99,7 @@ int run(int argc, char** argv)
     QApplication::setApplicationName(QStringLiteral("Ledgerkeeper"));
     QApplication::setOrganizationName(QStringLiteral("Ledgerkeeper"));
     QApplication::setApplicationVersion(versionNumber());
+    installLook();
 
     // The login window is the first window; every way out of the start-up ends the program
     // explicitly, the main window's close ends it as the last window.

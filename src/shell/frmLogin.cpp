@@ -136,6 +136,7 @@ frmLogin::frmLogin()
     for (QLabel* l : Label2) {
         l->setStyleSheet(QStringLiteral("color: rgb(128,128,128);"));
         l->setAttribute(Qt::WA_TransparentForMouseEvents);
+        l->setProperty("decorativePattern", true);  // cut at the window's edge on purpose
     }
     Label1 = makeLabel(this, QStringLiteral("Label1"), QStringLiteral(" 系统登录 "), Twips::rect(1245, 90, 1395, 270));
     Label1->setAlignment(Qt::AlignCenter);

@@ -456,6 +456,8 @@ void frmMain::buildToolbar()
                                   u'～', u'、'})
         symbols.append({QString(), QString(QChar(symbol))});
     dropDown(17, symbols);
+    // The bar keeps its designed height unless the buttons' icon and caption need more.
+    Toolbar1->setFixedHeight(std::max(Twips::toPixels(810), Toolbar1->sizeHint().height()));
 }
 
 void frmMain::buildStatusBar()

@@ -317,3 +317,30 @@ TEST_F(LoginTest, DrawnButtonsFollowTheMouseAndTheWindowIsDraggedByItsBackground
     QApplication::sendEvent(w, &release);
     EXPECT_EQ(w->pos(), before + QPoint(40, 20));
 }
+
+TEST_F(LoginTest, FirstRunIntoAnEmptyDataRootReachesTheMainWindow)
+{
+    // The program folder keeps the resources; LEDGERKEEPER_HOME names an empty folder of its own.
+    QTemporaryDir dataRoot;
+    ASSERT_TRUE(dataRoot.isValid());
+    qputenv("LEDGERKEEPER_HOME", dataRoot.path().toUtf8());
+    Paths::resetForTests();
+    Paths::setProgramFolderForTests(home());
+    ASSERT_EQ(Paths::dataRoot(), dataRoot.path());
+
+    frmLogin* w = openLogin();
+    clickArrow(w);
+    clickArrow(w);
+    chooseUser(w, QStringLiteral("默认"));
+    dialogs.answerNext(Dialogs::Answer::Yes);  // the splash offers the default settings file
+    QTest::mouseClick(w->lblButton[0], Qt::LeftButton);
+    EXPECT_FALSE(dialogs.sawText(QStringLiteral("异常错误")));
+    EXPECT_EQ(UserFolder, dataRoot.path() + QStringLiteral("/Default"));
+    for (const QString& f : kSeedCopies)
+        EXPECT_TRUE(QFileInfo(UserFolder + u'/' + f).isFile()) << f.toStdString();
+    EXPECT_TRUE(QFileInfo(dataRoot.path() + QStringLiteral("/system/QX200.swz")).isFile());
+
+    clock.advance(2700);  // the splash's nine steps
+    EXPECT_NE(shownMainWindow(), nullptr);
+    EXPECT_EQ(shell.endCount, 0);
+}
