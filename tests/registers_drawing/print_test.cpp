@@ -3,6 +3,9 @@
 
 #include "registers/common/window/RecordPrinting.h"
 
+#include "platform/Printer.h"
+#include "platform/Shell.h"
+
 #include <QDir>
 
 using namespace modGeneral;
@@ -100,5 +103,22 @@ TEST_F(PrintTest, DocumentTemplatePrintsTheLabelTableOrReportsAMissingTemplate)
     EXPECT_EQ(call, (QStringList{QStringLiteral("drawingno,drawingname"), QStringLiteral("/data/kd_draw.docx"),
                                  QStringLiteral("labelofdrawing"), QStringLiteral("hidden")}));
     EXPECT_TRUE(w->isVisible());
+    expectNewRecord(w);
+}
+
+TEST_F(PrintTest, APrinterErrorOfTheNoticeIsReportedAndTheWindowGoesOn)
+{
+    WriteIni(QStringLiteral("Report"), QStringLiteral("AlwaysPrintLabel"), QStringLiteral("true"));
+    setStyle(QStringLiteral("style2"));
+    printer.orientationError = {Printer::kSettingRefused, QStringLiteral("refused")};
+    frmDrawing* w = open();
+    fillNew(w);
+    dialogs.clear();
+    dialogs.answerNext(Dialogs::Answer::Yes);
+    w->cmdSave_Click();
+    EXPECT_EQ(count(), 1);
+    EXPECT_EQ(dialogs.lastText(), QStringLiteral("异常错误，无法打印！"));
+    EXPECT_EQ(shell.endCount, 0);
+    EXPECT_FALSE(Shell::programEnded());
     expectNewRecord(w);
 }

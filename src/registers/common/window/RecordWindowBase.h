@@ -1,7 +1,9 @@
 #pragma once
 // RecordWindowBase: what the incoming (frmInfile) and outgoing (frmOutfile) register windows
 // share. A register window derives from it, lays its controls out, and implements the record
-// routines (new record, number, save, view, report layouts) as the hooks below.
+// routines (new record, number, save, view, report layouts) as the hooks below. The drawing
+// window (frmDrawing) uses its lifecycle, modify command, print dispatch, modes and row writes,
+// and turns off through Kind what it has not (linked files, the class tree).
 //
 // The base creates the controls both windows have, under their names (object name = member
 // name; the field array as "txtInput(0)" …), and runs the handlers that behave alike:
