@@ -72,6 +72,8 @@ inline bool HtmlExportBusy = false;
 // ---- the database ----
 // Name of the one program-wide connection; DbConnection() gives its handle.
 inline const QString DbConnectionName = QStringLiteral("DbConnection");
+// [Other] DataStructureUpdate once the database has the current table structure (compared whole).
+inline const QString StructureMarker = QStringLiteral("040404，25，30，28");
 QSqlDatabase DbConnection();
 bool DbConnectionOpen();
 void CloseDbConnection();

@@ -46,7 +46,6 @@ namespace {
 
 using modGeneral::ReadIni;
 
-const QString kStructureMarker = QStringLiteral("040404，25，30，28");
 constexpr int kAlarmInterval = 20000;
 
 QPointer<frmMain> g_instance;
@@ -557,7 +556,7 @@ void frmMain::Form_Load()
     button(4)->setVisible(DrawingEnabled);
     setWindowTitle(QStringLiteral("Ledgerkeeper"));
 
-    if (ReadIni(QStringLiteral("Other"), QStringLiteral("DataStructureUpdate")) != kStructureMarker)
+    if (ReadIni(QStringLiteral("Other"), QStringLiteral("DataStructureUpdate")) != StructureMarker)
         if (QWidget* w = Windows::show(QStringLiteral("frmUpdateDBStructure")))
             CenterChildForm(this, w);
 

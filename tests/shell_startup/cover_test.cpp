@@ -176,7 +176,10 @@ TEST_F(CoverTest, AMissingSettingsFileAsksForTheDefaults)
     EXPECT_NE(shownMainWindow(), nullptr);
     clock.advance(1500);
     EXPECT_TRUE(Windows::isLoaded(QStringLiteral("frmTip")));
-    // A default file has no version line and stays as it is.
+    // A default file has no version line and stays as it is; the structure window, which the main
+    // window opened since the marker was missing, added the marker to the current database.
+    EXPECT_EQ(ReadIni(QStringLiteral("Other"), QStringLiteral("DataStructureUpdate")), StructureMarker);
+    Profile::removeKey(kdIni(), QStringLiteral("Other"), QStringLiteral("DataStructureUpdate"));
     EXPECT_EQ(readFile(kdIni()), written);
 }
 
