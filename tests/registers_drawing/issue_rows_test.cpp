@@ -185,3 +185,23 @@ TEST_F(IssueRowsTest, StoredColumnsOfDifferentLengthsAreShownWithANote)
     EXPECT_EQ(w->lvw->topLevelItem(1)->text(3), QString());
     EXPECT_EQ(status(), QStringLiteral("浏览记录"));
 }
+
+TEST_F(IssueRowsTest, OneRowOrNoRowReadsBackAsSaved)
+{
+    frmDrawing* w = open();
+    fillNew(w, QStringLiteral("S-1"));
+    addIssueRow(w, QStringLiteral("施工队"), QStringLiteral("1"), QString());
+    w->cmdSave_Click();
+    fillNew(w, QStringLiteral("S-2"));
+    w->cmdSave_Click();
+    EXPECT_EQ(rows()[0].value("inceptman").toString(), QString());
+    EXPECT_EQ(rows()[0].value("inceptunit").toString(), QStringLiteral("施工队"));
+    EXPECT_EQ(rows()[1].value("inceptunit").toString(), QString());
+
+    viewLeaf(w, QStringLiteral("J01结构施工图【TZ-001<S-1>】"));
+    ASSERT_EQ(w->issueRows().size(), 1);
+    EXPECT_EQ(w->issueRows().first(), (IssueRow{QStringLiteral("施工队"), QStringLiteral("1"), QStringLiteral("12"), QString(),
+                                               QStringLiteral("2004-05-07"), QStringLiteral("S-201")}));
+    viewLeaf(w, QStringLiteral("J01结构施工图【TZ-002<S-2>】"));
+    EXPECT_TRUE(w->issueRows().isEmpty());
+}

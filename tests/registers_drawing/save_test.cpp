@@ -169,3 +169,18 @@ TEST_F(SaveTest, NoticeQuestionCopiesTheSavedRecordAndPrintsIt)
     EXPECT_TRUE(w->cmdSave->isEnabled());
     EXPECT_FALSE(ModifyMode);
 }
+
+TEST_F(SaveTest, NewLeafInACategoryNotYetOpenedIsShownOnce)
+{
+    insertRows(QStringLiteral("drawing"), {drawing()});
+    frmDrawing* w = open();
+    QTreeWidgetItem* j01 = w->TreeView1->topLevelItem(0);
+    ASSERT_FALSE(j01->isExpanded());
+    fillNew(w, QStringLiteral("S-2"));
+    w->cmdSave_Click();
+    EXPECT_TRUE(j01->isExpanded());
+    ASSERT_EQ(j01->childCount(), 2);
+    EXPECT_EQ(j01->child(0)->text(0), QStringLiteral("J01结构施工图【TZ-001<S-101>】"));
+    EXPECT_EQ(j01->child(1)->text(0), QStringLiteral("J01结构施工图【TZ-002<S-2>】"));
+    EXPECT_EQ(w->Frame4->title(), QStringLiteral("图纸在库记录总数 2 条"));
+}
