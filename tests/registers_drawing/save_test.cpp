@@ -52,6 +52,7 @@ TEST_F(SaveTest, NewRecordIsStoredAsTypedWithItsLeafUnderTheJobNumber)
     EXPECT_EQ(field(w, 7)->text(), QStringLiteral("收图员"));
 
     fillNew(w, QStringLiteral(" S-201 "), 1, 0);
+    field(w, 9)->setText(QStringLiteral(" TZ-001 "));
     field(w, 5)->setText(QStringLiteral("2003-5-7"));
     field(w, 12)->setText(QStringLiteral("下周"));  // the signing date is text
     w->rtbCancel->setPlainText(QStringLiteral("部分作废"));
@@ -65,7 +66,7 @@ TEST_F(SaveTest, NewRecordIsStoredAsTypedWithItsLeafUnderTheJobNumber)
     EXPECT_EQ(r.value("drawingname").toString(), QStringLiteral("J02结构施工图"));
     EXPECT_EQ(r.value("drawinglocation").toString(), QStringLiteral("J02"));
     EXPECT_EQ(r.value("specialist").toString(), QStringLiteral("结构"));
-    EXPECT_EQ(r.value("requisitionno").toString(), QStringLiteral("TZ-001"));
+    EXPECT_EQ(r.value("requisitionno").toString(), QStringLiteral(" TZ-001 "));
     EXPECT_EQ(r.value("indate").toString(), QStringLiteral("2003-05-07 00:00:00"));
     EXPECT_EQ(r.value("localyear").toString(), QStringLiteral("2003"));
     EXPECT_EQ(r.value("firsttypeindex").toInt(), 1);
@@ -85,6 +86,10 @@ TEST_F(SaveTest, NewRecordIsStoredAsTypedWithItsLeafUnderTheJobNumber)
     EXPECT_EQ(status(), QStringLiteral("编辑新记录"));
     EXPECT_EQ(field(w, 3)->text(), QString());
     EXPECT_EQ(w->cobLocal->currentText(), QString());
+    // The leaf opens its record by the keys as stored.
+    viewLeaf(w, QStringLiteral("J02结构施工图【TZ-001< S-201 >】"));
+    EXPECT_EQ(status(), QStringLiteral("浏览记录"));
+    EXPECT_EQ(field(w, 9)->text(), QStringLiteral(" TZ-001 "));
 }
 
 TEST_F(SaveTest, LeafGoesUnderTheSpecialistOrNowhereForATypedJobNumber)

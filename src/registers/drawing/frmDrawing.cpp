@@ -719,8 +719,13 @@ void frmDrawing::SaveDrawingRecord()
         const int position = optLoadStyle[0]->isChecked() ? ConfiguredPosition(cobLocal) : ConfiguredPosition(cobSpecialist);
         if (QTreeWidgetItem* category = DrawingTree::Category(TreeView1, position)) {
             // A category not read yet reads its leaves, the new one among them, as it opens.
-            if (!DrawingTree::IsPending(category))
-                category->addChild(DrawingTree::MakeLeaf(rowid, txtInput[1]->text(), txtInput[3]->text(), txtInput[9]->text(), false));
+            if (!DrawingTree::IsPending(category)) {
+                QTreeWidgetItem* leaf =
+                    DrawingTree::MakeLeaf(rowid, txtInput[1]->text(), txtInput[3]->text(), txtInput[9]->text(), false);
+                // The new leaf shows the requisition number trimmed; its keys stay as stored.
+                leaf->setText(0, DrawingTree::LeafText(txtInput[1]->text(), txtInput[9]->text().trimmed(), txtInput[3]->text()));
+                category->addChild(leaf);
+            }
             category->setExpanded(true);
         }
     }
