@@ -14,14 +14,9 @@
 #include "platform/Dialogs.h"
 #include "shell/Windows.h"
 
-#include <QCheckBox>
 #include <QComboBox>
-#include <QFocusEvent>
-#include <QGridLayout>
 #include <QGroupBox>
-#include <QHBoxLayout>
 #include <QHeaderView>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -29,20 +24,15 @@
 #include <QTabWidget>
 #include <QTextEdit>
 #include <QTreeWidget>
-#include <QVBoxLayout>
 
 using namespace modGeneral;
 using DrawingIssueRows::IssueRow;
 
 namespace {
 
-const QString kNewText = QStringLiteral("编辑新记录");
 const QString kBrowseText = QStringLiteral("浏览记录");
 
 const Windows::Registrar registrar(QStringLiteral("frmDrawing"), Windows::Kind::Child, [] { return new frmDrawing; });
-
-// Columns of the issue-row list, as the stored columns cross them: receiver before date.
-enum IssueColumn { UnitCol, CopiesCol, PagesCol, ReceiverCol, DateCol, NumbersCol };
 
 // Appends the non-empty elements of a comma list; each entry keeps its position in the list,
 // which is what a record stores (an empty element has a tree category but no entry).
@@ -59,18 +49,6 @@ int ConfiguredPosition(const QComboBox* combo)
 {
     const int index = RecordControls::listPosition(combo);
     return index >= 0 && index < combo->count() ? combo->itemData(index).toInt() : -1;
-}
-
-int NumberOrMinusOne(const QString& text)
-{
-    bool ok = false;
-    const int v = text.trimmed().toInt(&ok);
-    return ok ? v : -1;
-}
-
-QString ShortDateToday()
-{
-    return Clock::now().date().toString(QStringLiteral("yyyy-MM-dd"));
 }
 
 }  // namespace
@@ -108,204 +86,6 @@ frmDrawing::frmDrawing(QWidget* parent) : RecordWindowBase(drawingKind(), parent
 }
 
 frmDrawing::~frmDrawing() = default;
-
-// ---- layout ----
-
-void frmDrawing::layoutControls()
-{
-    // Laid out in twips for an 800x600 screen; FitFormToScreen rescales.
-    resize(Twips::toPixels(11955), Twips::toPixels(6825));
-    // What the other registers have and this one has not.
-    for (QWidget* w : std::initializer_list<QWidget*>{lblFileType, cobFileType, chkAutoNo, cobFileClass, cobSecretLevel,
-                                                      cobUrgentLevel, txtNoStart, lblNoStart, fraLinkFrame, fraWeb})
-        w->hide();
-
-    // The tree and its grouping.
-    Frame4->setTitle(QStringLiteral("图纸 在库记录一览"));
-    Frame4->setGeometry(Twips::rect(60, 30, 3300, 6690));
-    optLoadStyle[0] = new QRadioButton(QStringLiteral("按工号显示"), Frame4);
-    optLoadStyle[0]->setObjectName(QStringLiteral("optLoadStyle(0)"));
-    optLoadStyle[0]->setGeometry(Twips::rect(150, 270, 1500, 300));
-    optLoadStyle[0]->setChecked(true);
-    optLoadStyle[1] = new QRadioButton(QStringLiteral("按专业显示"), Frame4);
-    optLoadStyle[1]->setObjectName(QStringLiteral("optLoadStyle(1)"));
-    optLoadStyle[1]->setGeometry(Twips::rect(1700, 270, 1500, 300));
-    TreeView1->setGeometry(Twips::rect(90, 600, 3120, 5990));
-    cmdRefresh->setText(QStringLiteral("刷新(查询用）"));
-    connect(TreeView1, &QTreeWidget::itemExpanded, this, &frmDrawing::TreeView1_Expand);
-    for (QRadioButton* o : optLoadStyle)
-        connect(o, &QRadioButton::toggled, this, [this](bool checked) {
-            if (checked)
-                optLoadStyle_Click();
-        });
-
-    // Top row: requisition number, job number, specialist.
-    txtInput[9]->setParent(this);
-    addCaption(this, QStringLiteral("入库编号"), 3480, 135, 900);
-    txtInput[9]->setGeometry(Twips::rect(4380, 90, 2100, 315));
-    addCaption(this, QStringLiteral("工号"), 6650, 135, 450);
-    cobLocal = new QComboBox(this);
-    cobLocal->setObjectName(QStringLiteral("cobLocal"));
-    cobLocal->setGeometry(Twips::rect(7100, 90, 1950, 315));
-    addCaption(this, QStringLiteral("专业"), 9200, 135, 450);
-    cobSpecialist = new QComboBox(this);
-    cobSpecialist->setObjectName(QStringLiteral("cobSpecialist"));
-    cobSpecialist->setGeometry(Twips::rect(9650, 90, 2200, 315));
-    for (QComboBox* c : {cobLocal, cobSpecialist}) {
-        c->setEditable(true);
-        c->setInsertPolicy(QComboBox::NoInsert);
-        RecordControls::trackListChoice(c);
-    }
-    connect(cobSpecialist, &QComboBox::activated, this, &frmDrawing::cobSpecialist_Click);
-
-    // The received drawing.
-    frame1 = Frame1;
-    frame1->setObjectName(QStringLiteral("frame1(0)"));
-    frame1->setTitle(QStringLiteral("收图记录"));
-    frame1->setGeometry(Twips::rect(3450, 450, 8400, 2400));
-    placeFields(frame1, {
-                            {1, "图纸名称", 120, 300, 1000, 3000},  {10, "来图联络单编号", 4250, 300, 1500, 2500},
-                            {3, "图 纸 号", 120, 720, 1000, 3000},  {2, "版    次", 4250, 720, 1500, 2500},
-                            {0, "总套数", 120, 1140, 1000, 3000},   {4, "每套张数", 4250, 1140, 1500, 2500},
-                            {5, "收图日期", 120, 1560, 1000, 3000}, {6, "图 来 源", 4250, 1560, 1500, 2500},
-                            {11, "发图人", 120, 1980, 1000, 3000},  {7, "收 图 人", 4250, 1980, 1500, 2500},
-                        });
-
-    SSTab1->setGeometry(Twips::rect(3450, 2910, 8400, 3270));
-    SSTab1->setTabText(0, QStringLiteral("备注信息"));
-    SSTab1->setTabText(1, QStringLiteral("发图记录"));
-    SSTab1->setTabText(2, QStringLiteral("作废与回收"));
-    fraMemo = fraBrief;
-    fraMemo->setObjectName(QStringLiteral("fraMemo"));
-    fraIssueRecord = fraLinkFile;
-    fraIssueRecord->setObjectName(QStringLiteral("fraIssueRecord"));
-    fraCallback = fraResult;
-    fraCallback->setObjectName(QStringLiteral("fraCallback"));
-    rtbSignedContent = rtbSign;
-    rtbSignedContent->setObjectName(QStringLiteral("rtbSignedContent"));
-    rtbCancel = rtbResult;
-    rtbCancel->setObjectName(QStringLiteral("rtbCancel"));
-
-    // Tab 0: remarks and signing.
-    auto* memo = new QHBoxLayout(fraMemo);
-    auto* briefBox = new QVBoxLayout;
-    briefBox->addWidget(new QLabel(QStringLiteral("备注"), fraMemo));
-    briefBox->addWidget(rtbBrief);
-    memo->addLayout(briefBox, 1);
-    auto* signBox = new QVBoxLayout;
-    auto* signRow = new QHBoxLayout;
-    signRow->addWidget(new QLabel(QStringLiteral("签发人"), fraMemo));
-    txtInput[8]->setParent(fraMemo);
-    signRow->addWidget(txtInput[8]);
-    signRow->addWidget(new QLabel(QStringLiteral("签发日期"), fraMemo));
-    txtInput[12]->setParent(fraMemo);
-    signRow->addWidget(txtInput[12]);
-    signBox->addLayout(signRow);
-    signBox->addWidget(new QLabel(QStringLiteral("签发内容"), fraMemo));
-    signBox->addWidget(rtbSignedContent);
-    memo->addLayout(signBox, 1);
-
-    // Tab 1: the issue-row editor above its list.
-    auto* issue = new QVBoxLayout(fraIssueRecord);
-    auto* editor = new QGridLayout;
-    cobUnitName = new QComboBox(fraIssueRecord);
-    cobUnitName->setObjectName(QStringLiteral("cobUnitName"));
-    cobUnitName->setEditable(true);
-    cobUnitName->setInsertPolicy(QComboBox::NoInsert);
-    cobUnitName->installEventFilter(this);
-    for (int i = 0; i < 5; ++i) {
-        txtRecieve[i] = new QLineEdit(fraIssueRecord);
-        txtRecieve[i]->setObjectName(QStringLiteral("txtRecieve(%1)").arg(i));
-        txtRecieve[i]->installEventFilter(this);
-    }
-    const auto label = [this](const char* text) { return new QLabel(QString::fromUtf8(text), fraIssueRecord); };
-    editor->addWidget(label("领图单位"), 0, 0);
-    editor->addWidget(cobUnitName, 0, 1);
-    editor->addWidget(label("套数"), 0, 2);
-    editor->addWidget(txtRecieve[0], 0, 3);
-    editor->addWidget(label("张/套"), 0, 4);
-    editor->addWidget(txtRecieve[1], 0, 5);
-    editor->addWidget(label("日  期"), 0, 6);
-    editor->addWidget(txtRecieve[2], 0, 7);
-    editor->addWidget(label("图    号"), 1, 0);
-    editor->addWidget(txtRecieve[3], 1, 1, 1, 3);
-    editor->addWidget(label("收图人"), 1, 4);
-    editor->addWidget(txtRecieve[4], 1, 5);
-    cmdAddTo = new QPushButton(QStringLiteral("添加到"), fraIssueRecord);
-    cmdAddTo->setObjectName(QStringLiteral("cmdAddTo"));
-    cmdAddTo->setEnabled(false);
-    cmdRemove = new QPushButton(QStringLiteral("移  除"), fraIssueRecord);
-    cmdRemove->setObjectName(QStringLiteral("cmdRemove"));
-    cmdRemove->setEnabled(false);
-    editor->addWidget(cmdAddTo, 1, 6);
-    editor->addWidget(cmdRemove, 1, 7);
-    editor->setColumnStretch(1, 3);
-    editor->setColumnStretch(3, 1);
-    editor->setColumnStretch(5, 1);
-    editor->setColumnStretch(7, 2);
-    issue->addLayout(editor);
-    lvw->setParent(fraIssueRecord);
-    issue->addWidget(lvw, 1);
-    lblTag = new QLabel(fraIssueRecord);
-    lblTag->setObjectName(QStringLiteral("lblTag"));
-    lblTag->hide();
-    connect(cmdAddTo, &QPushButton::clicked, this, &frmDrawing::cmdAddTo_Click);
-    connect(cmdRemove, &QPushButton::clicked, this, &frmDrawing::cmdRemove_Click);
-    connect(lvw, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* item) { lvw_ItemClick(item); });
-
-    // Tab 2: cancellation and callback notes.
-    rtbCallback = new QTextEdit(fraCallback);
-    rtbCallback->setObjectName(QStringLiteral("rtbCallback"));
-    rtbCallback->setAcceptRichText(false);
-    rtbCallback->setTabChangesFocus(true);
-    auto* callback = new QHBoxLayout(fraCallback);
-    for (auto [caption, box] : {std::pair{"作废信息", rtbCancel}, std::pair{"回收情况", rtbCallback}}) {
-        auto* column = new QVBoxLayout;
-        column->addWidget(new QLabel(QString::fromUtf8(caption), fraCallback));
-        column->addWidget(box);
-        callback->addLayout(column, 1);
-    }
-
-    // Buttons and the hidden position boxes.
-    placeButtonRow(3450, 6270);
-    cmdSave->setText(QStringLiteral("保 存"));
-    cmdPrint = cmdPrintLabel;
-    cmdPrint->setObjectName(QStringLiteral("cmdPrint"));
-    cmdPrint->setText(QStringLiteral("打 印"));
-    cmdAdd->setText(QStringLiteral("新 增"));
-    cmdClose->setText(QStringLiteral("关 闭"));
-    txtLocalIndex = new QLineEdit(this);
-    txtLocalIndex->setObjectName(QStringLiteral("txtLocalIndex"));
-    txtLocalIndex->hide();
-    txtSpecialistIndex = new QLineEdit(this);
-    txtSpecialistIndex->setObjectName(QStringLiteral("txtSpecialistIndex"));
-    txtSpecialistIndex->hide();
-}
-
-void frmDrawing::setUpTabOrder()
-{
-    QList<QWidget*> order;
-    for (int i : {9, 1, 10, 3, 2, 0, 4, 5, 6, 11, 7})
-        order << txtInput[i];
-    order << cobSpecialist << cmdSave << cmdClose << cmdAdd << cobLocal << TreeView1 << optLoadStyle[0]
-          << optLoadStyle[1] << cmdPrint << SSTab1 << rtbBrief << rtbCancel << rtbCallback << txtInput[8]
-          << rtbSignedContent << txtInput[12] << cobUnitName << txtRecieve[0] << txtRecieve[1] << txtRecieve[4]
-          << txtRecieve[2] << txtRecieve[3] << cmdAddTo << lvw << cmdRemove;
-    for (int i = 0; i + 1 < order.size(); ++i)
-        setTabOrder(order[i], order[i + 1]);
-    for (QWidget* hidden : {static_cast<QWidget*>(cmdRefresh), static_cast<QWidget*>(txtLocalIndex),
-                            static_cast<QWidget*>(txtSpecialistIndex)})
-        hidden->setFocusPolicy(Qt::NoFocus);
-
-    // Enter in an entry field moves on as Tab does.
-    FieldWatch* w = fieldWatch();
-    const int walk[][2] = {{9, 1}, {1, 10}, {10, 3}, {3, 2}, {2, 0}, {0, 4}, {4, 5}, {5, 6}, {6, 11}, {11, 7}};
-    for (const auto& step : walk)
-        w->setEnterNext(txtInput[step[0]], txtInput[step[1]]);
-    w->setEnterNext(txtInput[7], cobSpecialist);
-    w->setEnterNext(txtInput[8], rtbSignedContent);
-    w->setEnterNext(txtInput[12], cobUnitName);
-}
 
 // ---- load ----
 
@@ -419,16 +199,9 @@ void frmDrawing::NewDrawingRecord()
     txtInput[2]->setText(QStringLiteral("第 1 版"));
     txtInput[0]->setText(QStringLiteral("1"));
     txtInput[4]->setText(QStringLiteral("1"));
-    txtInput[5]->setText(ShortDateToday());
+    txtInput[5]->setText(today());
     txtInput[7]->setText(ReadIni(QStringLiteral("Login"), QStringLiteral("UserName")));
     finishNewRecord();
-}
-
-void frmDrawing::setIssueEditorLocked(bool locked)
-{
-    for (QLineEdit* e : txtRecieve)
-        RecordControls::setLocked(e, locked);
-    cobUnitName->setEnabled(!locked);
 }
 
 // ---- requisition number and entry fields ----
@@ -476,144 +249,6 @@ void frmDrawing::onModifyStarted()
     OldDrawingVer = txtInput[2]->text().trimmed();
 }
 
-// ---- issue rows ----
-
-QList<IssueRow> frmDrawing::issueRows() const
-{
-    QList<IssueRow> rows;
-    for (int i = 0; i < lvw->topLevelItemCount(); ++i) {
-        const QTreeWidgetItem* it = lvw->topLevelItem(i);
-        rows << IssueRow{it->text(UnitCol),     it->text(CopiesCol), it->text(PagesCol),
-                         it->text(ReceiverCol), it->text(DateCol),   it->text(NumbersCol)};
-    }
-    return rows;
-}
-
-void frmDrawing::showIssueRows(const QList<IssueRow>& rows)
-{
-    lvw->clear();
-    QList<QTreeWidgetItem*> items;
-    for (const IssueRow& r : rows)
-        items << new QTreeWidgetItem(QStringList{r.unit, r.copies, r.pages, r.receiver, r.date, r.numbers});
-    lvw->addTopLevelItems(items);
-    lblTag->clear();  // a picked row never outlives the list it was picked from
-}
-
-int frmDrawing::pickedRow() const
-{
-    const int tag = NumberOrMinusOne(lblTag->text());
-    return tag >= 1 && tag <= lvw->topLevelItemCount() ? tag - 1 : -1;
-}
-
-void frmDrawing::cmdAddTo_Click()
-{
-    const IssueRow row{cobUnitName->currentText(), txtRecieve[0]->text(), txtRecieve[1]->text(),
-                       txtRecieve[4]->text(),      txtRecieve[2]->text(), txtRecieve[3]->text()};
-    if (!RecordControls::parseFieldDate(row.date).isValid() || !TextValues::numericValue(row.pages) ||
-        !TextValues::numericValue(row.copies)) {
-        Dialogs::msgBox(QStringLiteral("引用了无效格式，请检查是否输入了非法日期或非法数字。") + blanks(4),
-                        Dialogs::Style::Exclamation, QStringLiteral("错误"), this);
-        return;
-    }
-    if (row.unit.trimmed().isEmpty()) {
-        Dialogs::msgBox(QStringLiteral("请填写领图单位。") + blanks(4), Dialogs::Style::Exclamation, QStringLiteral("错误"), this);
-        return;
-    }
-    if (DrawingIssueRows::HoldsSeparator(row)) {
-        // "#" separates the rows where they are stored.
-        Dialogs::msgBox(QStringLiteral("发图记录中不能含有字符“#”，请修改后再添加。") + blanks(4), Dialogs::Style::Exclamation,
-                        QStringLiteral("错误"), this);
-        return;
-    }
-    const QStringList texts{row.unit, row.copies, row.pages, row.receiver, row.date, row.numbers};
-    const int picked = pickedRow();
-    if (picked >= 0) {
-        QTreeWidgetItem* it = lvw->topLevelItem(picked);
-        for (int c = 0; c < 6; ++c)
-            it->setText(c, texts[c]);
-    } else {
-        lvw->addTopLevelItem(new QTreeWidgetItem(texts));
-    }
-    for (QLineEdit* e : txtRecieve)
-        e->clear();
-    RecordControls::setTypedText(cobUnitName, QString());
-    lblTag->clear();
-}
-
-void frmDrawing::cmdRemove_Click()
-{
-    QTreeWidgetItem* selected = nullptr;
-    for (int i = 0; i < lvw->topLevelItemCount() && !selected; ++i)
-        if (lvw->topLevelItem(i)->isSelected())
-            selected = lvw->topLevelItem(i);
-    if (!selected) {
-        Dialogs::msgBox(QStringLiteral("请选择移除项目。") + blanks(5), Dialogs::Style::Information, QStringLiteral("提示"), this);
-        return;
-    }
-    delete selected;
-    lblTag->clear();
-}
-
-void frmDrawing::lvw_ItemClick(QTreeWidgetItem* item)
-{
-    if (!item)
-        return;
-    RecordControls::setTypedText(cobUnitName, item->text(UnitCol));
-    txtRecieve[0]->setText(item->text(CopiesCol));
-    txtRecieve[1]->setText(item->text(PagesCol));
-    txtRecieve[2]->setText(item->text(DateCol));
-    txtRecieve[3]->setText(item->text(NumbersCol));
-    txtRecieve[4]->setText(item->text(ReceiverCol));
-    lblTag->setText(QString::number(lvw->indexOfTopLevelItem(item) + 1));
-}
-
-void frmDrawing::cobUnitName_GotFocus()
-{
-    if (!txtRecieve[0]->text().isEmpty())
-        return;
-    txtRecieve[0]->setText(QStringLiteral("1"));
-    txtRecieve[1]->setText(txtInput[4]->text());
-    txtRecieve[2]->setText(ShortDateToday());
-}
-
-void frmDrawing::cobUnitName_LostFocus()
-{
-    const bool unit = !cobUnitName->currentText().trimmed().isEmpty();
-    cmdAddTo->setEnabled(unit);
-    if (unit)
-        txtRecieve[3]->setText(txtInput[3]->text());
-}
-
-bool frmDrawing::eventFilter(QObject* watched, QEvent* event)
-{
-    const int editor = watched == cobUnitName ? -1 : [&] {
-        for (int i = 0; i < 5; ++i)
-            if (watched == txtRecieve[i])
-                return i;
-        return -2;
-    }();
-    if (editor == -2)
-        return RecordWindowBase::eventFilter(watched, event);
-    if (event->type() == QEvent::KeyPress) {
-        const int key = static_cast<QKeyEvent*>(event)->key();
-        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-            // The editor walks its fields by index; Enter in the last one adds the row.
-            if (editor < 4)
-                FieldWatch::focusField(txtRecieve[editor + 1]);
-            else if (cmdAddTo->isEnabled())
-                cmdAddTo_Click();
-            return true;
-        }
-    } else if (watched == cobUnitName && event->type() == QEvent::FocusIn) {
-        cobUnitName_GotFocus();
-    } else if (watched == cobUnitName && event->type() == QEvent::FocusOut) {
-        const auto reason = static_cast<QFocusEvent*>(event)->reason();
-        if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason)
-            cobUnitName_LostFocus();
-    }
-    return RecordWindowBase::eventFilter(watched, event);
-}
-
 // ---- the record as a row ----
 
 QString frmDrawing::recordYear() const
@@ -626,8 +261,8 @@ RecordStore::Row frmDrawing::recordRow(RowUse, const QString& year, const QStrin
 {
     const DrawingIssueRows::StoredColumns issued = DrawingIssueRows::Join(issueRows());
     // A modified record keeps the positions it was stored with.
-    const int local = ModifyMode ? NumberOrMinusOne(txtLocalIndex->text()) : ConfiguredPosition(cobLocal);
-    const int specialist = ModifyMode ? NumberOrMinusOne(txtSpecialistIndex->text()) : ConfiguredPosition(cobSpecialist);
+    const int local = ModifyMode ? numberOrMinusOne(txtLocalIndex->text()) : ConfiguredPosition(cobLocal);
+    const int specialist = ModifyMode ? numberOrMinusOne(txtSpecialistIndex->text()) : ConfiguredPosition(cobSpecialist);
     const QDateTime received = RecordControls::parseFieldDate(txtInput[5]->text());
     return {
         {QStringLiteral("specialist"), cobSpecialist->currentText()},
@@ -821,6 +456,18 @@ void frmDrawing::ViewDrawingRecord(const QString& drawingName, const QString& dr
 }
 
 // ---- print ----
+
+int frmDrawing::numberOrMinusOne(const QString& text)
+{
+    bool ok = false;
+    const int v = text.trimmed().toInt(&ok);
+    return ok ? v : -1;
+}
+
+QString frmDrawing::today()
+{
+    return Clock::now().date().toString(QStringLiteral("yyyy-MM-dd"));
+}
 
 RecordWindowBase::PrintOutcome frmDrawing::printLayout(const QString&)
 {

@@ -100,4 +100,8 @@ private:
     void showStoredCount();
     // The picked issue row (0-based), or -1.
     int pickedRow() const;
+    // A position kept as text (a hidden box, lblTag); -1 when it is no number.
+    static int numberOrMinusOne(const QString& text);
+    // Today as the date fields show it.
+    static QString today();
 };
