@@ -1,5 +1,6 @@
 #include "platform/Paths.h"
 
+#include "platform/Files.h"
 #include "platform/Profile.h"
 
 #include <QCoreApplication>
@@ -48,7 +49,8 @@ QString dataRoot()
             } else {
                 g_dataRoot = join(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation),
                                   QStringLiteral("ledgerkeeper"));
-                QDir().mkpath(g_dataRoot);
+                // It holds the user folders and the user store: private to its owner.
+                Files::makePrivateFolder(g_dataRoot);
             }
         }
     }

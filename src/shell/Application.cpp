@@ -1,5 +1,6 @@
 #include "shell/Application.h"
 
+#include "platform/Files.h"
 #include "platform/Paths.h"
 #include "shell/Windows.h"
 
@@ -55,6 +56,7 @@ bool claimSingleInstance()
     if (g_lock && g_lockPath == path && g_lock->isLocked())
         return true;
     g_lock.reset();
+    Files::setSingleInstanceHeld(false);
     auto lock = std::make_unique<QLockFile>(path);
     lock->setStaleLockTime(0);  // only a dead owner makes the lock stale, never its age
     if (!lock->tryLock(0)) {
@@ -64,6 +66,7 @@ bool claimSingleInstance()
     }
     g_lock = std::move(lock);
     g_lockPath = path;
+    Files::setSingleInstanceHeld(true);
     return true;
 }
 
@@ -71,6 +74,7 @@ void releaseSingleInstance()
 {
     g_lock.reset();
     g_lockPath.clear();
+    Files::setSingleInstanceHeld(false);
 }
 
 void installTranslations()

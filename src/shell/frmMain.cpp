@@ -5,6 +5,7 @@
 #include "core/modResizeForm.h"
 #include "core/Twips.h"
 #include "platform/Dialogs.h"
+#include "platform/Files.h"
 #include "platform/Paths.h"
 #include "platform/Shell.h"
 #include "shell/Windows.h"
@@ -37,7 +38,6 @@
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
 #include <QUrl>
-#include <QUuid>
 
 #include <cmath>
 #include <filesystem>
@@ -89,17 +89,8 @@ bool replaceFile(const QString& from, const QString& to, Db::Error* error)
 // Copies from over to: the copy is written beside the target and then swapped in.
 bool copyOver(const QString& from, const QString& to, Db::Error* error)
 {
-    const QString temp = to + QStringLiteral(".part-") + QUuid::createUuid().toString(QUuid::Id128);
-    std::error_code ec;
-    std::filesystem::copy_file(fsPath(from), fsPath(temp), ec);
-    if (ec)
-        return failWith(error, ec);
-    QFile::setPermissions(temp, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    if (!replaceFile(temp, to, error)) {
-        QFile::remove(temp);
-        return false;
-    }
-    return true;
+    QString message;
+    return Files::copyAtomically(from, to, &message) || failWith(error, -1, message);
 }
 
 // A date as the settings file holds it ("yyyy-mm-dd", also "/" or "." between; a time after
