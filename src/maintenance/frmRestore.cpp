@@ -210,9 +210,8 @@ bool frmRestore::restoreFrom(const QString& path)
 
     // The copy is checked where it will live: beside file.dat, unmasked, as a whole database.
     const QString temp = Files::temporarySibling(database);
-    if (!QFile::copy(path, temp))
+    if (!Files::copyToNew(path, temp))
         return fail(QStringLiteral("无法读取所选备份文件，数据库未恢复！"), temp);
-    QFile::setPermissions(temp, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     if (IsMaskedDatabaseFile(temp))
         UnmaskDatabaseHeader(temp);
     if (!isUsableCopy(temp))
@@ -220,7 +219,7 @@ bool frmRestore::restoreFrom(const QString& path)
 
     // The database (and settings) as they are now stay in the backup folder.
     const QString backup = Paths::findCaseInsensitive(Paths::join(UserFolder, QStringLiteral("Backup")));
-    QDir().mkpath(backup);
+    Files::makePrivateFolder(backup);
     const QString extension = freeSafetyName(backup, modBackup::BackupStamp(Clock::now()));
     if (QFileInfo(database).isFile() &&
         !Files::copyAtomically(database, Paths::join(backup, QStringLiteral("file.") + extension)))

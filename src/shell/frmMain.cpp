@@ -676,11 +676,7 @@ void frmMain::MDIForm_Resize()
 
 void frmMain::GuardedOperation(const QString& operation, const QString& caption)
 {
-    modGeneral::PendingOperation = operation;
-    if (auto* w = qobject_cast<frmCheckPass*>(Windows::load(QStringLiteral("frmCheckPass")))) {
-        w->lblCaption->setText(caption);
-        Windows::show(QStringLiteral("frmCheckPass"));
-    }
+    frmCheckPass::Request(operation, caption);
 }
 
 void frmMain::M_Sys_UserSet_Click()
@@ -697,8 +693,7 @@ void frmMain::M_Sys_UserSet_Click()
 
 void frmMain::M_Sys_Options_Click()
 {
-    if (Windows::isRegistered(QStringLiteral("frmOptions")))
-        GuardedOperation(QStringLiteral("options"), QStringLiteral(" 修改系统配置首先必须通过权限检查 "));
+    frmCheckPass::RequestOptions();
 }
 
 void frmMain::m_sys_UpdateDBStructure_Click()

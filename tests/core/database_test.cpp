@@ -5,6 +5,7 @@
 #include "platform/Paths.h"
 #include "shell/frmShowInfo.h"
 #include "support/AppFixture.h"
+#include "support/Bytes.h"
 #include "support/OrdinaryUser.h"
 #include "support/SampleData.h"
 
@@ -17,11 +18,6 @@ namespace {
 
 const QString kFormatError = QStringLiteral("数据库格式错误，程序无法运行！");
 
-QByteArray fileBytes(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
 
 void putFile(const QString& path, const QByteArray& bytes)
 {
