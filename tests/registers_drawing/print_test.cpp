@@ -8,17 +8,28 @@
 
 #include <QDir>
 
+#include <utility>
+
 using namespace modGeneral;
 
 class PrintTest : public DrawingFixture
 {
 protected:
+    // The printing subsystem's own hooks are set aside: these tests watch the calls.
+    void SetUp() override
+    {
+        DrawingFixture::SetUp();
+        m_savedTemplateHook = std::exchange(RecordPrinting::PrintWithTemplate, nullptr);
+        m_savedWordHook = std::exchange(RecordPrinting::PrintRecordToWord, nullptr);
+    }
     void TearDown() override
     {
-        RecordPrinting::PrintWithTemplate = nullptr;
-        RecordPrinting::PrintRecordToWord = nullptr;
+        RecordPrinting::PrintWithTemplate = m_savedTemplateHook;
+        RecordPrinting::PrintRecordToWord = m_savedWordHook;
         DrawingFixture::TearDown();
     }
+    decltype(RecordPrinting::PrintWithTemplate) m_savedTemplateHook;
+    decltype(RecordPrinting::PrintRecordToWord) m_savedWordHook;
     void setStyle(const QString& style) { WriteIni(QStringLiteral("Report"), QStringLiteral("ReportStyle"), style); }
     // A viewed record, ready to print.
     frmDrawing* openViewed()
@@ -61,7 +72,7 @@ TEST_F(PrintTest, EveryStyleButTheTemplatesShowsTheNotice)
 TEST_F(PrintTest, DesignedTemplateGetsTheDrawingKind)
 {
     frmDrawing* w = openViewed();
-    // Without the designer in the program: the missing-template message.
+    // Without the designer hooked: the missing-template message.
     setStyle(QStringLiteral("Manual_Draw"));
     w->cmdPrint_Click();
     EXPECT_EQ(dialogs.lastText(), QStringLiteral("未指定打印模板，请确认 系统设置 中已指定了正确的模板。    "));
