@@ -45,3 +45,18 @@ TEST_F(LinksTest, LinksAreCopiedUnderTheIssueNumberStoredAndShownAgain)
     emit w->lvw->itemClicked(item, 0);
     EXPECT_TRUE(w->cmdRemoveLink->isEnabled());
 }
+
+TEST_F(LinksTest, TooManyLinksStopTheSaveAndStayListed)
+{
+    frmOutfile* w = open();
+    for (int i = 0; i < 20; ++i)
+        w->lvw->insertTopLevelItem(0, new QTreeWidgetItem(QStringList{QStringLiteral("一个很长的附件文件名称第%1号.doc").arg(i),
+                                                                      QStringLiteral("/docs/%1/").arg(i)}));
+    fillRequired(w);
+    dialogs.setDefaultAnswer(Dialogs::Answer::No);
+    w->cmdSave_Click();
+    EXPECT_TRUE(dialogs.sawText(QStringLiteral("溢出。链接了太多文件")));
+    EXPECT_EQ(count(QStringLiteral("outfile")), 0);
+    EXPECT_EQ(w->lvw->topLevelItemCount(), 20);
+    EXPECT_EQ(field(w, 5)->text(), QStringLiteral("会议通知"));
+}

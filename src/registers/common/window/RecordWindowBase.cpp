@@ -352,7 +352,7 @@ void RecordWindowBase::TreeView1_MouseUp(Qt::MouseButton button)
 
 QString RecordWindowBase::linkString()
 {
-    // Links that do not fit are dropped after the overflow message; the record is kept.
+    // Only for a record already stored, whose links fit their column.
     return BuildLinkString(lvw).value_or(QString());
 }
 
@@ -596,9 +596,13 @@ void RecordWindowBase::saveScreenRecord()
             return;
         }
     }
-    // 2., 3. The links; without links the record's empty copy folder goes.
+    // 2., 3. The links: links that do not fit their column stop the save after the overflow
+    // message and stay listed; without links the record's empty copy folder goes.
     NumberTaken = false;
-    const QString links = linkString();
+    const std::optional<QString> builtLinks = BuildLinkString(lvw);
+    if (!builtLinks)
+        return;
+    const QString links = *builtLinks;
     if (links.isEmpty())
         removeEmptyCopyFolder();
     // 4. The number must be free (in modify mode apart from the row being replaced).
