@@ -161,3 +161,22 @@ TEST_F(SaveTest, HiddenStartNumberMovesTheSerialOn)
     QTest::keyClick(w->txtNoStart, Qt::Key_Return);
     EXPECT_EQ(dialogs.lastText(), QStringLiteral("无效字符，必须输入数字！      "));
 }
+
+TEST_F(SaveTest, NumberStoredInAnotherYearIsNeverProposedAgain)
+{
+    WriteIni(QStringLiteral("Load"), QStringLiteral("Phase"), QStringLiteral("2003,2004"));
+    frmInfile* w = open();
+    ASSERT_EQ(field(w, 0)->text(), QStringLiteral("Co.-I-R1-N1-(2004)001"));
+    fillRequired(w);
+    field(w, 1)->setText(QStringLiteral("2003-12-30"));
+    field(w, 3)->setText(QStringLiteral("2003-12-29"));
+    w->cmdSave_Click();
+    ASSERT_EQ(count(QStringLiteral("infile")), 1);
+    // The class of the current year has no leaf, yet its next number is the one after the stored.
+    EXPECT_EQ(field(w, 0)->text(), QStringLiteral("Co.-I-R1-N1-(2004)002"));
+    fillRequired(w, QStringLiteral("第二份通知"));
+    w->cmdSave_Click();
+    EXPECT_FALSE(dialogs.sawText(QStringLiteral("编号验证错误")));
+    EXPECT_EQ(count(QStringLiteral("infile")), 2);
+    EXPECT_EQ(field(w, 0)->text(), QStringLiteral("Co.-I-R1-N1-(2004)003"));
+}

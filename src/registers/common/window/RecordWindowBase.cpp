@@ -546,7 +546,7 @@ void RecordWindowBase::finishNewRecord()
 QString RecordWindowBase::proposedNumber()
 {
     // The class node of the type and class on screen (the hidden boxes once a type was chosen);
-    // the number's prefix always follows the combos.
+    // the number's prefix always follows the combos. A number already stored is never proposed.
     int typePos = cobFileType->currentIndex();
     int classPos = cobFileClass->currentIndex();
     if (TextValues::numericValue(txtTypeListIndex->text())) {
@@ -554,7 +554,7 @@ QString RecordWindowBase::proposedNumber()
         classPos = hiddenClassIndex();
     }
     return MakeRecordNumber(*m_kind.reg, TreeView1, ClassNodeKey(typePos, classPos, CurrentYear),
-                            cobFileType->currentIndex(), cobFileClass->currentIndex(), txtNoStart->text());
+                            cobFileType->currentIndex(), cobFileClass->currentIndex(), txtNoStart->text(), true);
 }
 
 void RecordWindowBase::applyLockedRule()
