@@ -317,6 +317,45 @@ TEST_F(LinkListTest, TooManyLinksStopTheSaveAndStayListed)
     EXPECT_FALSE(rows(QStringLiteral("infile")).first().value("attachments").toString().isEmpty());
 }
 
+TEST_F(LinkListTest, ARemovedCopyOfAStoredRecordGoesOnlyWithTheSave)
+{
+    const QString a = write(QStringLiteral("a.doc"), QByteArray("A"));
+    frmInfile* w = open();
+    const QString number = field(w, 0)->text();
+    dialogs.filesNext({a});
+    w->cmdAddLink_Click();
+    fillRequired(w);
+    dialogs.setDefaultAnswer(Dialogs::Answer::No);
+    w->cmdSave_Click();
+    const QString copy = rf() + u'/' + number + QStringLiteral("/a.doc");
+    const QString stored = rows(QStringLiteral("infile")).first().value("attachments").toString();
+    ASSERT_TRUE(QFile::exists(copy));
+    const auto viewAndRemove = [&] {
+        QueryRecordName = QStringLiteral("会议通知");
+        QueryRecordNo = number;
+        w->cmdRefresh_Click();
+        w->ModifyRecord();
+        selectItem(w, 0);
+        dialogs.answerNext(Dialogs::Answer::Yes);
+        w->cmdRemoveLink_Click();
+        EXPECT_EQ(w->lvw->topLevelItemCount(), 0);
+    };
+
+    // The edit abandoned (a new record): the stored record keeps its file.
+    viewAndRemove();
+    EXPECT_TRUE(QFile::exists(copy));
+    w->cmdAdd_Click();
+    EXPECT_TRUE(QFile::exists(copy));
+    EXPECT_EQ(rows(QStringLiteral("infile")).first().value("attachments").toString(), stored);
+
+    // Saved without the link: the copy and its emptied folder go.
+    viewAndRemove();
+    w->cmdSave_Click();
+    EXPECT_EQ(rows(QStringLiteral("infile")).first().value("attachments").toString(), QString());
+    EXPECT_FALSE(QFile::exists(copy));
+    EXPECT_FALSE(QFileInfo::exists(rf() + u'/' + number));
+}
+
 TEST_F(LinksTest, StartPageIsLoadedIntoTheHiddenViewer)
 {
     FileViewerOn = true;

@@ -414,7 +414,12 @@ void RecordWindowBase::cmdRemoveLink_Click()
             // One of the record's own copies (inside its own rf folder): it goes with its link.
             if (Dialogs::askYes(QStringLiteral("移除操作将删除备份在Ledgerkeeper文件夹中的相应文件，继续？") + blanks(4),
                                 Dialogs::Style::ExclamationYesNo, QStringLiteral("提示"), this)) {
-                DeleteLinkedCopy(link, recordNumber());
+                // A stored record still lists the file until its save commits; a new record's
+                // copy belongs to no stored record and goes at once.
+                if (modifyingStoredRecord())
+                    m_droppedCopies.append({link, recordNumber()});
+                else
+                    DeleteLinkedCopy(link, recordNumber());
                 delete item;
             }
         } else {
@@ -505,6 +510,7 @@ void RecordWindowBase::enterNewMode()
 {
     BrowsingRecord = false;
     m_viewedRowId = -1;
+    m_droppedCopies.clear();  // an abandoned edit keeps its record's copies
     cmdSave->setEnabled(true);
     cmdPrintLabel->setEnabled(false);
     cmdAdd->setEnabled(true);
@@ -645,6 +651,7 @@ void RecordWindowBase::saveScreenRecord()
         return;
     }
     setViewedRowId(rowid);
+    deleteDroppedCopies();
     // 9. The tree: a new leaf under the class node of the record's own year, or a rebuild.
     const QString number = txtInput[m_kind.numberField]->text().trimmed();
     const QString name = txtInput[m_kind.nameField]->text().trimmed();
@@ -691,9 +698,26 @@ void RecordWindowBase::saveScreenRecord()
     ModifyMode = false;
 }
 
+bool RecordWindowBase::modifyingStoredRecord() const
+{
+    return ModifyMode && m_modifyRowId >= 0;
+}
+
+void RecordWindowBase::deleteDroppedCopies()
+{
+    const QList<LinkItem> kept = LinkListItems(lvw);
+    for (const auto& [link, number] : std::as_const(m_droppedCopies)) {
+        if (!kept.contains(link))
+            DeleteLinkedCopy(link, number);
+        RemoveRecordFolder(number);  // only when it is left empty
+    }
+    m_droppedCopies.clear();
+}
+
 std::optional<Db::Recordset> RecordWindowBase::beginView(const QString& name, const QString& number)
 {
     BrowsingRecord = true;
+    m_droppedCopies.clear();  // an abandoned edit keeps its record's copies
     lvw->clear();
     auto rs = lookupRecord(name, number);
     if (!rs || rs->isEmpty())
@@ -740,6 +764,7 @@ void RecordWindowBase::ModifyRecord()
     ModifyKeys = {txtInput[m_kind.nameField]->text().trimmed(), txtInput[m_kind.numberField]->text().trimmed(),
                   txtInput[m_kind.thirdKeyField]->text().trimmed()};
     m_modifyRowId = m_viewedRowId;
+    m_droppedCopies.clear();
     SetStatusText(2, kModifyText);
     ModifyMode = true;
     cmdSave->setEnabled(true);

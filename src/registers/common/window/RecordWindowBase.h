@@ -338,8 +338,16 @@ private:
     void openExternally(const QString& path);
     void hookSubWindow();
 
+    // Whether the record on screen is a stored one being modified (not a new record).
+    bool modifyingStoredRecord() const;
+    // Deletes the copies whose links were removed from the stored record just saved.
+    void deleteDroppedCopies();
+
     Kind m_kind;
     FieldWatch* m_fieldWatch = nullptr;
+    // Own copies whose links were removed while modifying a stored record, with the number
+    // naming their folder: deleted when the save commits, kept when the edit is abandoned.
+    QList<QPair<modGeneral::LinkItem, QString>> m_droppedCopies;
     qint64 m_viewedRowId = -1;
     qint64 m_modifyRowId = -1;
     int m_currentLinkSerial = 0;
