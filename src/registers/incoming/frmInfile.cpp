@@ -45,6 +45,7 @@ RecordWindowBase::Kind frmInfile::incomingKind()
     k.numberField = 0;
     k.nameField = 5;
     k.thirdKeyField = 2;
+    k.thirdKeyColumn = QStringLiteral("issuedepart");
     k.modifyTab = 1;
     k.modifyEnablesRemoveLink = true;
     k.templateKind = 1;

@@ -51,6 +51,7 @@ RecordWindowBase::Kind frmOutfile::outgoingKind()
     k.numberField = 0;
     k.nameField = 5;
     k.thirdKeyField = 4;  // main recipients
+    k.thirdKeyColumn = QStringLiteral("inceptunit");
     k.modifyTab = 2;
     k.modifyEnablesRemoveLink = false;  // a click on a list item enables it
     k.templateKind = 2;

@@ -636,14 +636,29 @@ void RecordWindowBase::saveScreenRecord()
         SaveTypeIndex = cobFileType->currentIndex();
         SaveClassIndex = cobFileClass->currentIndex();
     }
-    // 8. The row: a new one, or the viewed row replaced in one transaction.
+    // 8. The row: a new one, or the viewed row replaced in one transaction, provided that row
+    // still holds the record that was viewed.
     const RecordStore::Row row = recordRow(RowUse::Store, year, links);
     Db::Error error;
     qint64 rowid = -1;
     const QString& table = m_kind.reg->table;
-    const bool stored = modify && m_viewedRowId >= 0
-                            ? RecordStore::replaceRow(DbConnection(), table, m_viewedRowId, row, &rowid, &error)
-                            : RecordStore::insertRow(DbConnection(), table, row, &rowid, &error);
+    bool stored = false;
+    if (modify && m_viewedRowId >= 0) {
+        RecordStore::Row keys{{m_kind.nameColumn, ModifyKeys.value(0)}, {m_kind.reg->numberColumn, ModifyKeys.value(1)}};
+        if (!m_kind.thirdKeyColumn.isEmpty())
+            keys << RecordStore::Field{m_kind.thirdKeyColumn, ModifyKeys.value(2)};
+        const RecordStore::Replaced replaced =
+            RecordStore::replaceKeyedRow(DbConnection(), table, m_viewedRowId, keys, row, &rowid, &error);
+        if (replaced == RecordStore::Replaced::RowChanged) {
+            Dialogs::msgBox(QStringLiteral("保存错误：\r正在修改的记录已被更改或删除，修改未保存！\r请重新调入该记录后再修改。") +
+                                blanks(m_kind.requiredMessageBlanks),
+                            Dialogs::Style::Exclamation, QStringLiteral("保存"), this);
+            return;
+        }
+        stored = replaced == RecordStore::Replaced::Done;
+    } else {
+        stored = RecordStore::insertRow(DbConnection(), table, row, &rowid, &error);
+    }
     if (!stored) {
         Dialogs::msgBox(QStringLiteral("错误 ") + QString::number(error.number) + QStringLiteral("：") + error.description +
                             QStringLiteral("\r无法保存记录！"),

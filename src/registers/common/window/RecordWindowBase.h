@@ -104,6 +104,7 @@ public:
         int numberField = 0;           // the record number's field
         int nameField = 5;             // the file name's field
         int thirdKeyField = 2;         // the third modify key (sending unit / main recipients)
+        QString thirdKeyColumn;        // its column ("issuedepart"); empty: a modify save checks two keys
         int modifyTab = 1;             // tab shown by the modify command
         bool modifyEnablesRemoveLink = true;
         int templateKind = 1;          // PrintWithTemplate kind
