@@ -13,7 +13,9 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
+#include <QContextMenuEvent>
 #include <QMouseEvent>
+#include <QToolButton>
 #include <QPushButton>
 #include <QTreeWidget>
 
@@ -115,4 +117,15 @@ TEST_F(LifecycleTest, TreeMenuComesUpOverNodesWithChildrenOnly)
     QApplication::sendEvent(w->TreeView1->viewport(), &release);
     EXPECT_TRUE(menu->isVisible());
     menu->hide();
+
+    // The right button's menu request over the tree does not bring up the window's own menu.
+    const QPoint over = w->TreeView1->visualItemRect(w->nodeByKey(QStringLiteral("FileType0-2004"))).center();
+    QContextMenuEvent request(QContextMenuEvent::Mouse, over, w->TreeView1->viewport()->mapToGlobal(over));
+    QApplication::sendEvent(w->TreeView1->viewport(), &request);
+    EXPECT_FALSE(w->mnuRecord->isVisible());
+    // Elsewhere in the window it does.
+    QContextMenuEvent elsewhere(QContextMenuEvent::Mouse, QPoint(1, 1), w->mapToGlobal(QPoint(1, 1)));
+    QApplication::sendEvent(w, &elsewhere);
+    EXPECT_TRUE(w->mnuRecord->isVisible());
+    w->mnuRecord->hide();
 }

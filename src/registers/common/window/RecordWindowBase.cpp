@@ -88,6 +88,9 @@ void RecordWindowBase::createControls()
     TreeView1->setHeaderHidden(true);
     TreeView1->setColumnCount(1);
     TreeView1->viewport()->installEventFilter(this);
+    // The tree's menu is the main window's tree menu (on the right button's release); a context
+    // menu request over the tree goes no further, so the window's own menu never covers it.
+    TreeView1->setContextMenuPolicy(Qt::PreventContextMenu);
     cmdRefresh = new QPushButton(QStringLiteral("刷新(查询时使用）"), Frame4);
     named(cmdRefresh, QStringLiteral("cmdRefresh"));
     cmdRefresh->hide();
