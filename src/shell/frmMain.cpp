@@ -7,6 +7,7 @@
 #include "platform/Dialogs.h"
 #include "platform/Paths.h"
 #include "platform/Shell.h"
+#include "registers/common/window/RecordWindowBase.h"
 #include "shell/Windows.h"
 #include "shell/frmCheckPass.h"
 #include "shell/frmMainKeyState.h"
@@ -161,8 +162,13 @@ bool compactAtExit(Db::Error* error)
 
 // ---- the active control for the symbol drop-down ----
 
-bool isLocked(QWidget* control)
+// A register window knows how it locks its fields (its level combos have no read-only state);
+// any other window's control is locked when it is read-only.
+bool isLocked(QWidget* window, QWidget* control)
 {
+    if (auto* record = qobject_cast<RecordWindowBase*>(window))
+        if (record->isFieldLocked(control))
+            return true;
     const QVariant readOnly = control->property("readOnly");
     return readOnly.isValid() && readOnly.toBool();
 }
@@ -982,7 +988,7 @@ void frmMain::ActiveFieldInsert(const QString& text)
     QWidget* target = child ? child->focusWidget() : nullptr;
     if (!target)
         return;
-    if (isLocked(target)) {
+    if (isLocked(child, target)) {
         Dialogs::msgBox(QStringLiteral("不能执行所请求的操作：\r当前单元格处于锁定状态！") + blanks(10),
                         Dialogs::Style::Exclamation, QStringLiteral("错误"), this);
         return;

@@ -13,7 +13,9 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
+#include <QComboBox>
 #include <QContextMenuEvent>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QToolButton>
 #include <QPushButton>
@@ -128,4 +130,42 @@ TEST_F(LifecycleTest, TreeMenuComesUpOverNodesWithChildrenOnly)
     QApplication::sendEvent(w, &elsewhere);
     EXPECT_TRUE(w->mnuRecord->isVisible());
     w->mnuRecord->hide();
+}
+
+TEST_F(LifecycleTest, SymbolsAreRefusedInALockedLevelField)
+{
+    insertRows(QStringLiteral("infile"), {{{QStringLiteral("filetype"), QStringLiteral("Root1")},
+                                           {QStringLiteral("inceptno"), QStringLiteral("N-1")},
+                                           {QStringLiteral("inceptdate"), QStringLiteral("2004-03-01 00:00:00")},
+                                           {QStringLiteral("issuedate"), QStringLiteral("2004-03-01 00:00:00")},
+                                           {QStringLiteral("filename"), QStringLiteral("通知")},
+                                           {QStringLiteral("localyear"), QStringLiteral("2004")},
+                                           {QStringLiteral("firsttypeindex"), 0},
+                                           {QStringLiteral("secondtypeindex"), 0},
+                                           {QStringLiteral("SecretLevel"), QStringLiteral("秘密")}}});
+    frmInfile* w = openIncoming();
+    ASSERT_NE(w, nullptr);
+    QAction* theta = nullptr;
+    for (QAction* a : main->button(17)->menu()->actions())
+        if (a->text() == QStringLiteral("θ"))
+            theta = a;
+    ASSERT_NE(theta, nullptr);
+    FocusedFieldIndex = 5;
+
+    // A new record: the level takes the symbol.
+    w->cobSecretLevel->lineEdit()->setFocus();
+    QApplication::processEvents();
+    theta->trigger();
+    EXPECT_EQ(w->cobSecretLevel->currentText(), QStringLiteral("普通θ"));
+    EXPECT_TRUE(dialogs.shown.isEmpty());
+
+    // A browsed record: its level is locked and says so.
+    QueryRecordName = QStringLiteral("通知");
+    QueryRecordNo = QStringLiteral("N-1");
+    w->cmdRefresh_Click();
+    w->cobSecretLevel->lineEdit()->setFocus();
+    QApplication::processEvents();
+    theta->trigger();
+    EXPECT_EQ(w->cobSecretLevel->currentText(), QStringLiteral("秘密"));
+    EXPECT_EQ(dialogs.lastText(), QStringLiteral("不能执行所请求的操作：\r当前单元格处于锁定状态！          "));
 }

@@ -311,6 +311,15 @@ QTreeWidgetItem* RecordWindowBase::nodeByKey(const QString& key) const
     return FindNode(TreeView1, key);
 }
 
+bool RecordWindowBase::isFieldLocked(const QWidget* control) const
+{
+    // A combo's line edit or list belongs to the combo, which carries the lock.
+    for (const QWidget* w = control; w && w != this; w = w->parentWidget())
+        if (RecordControls::isLocked(w))
+            return true;
+    return false;
+}
+
 QTreeWidgetItem* RecordWindowBase::addRecordLeaf(int typeIndex, int classIndex, const QString& year, qint64 rowid,
                                                  const QString& name, const QString& number)
 {

@@ -187,6 +187,10 @@ public:
     // The year, type or class node with key (see ClassTree.h), or nullptr.
     QTreeWidgetItem* nodeByKey(const QString& key) const;
 
+    // Whether control (a field of this window, or a part of one, such as the line edit of a
+    // level combo) takes no typing now; the main window's symbol insertion asks it.
+    bool isFieldLocked(const QWidget* control) const;
+
 public Q_SLOTS:
     // Pressed by other windows (also while hidden or disabled).
     void cmdRefresh_Click();
