@@ -301,7 +301,12 @@ void RecordWindowBase::connectHandlers()
         FocusedFieldIndex = index;
         onFieldGotFocus(index);
     };
-    m_fieldWatch->onLostFocus = [this](int index) { onFieldLostFocus(index); };
+    // Checks on leaving a field act only while the fields take typing: a browsed record cannot
+    // be corrected, so a check must not hold the focus in it.
+    m_fieldWatch->onLostFocus = [this](int index) {
+        if (!RecordControls::isLocked(txtInput[index]))
+            onFieldLostFocus(index);
+    };
 }
 
 // ---- tree ----
