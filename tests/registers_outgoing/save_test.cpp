@@ -189,3 +189,17 @@ TEST_F(SaveTest, NumberStoredInAnotherYearIsNeverProposedAgain)
     EXPECT_FALSE(dialogs.sawText(QStringLiteral("编号验证错误")));
     EXPECT_EQ(count(QStringLiteral("outfile")), 2);
 }
+
+TEST_F(SaveTest, ALevelLongerThanItsColumnIsRefused)
+{
+    frmOutfile* w = open();
+    fillRequired(w);
+    w->cobUrgentLevel->setEditText(QString(21, u'急'));
+    w->cmdSave_Click();
+    EXPECT_EQ(dialogs.lastText(), QStringLiteral("错误 -1：加急的内容超过了 20 个字符\r无法保存记录！"));
+    EXPECT_EQ(count(QStringLiteral("outfile")), 0);
+    w->cobUrgentLevel->setEditText(QString(20, u'急'));
+    w->cmdSave_Click();
+    ASSERT_EQ(count(QStringLiteral("outfile")), 1);
+    EXPECT_EQ(rows(QStringLiteral("outfile")).first().value("urgentlevel").toString(), QString(20, u'急'));
+}

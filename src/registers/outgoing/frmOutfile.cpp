@@ -64,6 +64,10 @@ RecordWindowBase::Kind frmOutfile::outgoingKind()
     // Number, main recipients, file name and copies are stored trimmed.
     k.trimmedRequiredFields = {0, 4, 5, 7};
     k.requiredMessageBlanks = 3;
+    k.columnWidths = {{QStringLiteral("filename"), 200, QStringLiteral("文件名称")},
+                      {QStringLiteral("secretlevel"), 20, QStringLiteral("密级")},
+                      {QStringLiteral("urgentlevel"), 20, QStringLiteral("加急")},
+                      {QStringLiteral("Attachments"), 255, QStringLiteral("链接文件")}};
     return k;
 }
 

@@ -654,8 +654,17 @@ void RecordWindowBase::saveScreenRecord()
         SaveClassIndex = cobFileClass->currentIndex();
     }
     // 8. The row: a new one, or the viewed row replaced in one transaction, provided that row
-    // still holds the record that was viewed.
+    // still holds the record that was viewed. A value longer than its column stores nothing.
     const RecordStore::Row row = recordRow(RowUse::Store, year, links);
+    const auto saveFailed = [this](const Db::Error& error) {
+        Dialogs::msgBox(QStringLiteral("错误 ") + QString::number(error.number) + QStringLiteral("：") + error.description +
+                            QStringLiteral("\r无法保存记录！"),
+                        Dialogs::Style::Information, QStringLiteral("提示"), this);
+    };
+    if (const std::optional<Db::Error> overlong = overlongValue(row)) {
+        saveFailed(*overlong);
+        return;
+    }
     Db::Error error;
     qint64 rowid = -1;
     const QString& table = m_kind.reg->table;
@@ -677,9 +686,7 @@ void RecordWindowBase::saveScreenRecord()
         stored = RecordStore::insertRow(DbConnection(), table, row, &rowid, &error);
     }
     if (!stored) {
-        Dialogs::msgBox(QStringLiteral("错误 ") + QString::number(error.number) + QStringLiteral("：") + error.description +
-                            QStringLiteral("\r无法保存记录！"),
-                        Dialogs::Style::Information, QStringLiteral("提示"), this);
+        saveFailed(error);
         return;
     }
     setViewedRowId(rowid);
@@ -733,6 +740,21 @@ void RecordWindowBase::saveScreenRecord()
 bool RecordWindowBase::modifyingStoredRecord() const
 {
     return ModifyMode && m_modifyRowId >= 0;
+}
+
+std::optional<Db::Error> RecordWindowBase::overlongValue(const RecordStore::Row& row) const
+{
+    for (const Kind::ColumnWidth& limit : m_kind.columnWidths) {
+        const QString value = RecordStore::valueOf(row, limit.column).toString();
+        if (value.size() > limit.width) {
+            Db::Error error;
+            error.number = -1;
+            error.description = limit.caption + QStringLiteral("的内容超过了 ") + QString::number(limit.width) +
+                                QStringLiteral(" 个字符");
+            return error;
+        }
+    }
+    return std::nullopt;
 }
 
 void RecordWindowBase::deleteDroppedCopies()

@@ -119,6 +119,14 @@ public:
         QList<int> requiredFields;
         QList<int> trimmedRequiredFields;
         int requiredMessageBlanks = 6;  // trailing blanks of the missing-field message
+        // The widest texts the record table's columns take; a save with a longer value is
+        // refused and stores nothing.
+        struct ColumnWidth {
+            QString column;
+            int width = 0;     // characters
+            QString caption;   // the value's name in the refusal message
+        };
+        QList<ColumnWidth> columnWidths;
     };
 
     // What a row built from the screen is for.
@@ -345,6 +353,8 @@ private:
 
     // Whether the record on screen is a stored one being modified (not a new record).
     bool modifyingStoredRecord() const;
+    // The value of the row that is longer than its column takes, as a save error; none when all fit.
+    std::optional<Db::Error> overlongValue(const RecordStore::Row& row) const;
     // Deletes the copies whose links were removed from the stored record just saved.
     void deleteDroppedCopies();
 
