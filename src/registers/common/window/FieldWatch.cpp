@@ -89,9 +89,21 @@ bool FieldWatch::eventFilter(QObject* watched, QEvent* event)
         auto* fe = static_cast<QFocusEvent*>(event);
         if (fe->reason() == Qt::ActiveWindowFocusReason || fe->reason() == Qt::PopupFocusReason)
             break;  // the window came back, the field was never left
+        auto* edit = qobject_cast<QLineEdit*>(watched);
+        if (edit && m_noSelectAll.value(watched)) {
+            // A line edit selects its whole text itself when tabbed into; such a field leaves its
+            // text unselected (queued first, so a selection the window makes below stays).
+            QPointer<QLineEdit> e(edit);
+            QMetaObject::invokeMethod(
+                this, [e] {
+                    if (e && e->hasFocus())
+                        e->deselect();
+                },
+                Qt::QueuedConnection);
+        }
         if (onGotFocus)
             onGotFocus(it.value());
-        if (auto* edit = qobject_cast<QLineEdit*>(watched); edit && !m_noSelectAll.value(watched)) {
+        if (edit && !m_noSelectAll.value(watched)) {
             QPointer<QLineEdit> e(edit);
             QMetaObject::invokeMethod(
                 this, [e] {

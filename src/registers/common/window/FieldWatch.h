@@ -30,8 +30,9 @@ public:
     void watch(QWidget* field, int index);
     // Enter in from moves to to; to == nullptr: Enter is swallowed and the focus stays.
     void setEnterNext(QWidget* from, QWidget* to);
-    // Whether entering the field selects its whole text (the default); a window that selects
-    // part of a field's text itself in onGotFocus turns it off for that field.
+    // Whether entering the field selects its whole text (the default). Turned off, the field's
+    // text is left unselected, also when tabbed into; a window may still select part of it in
+    // onGotFocus.
     void setSelectAllOnFocus(QWidget* field, bool selectAll);
 
     std::function<void(int index)> onGotFocus;

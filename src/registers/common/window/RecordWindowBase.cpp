@@ -129,6 +129,8 @@ void RecordWindowBase::createControls()
         named(e, QStringLiteral("txtInput(%1)").arg(i));
         txtInput << e;
         m_fieldWatch->watch(e, i);
+        if (!m_kind.selectAllOnFocus)
+            m_fieldWatch->setSelectAllOnFocus(e, false);
     }
     txtNoStart = new QLineEdit(Frame1);
     named(txtNoStart, QStringLiteral("txtNoStart"));

@@ -119,6 +119,9 @@ public:
         QList<int> requiredFields;
         QList<int> trimmedRequiredFields;
         int requiredMessageBlanks = 6;  // trailing blanks of the missing-field message
+        // Whether entering a field selects its whole text (a window may select part of some
+        // fields itself in onFieldGotFocus).
+        bool selectAllOnFocus = true;
         // The widest texts the record table's columns take; a save with a longer value is
         // refused and stores nothing.
         struct ColumnWidth {
