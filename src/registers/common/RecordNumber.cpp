@@ -125,6 +125,7 @@ std::optional<NumberRange> GetClassNumberRange(QTreeWidget* tree, const QString&
     QTreeWidgetItem* node = FindNode(tree, classNodeKey);
     if (!node)
         return std::nullopt;
+    EnsureRecordLeaves(node);
     const QString around = ReadIni(kNoRule, QStringLiteral("AroundSetNo")).toLower();
     const int leaves = node->childCount();
 

@@ -359,7 +359,7 @@ void RecordWindowBase::TreeView1_NodeClick(QTreeWidgetItem* item)
 void RecordWindowBase::TreeView1_MouseUp(Qt::MouseButton button)
 {
     const QTreeWidgetItem* selected = TreeView1->currentItem();
-    if (selected && selected->isSelected() && selected->childCount() == 0)
+    if (selected && selected->isSelected() && !HasChildNodes(selected))
         return;
     // The main window's tree menu acts on the tree of its active child window.
     if (button == Qt::RightButton && MainWindow)
