@@ -73,6 +73,7 @@ private:
     {
         qputenv("LEDGERKEEPER_HOME", m_home.path().toUtf8());
         Paths::resetForTests();
+        Paths::setProgramFolderForTests(m_home.path());
         QDir().mkpath(userFolder());
         QDir().mkpath(m_home.path() + QStringLiteral("/system"));
         QFile::copy(builtAppFolder() + QStringLiteral("/file.dat"), dbPath());

@@ -1,7 +1,7 @@
 // Main window load with 100,000 rows in each register table and 200 alarm events in the alarm
 // file (100 already past, 60 still to come today, 40 on later days): the load opens the
 // database, purges the past events and lists today's.
-#include "support/AppFixture.h"
+#include "BenchHome.h"
 
 #include "core/modGeneral.h"
 #include "platform/Profile.h"
@@ -15,17 +15,6 @@
 #include <QTreeWidget>
 
 namespace {
-
-class BenchHome : public AppFixture
-{
-public:
-    void TestBody() override {}
-    void up() { SetUp(); }
-    void down() { TearDown(); }
-    using AppFixture::writeDefaultSettings;
-    using AppFixture::openDatabase;
-    using AppFixture::home;
-};
 
 void fillRegister(const QString& table, const QString& nameColumn, const QString& numberColumn)
 {

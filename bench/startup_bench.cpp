@@ -2,6 +2,8 @@
 // database of 100,000 rows per register. The splash's own timeline (nine 300 ms steps) is passed
 // by the fake clock at once, so the measured time is the work alone; the timeline adds 2.7 s.
 // The main window's load opens the database; that step is measured with the hand-over here.
+//   The splash's database step alone (leftover temporaries removed, quick check of every page
+//   of the 100,000-rows-per-register file.dat)                            goal < 500 ms
 #include "support/AppFixture.h"
 
 #include "core/SettingsFile.h"
@@ -17,11 +19,14 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QMainWindow>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 
 #include <cstdio>
+#include <fcntl.h>
+#include <unistd.h>
 
 using namespace modGeneral;
 
@@ -61,6 +66,7 @@ struct Installation {
             return false;
         qputenv("LEDGERKEEPER_HOME", home.path().toUtf8());
         Paths::resetForTests();
+        Paths::setProgramFolderForTests(home.path());
         if (!copyTree(builtAppFolder(), home.path()))
             return false;
         QFile::remove(home.path() + QStringLiteral("/ledgerkeeper"));
@@ -147,6 +153,46 @@ void BM_VerifyLoginPassword(benchmark::State& state)
         benchmark::DoNotOptimize(VerifyPassword(QStringLiteral("secret"), stored));
 }
 BENCHMARK(BM_VerifyLoginPassword)->Unit(benchmark::kMillisecond)->Iterations(20);
+
+// The splash's database step: the leftovers of interrupted writes (a compaction's full-size
+// copy and journal, a settings file's temporary) are laid out before each run, then removed,
+// and file.dat is checked page by page. Arg 1 first drops file.dat from the page cache, as
+// after a reboot; arg 0 measures with the file cached, as on a repeated start.
+void BM_DatabaseStep(benchmark::State& state)
+{
+    const bool cold = state.range(0) != 0;
+    const QString database = DatabasePath();
+    const QString owner = QStringLiteral(".part-999999999-0123456789abcdef0123456789abcdef");
+    const QString backup = Paths::join(UserFolder, QStringLiteral("Backup"));
+    QDir().mkpath(backup);
+    const QByteArray leftover(8 * 1024 * 1024, 'x');
+    for (auto _ : state) {
+        state.PauseTiming();
+        for (const QString& f : {backup + QStringLiteral("/file.dat") + owner,
+                                 backup + QStringLiteral("/file.dat") + owner + QStringLiteral("-journal"),
+                                 UserFolder + QStringLiteral("/kd.ini") + owner}) {
+            QFile out(f);
+            if (out.open(QIODevice::WriteOnly))
+                out.write(leftover);
+        }
+        if (cold) {
+            QFile f(database);
+            if (f.open(QIODevice::ReadOnly)) {
+                ::fdatasync(f.handle());
+                ::posix_fadvise(f.handle(), 0, 0, POSIX_FADV_DONTNEED);
+            }
+        }
+        state.ResumeTiming();
+        const int removed = RemoveStaleTemporaries();
+        const bool sound = CheckDatabase();
+        if (removed != 3 || !sound)
+            state.SkipWithError("the step did not remove the leftovers or refused the database");
+    }
+    state.SetLabel(QStringLiteral("%1 MB file.dat, %2").arg(QFileInfo(database).size() / 1e6, 0, 'f', 1)
+                       .arg(cold ? QStringLiteral("not cached") : QStringLiteral("cached"))
+                       .toStdString());
+}
+BENCHMARK(BM_DatabaseStep)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(10);
 
 }  // namespace
 

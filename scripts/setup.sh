@@ -11,7 +11,9 @@ PACKAGES=(
   libfluidsynth-dev timgm6mb-soundfont
   libzip-dev libpugixml-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  poppler-utils
+  poppler-utils qt6-translations-l10n
+  libreoffice-writer
+  cups cups-client printer-driver-cups-pdf
   fonts-wqy-microhei fonts-wqy-zenhei fonts-arphic-ukai fonts-arphic-uming
   fonts-arphic-gbsn00lp fonts-liberation2 fonts-dejavu-core
 )

@@ -1,12 +1,19 @@
 // Sample document templates: small, valid DOCX packages (a title and a table of the fields that
-// the template receives) that a word processor opens as they are.
+// the template receives) that a word processor opens as they are. Each value cell holds a
+// bookmark named by the caption of its field, for the fields that the sample field list of the
+// same kind names, so that a new user prints with the document-template style at once.
 #include "SampleTemplates.h"
+
+#include "printing/word/WordBookmarks.h"
 
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
 #include <QList>
+#include <QMap>
+#include <QRegularExpression>
 #include <QStringList>
+#include <QStringDecoder>
 
 #include <zip.h>
 
@@ -15,11 +22,55 @@
 
 namespace {
 
+struct Row {
+    QString label;     // what the row shows
+    QString bookmark;  // the bookmark in its value cell
+};
+
 struct Sample {
     const char* file;
+    const char* fieldList;  // the sample field list of the kind
+    QString section;
     QString title;
-    QStringList captions;
+    QList<Row> rows;
 };
+
+// The comma list of column names stored under "Fields" of the field list file (GB18030, INI
+// pieces "Fields^1" … "Fields^n").
+QStringList fieldListEntries(const QString& path, const QString& section)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    auto decode = QStringDecoder("GB18030");
+    const QString text = decode(file.readAll());
+    bool inSection = false;
+    QMap<int, QString> pieces;
+    int count = 0;
+    static const QRegularExpression piece(QStringLiteral("^Fields\\^(\\d+)=(.*)$"), QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression countKey(QStringLiteral("^Fields\\^Count=\\s*(\\d+)"), QRegularExpression::CaseInsensitiveOption);
+    for (QString line : text.split(QRegularExpression(QStringLiteral("\r?\n")))) {
+        line = line.trimmed();
+        if (line.startsWith(u'[')) {
+            inSection = line.compare(u'[' + section + u']', Qt::CaseInsensitive) == 0;
+            continue;
+        }
+        if (!inSection)
+            continue;
+        if (auto m = countKey.match(line); m.hasMatch())
+            count = m.captured(1).toInt();
+        else if (auto m2 = piece.match(line); m2.hasMatch())
+            pieces[m2.captured(1).toInt()] = m2.captured(2).trimmed();
+    }
+    QString joined;
+    for (int i = 1; i <= count; ++i)
+        joined += pieces.value(i);
+    QStringList entries;
+    for (const QString& e : joined.split(u','))
+        if (!e.trimmed().isEmpty())
+            entries << e.trimmed();
+    return entries;
+}
 
 QByteArray xmlEscape(const QString& text)
 {
@@ -107,13 +158,21 @@ QByteArray appProperties()
            "</Properties>";
 }
 
-QByteArray cell(const QString& text, int width, bool bold)
+QByteArray cellHead(int width)
 {
-    QByteArray run;
-    if (!text.isEmpty())
-        run = QByteArray("<w:r>") + (bold ? "<w:rPr><w:b/></w:rPr>" : "") + "<w:t>" + xmlEscape(text) + "</w:t></w:r>";
-    return "<w:tc><w:tcPr><w:tcW w:w=\"" + QByteArray::number(width) + "\" w:type=\"dxa\"/></w:tcPr><w:p>" + run +
-           "</w:p></w:tc>";
+    return "<w:tc><w:tcPr><w:tcW w:w=\"" + QByteArray::number(width) + "\" w:type=\"dxa\"/></w:tcPr>";
+}
+
+QByteArray labelCell(const QString& text, int width)
+{
+    return cellHead(width) + "<w:p><w:r><w:rPr><w:b/></w:rPr><w:t>" + xmlEscape(text) + "</w:t></w:r></w:p></w:tc>";
+}
+
+QByteArray bookmarkCell(const QString& bookmark, int id, int width)
+{
+    const QByteArray n = QByteArray::number(id);
+    return cellHead(width) + "<w:p><w:bookmarkStart w:id=\"" + n + "\" w:name=\"" + xmlEscape(bookmark) +
+           "\"/><w:bookmarkEnd w:id=\"" + n + "\"/></w:p></w:tc>";
 }
 
 QByteArray document(const Sample& sample)
@@ -125,9 +184,10 @@ QByteArray document(const Sample& sample)
             "<w:top " + border + "/><w:left " + border + "/><w:bottom " + border + "/><w:right " + border +
             "/><w:insideH " + border + "/><w:insideV " + border + "/></w:tblBorders></w:tblPr>"
             "<w:tblGrid><w:gridCol w:w=\"2400\"/><w:gridCol w:w=\"6600\"/></w:tblGrid>";
-    for (const QString& caption : sample.captions)
-        body += "<w:tr><w:trPr><w:trHeight w:val=\"480\"/></w:trPr>" + cell(caption, 2400, true) + cell(QString(), 6600, false) +
-                "</w:tr>";
+    int id = 0;
+    for (const Row& row : sample.rows)
+        body += "<w:tr><w:trPr><w:trHeight w:val=\"480\"/></w:trPr>" + labelCell(row.label, 2400) +
+                bookmarkCell(row.bookmark, id++, 6600) + "</w:tr>";
     body += "</w:tbl><w:p/>";
     body += "<w:sectPr><w:pgSz w:w=\"11906\" w:h=\"16838\"/>"
             "<w:pgMar w:top=\"1440\" w:right=\"1440\" w:bottom=\"1440\" w:left=\"1440\" w:header=\"720\" "
@@ -170,18 +230,28 @@ int makeSampleTemplates(const QString& programFolder)
         std::fprintf(stderr, "lk_buildtool: cannot create %s\n", qPrintable(folder));
         return 1;
     }
-    const QList<Sample> samples{
-        {"kd_in.docx", QStringLiteral("收文处理单"),
-         {QStringLiteral("一级分类"), QStringLiteral("接收号"), QStringLiteral("接收日期"), QStringLiteral("原文号"),
-          QStringLiteral("文件名称"), QStringLiteral("发文部门"), QStringLiteral("内容摘要"), QStringLiteral("经办人")}},
-        {"kd_out.docx", QStringLiteral("发文处理单"),
-         {QStringLiteral("一级分类"), QStringLiteral("发文编号"), QStringLiteral("发文日期"), QStringLiteral("发文部门"),
-          QStringLiteral("文件名称"), QStringLiteral("收件单位"), QStringLiteral("拟稿人"), QStringLiteral("内容摘要")}},
-        {"kd_draw.docx", QStringLiteral("图纸发放通知单"),
-         {QStringLiteral("来图登记号"), QStringLiteral("工号"), QStringLiteral("专业"), QStringLiteral("图纸名称"),
-          QStringLiteral("图号"), QStringLiteral("版次"), QStringLiteral("发往单位"), QStringLiteral("发图套数"),
-          QStringLiteral("每套张数"), QStringLiteral("发图人")}},
+    // Row labels where the caption of the column reads oddly for the kind.
+    const QMap<QString, QString> drawingLabels{{QStringLiteral("inceptunit"), QStringLiteral("发往单位")},
+                                               {QStringLiteral("issueman"), QStringLiteral("发图人")}};
+    QList<Sample> samples{
+        {"kd_in.docx", "in_W.fmt", QStringLiteral("Infile"), QStringLiteral("收文处理单"), {}},
+        {"kd_out.docx", "out_W.fmt", QStringLiteral("outfile"), QStringLiteral("发文处理单"), {}},
+        {"kd_draw.docx", "drw_W.fmt", QStringLiteral("drawing"), QStringLiteral("图纸发放通知单"), {}},
     };
+    for (Sample& s : samples) {
+        const QString listPath = folder + u'/' + QLatin1String(s.fieldList);
+        const QStringList entries = fieldListEntries(listPath, s.section);
+        if (entries.isEmpty()) {
+            std::fprintf(stderr, "lk_buildtool: no field list in %s\n", qPrintable(listPath));
+            return 1;
+        }
+        for (const QString& entry : entries) {
+            const QString bookmark = WordBookmarks::bookmarkOf(entry);
+            const QString key = WordBookmarks::unbracketed(entry).toLower();
+            const bool drawing = s.section == QLatin1String("drawing");
+            s.rows.append({drawing && drawingLabels.contains(key) ? drawingLabels.value(key) : bookmark, bookmark});
+        }
+    }
     for (const Sample& s : samples) {
         const QList<std::pair<const char*, QByteArray>> parts{
             {"[Content_Types].xml", contentTypes()},

@@ -72,6 +72,8 @@ inline bool HtmlExportBusy = false;
 // ---- the database ----
 // Name of the one program-wide connection; DbConnection() gives its handle.
 inline const QString DbConnectionName = QStringLiteral("DbConnection");
+// [Other] DataStructureUpdate once the database has the current table structure (compared whole).
+inline const QString StructureMarker = QStringLiteral("040404，25，30，28");
 QSqlDatabase DbConnection();
 bool DbConnectionOpen();
 void CloseDbConnection();
@@ -112,6 +114,13 @@ QString DatabasePath();              // UserFolder + "/file.dat"
 // Opens DbConnection; on failure shows "数据库格式错误，程序无法运行！" and ends the program.
 // Returns whether the connection is open.
 bool OpenDatabase();
+// Checks every page of file.dat (SQLite's quick check); on a damaged file shows the same
+// message as OpenDatabase and ends the program. Returns whether the file is sound.
+bool CheckDatabase();
+// Removes the program's leftover temporaries that no running copy owns from the folders it
+// writes in steps: the data root, the user store's folder, UserFolder and its Backup and
+// Template folders. Returns how many it removed.
+int RemoveStaleTemporaries();
 bool MaskDatabaseHeader(const QString& path);
 bool UnmaskDatabaseHeader(const QString& path);
 bool IsDatabaseFile(const QString& path);

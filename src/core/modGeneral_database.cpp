@@ -3,6 +3,7 @@
 
 #include "platform/Clock.h"
 #include "platform/Dialogs.h"
+#include "platform/Files.h"
 #include "platform/Paths.h"
 #include "platform/Profile.h"
 #include "platform/Shell.h"
@@ -12,7 +13,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QUuid>
 
 #include <memory>
 #include <utility>
@@ -44,32 +44,42 @@ bool writeSignature(const QString& path, const QByteArray& signature)
     return ok;
 }
 
-// Creates folder name under UserFolder unless it exists in any letter case.
+// Creates folder name under UserFolder unless it exists in any letter case; either way it is
+// private to its owner, as the user folder is.
 bool ensureUserSubfolder(const QString& name)
 {
     const QString existing = Paths::findCaseInsensitive(Paths::join(UserFolder, name));
-    if (QFileInfo(existing).isDir())
+    if (QFileInfo(existing).isDir()) {
+        Files::makeFolderPrivate(existing);
         return true;
-    return QDir().mkpath(Paths::join(UserFolder, name));
+    }
+    return Files::makePrivateFolder(Paths::join(UserFolder, name));
 }
 
-// A target left by an earlier run would pass for this run's copy: it goes first. The
-// database itself is never a target.
-bool removeStaleTarget(const QString& source, const QString& target, Db::Error* error)
+// The target is replaced only by a finished copy; it must not be the database itself or a folder.
+bool checkTarget(const QString& source, const QString& target, Db::Error* error)
 {
     const QFileInfo t(target);
-    if (!t.exists() && !t.isSymLink())
-        return true;
     const QString canonical = t.canonicalFilePath();
     if (!canonical.isEmpty() && canonical == QFileInfo(source).canonicalFilePath()) {
         *error = {-1, QStringLiteral("目标文件就是数据库文件：") + target};
         return false;
     }
-    if (t.isDir() || !QFile::remove(target)) {
+    if (t.isDir()) {
         *error = {3204, QStringLiteral("目标文件已存在且无法删除：") + target};
         return false;
     }
     return true;
+}
+
+// The database cannot be used: the start-up steps stop, the user is told, the program ends.
+void refuseDatabase()
+{
+    if (StopSplashSteps)
+        StopSplashSteps();
+    Dialogs::msgBox(QStringLiteral("数据库格式错误，程序无法运行！"), Dialogs::Style::Exclamation,
+                    QStringLiteral("连接数据库"));
+    Shell::endProgram();
 }
 
 struct OverrideCursor {
@@ -204,6 +214,7 @@ bool OpenDatabase()
         if (IniIsTrue(ReadIni(QStringLiteral("Other"), QStringLiteral("ViewFileWithMe"))))
             FileViewerOn = true;
         ConfigRepaired = false;
+        Files::makeFolderPrivate(UserFolder);
         bool folders = true;
         for (const char* name : {"Backup", "rf", "Template"})
             folders = ensureUserSubfolder(QString::fromLatin1(name)) && folders;
@@ -211,14 +222,37 @@ bool OpenDatabase()
     }
     if (!ok) {
         CloseDbConnection();
-        if (StopSplashSteps)
-            StopSplashSteps();
-        Dialogs::msgBox(QStringLiteral("数据库格式错误，程序无法运行！"), Dialogs::Style::Exclamation,
-                        QStringLiteral("连接数据库"));
-        Shell::endProgram();
+        refuseDatabase();
         return false;
     }
     return true;
+}
+
+bool CheckDatabase()
+{
+    const QString path = DatabasePath();
+    // A masked header is restored first, as the open does.
+    if (IsMaskedDatabaseFile(path))
+        UnmaskDatabaseHeader(path);
+    if (Db::quickCheck(path))
+        return true;
+    refuseDatabase();
+    return false;
+}
+
+int RemoveStaleTemporaries()
+{
+    QStringList folders{Paths::dataRoot(), QFileInfo(Paths::userStorePath()).absolutePath()};
+    if (!UserFolder.isEmpty()) {
+        folders << UserFolder;
+        for (const char* name : {"Backup", "Template"})
+            folders << Paths::findCaseInsensitive(Paths::join(UserFolder, QLatin1String(name)));
+    }
+    folders.removeDuplicates();
+    int removed = 0;
+    for (const QString& folder : folders)
+        removed += Files::removeStaleTemporaries(folder);
+    return removed;
 }
 
 bool CompactDatabase(const QString& targetPath)
@@ -235,10 +269,16 @@ bool CompactDatabase(const QString& targetPath)
     Clock::doEvents();
 
     Db::Error error;
-    bool ok = removeStaleTarget(source, target, &error);
+    bool ok = checkTarget(source, target, &error);
+    // The copy is made under a temporary name and replaces the previous one (if any) only
+    // when it is complete, so an interrupted or failed compaction keeps the previous copy.
+    // Leftovers of earlier interrupted runs go first.
+    const QString folder = QFileInfo(target).absolutePath();
+    Files::removeStaleTemporaries(folder);
+    const QString temp = Files::temporarySibling(target);
     if (ok) {
         UnmaskDatabaseHeader(source);
-        ok = Db::vacuumInto(source, target, &error);
+        ok = Db::vacuumIntoNewFile(source, temp, &error);
     }
     if (ok) {
         info.showBar(true);
@@ -250,14 +290,12 @@ bool CompactDatabase(const QString& targetPath)
         info.setTip(QStringLiteral("压缩完成！"));
         Clock::doEvents();
         Clock::pause(2000);
-        ok = MaskDatabaseHeader(target);
-        if (!ok) {
-            // An unmasked copy must not pass for a finished one.
+        ok = MaskDatabaseHeader(temp) && Files::replace(temp, target);
+        if (!ok)
             error = {-1, QStringLiteral("无法写入目标文件：") + target};
-            QFile::remove(target);
-        }
     }
     if (!ok) {
+        QFile::remove(temp);
         Dialogs::msgBox(QStringLiteral("未知错误！\r错误号：") + QString::number(error.number) + error.description +
                             QStringLiteral("。"),
                         Dialogs::Style::Exclamation, QStringLiteral("错误"));
@@ -273,14 +311,8 @@ void SaveAutoBackup()
     const QString folder = Paths::findCaseInsensitive(Paths::join(UserFolder, QStringLiteral("Backup")));
     if (!QFileInfo(source).isFile() || !QFileInfo(folder).isDir())
         return;
-    const QString target = Paths::join(folder, QStringLiteral("file.aub"));
     // Copy beside the target, then swap it in, so an interrupted copy never replaces a good one.
-    const QString temp = target + QStringLiteral(".part-") + QUuid::createUuid().toString(QUuid::Id128);
-    if (!QFile::copy(source, temp))
-        return;
-    QFile::setPermissions(temp, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    if (::rename(QFile::encodeName(temp).constData(), QFile::encodeName(target).constData()) != 0)
-        QFile::remove(temp);
+    Files::copyAtomically(source, Paths::join(folder, QStringLiteral("file.aub")));
 }
 
 int CountRecords(const QString& table, const RecordFilter& filter, Db::Error* error)

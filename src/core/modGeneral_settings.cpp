@@ -2,6 +2,7 @@
 #include "core/modGeneral.h"
 
 #include "platform/CodePage.h"
+#include "platform/Files.h"
 #include "platform/Paths.h"
 #include "platform/Profile.h"
 
@@ -72,16 +73,21 @@ QStringList chunkPieces(const QString& value)
     return pieces;
 }
 
-// A chunk piece whose first or last character is a blank is quoted, so the blank survives
-// the trimmed read (and so is a piece that is itself quoted).
-QString quotedIfPadded(const QString& piece)
+// Whether a stored hash is of the kind EncodePassword writes and costs no more than it: the
+// check runs the hash's own time and memory cost, so a hash edited to a huge cost would
+// otherwise hold the login for minutes or exhaust the memory.
+bool withinWrittenCost(const QByteArray& hash)
 {
-    if (piece.isEmpty())
-        return piece;
-    if (piece.front().isSpace() || piece.back().isSpace() ||
-        (piece.size() >= 2 && piece.front() == u'"' && piece.back() == u'"'))
-        return u'"' + piece + u'"';
-    return piece;
+    static const QRegularExpression form(
+        QStringLiteral("^\\$argon2id\\$v=19\\$m=(\\d{1,10}),t=(\\d{1,10}),p=(\\d{1,3})\\$[A-Za-z0-9+/]+\\$[A-Za-z0-9+/]+$"));
+    const auto m = form.match(QString::fromLatin1(hash));
+    if (!m.hasMatch())
+        return false;
+    const unsigned long long memoryKiB = m.captured(1).toULongLong();
+    const unsigned long long passes = m.captured(2).toULongLong();
+    const unsigned long long lanes = m.captured(3).toULongLong();
+    return memoryKiB <= crypto_pwhash_MEMLIMIT_INTERACTIVE / 1024 && passes <= crypto_pwhash_OPSLIMIT_INTERACTIVE &&
+           lanes == 1;
 }
 
 }  // namespace
@@ -101,7 +107,8 @@ QString ReadIni(const QString& section, const QString& key, QString* path)
 {
     if (path->isEmpty())
         *path = SettingsPath();
-    const QString value = Profile::read(Paths::findCaseInsensitive(*path), section, key);
+    // Blanks that quotes kept in the file are still removed here.
+    const QString value = Profile::read(Paths::findCaseInsensitive(*path), section, key).trimmed();
     // What WriteIni stores is at most 350 characters; a longer hand-edited value is cut there.
     return leftChars(value, kMaxWrittenChars);
 }
@@ -121,7 +128,7 @@ bool WriteChunkedIni(const QString& section, const QString& key, const QString& 
         return false;
     const QStringList pieces = chunkPieces(value);
     for (int i = 0; i < pieces.size(); ++i)
-        doc.setValue(section, key + u'^' + QString::number(i + 1), quotedIfPadded(pieces[i]));
+        doc.setValue(section, key + u'^' + QString::number(i + 1), pieces[i]);
     doc.setValue(section, key + QStringLiteral("^Count"), QString::number(pieces.size()));
     return doc.save(file);
 }
@@ -147,13 +154,13 @@ bool IniIsTrue(const QString& value)
 
 QString ReadUserInfo(const QString& section, const QString& key)
 {
-    return Profile::read(Paths::userStorePath(), section, key);
+    return Profile::read(Paths::userStorePath(), section, key).trimmed();
 }
 
 bool WriteUserInfo(const QString& section, const QString& key, const QString& value)
 {
     const QString path = Paths::userStorePath();
-    QDir().mkpath(QFileInfo(path).absolutePath());
+    Files::makePrivateFolder(QFileInfo(path).absolutePath());
     return Profile::write(path, section, key, value);
 }
 
@@ -178,7 +185,7 @@ bool VerifyPassword(const QString& typed, const QString& stored)
     if (sodium_init() < 0)
         return false;
     const QByteArray hash = stored.toLatin1();
-    if (hash.size() >= crypto_pwhash_STRBYTES)
+    if (hash.size() >= crypto_pwhash_STRBYTES || !withinWrittenCost(hash))
         return false;
     const QByteArray utf8 = typed.toUtf8();
     return crypto_pwhash_str_verify(hash.constData(), utf8.constData(),

@@ -5,6 +5,7 @@
 #include "platform/Clock.h"
 #include "platform/CodePage.h"
 #include "platform/Dialogs.h"
+#include "platform/Files.h"
 #include "platform/Paths.h"
 #include "platform/Profile.h"
 #include "shell/frmShowInfo.h"
@@ -12,7 +13,6 @@
 #include <QFile>
 #include <QFileInfo>
 
-#include <cstdio>
 
 namespace modGeneral {
 namespace {
@@ -41,9 +41,19 @@ QString progressMark(int k)
     return QString::fromLatin1(marks[k % 6]);
 }
 
-bool renameOver(const QString& from, const QString& to)
+// Writes key=value into the new file exactly as the old file held it (cut to the 350
+// characters a settings value keeps).
+bool copyLine(const QString& ini, const QString& section, const QString& key, const QString& value)
 {
-    return std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
+    bool readable = true;
+    IniDocument doc = IniDocument::load(ini, &readable);
+    if (!readable)
+        return false;
+    QString cut = value.left(350);
+    if (cut.size() < value.size() && cut.back().isHighSurrogate())
+        cut.chop(1);
+    doc.setLineAsWritten(section, key, cut);
+    return doc.save(ini);
 }
 
 void reportFailure()
@@ -72,12 +82,12 @@ bool UpgradeIniFile()
     source.close();
 
     // kd.bak keeps the file as it was, from the first step on.
-    if (!Profile::writeFileAtomically(backup, old) || !renameOver(ini, aside)) {
+    if (!Profile::writeFileAtomically(backup, old) || !Files::replace(ini, aside)) {
         reportFailure();
         return false;
     }
     auto restore = [&] {
-        renameOver(aside, ini);
+        Files::replace(aside, ini);
         frmShowInfo::unload();
         reportFailure();
         return false;
@@ -107,16 +117,17 @@ bool UpgradeIniFile()
             section = line.mid(1, line.size() - 2);
             continue;
         }
-        // A line without "=" holds no key (the profile routines never read it either).
+        // A line without "=" holds no value to carry over.
         const qsizetype eq = line.indexOf(u'=');
         if (eq < 0)
             continue;
+        // Key and value as they stand, blanks around "=" included.
         const QString key = line.left(eq);
         const QString value = line.mid(eq + 1);
         if (key.isEmpty() || value.isEmpty())
             continue;
         const bool written = isChunkedKey(section, key) ? WriteChunkedIni(section, key, value, ini)
-                                                        : WriteIni(section, key, value, ini);
+                                                        : copyLine(ini, section, key, value);
         if (!written)
             return restore();
     }

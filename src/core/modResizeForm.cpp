@@ -2,12 +2,21 @@
 
 #include "core/Twips.h"
 
+#include <QAbstractButton>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QGuiApplication>
+#include <QLabel>
 #include <QLayout>
 #include <QMainWindow>
+#include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QRadioButton>
+#include <QStyle>
+#include <QStyleOptionButton>
+#include <QToolButton>
 #include <QMenuBar>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QVariant>
 #include <QWidget>
@@ -108,6 +117,72 @@ QFont scaledFont(QFont font, double factor)
     return font;
 }
 
+// A bar placed by a layout with a height of its own (tool bar, status bar) keeps that height,
+// so the window's other controls keep their room; its texts keep their font, or they would not
+// fit in it.
+bool inFixedBar(const QWidget* w, const QWidget* window)
+{
+    for (const QWidget* p = w; p && p != window; p = p->parentWidget())
+        if (p->minimumHeight() > 0 && p->minimumHeight() == p->maximumHeight() && placedByLayout(p))
+            return true;
+    return false;
+}
+
+// The room a control's text needs in the font it has: its widest line and its lines' height,
+// with the check box's or option's indicator beside it.
+QSize textRoom(const QWidget* w, const QString& text)
+{
+    QString plain = text;
+    if (qobject_cast<const QAbstractButton*>(w))
+        plain.remove(QRegularExpression(QStringLiteral("&(?!&)")));
+    const QFontMetrics fm(w->font());
+    const QStringList lines = plain.split(u'\n');
+    int width = 0;
+    for (const QString& line : lines)
+        width = std::max(width, fm.horizontalAdvance(line));
+    QSize room(width, fm.height() * int(lines.size()));
+    if (qobject_cast<const QCheckBox*>(w) || qobject_cast<const QRadioButton*>(w)) {
+        const QStyle::PixelMetric indicator =
+            qobject_cast<const QCheckBox*>(w) ? QStyle::PM_IndicatorWidth : QStyle::PM_ExclusiveIndicatorWidth;
+        room.rwidth() += w->style()->pixelMetric(indicator, nullptr, w) +
+                         w->style()->pixelMetric(QStyle::PM_CheckBoxLabelSpacing, nullptr, w);
+    } else if (qobject_cast<const QAbstractButton*>(w)) {
+        room += QSize(4, 2);  // the button's frame
+    }
+    return room;
+}
+
+// The text a fitted control shows, or empty when it shows none that could be clipped.
+QString shownText(const QWidget* w)
+{
+    if (auto* label = qobject_cast<const QLabel*>(w))
+        return label->wordWrap() || label->textFormat() == Qt::RichText ? QString() : label->text();
+    if (qobject_cast<const QToolButton*>(w))
+        return QString();
+    if (auto* button = qobject_cast<const QAbstractButton*>(w))
+        return button->text();
+    return QString();
+}
+
+// A text that no longer fits its control after scaling gets a smaller font, down to half its
+// size; the control keeps its place so the window's design is unchanged.
+void fitText(QWidget* w)
+{
+    const QString text = shownText(w);
+    if (text.trimmed().isEmpty())
+        return;
+    const QSize box = w->contentsRect().size();
+    QFont font = w->font();
+    const double floor = font.pointSizeF() / 2;
+    while (font.pointSizeF() > floor) {
+        const QSize room = textRoom(w, text);
+        if (room.width() <= box.width() && room.height() <= box.height())
+            return;
+        font.setPointSizeF(std::max(floor, font.pointSizeF() - 0.5));
+        w->setFont(font);
+    }
+}
+
 }  // namespace
 
 float VerticalCorrection(float y)
@@ -145,10 +220,12 @@ void ScaleControls(float x, float y, QWidget* window)
 
     // Every new font is taken from the control's font before any is changed, so a control
     // never inherits an already scaled font from its container and is scaled twice.
+    // The MDI area shows no text of its own; a font set on it would pass to every child window.
     std::vector<std::pair<QWidget*, QFont>> fonts;
     fonts.reserve(controls.size());
     for (QWidget* w : controls)
-        fonts.emplace_back(w, scaledFont(w->font(), fontFactor));
+        if (!qobject_cast<QMdiArea*>(w) && !inFixedBar(w, window))
+            fonts.emplace_back(w, scaledFont(w->font(), fontFactor));
 
     for (QWidget* w : controls) {
         if (placedByLayout(w))
@@ -169,6 +246,8 @@ void ScaleControls(float x, float y, QWidget* window)
     }
     for (auto& [w, font] : fonts)
         w->setFont(font);
+    for (QWidget* w : controls)
+        fitText(w);
 
     if (FirstFit) {
         // The window itself, without the correction.

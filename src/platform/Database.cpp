@@ -1,11 +1,15 @@
 #include "platform/Database.h"
 
+#include "platform/Files.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QUuid>
+
+#include <fcntl.h>
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <immintrin.h>
@@ -354,17 +358,12 @@ void Transaction::rollback()
     }
 }
 
-bool vacuumInto(const QString& source, const QString& target, Error* error)
+bool vacuumIntoNewFile(const QString& source, const QString& target, Error* error)
 {
-    if (QFileInfo::exists(target)) {
-        setError(error, 3204, QStringLiteral("目标文件已存在：") + target);
-        return false;
-    }
-    const QString temp = target + QStringLiteral(".part-") + QUuid::createUuid().toString(QUuid::Id128);
     const QString name = QStringLiteral("lk-vacuum-") + QUuid::createUuid().toString(QUuid::Id128);
     // The copy is private from its first byte on: VACUUM INTO fills an empty file.
     {
-        QFile t(temp);
+        QFile t(target);
         if (!t.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
             setError(error, -1, QStringLiteral("无法写入目标文件：") + target + QStringLiteral("（") + t.errorString() +
                                     QStringLiteral("）"));
@@ -382,16 +381,57 @@ bool vacuumInto(const QString& source, const QString& target, Error* error)
             QSqlDatabase db = connection(name);
             // A copy passes each page once: a large page cache only costs memory here.
             exec(db, QStringLiteral("PRAGMA cache_size = -2000"));
-            ok = exec(db, QStringLiteral("VACUUM INTO ?"), {temp}, nullptr, error);
+            ok = exec(db, QStringLiteral("VACUUM INTO ?"), {target}, nullptr, error);
         }
     }
     close(name);
-    if (ok && !QFile::rename(temp, target)) {
-        setError(error, -1, QStringLiteral("无法写入目标文件：") + target);
-        ok = false;
+    if (!ok) {
+        QFile::remove(target);
+        QFile::remove(target + QStringLiteral("-journal"));
     }
-    if (!ok)
+    return ok;
+}
+
+bool vacuumInto(const QString& source, const QString& target, Error* error)
+{
+    if (QFileInfo::exists(target)) {
+        setError(error, 3204, QStringLiteral("目标文件已存在：") + target);
+        return false;
+    }
+    const QString temp = Files::temporarySibling(target);
+    if (!vacuumIntoNewFile(source, temp, error))
+        return false;
+    if (!QFile::rename(temp, target)) {
+        setError(error, -1, QStringLiteral("无法写入目标文件：") + target);
         QFile::remove(temp);
+        return false;
+    }
+    return true;
+}
+
+bool quickCheck(const QString& path, Error* error)
+{
+    // The check visits the pages in the order of the tables' trees, which on disk is close to
+    // random: one sequential pass first brings the file into the cache at the disk's speed.
+    {
+        QFile f(path);
+        if (f.open(QIODevice::ReadOnly)) {
+            ::posix_fadvise(f.handle(), 0, 0, POSIX_FADV_SEQUENTIAL);
+            QByteArray buffer(1 << 20, Qt::Uninitialized);
+            while (f.read(buffer.data(), buffer.size()) > 0) {
+            }
+        }
+    }
+    const QString name = QStringLiteral("lk-check-") + QUuid::createUuid().toString(QUuid::Id128);
+    bool ok = open(name, path, true, error);
+    if (ok) {
+        const auto rs = query(connection(name), QStringLiteral("PRAGMA quick_check(1)"), {}, error);
+        ok = rs && rs->recordCount() == 1 && rs->value(0, 0).toString() == QLatin1String("ok");
+        if (!ok && rs && error)
+            setError(error, 11, QStringLiteral("数据库文件已损坏：") + path + QStringLiteral("（") +
+                                    rs->value(0, 0).toString() + QStringLiteral("）"));
+    }
+    close(name);
     return ok;
 }
 

@@ -98,8 +98,15 @@ private:
     bool m_active = false;
 };
 
+// Writes a compacted copy of the database at source into target, a file this call creates
+// (mode 0600) and that must not exist yet. On failure nothing is left at target.
+bool vacuumIntoNewFile(const QString& source, const QString& target, Error* error = nullptr);
 // Copies the database at source into a new, compacted file at target. Refuses an existing
 // target. The target is written under a temporary name and renamed when complete.
 bool vacuumInto(const QString& source, const QString& target, Error* error = nullptr);
+
+// SQLite's quick check of every page of the file at path (opened for reading only): false for
+// a file that is no database or is damaged anywhere, error then says what was found.
+bool quickCheck(const QString& path, Error* error = nullptr);
 
 }  // namespace Db

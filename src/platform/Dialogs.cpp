@@ -31,7 +31,9 @@ public:
     {
         QMessageBox box(ownerOf(parent));
         box.setWindowTitle(title);
-        box.setText(text);
+        // Plain text, so a "<" in a record's value never turns the message into markup.
+        box.setTextFormat(Qt::PlainText);
+        box.setText(messageText(text));
         switch (style) {
         case Style::Information:
             box.setIcon(QMessageBox::Information);
@@ -167,6 +169,16 @@ private:
 CountingBackend g_counting;
 
 }  // namespace
+
+QString messageText(const QString& text)
+{
+    // Message texts break lines with CR LF, LF or a lone CR; a lone CR is a line break only under
+    // some styles, so every form becomes LF.
+    QString shown = text;
+    shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    shown.replace(u'\r', u'\n');
+    return shown;
+}
 
 Backend& backend()
 {

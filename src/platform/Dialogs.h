@@ -56,6 +56,8 @@ bool isDialogOpen();
 
 // Shorthands used by the windows.
 Answer msgBox(const QString& text, Style style, const QString& title, QWidget* parent = nullptr);
+// The text as a message box shows it: every CR LF, LF or lone CR is a line break.
+QString messageText(const QString& text);
 inline bool askYes(const QString& text, Style style, const QString& title, QWidget* parent = nullptr)
 {
     return msgBox(text, style, title, parent) == Answer::Yes;

@@ -1,5 +1,6 @@
 #include "platform/Paths.h"
 
+#include "platform/Files.h"
 #include "platform/Profile.h"
 
 #include <QCoreApplication>
@@ -11,6 +12,7 @@ namespace Paths {
 namespace {
 
 QString g_programFolder;
+QString g_programFolderOverride;
 QString g_dataRoot;
 
 QString homeOverride()
@@ -23,9 +25,9 @@ QString homeOverride()
 QString programFolder()
 {
     if (g_programFolder.isEmpty()) {
-        const QString home = homeOverride();
-        if (!home.isEmpty())
-            g_programFolder = home;
+        // LEDGERKEEPER_HOME moves the data root only: the resources stay beside the executable.
+        if (!g_programFolderOverride.isEmpty())
+            g_programFolder = g_programFolderOverride;
         else if (QCoreApplication::instance())
             g_programFolder = QCoreApplication::applicationDirPath();
         else
@@ -47,7 +49,8 @@ QString dataRoot()
             } else {
                 g_dataRoot = join(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation),
                                   QStringLiteral("ledgerkeeper"));
-                QDir().mkpath(g_dataRoot);
+                // It holds the user folders and the user store: private to its owner.
+                Files::makePrivateFolder(g_dataRoot);
             }
         }
     }
@@ -135,9 +138,16 @@ QString installationSetting(const QString& key, const QString& fallback)
     return fallback;
 }
 
+void setProgramFolderForTests(const QString& folder)
+{
+    g_programFolderOverride = normalize(folder);
+    g_programFolder.clear();
+}
+
 void resetForTests()
 {
     g_programFolder.clear();
+    g_programFolderOverride.clear();
     g_dataRoot.clear();
 }
 

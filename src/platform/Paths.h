@@ -5,7 +5,7 @@
 
 namespace Paths {
 
-// The executable's folder, or LEDGERKEEPER_HOME when set: read-only resources
+// The executable's folder: read-only resources
 // (seed file.dat, sample templates, tip.txt, info.mid, media/, help/, ledgerkeeper.ini).
 QString programFolder();
 // Where user folders, system/QX200.swz and kdnotice.ini live: LEDGERKEEPER_HOME when set,
@@ -28,7 +28,10 @@ QString findCaseInsensitive(const QString& path);
 // A value of the installation settings file (program folder, overridden by the data root's copy).
 QString installationSetting(const QString& key, const QString& fallback = QString());
 
-// For tests: forget cached folders so that a changed LEDGERKEEPER_HOME takes effect.
+// For tests: forget cached folders so that a changed LEDGERKEEPER_HOME takes effect (and the
+// program folder set below is forgotten too).
 void resetForTests();
+// For tests: the program folder is this folder instead of the executable's.
+void setProgramFolderForTests(const QString& folder);
 
 }  // namespace Paths

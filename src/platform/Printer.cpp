@@ -2,6 +2,8 @@
 
 #include <QPrinter>
 #include <QPrinterInfo>
+#include <QProcess>
+#include <QStandardPaths>
 
 namespace Printer {
 namespace {
@@ -52,6 +54,9 @@ public:
 };
 
 SystemBackend g_system;
+
+// How long the spooler may take to accept one file.
+constexpr int kSpoolTimeoutMs = 60000;
 Backend* g_backend = nullptr;
 QPageLayout::Orientation g_orientation = QPageLayout::Portrait;
 
@@ -65,6 +70,42 @@ Backend& backend()
 void setBackend(Backend* b)
 {
     g_backend = b;
+}
+
+bool Backend::printFile(const QString& pdf, const QString& title, Error* error)
+{
+    const QPrinterInfo info = findPrinter();
+    if (info.isNull()) {
+        setError(error, kNoPrinter, kNoPrinterText);
+        return false;
+    }
+    const QString lp = QStandardPaths::findExecutable(QStringLiteral("lp"));
+    if (lp.isEmpty()) {
+        setError(error, kJobFailed, QStringLiteral("找不到打印假脱机程序 lp"));
+        return false;
+    }
+    // An argument list, no shell: the file name and title reach lp as they are.
+    QProcess spool;
+    spool.setProcessChannelMode(QProcess::MergedChannels);
+    spool.start(lp, {QStringLiteral("-d"), info.printerName(), QStringLiteral("-t"), title, QStringLiteral("--"), pdf});
+    if (!spool.waitForStarted(kSpoolTimeoutMs) || !spool.waitForFinished(kSpoolTimeoutMs)) {
+        spool.kill();
+        spool.waitForFinished(2000);
+        setError(error, kJobFailed, QStringLiteral("打印假脱机程序没有响应"));
+        return false;
+    }
+    if (spool.exitStatus() != QProcess::NormalExit || spool.exitCode() != 0) {
+        const QString said = QString::fromLocal8Bit(spool.readAll()).trimmed();
+        setError(error, kJobFailed, QStringLiteral("打印机“%1”拒绝了打印作业%2").arg(info.printerName(),
+                                                                                 said.isEmpty() ? QString() : u'：' + said));
+        return false;
+    }
+    return true;
+}
+
+bool printFile(const QString& pdf, const QString& title, Error* error)
+{
+    return backend().printFile(pdf, title, error);
 }
 
 bool setOrientation(QPageLayout::Orientation orientation, Error* error)

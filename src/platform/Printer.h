@@ -33,6 +33,10 @@ public:
     // A printer object for one job on the system's default printer; nullptr with error 482 when
     // there is none. The print dialog may still change it before the job starts.
     virtual std::unique_ptr<QPrinter> createPrinter(Error* error) = 0;
+    // Hands a finished PDF file to the system's default printer as one job named title; returns
+    // once the spooler has taken the file (it may be deleted then). Error 482 when there is no
+    // printer, 484 when the spooler refused the job.
+    virtual bool printFile(const QString& pdf, const QString& title, Error* error);
 };
 
 Backend& backend();
@@ -49,6 +53,8 @@ QPageLayout::Orientation orientation();
 // system has no printer.
 std::unique_ptr<QPrinter> systemPrinter(Error* error = nullptr);
 
+// Hands a PDF file to the default printer (see Backend::printFile).
+bool printFile(const QString& pdf, const QString& title, Error* error = nullptr);
 // Sets an error (when error is given).
 void setError(Error* error, int number, const QString& description);
 

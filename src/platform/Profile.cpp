@@ -1,10 +1,11 @@
 #include "platform/Profile.h"
 
 #include "platform/CodePage.h"
+#include "platform/Files.h"
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
+#include <QRegularExpression>
 
 namespace {
 
@@ -21,28 +22,82 @@ bool isSectionLine(const QString& line, QString* name = nullptr)
     return true;
 }
 
-// Splits a key line; false for lines that hold no key (no '=', comments, blank lines).
+// Splits a key line; false for lines that hold no key (comments, blank lines, an empty name).
+// A line without "=" is a key with an empty value.
 bool splitKeyLine(const QString& line, QString* key, QString* value)
 {
     const qsizetype eq = line.indexOf(u'=');
-    if (eq < 0)
-        return false;
-    const QString k = line.left(eq).trimmed();
+    const QString k = (eq < 0 ? line : line.left(eq)).trimmed();
     if (k.isEmpty() || k.startsWith(u';'))
         return false;
     if (key)
         *key = k;
     if (value)
-        *value = line.mid(eq + 1);
+        *value = eq < 0 ? QString() : line.mid(eq + 1);
     return true;
 }
 
+bool isQuote(QChar c)
+{
+    return c == u'"' || c == u'\'';
+}
+
+// Trimmed, and one pair of the same quote character around the whole value removed.
 QString cleanValue(const QString& raw)
 {
     QString v = raw.trimmed();
-    if (v.size() >= 2 && v.startsWith(u'"') && v.endsWith(u'"'))
+    if (v.size() >= 2 && isQuote(v.front()) && v.back() == v.front())
         v = v.mid(1, v.size() - 2);
     return v;
+}
+
+// A value the trimmed, unquoting read would change goes between double quotes.
+QString quotedIfNeeded(const QString& value)
+{
+    if (value.isEmpty())
+        return value;
+    if (value.front().isSpace() || value.back().isSpace() ||
+        (value.size() >= 2 && isQuote(value.front()) && isQuote(value.back())))
+        return u'"' + value + u'"';
+    return value;
+}
+
+// The lines of the file's bytes; CR LF, LF and CR alone each end a line, and a last line
+// without a line end counts.
+QList<QByteArray> splitLines(const QByteArray& bytes)
+{
+    QList<QByteArray> out;
+    qsizetype start = 0;
+    const qsizetype n = bytes.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const char c = bytes[i];
+        if (c != '\r' && c != '\n')
+            continue;
+        out << bytes.mid(start, i - start);
+        if (c == '\r' && i + 1 < n && bytes[i + 1] == '\n')
+            ++i;
+        start = i + 1;
+    }
+    if (start < n)
+        out << bytes.mid(start);
+    return out;
+}
+
+const QByteArray kUtf8Mark("\xEF\xBB\xBF");
+
+QString decode(const QByteArray& bytes, bool utf8)
+{
+    return utf8 ? QString::fromUtf8(bytes) : CodePage::toUnicode(bytes);
+}
+
+QByteArray encode(const QString& text, bool utf8)
+{
+    return utf8 ? text.toUtf8() : CodePage::fromUnicode(text);
+}
+
+bool undecodable(const QString& text)
+{
+    return text.contains(QChar(0xFFFD)) || text.contains(QChar(u'\0'));
 }
 
 }  // namespace
@@ -63,31 +118,33 @@ IniDocument IniDocument::load(const QString& path, bool* readable)
 IniDocument IniDocument::fromBytes(const QByteArray& bytes)
 {
     IniDocument doc;
-    if (bytes.isEmpty())
-        return doc;
-    const QString text = CodePage::toUnicode(bytes);
-    const bool damaged = text.contains(QChar(0xFFFD)) || text.contains(QChar(u'\0'));
-    if (!damaged) {
-        doc.lines = text.split(u'\n');
-        for (QString& l : doc.lines)
-            if (l.endsWith(u'\r'))
-                l.chop(1);
-    } else {
-        // Line by line, keeping each damaged line's bytes. A line end never occurs inside a
-        // GBK character, so splitting the bytes first reads the same text.
-        for (QByteArray raw : bytes.split('\n')) {
-            if (raw.endsWith('\r'))
-                raw.chop(1);
-            QString line = CodePage::toUnicode(raw);
-            if (line.contains(QChar(0xFFFD)) || line.contains(QChar(u'\0'))) {
-                line.replace(QChar(u'\0'), QChar(u' '));
-                doc.m_rawLines.insert(line, raw);
-            }
-            doc.lines << line;
-        }
+    QByteArray body = bytes;
+    if (body.startsWith(kUtf8Mark)) {
+        doc.m_utf8 = true;
+        body.remove(0, kUtf8Mark.size());
     }
-    if (!doc.lines.isEmpty() && doc.lines.last().isEmpty())
-        doc.lines.removeLast();
+    if (body.isEmpty())
+        return doc;
+    const QString text = decode(body, doc.m_utf8);
+    if (!undecodable(text)) {
+        // A line end never occurs inside a character, so the text splits as the bytes do.
+        static const QRegularExpression lineEnd(QStringLiteral("\r\n|\r|\n"));
+        doc.lines = text.split(lineEnd);
+        if (doc.lines.last().isEmpty())
+            doc.lines.removeLast();
+        return doc;
+    }
+    // Line by line, keeping each damaged line's bytes.
+    for (const QByteArray& raw : splitLines(body)) {
+        QString line = decode(raw, doc.m_utf8);
+        if (undecodable(line)) {
+            line.replace(QChar(u'\0'), QChar(u' '));
+            while (doc.m_raw.size() < doc.lines.size())
+                doc.m_raw.append(RawLine{});
+            doc.m_raw.append(RawLine{line, raw, true});
+        }
+        doc.lines << line;
+    }
     return doc;
 }
 
@@ -138,8 +195,19 @@ void IniDocument::setValue(const QString& section, const QString& key, const QSt
     // Line breaks would split the entry; they become blanks.
     QString v = value;
     v.replace(u'\r', u' ').replace(u'\n', u' ');
-    const QString line = key.trimmed() + u'=' + v;
-    int s = findSection(section);
+    putLine(section, key, key.trimmed() + u'=' + quotedIfNeeded(v), true);
+}
+
+void IniDocument::setLineAsWritten(const QString& section, const QString& key, const QString& value)
+{
+    QString v = value;
+    v.replace(u'\r', u' ').replace(u'\n', u' ');
+    putLine(section, key, key + u'=' + v, false);
+}
+
+void IniDocument::putLine(const QString& section, const QString& key, const QString& line, bool keepStoredKey)
+{
+    const int s = findSection(section);
     if (s < 0) {
         lines.append(u'[' + section.trimmed() + u']');
         lines.append(line);
@@ -147,14 +215,35 @@ void IniDocument::setValue(const QString& section, const QString& key, const QSt
     }
     const int k = findKey(s, key);
     if (k >= 0) {
-        lines[k] = line;
+        // The key keeps the spelling it is stored under.
+        QString stored;
+        if (keepStoredKey && splitKeyLine(lines[k], &stored, nullptr))
+            lines[k] = stored + line.mid(line.indexOf(u'='));
+        else
+            lines[k] = line;
+        if (k < m_raw.size())
+            m_raw[k] = RawLine{};
         return;
     }
     // After the section's last non-blank line.
     int insertAt = sectionEnd(s);
     while (insertAt > s + 1 && lines[insertAt - 1].trimmed().isEmpty())
         --insertAt;
-    lines.insert(insertAt, line);
+    insertLine(insertAt, line);
+}
+
+void IniDocument::insertLine(int at, const QString& line)
+{
+    lines.insert(at, line);
+    if (at < m_raw.size())
+        m_raw.insert(at, RawLine{});
+}
+
+void IniDocument::removeLines(int from, int to)
+{
+    lines.erase(lines.begin() + from, lines.begin() + to);
+    if (from < m_raw.size())
+        m_raw.erase(m_raw.begin() + from, m_raw.begin() + qMin<qsizetype>(to, m_raw.size()));
 }
 
 bool IniDocument::removeKey(const QString& section, const QString& key)
@@ -165,7 +254,7 @@ bool IniDocument::removeKey(const QString& section, const QString& key)
     const int k = findKey(s, key);
     if (k < 0)
         return false;
-    lines.removeAt(k);
+    removeLines(k, k + 1);
     return true;
 }
 
@@ -174,8 +263,7 @@ bool IniDocument::removeSection(const QString& section)
     const int s = findSection(section);
     if (s < 0)
         return false;
-    const int end = sectionEnd(s);
-    lines.erase(lines.begin() + s, lines.begin() + end);
+    removeLines(s, sectionEnd(s));
     return true;
 }
 
@@ -203,12 +291,20 @@ QStringList IniDocument::keyNames(const QString& section) const
     return names;
 }
 
+bool IniDocument::damaged() const
+{
+    for (const RawLine& r : m_raw)
+        if (r.damaged)
+            return true;
+    return false;
+}
+
 QByteArray IniDocument::toBytes() const
 {
-    QByteArray out;
-    for (const QString& l : lines) {
-        const auto raw = m_rawLines.constFind(l);
-        out += raw != m_rawLines.constEnd() ? *raw : CodePage::fromUnicode(l);
+    QByteArray out = m_utf8 ? kUtf8Mark : QByteArray();
+    for (int i = 0; i < lines.size(); ++i) {
+        const bool raw = i < m_raw.size() && m_raw[i].damaged && m_raw[i].text == lines[i];
+        out += raw ? m_raw[i].bytes : encode(lines[i], m_utf8);
         out += "\r\n";
     }
     return out;
@@ -278,18 +374,7 @@ QStringList keys(const QString& path, const QString& section)
 
 bool writeFileAtomically(const QString& path, const QByteArray& bytes)
 {
-    const bool existed = QFileInfo::exists(path);
-    QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly))
-        return false;
-    // A new file is private from its first byte on (an existing one keeps its mode).
-    if (!existed)
-        f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    if (f.write(bytes) != bytes.size()) {
-        f.cancelWriting();
-        return false;
-    }
-    return f.commit();
+    return Files::writeAtomically(path, bytes);
 }
 
 }  // namespace Profile

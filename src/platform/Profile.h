@@ -1,13 +1,15 @@
 #pragma once
 // INI files with the semantics the program has always relied on: section and key names match
 // without regard to case, values are read without surrounding blanks (and without one pair of
-// surrounding double quotes), an existing key is replaced in place, a new key goes to the end of
-// its section and a new section to the end of the file, and lines that are neither sections nor
-// keys (a version line, comments) are kept as they are. Files are in the GBK code page.
+// surrounding double or single quotes), an existing key is replaced in place under its stored
+// spelling, a new key goes to the end of its section and a new section to the end of the file,
+// and lines that are neither sections nor keys (a version line, comments) are kept as they are.
+// A line inside a section without "=" is a key with an empty value. Lines end in CR LF, LF or CR
+// alone; written lines end in CR LF. Files are in the GBK code page; a file that begins with a
+// UTF-8 byte order mark is read and written as UTF-8 and keeps its mark.
 // Every write replaces the file through a temporary file and a rename, so a crash never leaves
 // half a file; a file created here is readable by its owner only.
 #include <QByteArray>
-#include <QHash>
 #include <QString>
 #include <QStringList>
 
@@ -25,13 +27,20 @@ public:
     static IniDocument fromBytes(const QByteArray& bytes);
 
     std::optional<QString> value(const QString& section, const QString& key) const;
+    // A value that begins or ends with a blank, or begins and ends with a quote character, is
+    // written between double quotes, so that it reads back whole.
     void setValue(const QString& section, const QString& key, const QString& value);
+    // Writes the line key=value exactly as given: no blanks trimmed, no quotes added.
+    void setLineAsWritten(const QString& section, const QString& key, const QString& value);
     // Both return whether something was removed.
     bool removeKey(const QString& section, const QString& key);
     bool removeSection(const QString& section);
 
     QStringList sectionNames() const;
     QStringList keyNames(const QString& section) const;
+
+    // Whether some line could not be read as text (bytes outside the code page, NUL bytes).
+    bool damaged() const;
 
     QByteArray toBytes() const;
     // Writes atomically; false when the file cannot be written (nothing is changed then).
@@ -43,8 +52,19 @@ private:
     int findSection(const QString& section) const;           // index of the section line, -1 if none
     int sectionEnd(int sectionLine) const;                    // index after the section's last line
     int findKey(int sectionLine, const QString& key) const;   // index of the key line, -1 if none
+    void putLine(const QString& section, const QString& key, const QString& line, bool keepStoredKey);
+    void insertLine(int at, const QString& line);
+    void removeLines(int from, int to);
 
-    QHash<QString, QByteArray> m_rawLines;  // original bytes of damaged lines, by their decoded text
+    // The original bytes of a damaged line, at the line's index; written back while the line's
+    // text is still the one read.
+    struct RawLine {
+        QString text;
+        QByteArray bytes;
+        bool damaged = false;
+    };
+    QList<RawLine> m_raw;
+    bool m_utf8 = false;  // the file began with a UTF-8 byte order mark
 };
 
 namespace Profile {

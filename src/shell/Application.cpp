@@ -1,10 +1,15 @@
 #include "shell/Application.h"
 
+#include "platform/Files.h"
 #include "platform/Paths.h"
 #include "shell/Windows.h"
 
 #include <QApplication>
+#include <QIcon>
+#include <QLibraryInfo>
+#include <QLocale>
 #include <QLockFile>
+#include <QTranslator>
 
 #include <memory>
 
@@ -51,6 +56,7 @@ bool claimSingleInstance()
     if (g_lock && g_lockPath == path && g_lock->isLocked())
         return true;
     g_lock.reset();
+    Files::setSingleInstanceHeld(false);
     auto lock = std::make_unique<QLockFile>(path);
     lock->setStaleLockTime(0);  // only a dead owner makes the lock stale, never its age
     if (!lock->tryLock(0)) {
@@ -60,6 +66,7 @@ bool claimSingleInstance()
     }
     g_lock = std::move(lock);
     g_lockPath = path;
+    Files::setSingleInstanceHeld(true);
     return true;
 }
 
@@ -67,6 +74,26 @@ void releaseSingleInstance()
 {
     g_lock.reset();
     g_lockPath.clear();
+    Files::setSingleInstanceHeld(false);
+}
+
+void installTranslations()
+{
+    // Qt's own dialogs and standard buttons speak the program's language; the translations
+    // come from the system's Qt (qtbase_zh_CN), so a machine without them falls back to English.
+    static QTranslator* translator = nullptr;
+    if (translator)
+        return;
+    translator = new QTranslator(QCoreApplication::instance());
+    if (translator->load(QLocale(QLocale::Chinese, QLocale::China), QStringLiteral("qtbase"), QStringLiteral("_"),
+                         QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QCoreApplication::installTranslator(translator);
+}
+
+void installLook()
+{
+    installTranslations();
+    QApplication::setWindowIcon(QIcon(QStringLiteral(":/ledgerkeeper.png")));
 }
 
 int run(int argc, char** argv)
@@ -76,6 +103,7 @@ int run(int argc, char** argv)
     QApplication::setApplicationName(QStringLiteral("Ledgerkeeper"));
     QApplication::setOrganizationName(QStringLiteral("Ledgerkeeper"));
     QApplication::setApplicationVersion(versionNumber());
+    installLook();
 
     // The login window is the first window; every way out of the start-up ends the program
     // explicitly, the main window's close ends it as the last window.

@@ -6,6 +6,9 @@
 namespace Application {
 
 int run(int argc, char** argv);
+// Qt's Chinese translations and the program's icon for the application object (the test runner
+// calls it too, so tests see the dialogs a user sees).
+void installLook();
 
 // The program's version, shown by the splash and About windows.
 constexpr int kVersionMajor = 3;

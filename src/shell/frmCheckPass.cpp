@@ -68,6 +68,21 @@ bool frmCheckPass::eventFilter(QObject* watched, QEvent* event)
     return QWidget::eventFilter(watched, event);
 }
 
+void frmCheckPass::Request(const QString& operation, const QString& caption)
+{
+    modGeneral::PendingOperation = operation;
+    if (auto* w = qobject_cast<frmCheckPass*>(Windows::load(kName))) {
+        w->lblCaption->setText(caption);
+        Windows::show(kName);
+    }
+}
+
+void frmCheckPass::RequestOptions()
+{
+    if (Windows::isRegistered(QStringLiteral("frmOptions")))
+        Request(QStringLiteral("options"), QStringLiteral(" 修改系统配置首先必须通过权限检查 "));
+}
+
 void frmCheckPass::lblButton_Click(int index)
 {
     if (index == 0)

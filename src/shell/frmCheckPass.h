@@ -18,6 +18,12 @@ class frmCheckPass : public QWidget
 public:
     frmCheckPass();
 
+    // Asks for the special-operation password before operation (sets PendingOperation, puts
+    // caption into lblCaption, shows the window).
+    static void Request(const QString& operation, const QString& caption);
+    // The request of the settings window (the menu's and the document-template chooser's).
+    static void RequestOptions();
+
     QLabel* lblCaption = nullptr;
     QLabel* Label1 = nullptr;
     QLineEdit* txtPass = nullptr;

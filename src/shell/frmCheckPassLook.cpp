@@ -46,6 +46,8 @@ QLabel* setUpWindow(QWidget* window, int widthTwips, int heightTwips, const QStr
         row->setObjectName(QStringLiteral("Label2_") + QString::number(i));
         row->setGeometry(Twips::rect(60, 60 + i * 90, widthTwips - 120, 150));
         row->setStyleSheet(QStringLiteral("color: rgb(128,128,128); font-size: 7px;"));
+        // A pattern that fills its strip and is cut at the strip's edge on purpose.
+        row->setProperty("decorativePattern", true);
     }
     auto* line = new QFrame(window);
     line->setObjectName(QStringLiteral("Line1"));

@@ -246,7 +246,11 @@ void frmCover::Timer1_Timer()
         setLoading(QStringLiteral("正在检查目标数据库"));
         break;
     case 7:
+        RemoveStaleTemporaries();
         if (QFileInfo(DatabasePath()).isFile()) {
+            // A file damaged anywhere is refused here, before a window shows part of it.
+            if (!CheckDatabase())
+                break;  // the program ends
             setLoading(QStringLiteral("找到目标数据库"));
             DatabaseFound = true;
         } else {

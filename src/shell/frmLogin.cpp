@@ -3,6 +3,7 @@
 #include "core/Twips.h"
 #include "core/modGeneral.h"
 #include "platform/Dialogs.h"
+#include "platform/Files.h"
 #include "platform/Paths.h"
 #include "platform/Profile.h"
 #include "platform/Shell.h"
@@ -21,10 +22,8 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QScreen>
-#include <QUuid>
 #include <QWindow>
 
-#include <cstdio>
 
 using namespace modGeneral;
 
@@ -51,14 +50,23 @@ bool hasUserFolder(const QString& user)
     return QFileInfo(userFolderOf(user)).isDir();
 }
 
-// A value of the user store; nothing when the store cannot be read or lacks the entry, so a
-// damaged store never passes for "no password".
+// A value of the user store; nothing when the store cannot be read whole (it cannot be
+// opened, or some line is damaged) or lacks the entry, so a damaged store never passes for
+// "no password".
 std::optional<QString> storeValue(const QString& section, const QString& key)
 {
     QFile f(Paths::userStorePath());
     if (!f.open(QIODevice::ReadOnly))
         return std::nullopt;
-    return IniDocument::fromBytes(f.readAll()).value(section, key);
+    const IniDocument store = IniDocument::fromBytes(f.readAll());
+    if (store.damaged())
+        return std::nullopt;
+    return store.value(section, key);
+}
+
+bool storeHasSection(const QString& section)
+{
+    return Profile::sections(Paths::userStorePath()).contains(section, Qt::CaseInsensitive);
 }
 
 bool storeUnreadable()
@@ -66,20 +74,6 @@ bool storeUnreadable()
     const QString path = Paths::userStorePath();
     QFile f(path);
     return QFileInfo::exists(path) && !f.open(QIODevice::ReadOnly);
-}
-
-// Copies beside the target first and renames it into place, so a failed copy leaves nothing.
-bool copyFileSafely(const QString& from, const QString& to)
-{
-    const QString temp = to + QStringLiteral(".part-") + QUuid::createUuid().toString(QUuid::Id128);
-    if (!QFile::copy(from, temp))
-        return false;
-    QFile::setPermissions(temp, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    if (std::rename(QFile::encodeName(temp).constData(), QFile::encodeName(to).constData()) != 0) {
-        QFile::remove(temp);
-        return false;
-    }
-    return true;
 }
 
 QLabel* makeLabel(QWidget* parent, const QString& name, const QString& text, const QRect& twipsRect)
@@ -136,6 +130,7 @@ frmLogin::frmLogin()
     for (QLabel* l : Label2) {
         l->setStyleSheet(QStringLiteral("color: rgb(128,128,128);"));
         l->setAttribute(Qt::WA_TransparentForMouseEvents);
+        l->setProperty("decorativePattern", true);  // cut at the window's edge on purpose
     }
     Label1 = makeLabel(this, QStringLiteral("Label1"), QStringLiteral(" 系统登录 "), Twips::rect(1245, 90, 1395, 270));
     Label1->setAlignment(Qt::AlignCenter);
@@ -309,12 +304,12 @@ void frmLogin::EnsureDefaultUser()
     QString folder = userFolderOf(kDefaultUser);
     if (!QFileInfo(folder).isDir()) {
         folder = Paths::join(root, kDefaultUser);
-        QDir().mkpath(folder);
+        Files::makePrivateFolder(folder);
     }
     QString templates = Paths::findCaseInsensitive(Paths::join(folder, QStringLiteral("Template")));
     if (!QFileInfo(templates).isDir()) {
         templates = Paths::join(folder, QStringLiteral("Template"));
-        QDir().mkpath(templates);
+        Files::makePrivateFolder(templates);
     }
 
     if (QFileInfo::exists(Paths::findCaseInsensitive(Paths::join(folder, QStringLiteral("file.dat"))))) {
@@ -329,11 +324,15 @@ void frmLogin::EnsureDefaultUser()
         return;
     }
 
-    // "Default" joins the users already listed; their sections stay untouched.
+    // "Default" joins the users already listed; their sections stay untouched. A Default
+    // section that exists keeps its passwords: a damaged list or a renamed folder never
+    // resets them to the empty login password.
     QStringList users = UserList();
     if (!users.contains(kDefaultUser, Qt::CaseInsensitive))
         users << kDefaultUser;
     WriteUserList(users);
+    if (storeHasSection(kDefaultUser))
+        return;
     WriteUserInfo(kDefaultUser, QStringLiteral("Login"), EncodePassword(QString()));
     WriteUserInfo(kDefaultUser, QStringLiteral("Modify"),
                   EncodePassword(Paths::installationSetting(QStringLiteral("DefaultSpecialPassword"))));
@@ -361,7 +360,7 @@ bool frmLogin::createDefaultUserFiles(const QString& folder, const QString& temp
         // A template the user already keeps there is not replaced.
         if (QFileInfo::exists(Paths::findCaseInsensitive(c.target)))
             continue;
-        if (!copyFileSafely(c.source, c.target))
+        if (!Files::copyToNew(c.source, c.target))
             return false;
     }
     return true;

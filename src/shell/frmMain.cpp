@@ -5,6 +5,7 @@
 #include "core/modResizeForm.h"
 #include "core/Twips.h"
 #include "platform/Dialogs.h"
+#include "platform/Files.h"
 #include "platform/Paths.h"
 #include "platform/Shell.h"
 #include "registers/common/window/RecordWindowBase.h"
@@ -38,7 +39,6 @@
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
 #include <QUrl>
-#include <QUuid>
 
 #include <cmath>
 #include <filesystem>
@@ -47,7 +47,6 @@ namespace {
 
 using modGeneral::ReadIni;
 
-const QString kStructureMarker = QStringLiteral("040404，25，30，28");
 constexpr int kAlarmInterval = 20000;
 
 QPointer<frmMain> g_instance;
@@ -91,17 +90,8 @@ bool replaceFile(const QString& from, const QString& to, Db::Error* error)
 // Copies from over to: the copy is written beside the target and then swapped in.
 bool copyOver(const QString& from, const QString& to, Db::Error* error)
 {
-    const QString temp = to + QStringLiteral(".part-") + QUuid::createUuid().toString(QUuid::Id128);
-    std::error_code ec;
-    std::filesystem::copy_file(fsPath(from), fsPath(temp), ec);
-    if (ec)
-        return failWith(error, ec);
-    QFile::setPermissions(temp, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    if (!replaceFile(temp, to, error)) {
-        QFile::remove(temp);
-        return false;
-    }
-    return true;
+    QString message;
+    return Files::copyAtomically(from, to, &message) || failWith(error, -1, message);
 }
 
 // A date as the settings file holds it ("yyyy-mm-dd", also "/" or "." between; a time after
@@ -466,6 +456,8 @@ void frmMain::buildToolbar()
                                   u'～', u'、'})
         symbols.append({QString(), QString(QChar(symbol))});
     dropDown(17, symbols);
+    // The bar keeps its designed height unless the buttons' icon and caption need more.
+    Toolbar1->setFixedHeight(std::max(Twips::toPixels(810), Toolbar1->sizeHint().height()));
 }
 
 void frmMain::buildStatusBar()
@@ -565,7 +557,7 @@ void frmMain::Form_Load()
     button(4)->setVisible(DrawingEnabled);
     setWindowTitle(QStringLiteral("Ledgerkeeper"));
 
-    if (ReadIni(QStringLiteral("Other"), QStringLiteral("DataStructureUpdate")) != kStructureMarker)
+    if (ReadIni(QStringLiteral("Other"), QStringLiteral("DataStructureUpdate")) != StructureMarker)
         if (QWidget* w = Windows::show(QStringLiteral("frmUpdateDBStructure")))
             CenterChildForm(this, w);
 
@@ -694,11 +686,7 @@ void frmMain::MDIForm_Resize()
 
 void frmMain::GuardedOperation(const QString& operation, const QString& caption)
 {
-    modGeneral::PendingOperation = operation;
-    if (auto* w = qobject_cast<frmCheckPass*>(Windows::load(QStringLiteral("frmCheckPass")))) {
-        w->lblCaption->setText(caption);
-        Windows::show(QStringLiteral("frmCheckPass"));
-    }
+    frmCheckPass::Request(operation, caption);
 }
 
 void frmMain::M_Sys_UserSet_Click()
@@ -715,8 +703,7 @@ void frmMain::M_Sys_UserSet_Click()
 
 void frmMain::M_Sys_Options_Click()
 {
-    if (Windows::isRegistered(QStringLiteral("frmOptions")))
-        GuardedOperation(QStringLiteral("options"), QStringLiteral(" 修改系统配置首先必须通过权限检查 "));
+    frmCheckPass::RequestOptions();
 }
 
 void frmMain::m_sys_UpdateDBStructure_Click()

@@ -1,9 +1,11 @@
 // The user's database file: its masked signature, OpenDatabase with its year list, option
 // flags and folders, the failure path, compaction and the automatic backup copy.
 #include "core/modGeneral.h"
+#include "platform/Clock.h"
 #include "platform/Paths.h"
 #include "shell/frmShowInfo.h"
 #include "support/AppFixture.h"
+#include "support/Bytes.h"
 #include "support/OrdinaryUser.h"
 #include "support/SampleData.h"
 
@@ -16,11 +18,6 @@ namespace {
 
 const QString kFormatError = QStringLiteral("数据库格式错误，程序无法运行！");
 
-QByteArray fileBytes(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
 
 void putFile(const QString& path, const QByteArray& bytes)
 {
@@ -123,6 +120,10 @@ TEST_F(DatabaseFileTest, OpenDatabaseOpensAMaskedFileUnmaskedAndMakesTheFolders)
     QStringList folders = QDir(userFolder()).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
     folders.sort();
     EXPECT_EQ(folders, (QStringList{QStringLiteral("Template"), QStringLiteral("backup"), QStringLiteral("rf")}));
+    // The user's folders are private, those made now and those that were there.
+    EXPECT_EQ(OrdinaryUser::modeOf(userFolder()), 0700u);
+    for (const QString& f : folders)
+        EXPECT_EQ(OrdinaryUser::modeOf(userFolder() + u'/' + f), 0700u) << f.toStdString();
     EXPECT_TRUE(dialogs.shown.isEmpty());
     EXPECT_EQ(shell.endCount, 0);
 
@@ -277,6 +278,50 @@ TEST_F(CompactTest, AStaleTargetOfAnEarlierRunIsReplaced)
     EXPECT_TRUE(dialogs.shown.isEmpty());
     ASSERT_TRUE(UnmaskDatabaseHeader(target()));
     EXPECT_EQ(rowsIn(target()), 100);
+}
+
+// The user-run compaction into Backup/file.dat: the previous copy stays in place until the
+// finished new one is renamed over it, and leftovers of interrupted runs are cleared first.
+TEST_F(CompactTest, ThePreviousCopyIsReplacedOnlyByTheFinishedOne)
+{
+    const QString folder = userFolder() + QStringLiteral("/Backup");
+    const QString backup = folder + QStringLiteral("/file.dat");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    putFile(backup, "previous copy");
+    const QString stale = backup + QStringLiteral(".part-999999999-0123456789abcdef0123456789abcdef");
+    putFile(stale, "an interrupted copy");
+    putFile(stale + QStringLiteral("-journal"), "its journal");
+    putFile(folder + QStringLiteral("/notes.txt"), "the user's own");
+
+    // Half a second into the pause after the copy is made (1.5 s + 1 s).
+    QByteArray midway;
+    Clock::Timer probe;
+    probe.setInterval(2500);
+    QObject::connect(&probe, &Clock::Timer::timeout, [&] {
+        midway = fileBytes(backup);
+        probe.setEnabled(false);
+    });
+    probe.setEnabled(true);
+    EXPECT_TRUE(CompactDatabase(backup));
+    EXPECT_EQ(midway, QByteArray("previous copy"));
+    EXPECT_EQ(fileBytes(backup).left(15), QByteArray("format 3 sqlite"));
+    EXPECT_EQ(OrdinaryUser::modeOf(backup), 0600u);
+    QStringList left = QDir(folder).entryList(QDir::Files | QDir::Hidden);
+    left.sort();
+    EXPECT_EQ(left, (QStringList{QStringLiteral("file.dat"), QStringLiteral("notes.txt")}));
+}
+
+TEST_F(CompactTest, AFailedCompactionKeepsThePreviousCopy)
+{
+    const QString folder = userFolder() + QStringLiteral("/Backup");
+    const QString backup = folder + QStringLiteral("/file.dat");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    putFile(backup, "previous copy");
+    putFile(dbPath(), QByteArray(4096, 'x'));  // no database: the copy fails
+    EXPECT_FALSE(CompactDatabase(backup));
+    ASSERT_EQ(dialogs.shown.size(), 1);
+    EXPECT_EQ(fileBytes(backup), QByteArray("previous copy"));
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("file.dat")});
 }
 
 TEST_F(CompactTest, FailuresAreShownAndLeaveTheDatabaseInPlace)

@@ -40,7 +40,9 @@ TEST_F(SettingsTest, NamesMatchWithoutRegardToCaseAndValuesAreTrimmed)
     EXPECT_EQ(ReadIni(QStringLiteral("no-rule"), QStringLiteral("linksymbol")), QStringLiteral("-"));
     ASSERT_TRUE(WriteIni(QStringLiteral("NO-RULE"), QStringLiteral("LINKSYMBOL"), QStringLiteral("~")));
     EXPECT_EQ(ReadIni(QStringLiteral("No-Rule"), QStringLiteral("LinkSymbol")), QStringLiteral("~"));
-    EXPECT_EQ(kdBytes().count("LINKSYMBOL="), 1);
+    // The key keeps the spelling it was first stored under.
+    EXPECT_EQ(kdBytes().count("LinkSymbol="), 1);
+    EXPECT_FALSE(kdBytes().contains("LINKSYMBOL="));
     EXPECT_EQ(ReadIni(QStringLiteral("No-Rule"), QStringLiteral("Missing")), QString());
 }
 
@@ -118,12 +120,14 @@ TEST_F(SettingsTest, AShorterChunkedValueOverALongerOneReadsBackAlone)
 
 TEST_F(SettingsTest, BlanksAndQuotesAtPieceBordersSurvive)
 {
-    // Piece 1 ends in a blank, piece 2 begins with one, piece 3 is a quoted text.
+    // Piece 1 ends in a blank, piece 2 begins with one, piece 3 is a quoted text, piece 4 one in
+    // single quotes.
     const QString value = QString(29, QChar(u'a')) + QStringLiteral(" ,") + QString(28, QChar(u'b')) + u' ' +
-                          QStringLiteral("\"cc\"");
-    ASSERT_EQ(value.size(), 64);
+                          u'"' + QString(28, QChar(u'c')) + u'"' + QStringLiteral("'ee'");
+    ASSERT_EQ(value.size(), 94);
     ASSERT_TRUE(WriteChunkedIni(QStringLiteral("AutoFillItem"), QStringLiteral("List"), value));
     EXPECT_EQ(ReadChunkedIni(QStringLiteral("autofillitem"), QStringLiteral("list")), value);
+    EXPECT_TRUE(kdBytes().contains("List^4=\"'ee'\"\r\n"));
 }
 
 TEST_F(SettingsTest, TheStoredCountIsReadAsARoundedLeadingNumber)

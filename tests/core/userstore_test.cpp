@@ -5,6 +5,8 @@
 #include "support/Bytes.h"
 #include "support/OrdinaryUser.h"
 
+#include <sodium.h>
+
 #include <QDir>
 #include <QFile>
 
@@ -88,6 +90,43 @@ TEST_F(UserStoreTest, PasswordsAreStoredAsSaltedHashesAndVerified)
     // A stored form that is not a hash (an old encoding, a damaged store) refuses everything.
     EXPECT_FALSE(VerifyPassword(QStringLiteral("abc"), QStringLiteral("abc")));
     EXPECT_FALSE(VerifyPassword(QStringLiteral("12"), QStringLiteral("-4612")));
+}
+
+// The check runs the stored hash's own costs: a stored hash that asks for more than this
+// program writes is refused before any hashing, so an edited store cannot hold the login.
+TEST_F(UserStoreTest, StoredHashesCostlierThanTheWrittenOnesAreRefusedAtOnce)
+{
+    ASSERT_GE(sodium_init(), 0);
+    auto hashWith = [](unsigned long long passes, size_t memory) {
+        char out[crypto_pwhash_STRBYTES];
+        const char pw[] = "PebbleHarbor";
+        EXPECT_EQ(crypto_pwhash_str(out, pw, sizeof pw - 1, passes, memory), 0);
+        return QString::fromLatin1(out);
+    };
+    const QString written = EncodePassword(QStringLiteral("PebbleHarbor"));
+    // Cheaper than written: still a valid hash of this program's kind.
+    EXPECT_TRUE(VerifyPassword(QStringLiteral("PebbleHarbor"), hashWith(1, 8 * 1024 * 1024)));
+
+    const struct {
+        const char* what;
+        QString stored;
+    } refused[] = {
+        // Real hashes of the right password, one step above the written costs.
+        {"one more pass", hashWith(crypto_pwhash_OPSLIMIT_INTERACTIVE + 1, crypto_pwhash_MEMLIMIT_INTERACTIVE)},
+        {"twice the memory", hashWith(crypto_pwhash_OPSLIMIT_INTERACTIVE, 2 * crypto_pwhash_MEMLIMIT_INTERACTIVE)},
+        // Edited costs that would take hours or gigabytes.
+        {"2^32-1 passes", QString(written).replace(QStringLiteral(",t=2,"), QStringLiteral(",t=4294967295,"))},
+        {"4 GiB", QString(written).replace(QStringLiteral("m=65536,"), QStringLiteral("m=4194304,"))},
+        {"four lanes", QString(written).replace(QStringLiteral(",p=1$"), QStringLiteral(",p=4$"))},
+        {"another kind", QString(written).replace(QStringLiteral("$argon2id$"), QStringLiteral("$argon2i$"))},
+        {"a cost that is no number", QString(written).replace(QStringLiteral(",t=2,"), QStringLiteral(",t=2x,"))},
+    };
+    for (const auto& c : refused) {
+        SCOPED_TRACE(c.what);
+        ASSERT_NE(c.stored, written);
+        EXPECT_FALSE(VerifyPassword(QStringLiteral("PebbleHarbor"), c.stored));
+    }
+    EXPECT_TRUE(VerifyPassword(QStringLiteral("PebbleHarbor"), written));
 }
 
 TEST_F(UserStoreTest, TheSpecialPasswordIsRefusedWhenTheStoreLacksIt)

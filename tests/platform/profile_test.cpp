@@ -1,5 +1,5 @@
 // INI files: names without regard to case, trimmed and unquoted values, in-place replacement,
-// foreign lines kept, sections appended and deleted whole, GBK on disk, damaged files, and
+// hand-edited files (quotes, byte order mark, line ends, keys without "="), foreign lines kept, sections appended and deleted whole, GBK on disk, damaged files, and
 // writes that either happen completely or not at all.
 #include "platform/CodePage.h"
 #include "platform/Profile.h"
@@ -83,10 +83,10 @@ TEST_F(ProfileTest, WritesInPlaceKeepsForeignLinesAndAppendsNewSectionsAtTheEnd)
     ASSERT_TRUE(Profile::write(path(), QStringLiteral("LOAD"), QStringLiteral("phase"), QStringLiteral("2003,2004")));
     ASSERT_TRUE(Profile::write(path(), QStringLiteral("load"), QStringLiteral("Extra"), QStringLiteral("x")));
     ASSERT_TRUE(Profile::write(path(), QStringLiteral("Report"), QStringLiteral("ReportStyle"), QStringLiteral("style1")));
-    // The existing spelling of a replaced key stays as it was written last.
+    // A replaced key keeps the spelling it is stored under.
     EXPECT_EQ(bytes(), kVersionLine + "\r\n"
                                       "[Load]\r\n"
-                                      "phase=2003,2004\r\n"
+                                      "Phase=2003,2004\r\n"
                                       "; a comment\r\n"
                                       "LoadingYear=ALL\r\n"
                                       "Extra=x\r\n"
@@ -96,6 +96,74 @@ TEST_F(ProfileTest, WritesInPlaceKeepsForeignLinesAndAppendsNewSectionsAtTheEnd)
                                       "[Report]\r\n"
                                       "ReportStyle=style1\r\n");
     EXPECT_EQ(Profile::read(path(), QStringLiteral("Load"), QStringLiteral("Phase")), QStringLiteral("2003,2004"));
+}
+
+// Files as users bring them from other installations or edit them by hand: each row gives
+// the bytes before, what reads from them, one write, and the exact bytes after it.
+TEST_F(ProfileTest, HandEditedFilesAreReadAndRewrittenFaithfully)
+{
+    struct Read {
+        const char* section;
+        const char* key;
+        std::optional<QString> expected;
+    };
+    struct Case {
+        const char* what;
+        QByteArray before;
+        std::vector<Read> reads;
+        const char* section;
+        const char* key;
+        QString value;
+        QByteArray after;
+    };
+    const QString zhang = QStringLiteral("张三");
+    const Case cases[] = {
+        {"a replaced key keeps its stored spelling", "[No-Rule]\r\nLinkSymbol=-\r\n",
+         {{"no-rule", "LINKSYMBOL", QStringLiteral("-")}},
+         "no-rule", "linksymbol", QStringLiteral("~"), "[No-Rule]\r\nLinkSymbol=~\r\n"},
+        {"one pair of single quotes goes as double quotes do",
+         "[Login]\r\nc='single'\r\ns=' x '\r\nm='a\"\r\nq=\"'both'\"\r\n",
+         {{"Login", "c", QStringLiteral("single")},
+          {"Login", "s", QStringLiteral(" x ")},
+          {"Login", "m", QStringLiteral("'a\"")},
+          {"Login", "q", QStringLiteral("'both'")}},
+         "Login", "c", QStringLiteral("plain"), "[Login]\r\nc=plain\r\ns=' x '\r\nm='a\"\r\nq=\"'both'\"\r\n"},
+        {"a value in quotes is written between double quotes", "[Login]\r\n", {},
+         "Login", "UserCo", QStringLiteral("'abc'"), "[Login]\r\nUserCo=\"'abc'\"\r\n"},
+        {"a value in double quotes keeps them", "[Login]\r\n", {},
+         "Login", "UserCo", QStringLiteral("\"abc\""), "[Login]\r\nUserCo=\"\"abc\"\"\r\n"},
+        {"a value that begins or ends with a blank is quoted", "[Login]\r\n", {},
+         "Login", "UserName", QStringLiteral(" a b"), "[Login]\r\nUserName=\" a b\"\r\n"},
+        {"a quote inside, or a lone quote, needs no quotes", "[No-Rule]\r\n", {},
+         "No-Rule", "NoEndSymbol", QStringLiteral("\""), "[No-Rule]\r\nNoEndSymbol=\"\r\n"},
+        {"a key line without = is that key, empty", "[A]\r\nnoeq\r\n; comment\r\n",
+         {{"A", "NOEQ", QString()}, {"A", "; comment", std::nullopt}},
+         "a", "NoEq", QStringLiteral("1"), "[A]\r\nnoeq=1\r\n; comment\r\n"},
+        {"a byte order mark does not hide the first section", "\xEF\xBB\xBF[Load]\r\nPhase=2004\r\n",
+         {{"Load", "Phase", QStringLiteral("2004")}},
+         "LOAD", "LoadingYear", QStringLiteral("ALL"), "\xEF\xBB\xBF[Load]\r\nPhase=2004\r\nLoadingYear=ALL\r\n"},
+        {"a file with the mark is UTF-8 text", "\xEF\xBB\xBF[Login]\r\nUserName=\xE5\xBC\xA0\r\n",
+         {{"Login", "UserName", QStringLiteral("张")}},
+         "Login", "UserName", zhang, "\xEF\xBB\xBF[Login]\r\nUserName=" + zhang.toUtf8() + "\r\n"},
+        {"CR alone ends a line", "[Load]\rPhase=2004\rLoadingYear=ALL\r[Tips]\rShow=1",
+         {{"Load", "LoadingYear", QStringLiteral("ALL")}, {"Tips", "Show", QStringLiteral("1")}},
+         "Load", "Phase", QStringLiteral("2005"), "[Load]\r\nPhase=2005\r\nLoadingYear=ALL\r\n[Tips]\r\nShow=1\r\n"},
+        {"damaged lines that read alike are each kept", "[A]\r\n\xFF\r\n\x94\r\nk=1\r\n", {},
+         "A", "k", QStringLiteral("2"), "[A]\r\n\xFF\r\n\x94\r\nk=2\r\n"},
+        {"a damaged line and a sound one that read alike", bytesOf("[A]\r\nn=a\x00" "b\r\nm=a b\r\n"),
+         {{"A", "m", QStringLiteral("a b")}},
+         "A", "k", QStringLiteral("1"), bytesOf("[A]\r\nn=a\x00" "b\r\nm=a b\r\nk=1\r\n")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        put(c.before);
+        for (const Read& r : c.reads)
+            EXPECT_EQ(Profile::find(path(), QString::fromLatin1(r.section), QString::fromLatin1(r.key)), r.expected)
+                << r.key;
+        ASSERT_TRUE(Profile::write(path(), QString::fromLatin1(c.section), QString::fromLatin1(c.key), c.value));
+        EXPECT_EQ(bytes(), c.after);
+        EXPECT_EQ(Profile::find(path(), QString::fromLatin1(c.section), QString::fromLatin1(c.key)), c.value);
+    }
 }
 
 TEST_F(ProfileTest, RemovesWholeSectionsAndKeysAndCreatesNothingWhenThereIsNothingToRemove)
@@ -176,12 +244,17 @@ TEST_F(ProfileTest, WriteIntoReadOnlyFolderOrUnreadableFileFailsAndChangesNothin
         EXPECT_FALSE(Profile::removeSection(path(QStringLiteral("ro/kd.ini")), QStringLiteral("A")));
         // A file that cannot be read is not replaced by the one key written.
         EXPECT_FALSE(Profile::write(path(QStringLiteral("locked.ini")), QStringLiteral("B"), QStringLiteral("j"), QStringLiteral("2")));
+        // Nor is a file made read-only, although its folder is writable.
+        ASSERT_TRUE(OrdinaryUser::setMode(path(QStringLiteral("kd.ini")), 0444));
+        EXPECT_FALSE(Profile::write(path(), QStringLiteral("A"), QStringLiteral("k"), QStringLiteral("2")));
+        OrdinaryUser::setMode(path(QStringLiteral("kd.ini")), 0600);
 
         OrdinaryUser::setMode(path(QStringLiteral("ro")), 0755);
         OrdinaryUser::setMode(path(QStringLiteral("locked.ini")), 0600);
     }
     EXPECT_EQ(bytes(QStringLiteral("ro/kd.ini")), original);
     EXPECT_EQ(bytes(QStringLiteral("locked.ini")), original);
+    EXPECT_EQ(bytes(), original);
     EXPECT_EQ(QDir(path(QStringLiteral("ro"))).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("kd.ini")});
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), before);
 }

@@ -2,6 +2,7 @@
 // into the record's folder under rf, and the path safety around record numbers.
 #include "registers/common/LinkedFiles.h"
 #include "registers_common/RegisterFixture.h"
+#include "support/OrdinaryUser.h"
 
 #include <QDir>
 #include <QFile>
@@ -160,9 +161,12 @@ TEST_F(LinkTest, EachCopyReportsItsOwnFolder)
 {
     ASSERT_TRUE(writeFile(src("a.doc")));
     ASSERT_TRUE(writeFile(src("b.doc")));
+    ASSERT_TRUE(OrdinaryUser::setMode(src("b.doc"), 0644));
     ASSERT_TRUE(writeFile(rf() + QStringLiteral("/005/a.doc"), "kept"));
     const auto items = CopyLinkedFiles({src("a.doc"), src("b.doc")}, QStringLiteral("005"));
     EXPECT_EQ(items, (QList<LinkItem>{{"a.doc", source.path() + u'/'}, {"b.doc", "005/"}}));
+    // The copy is private whatever the source's mode.
+    EXPECT_EQ(OrdinaryUser::modeOf(rf() + QStringLiteral("/005/b.doc")), 0600u);
     ASSERT_EQ(dialogs.shown.size(), 1);
     EXPECT_EQ(dialogs.shown[0].text, S("复制文件失败，采用源路径！     "));
 

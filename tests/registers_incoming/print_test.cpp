@@ -5,17 +5,28 @@
 
 #include <QDir>
 
+#include <utility>
+
 using namespace modGeneral;
 
 class PrintTest : public IncomingFixture
 {
 protected:
+    // The printing subsystem's own hooks are set aside: these tests watch the calls.
+    void SetUp() override
+    {
+        IncomingFixture::SetUp();
+        m_savedTemplateHook = std::exchange(RecordPrinting::PrintWithTemplate, nullptr);
+        m_savedWordHook = std::exchange(RecordPrinting::PrintRecordToWord, nullptr);
+    }
     void TearDown() override
     {
-        RecordPrinting::PrintWithTemplate = nullptr;
-        RecordPrinting::PrintRecordToWord = nullptr;
+        RecordPrinting::PrintWithTemplate = m_savedTemplateHook;
+        RecordPrinting::PrintRecordToWord = m_savedWordHook;
         IncomingFixture::TearDown();
     }
+    decltype(RecordPrinting::PrintWithTemplate) m_savedTemplateHook;
+    decltype(RecordPrinting::PrintRecordToWord) m_savedWordHook;
     void setStyle(const QString& style) { WriteIni(QStringLiteral("Report"), QStringLiteral("ReportStyle"), style); }
     // Two types with two classes each, and a prefix per class.
     void twoTypes()
@@ -45,8 +56,8 @@ TEST_F(PrintTest, StylesWithoutATemplateReportItAndStartANewRecord)
     };
     const Case cases[] = {
         {QStringLiteral("manual_word"), QString()},
-        {QStringLiteral("MANUAL_WORD"), QStringLiteral("/tmp/none.docx")},  // no document printing in this build
-        {QStringLiteral("Manual_Draw"), QString()},                         // no designer in this build
+        {QStringLiteral("MANUAL_WORD"), QStringLiteral("/tmp/none.docx")},  // no document printing hooked
+        {QStringLiteral("Manual_Draw"), QString()},                         // no designer hooked
         {QString(), QString()},
         {QStringLiteral("style9"), QString()},
     };

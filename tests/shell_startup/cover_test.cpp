@@ -1,7 +1,9 @@
 #include "StartupFixture.h"
 
 #include "core/SettingsFile.h"
+#include "platform/Database.h"
 #include "platform/Paths.h"
+#include "support/SampleData.h"
 #include "platform/Profile.h"
 #include "shell/frmCover.h"
 
@@ -114,6 +116,67 @@ TEST_F(CoverTest, ADatabaseTheMainWindowCannotOpenStopsTheChecks)
     EXPECT_FALSE(StopSplashSteps);
 }
 
+TEST_F(CoverTest, TheDatabaseStepRemovesLeftoverTemporariesAndNothingElse)
+{
+    writeDefaultSettings();
+    QDir().mkpath(userFolder() + QStringLiteral("/Backup"));
+    const QString owner = QStringLiteral(".part-999999999-0123456789abcdef0123456789abcdef");
+    // One of each kind an interrupted write leaves, each with a file of the user's beside it.
+    const QStringList leftovers{
+        userFolder() + QStringLiteral("/Backup/file.dat") + owner,                    // compaction
+        userFolder() + QStringLiteral("/Backup/file.dat") + owner + QStringLiteral("-journal"),
+        userFolder() + QStringLiteral("/~file.dat") + owner,                          // compaction at exit
+        userFolder() + QStringLiteral("/~file.da") + owner,                           // its safety copy
+        userFolder() + QStringLiteral("/kd.ini") + owner,                             // settings
+        userFolder() + QStringLiteral("/kd.ini.QwErTy"),                              // settings, earlier naming
+        home() + QStringLiteral("/system/QX200.swz") + owner,                         // user store
+        home() + QStringLiteral("/kdnotice.ini") + owner,                             // alarm file
+    };
+    const QStringList foreign{userFolder() + QStringLiteral("/Backup/mine.part-2024"),
+                              userFolder() + QStringLiteral("/kd.ini.backup"),
+                              home() + QStringLiteral("/system/notes.txt")};
+    for (const QString& f : leftovers + foreign)
+        writeFile(f, "x");
+
+    openCover();
+    clock.advance(300);
+    for (const QString& f : leftovers)
+        EXPECT_TRUE(QFileInfo::exists(f)) << f.toStdString();  // nothing before the step
+    clock.advance(300);
+    for (const QString& f : leftovers)
+        EXPECT_FALSE(QFileInfo::exists(f)) << f.toStdString();
+    for (const QString& f : foreign)
+        EXPECT_TRUE(QFileInfo::exists(f)) << f.toStdString();
+}
+
+TEST_F(CoverTest, ADatabaseDamagedInTheMiddleIsRefusedAtTheDatabaseStep)
+{
+    writeDefaultSettings();
+    ASSERT_TRUE(Db::open(QStringLiteral("fill"), dbPath(), false));
+    ASSERT_TRUE(fillInfile(Db::connection(QStringLiteral("fill")), 2000));
+    Db::close(QStringLiteral("fill"));
+    // The file keeps its full length; one page in the middle is overwritten.
+    QFile f(dbPath());
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+    const QByteArray header = f.read(100);
+    const int pageSize = (quint8(header[16]) << 8) | quint8(header[17]);
+    const qint64 pages = f.size() / pageSize;
+    ASSERT_GT(pages, 10);
+    ASSERT_TRUE(f.seek(pages / 2 * pageSize));
+    f.write(QByteArray(pageSize, '\xA5'));
+    f.close();
+
+    frmCover* w = openCover();
+    clock.advance(600);
+    EXPECT_EQ(dialogs.lastText(), QStringLiteral("数据库格式错误，程序无法运行！"));
+    EXPECT_EQ(dialogs.shown.size(), 1);
+    clock.advance(1500);
+    EXPECT_EQ(w->CheckStep, 7);
+    EXPECT_EQ(shownMainWindow(), nullptr);
+    EXPECT_FALSE(splashOpen());
+    EXPECT_GE(shell.endCount, 1);
+}
+
 TEST_F(CoverTest, IncompleteSettingsWarnButTheMainWindowOpens)
 {
     const struct {
@@ -176,7 +239,10 @@ TEST_F(CoverTest, AMissingSettingsFileAsksForTheDefaults)
     EXPECT_NE(shownMainWindow(), nullptr);
     clock.advance(1500);
     EXPECT_TRUE(Windows::isLoaded(QStringLiteral("frmTip")));
-    // A default file has no version line and stays as it is.
+    // A default file has no version line and stays as it is; the structure window, which the main
+    // window opened since the marker was missing, added the marker to the current database.
+    EXPECT_EQ(ReadIni(QStringLiteral("Other"), QStringLiteral("DataStructureUpdate")), StructureMarker);
+    Profile::removeKey(kdIni(), QStringLiteral("Other"), QStringLiteral("DataStructureUpdate"));
     EXPECT_EQ(readFile(kdIni()), written);
 }
 

@@ -2,6 +2,7 @@
 
 #include "platform/Paths.h"
 #include "platform/Profile.h"
+#include "support/OrdinaryUser.h"
 #include "shell/frmCover.h"
 
 #include <QLockFile>
@@ -38,13 +39,16 @@ protected:
 
 TEST_F(LoginTest, FirstRunCreatesTheDefaultUserAndLogsInWithAnEmptyPassword)
 {
-    removeStore();
+    QDir(home() + QStringLiteral("/system")).removeRecursively();
     removeDefaultFolder();
     frmLogin* w = openLogin();
 
     clickArrow(w);
     for (const QString& f : kSeedCopies)
         EXPECT_TRUE(QFileInfo(userFolder() + u'/' + f).isFile()) << f.toStdString();
+    for (const QString& folder : {userFolder(), userFolder() + QStringLiteral("/Template"), home() + QStringLiteral("/system")})
+        EXPECT_EQ(OrdinaryUser::modeOf(folder), 0700u) << folder.toStdString();
+    EXPECT_EQ(OrdinaryUser::modeOf(userFolder() + QStringLiteral("/file.dat")), 0600u);
     expectDefaultUserEntries();
     EXPECT_EQ(UserList(), QStringList{QStringLiteral("Default")});
     // The popup was built from the list read before the user was made.
@@ -85,6 +89,7 @@ TEST_F(LoginTest, AVanishedDefaultFolderIsRebuiltWithoutDroppingOtherUsers)
     QDir().mkpath(home() + QStringLiteral("/Li"));
     WriteUserList({QStringLiteral("Li"), QStringLiteral("Default")});
     WriteUserInfo(QStringLiteral("Default"), QStringLiteral("Login"), EncodePassword(QStringLiteral("old")));
+    const QString modify = ReadUserInfo(QStringLiteral("Default"), QStringLiteral("Modify"));
     removeDefaultFolder();
     frmLogin* w = openLogin();
 
@@ -93,7 +98,9 @@ TEST_F(LoginTest, AVanishedDefaultFolderIsRebuiltWithoutDroppingOtherUsers)
     EXPECT_EQ(UserList(), (QStringList{QStringLiteral("Li"), QStringLiteral("Default")}));
     for (const QString& f : kSeedCopies)
         EXPECT_TRUE(QFileInfo(userFolder() + u'/' + f).isFile()) << f.toStdString();
-    expectDefaultUserEntries();  // both passwords reset
+    // The existing section keeps both passwords: no empty password gets in.
+    EXPECT_TRUE(VerifyPassword(QStringLiteral("old"), ReadUserInfo(QStringLiteral("Default"), QStringLiteral("Login"))));
+    EXPECT_EQ(ReadUserInfo(QStringLiteral("Default"), QStringLiteral("Modify")), modify);
 
     // The stale item leads to the missing-folder message; the next click lists the user again.
     chooseUser(w, QStringLiteral("用户文件夹被删除"));
@@ -117,6 +124,58 @@ TEST_F(LoginTest, ADamagedStoreWithTheDatabaseInPlaceRewritesTheEntriesOnly)
 
     clickArrow(w);
     EXPECT_EQ(captions(w), QStringList{QStringLiteral("默认")});
+}
+
+TEST_F(LoginTest, ADamagedUserListNeverResetsTheStoredPasswords)
+{
+    const struct {
+        const char* name;
+        QByteArray (*damage)(QByteArray);
+    } cases[] = {
+        {"one bad byte in the list", [](QByteArray b) { return b.replace("UserName=Default", "UserName=Def\x94" "ault"); }},
+        {"CR line ends only", [](QByteArray b) { return b.replace("\r\n", "\r"); }},
+        {"an emptied list", [](QByteArray b) { return b.replace("UserName=Default", "UserName="); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        removeStore();
+        WriteUserList({QStringLiteral("Default")});
+        givePassword(QStringLiteral("secret"));
+        WriteUserInfo(QStringLiteral("Default"), QStringLiteral("Modify"), EncodePassword(QStringLiteral("special")));
+        const QString login = ReadUserInfo(QStringLiteral("Default"), QStringLiteral("Login"));
+        const QString modify = ReadUserInfo(QStringLiteral("Default"), QStringLiteral("Modify"));
+        writeFile(storePath(), c.damage(readFile(storePath())));
+        shell.endCount = 0;
+        frmLogin* w = openLogin();
+        // The popup as the user works it: a name the damage made is chosen, found without a
+        // folder and dropped, and the arrow is clicked again.
+        clickArrow(w);
+        const QString first = captions(w).value(0);
+        if (!first.isEmpty() && first != QStringLiteral("默认"))
+            chooseUser(w, first);
+        clickArrow(w);
+        EXPECT_EQ(Profile::find(storePath(), QStringLiteral("Default"), QStringLiteral("Login")), login);
+        EXPECT_EQ(Profile::find(storePath(), QStringLiteral("Default"), QStringLiteral("Modify")), modify);
+
+        // An empty password does not log in, whether or not the store reads whole.
+        w->txtUserName->setText(QStringLiteral("默认"));
+        QTest::keyClick(w->txtPassword, Qt::Key_Return);
+        EXPECT_FALSE(Windows::isLoaded(QStringLiteral("frmCover")));
+        Windows::unload(QStringLiteral("frmCover"));
+        Windows::unload(QStringLiteral("frmLogin"));
+        Application::releaseSingleInstance();
+    }
+}
+
+TEST_F(LoginTest, AStoreWithADamagedLineRefusesEvenTheRightPassword)
+{
+    givePassword(QStringLiteral("secret"));
+    writeFile(storePath(), readFile(storePath()) + "[Other]\r\nName=\xFF\r\n");
+    frmLogin* w = openLogin();
+    w->txtUserName->setText(QStringLiteral("默认"));
+    typePasswordAndEnter(w, QStringLiteral("secret"));
+    EXPECT_EQ(dialogs.lastText(), QStringLiteral("用户文件夹出错或用户信息被非法更改！      \n无法登录到指定用户！"));
+    EXPECT_FALSE(Windows::isLoaded(QStringLiteral("frmCover")));
 }
 
 TEST_F(LoginTest, AMissingSeedFileEndsTheProgramBeforeAnythingIsCopied)
@@ -316,4 +375,31 @@ TEST_F(LoginTest, DrawnButtonsFollowTheMouseAndTheWindowIsDraggedByItsBackground
                         Qt::NoButton, Qt::NoModifier);
     QApplication::sendEvent(w, &release);
     EXPECT_EQ(w->pos(), before + QPoint(40, 20));
+}
+
+TEST_F(LoginTest, FirstRunIntoAnEmptyDataRootReachesTheMainWindow)
+{
+    // The program folder keeps the resources; LEDGERKEEPER_HOME names an empty folder of its own.
+    QTemporaryDir dataRoot;
+    ASSERT_TRUE(dataRoot.isValid());
+    qputenv("LEDGERKEEPER_HOME", dataRoot.path().toUtf8());
+    Paths::resetForTests();
+    Paths::setProgramFolderForTests(home());
+    ASSERT_EQ(Paths::dataRoot(), dataRoot.path());
+
+    frmLogin* w = openLogin();
+    clickArrow(w);
+    clickArrow(w);
+    chooseUser(w, QStringLiteral("默认"));
+    dialogs.answerNext(Dialogs::Answer::Yes);  // the splash offers the default settings file
+    QTest::mouseClick(w->lblButton[0], Qt::LeftButton);
+    EXPECT_FALSE(dialogs.sawText(QStringLiteral("异常错误")));
+    EXPECT_EQ(UserFolder, dataRoot.path() + QStringLiteral("/Default"));
+    for (const QString& f : kSeedCopies)
+        EXPECT_TRUE(QFileInfo(UserFolder + u'/' + f).isFile()) << f.toStdString();
+    EXPECT_TRUE(QFileInfo(dataRoot.path() + QStringLiteral("/system/QX200.swz")).isFile());
+
+    clock.advance(2700);  // the splash's nine steps
+    EXPECT_NE(shownMainWindow(), nullptr);
+    EXPECT_EQ(shell.endCount, 0);
 }

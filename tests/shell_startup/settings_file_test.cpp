@@ -54,7 +54,9 @@ TEST_F(SettingsFileTest, AnOldFileIsUpgradedToOneWithExactlyOneVersionLine)
         "UserName = 张三\r\n"
         "no key on this line\r\n"
         "[AutoFillItem]\r\n"
-        "List=同意,已阅\r\n");
+        "List=同意,已阅\r\n"
+        "[No-Rule]\r\n"
+        "LinkSymbol = - \r\n");
     const QByteArray oldBytes = CodePage::fromUnicode(old);
     writeFile(kdIni(), oldBytes);
 
@@ -81,8 +83,11 @@ TEST_F(SettingsFileTest, AnOldFileIsUpgradedToOneWithExactlyOneVersionLine)
     // Empty values are not carried over; the line without "=" holds no key.
     EXPECT_TRUE(lines.filter(QStringLiteral("UserCo")).isEmpty());
     EXPECT_TRUE(lines.filter(QStringLiteral("no key")).isEmpty());
-    // 100 ms for each of the 16 lines, then 400 ms.
-    EXPECT_EQ(clock.pausedMs(), 16 * 100 + 400);
+    // A plain key line is copied as it stands, blanks around "=" included.
+    EXPECT_TRUE(readFile(kdIni()).endsWith("\r\n[No-Rule]\r\nLinkSymbol = - \r\n"));
+    EXPECT_EQ(ReadIni(QStringLiteral("No-Rule"), QStringLiteral("LinkSymbol")), QStringLiteral("-"));
+    // 100 ms for each of the 18 lines, then 400 ms.
+    EXPECT_EQ(clock.pausedMs(), 18 * 100 + 400);
 }
 
 TEST_F(SettingsFileTest, AnUpgradeLeftHalfDoneIsNotOverwritten)

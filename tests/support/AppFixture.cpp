@@ -43,6 +43,8 @@ void AppFixture::SetUp()
     ASSERT_TRUE(m_home->isValid());
     qputenv("LEDGERKEEPER_HOME", m_home->path().toUtf8());
     Paths::resetForTests();
+    // The fixture's folder is both the program folder (a copy of the built one) and the data root.
+    Paths::setProgramFolderForTests(m_home->path());
     Shell::resetForTests();
     modGeneral::ResetState();
 

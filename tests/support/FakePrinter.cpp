@@ -47,6 +47,22 @@ std::unique_ptr<QPrinter> FakePrinter::createPrinter(Printer::Error* error)
     return printer;
 }
 
+bool FakePrinter::printFile(const QString& pdf, const QString& title, Printer::Error* error)
+{
+    if (!available) {
+        Printer::setError(error, Printer::kNoPrinter, QStringLiteral("no printer"));
+        return false;
+    }
+    if (spoolFails) {
+        Printer::setError(error, Printer::kJobFailed, QStringLiteral("打印机拒绝了打印作业"));
+        return false;
+    }
+    const QString copy = m_dir.path() + QStringLiteral("/spooled%1.pdf").arg(spooled.size() + 1);
+    QFile::copy(pdf, copy);
+    spooled.append({copy, title});
+    return true;
+}
+
 int FakePrinter::pdfPageCount(const QString& pdf)
 {
     if (!QFile::exists(pdf))

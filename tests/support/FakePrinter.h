@@ -19,9 +19,17 @@ public:
 
     QStringList jobs;                  // the PDF file of every printer object handed out
     QList<QPageLayout::Orientation> orientationsSet;
+    // Files handed to the spooler: a copy of each and its job title.
+    struct Spooled {
+        QString copy;
+        QString title;
+    };
+    QList<Spooled> spooled;
+    bool spoolFails = false;           // the spooler refuses files (error 484)
 
     bool setOrientation(QPageLayout::Orientation orientation, Printer::Error* error) override;
     std::unique_ptr<QPrinter> createPrinter(Printer::Error* error) override;
+    bool printFile(const QString& pdf, const QString& title, Printer::Error* error) override;
 
     // Pages of a PDF file, read with pdfinfo (0 when it was not written).
     static int pdfPageCount(const QString& pdf);

@@ -50,7 +50,7 @@ QString FakeDialogs::folder(QWidget*, const QString& caption, const QString&)
 
 Dialogs::FontChoice FakeDialogs::font(QWidget*, const QFont& initial, const QColor& colour)
 {
-    return {false, initial, colour};
+    return m_fonts.isEmpty() ? Dialogs::FontChoice{false, initial, colour} : m_fonts.dequeue();
 }
 
 QColor FakeDialogs::colour(QWidget*, const QColor&)

@@ -29,6 +29,8 @@ public:
     // The answer of the next multi-file open dialog.
     void filesNext(const QStringList& paths) { m_fileLists.enqueue(paths); }
     void printerAnswer(bool accept) { m_printerAccept = accept; }
+    // The choice of the next font dialog (cancelled when nothing is queued).
+    void fontNext(const QFont& font, const QColor& colour) { m_fonts.enqueue({true, font, colour}); }
 
     QList<Shown> shown;
     QStringList fileDialogCaptions;
@@ -57,6 +59,7 @@ private:
     QQueue<Dialogs::Answer> m_answers;
     QQueue<QString> m_files;
     QQueue<QStringList> m_fileLists;
+    QQueue<Dialogs::FontChoice> m_fonts;
     Dialogs::Answer m_default = Dialogs::Answer::No;
     bool m_printerAccept = false;
 };

@@ -38,3 +38,15 @@ void StandInWindows::remove(const QString& name)
     save(name);
     Windows::unregisterFactory(name);
 }
+
+void StandInWindows::restore(const QString& name)
+{
+    const auto it = m_saved.find(name);
+    if (it == m_saved.end())
+        return;
+    if (it.value())
+        Windows::registerFactory(name, it.value()->kind, it.value()->factory);
+    else
+        Windows::unregisterFactory(name);
+    m_saved.erase(it);
+}

@@ -20,6 +20,8 @@ public:
     void add(const QString& name, Windows::Kind kind, std::function<void(QWidget*)> setUp = {});
     // No window at all under this name.
     void remove(const QString& name);
+    // The real window under this name again.
+    void restore(const QString& name);
 
     QStringList log;  // names in the order their windows were created
 

@@ -2,6 +2,7 @@
 
 #include "core/modGeneral.h"
 #include "platform/Dialogs.h"
+#include "platform/Files.h"
 #include "platform/Paths.h"
 
 #include <QDir>
@@ -186,8 +187,9 @@ QList<LinkItem> CopyLinkedFiles(const QStringList& sources, const QString& folde
             continue;
         }
         const QString copy = target + u'/' + from.name;
+        // The copy is private (0600) whatever the source's mode, and never replaces a file.
         const bool copied = folderReady && IsUnderLinkRoot(copy) && !QFileInfo::exists(copy) &&
-                            !QFileInfo(copy).isSymLink() && QFile::copy(source, copy);
+                            !QFileInfo(copy).isSymLink() && Files::copyToNew(source, copy);
         if (copied) {
             result << LinkItem{from.name, listFolder};
         } else {

@@ -1,0 +1,111 @@
+// Document templates: filling a DOCX template with 20 fields, and printing one record to PDF
+// through the office suite next to a bare headless conversion of the same filled file.
+#include "platform/Office.h"
+#include "platform/WordProcessor.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QProcess>
+#include <QTemporaryDir>
+
+namespace {
+
+QByteArray documentWith20Bookmarks()
+{
+    QByteArray body;
+    for (int i = 0; i < 20; ++i)
+        body += "<w:p><w:r><w:t>字段" + QByteArray::number(i) + "：</w:t></w:r><w:bookmarkStart w:id=\"" + QByteArray::number(i) +
+                "\" w:name=\"书签" + QByteArray::number(i) + "\"/><w:r><w:t>占位</w:t></w:r><w:bookmarkEnd w:id=\"" +
+                QByteArray::number(i) + "\"/></w:p>";
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?><w:document "
+           "xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\"><w:body>" +
+           body + "</w:body></w:document>";
+}
+
+QString writeTemplate(const QTemporaryDir& dir)
+{
+    const QString path = dir.filePath(QStringLiteral("t.docx"));
+    QString error;
+    WordProcessor::writePackage(
+        path,
+        {{QStringLiteral("[Content_Types].xml"),
+          "<?xml version=\"1.0\"?><Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
+          "<Default Extension=\"rels\" ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/>"
+          "<Default Extension=\"xml\" ContentType=\"application/xml\"/><Override PartName=\"/word/document.xml\" "
+          "ContentType=\"application/vnd.openxmlformats-officedocument.wordprocessingml.document.main+xml\"/></Types>"},
+         {QStringLiteral("_rels/.rels"),
+          "<?xml version=\"1.0\"?><Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+          "<Relationship Id=\"rId1\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument\" "
+          "Target=\"word/document.xml\"/></Relationships>"},
+         {QStringLiteral("word/document.xml"), documentWith20Bookmarks()}},
+        &error);
+    return path;
+}
+
+QList<WordProcessor::Field> twentyFields()
+{
+    QList<WordProcessor::Field> fields;
+    for (int i = 0; i < 20; ++i)
+        fields.append({QStringLiteral("书签%1").arg(i), QStringLiteral("值 %1 <&>\n第二行").arg(i)});
+    return fields;
+}
+
+void BM_FillDocx20Fields(benchmark::State& state)
+{
+    QTemporaryDir dir;
+    const QString source = writeTemplate(dir);
+    const QList<WordProcessor::Field> fields = twentyFields();
+    const QString target = dir.filePath(QStringLiteral("filled.docx"));
+    for (auto _ : state) {
+        const WordProcessor::FillResult r = WordProcessor::fillTemplate(source, target, fields);
+        if (!r.ok)
+            state.SkipWithError("fill failed");
+    }
+}
+BENCHMARK(BM_FillDocx20Fields)->Unit(benchmark::kMillisecond);
+
+// The conversion of one filled copy through the program's office layer (private profile,
+// time limit), after one warm-up conversion.
+void BM_PrintRecordToPdf(benchmark::State& state)
+{
+    QTemporaryDir dir;
+    const QString filled = dir.filePath(QStringLiteral("filled.docx"));
+    WordProcessor::fillTemplate(writeTemplate(dir), filled, twentyFields());
+    QString pdf;
+    QString error;
+    if (!Office::convert(filled, QStringLiteral("pdf"), dir.path(), &pdf, &error)) {
+        state.SkipWithError("office suite not available");
+        return;
+    }
+    for (auto _ : state) {
+        QTemporaryDir work;
+        WordProcessor::fillTemplate(writeTemplate(work), work.filePath(QStringLiteral("filled.docx")), twentyFields());
+        if (!Office::convert(work.filePath(QStringLiteral("filled.docx")), QStringLiteral("pdf"), work.path(), &pdf, &error))
+            state.SkipWithError("conversion failed");
+    }
+}
+BENCHMARK(BM_PrintRecordToPdf)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// A bare "soffice --headless --convert-to pdf" of the same filled file, after one warm-up run.
+void BM_BareHeadlessConversion(benchmark::State& state)
+{
+    QTemporaryDir dir;
+    const QString filled = dir.filePath(QStringLiteral("filled.docx"));
+    WordProcessor::fillTemplate(writeTemplate(dir), filled, twentyFields());
+    const QStringList args{QStringLiteral("--headless"), QStringLiteral("--convert-to"), QStringLiteral("pdf"),
+                           QStringLiteral("--outdir"), dir.path(), filled};
+    auto convert = [&args] {
+        QProcess p;
+        p.start(QStringLiteral("soffice"), args);
+        return p.waitForFinished(120000) && p.exitCode() == 0;
+    };
+    if (!convert()) {
+        state.SkipWithError("soffice not available");
+        return;
+    }
+    for (auto _ : state)
+        convert();
+}
+BENCHMARK(BM_BareHeadlessConversion)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+}  // namespace

@@ -1,0 +1,18 @@
+#pragma once
+// Names of the backup copies: a database copy is "file." followed by a ten-digit stamp
+// yymmddhhmm of the moment it was made, its settings copy "kd." with the same extension.
+#include <QDateTime>
+#include <QString>
+
+namespace modBackup {
+
+// yymmddhhmm: two digits each of year, month, day, hour (24-hour clock) and minute.
+QString BackupStamp(const QDateTime& moment);
+// The characters after the last "." of a file name (the whole name when it has none).
+QString ExtensionOf(const QString& fileName);
+// "kd." + the extension of the database copy's name: the settings copy that belongs to it.
+QString SettingsCopyName(const QString& databaseCopyName);
+// "备份文件创建于  20yy年mm月dd日hh时mm分", read from the extension by position without checks.
+QString StampText(const QString& extension);
+
+}  // namespace modBackup

@@ -1,0 +1,233 @@
+#include "maintenance/frmBackup.h"
+
+#include "core/Twips.h"
+#include "core/WindowUtils.h"
+#include "core/modGeneral.h"
+#include "maintenance/BackupNaming.h"
+#include "platform/Clock.h"
+#include "platform/Database.h"
+#include "platform/Dialogs.h"
+#include "platform/Files.h"
+#include "platform/Paths.h"
+#include "shell/Windows.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRandomGenerator>
+
+namespace {
+
+const QString kName = QStringLiteral("frmBackup");
+const Windows::Registrar registrar(kName, Windows::Kind::Child, [] { return new frmBackup; });
+
+const QString kFailed = QStringLiteral("备份失败，请确定备份路径或文件名正确！     ");
+
+struct BusyCursor {
+    BusyCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~BusyCursor() { QApplication::restoreOverrideCursor(); }
+};
+
+}  // namespace
+
+frmBackup::frmBackup()
+{
+    setObjectName(kName);
+    setWindowTitle(QStringLiteral("  数据库备份"));
+    setFixedSize(Twips::toPixels(5775), Twips::toPixels(3600));
+
+    Frame1 = new QGroupBox(QStringLiteral("请指定备份路径及备份文件名："), this);
+    Frame1->setObjectName(QStringLiteral("Frame1"));
+    Frame1->setGeometry(Twips::rect(120, 60, 5535, 2700));
+
+    auto check = [this](const char* name, const char* caption, int top, bool on) {
+        auto* box = new QCheckBox(QString::fromUtf8(caption), Frame1);
+        box->setObjectName(QLatin1String(name));
+        box->setGeometry(Twips::rect(240, top, 4800, 300));
+        box->setChecked(on);
+        return box;
+    };
+    chkRecordDir = check("chkRecordDir", "记录最后备份路径", 330, true);
+    chkBackupIni = check("chkBackupIni", "备份配置文件", 690, true);
+    chkAutoCompress = check("chkAutoCompress", "备份时自动压缩整个数据库", 1050, false);
+
+    const char* captions[] = {"目标路径", "文件名称"};
+    for (int i = 0; i < 2; ++i) {
+        Label1[i] = new QLabel(QString::fromUtf8(captions[i]), Frame1);
+        Label1[i]->setObjectName(QStringLiteral("Label1_") + QString::number(i));
+        Label1[i]->setGeometry(Twips::rect(240, 1530 + i * 480, 900, 300));
+        txtDir[i] = new QLineEdit(Frame1);
+        txtDir[i]->setObjectName(QStringLiteral("txtDir_") + QString::number(i));
+        txtDir[i]->setGeometry(Twips::rect(1140, 1500 + i * 480, i == 0 ? 3675 : 4155, 330));
+        connect(txtDir[i], &QLineEdit::textChanged, this, [this, i] { txtDir_Change(i); });
+    }
+    cmdBrowse = new QPushButton(QStringLiteral("…"), Frame1);
+    cmdBrowse->setObjectName(QStringLiteral("cmdBrowse"));
+    cmdBrowse->setGeometry(Twips::rect(4875, 1500, 420, 330));
+    connect(cmdBrowse, &QPushButton::clicked, this, &frmBackup::cmdBrowse_Click);
+
+    cmdOK = new QPushButton(QStringLiteral("确  定"), this);
+    cmdOK->setObjectName(QStringLiteral("cmdOK"));
+    cmdOK->setGeometry(Twips::rect(1500, 2940, 1215, 420));
+    connect(cmdOK, &QPushButton::clicked, this, &frmBackup::cmdOK_Click);
+    cmdCancel = new QPushButton(QStringLiteral("关  闭"), this);
+    cmdCancel->setObjectName(QStringLiteral("cmdCancel"));
+    cmdCancel->setGeometry(Twips::rect(3060, 2940, 1215, 420));
+    connect(cmdCancel, &QPushButton::clicked, this, &frmBackup::cmdCancel_Click);
+
+    Form_Load();
+}
+
+void frmBackup::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (m_centred)
+        return;
+    m_centred = true;
+    // A fixed dialog frame without control box: 关  闭 is the only way out.
+    modGeneral::FrameAndCenterChildForm(this, Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+}
+
+void frmBackup::Form_Load()
+{
+    using namespace modGeneral;
+    const QString remembered = ReadIni(QStringLiteral("backup"), QStringLiteral("dir")).trimmed();
+    if (!remembered.isEmpty()) {
+        const QString path = Paths::normalize(remembered);
+        txtDir[0]->setText(path.left(path.lastIndexOf(u'/') + 1));
+    } else {
+        txtDir[0]->setText(ValidateDir(Paths::join(UserFolder, QStringLiteral("Backup"))));
+    }
+    txtDir[1]->setText(QStringLiteral("file.") + modBackup::BackupStamp(Clock::now()));
+}
+
+void frmBackup::txtDir_Change(int index)
+{
+    cmdOK->setEnabled(!txtDir[index]->text().isEmpty());
+}
+
+QString frmBackup::ValidateDir(const QString& path)
+{
+    const QString p = Paths::normalize(path);
+    return p.endsWith(u'/') ? p : p + u'/';
+}
+
+bool frmBackup::TestTargetWritable(const QString& folder)
+{
+    // A test file of our own: created exclusively, so an existing file of that name is never
+    // touched, and removed again.
+    for (int attempt = 0; attempt < 16; ++attempt) {
+        const int n = int(QRandomGenerator::global()->bounded(35700));
+        QFile probe(ValidateDir(folder) + QStringLiteral("~F") + QString::number(n) + QStringLiteral(".tmp"));
+        if (probe.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+            probe.close();
+            probe.remove();
+            return true;
+        }
+        if (!probe.exists())
+            break;  // not a name clash: the folder cannot be written
+    }
+    Dialogs::msgBox(QStringLiteral("驱动器未准备好，或目标位置不存在！        \r"), Dialogs::Style::Exclamation,
+                    QStringLiteral("错误"), this);
+    return false;
+}
+
+void frmBackup::cmdBrowse_Click()
+{
+    const QString chosen = Dialogs::backend().folder(this, QStringLiteral("选择备份数据库要放置的目标文件夹："),
+                                                     ValidateDir(txtDir[0]->text().trimmed()));
+    if (chosen.isEmpty() || !TestTargetWritable(chosen))
+        return;
+    txtDir[0]->setText(ValidateDir(chosen));
+}
+
+void frmBackup::compactInPlace()
+{
+    using namespace modGeneral;
+    CloseDbConnection();
+    const QString compacted = Paths::join(UserFolder, QStringLiteral("~file.dat"));
+    QFile::remove(compacted);
+    if (!CompactDatabase(compacted))
+        return;  // it has reported; file.dat stays as it was
+    // The compacted copy was masked as a finished copy; file.dat is kept unmasked while open.
+    UnmaskDatabaseHeader(compacted);
+    if (!Files::replace(compacted, DatabasePath())) {
+        QFile::remove(compacted);
+        Dialogs::msgBox(QStringLiteral("压缩后的数据库无法替换原数据库，原数据库保持不变。"), Dialogs::Style::Exclamation,
+                        QStringLiteral("错误"), this);
+    }
+}
+
+void frmBackup::cmdOK_Click()
+{
+    BusyCursor busy;
+    if (chkAutoCompress->isChecked())
+        compactInPlace();
+    cmdOK->setEnabled(false);
+    CopyDatabaseToBackup();
+    if (!modGeneral::DbConnectionOpen())
+        modGeneral::OpenDatabase();
+}
+
+void frmBackup::CopyDatabaseToBackup()
+{
+    using namespace modGeneral;
+    const QString name = txtDir[1]->text().trimmed();
+    const QString folder = ValidateDir(txtDir[0]->text().trimmed());
+    // The name is one file name: a separator would place the copy somewhere else.
+    if (name.isEmpty() || name.contains(u'/') || name.contains(u'\\') || name == QLatin1String(".") ||
+        name == QLatin1String("..") || !QFileInfo(folder).isDir()) {
+        Dialogs::msgBox(kFailed, Dialogs::Style::Information, QStringLiteral("错误"), this);
+        return;
+    }
+    const QString target = folder + name;
+    if (QFileInfo::exists(target)) {
+        Dialogs::msgBox(QStringLiteral("目标路径已存在数据库的一个完全相同备份！"), Dialogs::Style::Information,
+                        QStringLiteral("提示"), this);
+        return;
+    }
+
+    // Through SQLite, so a copy taken while the program works on the file is consistent.
+    Db::Error error;
+    const QString source = DatabasePath();
+    const bool wasMasked = IsMaskedDatabaseFile(source);
+    if (wasMasked)
+        UnmaskDatabaseHeader(source);
+    const bool copied = Db::vacuumInto(source, target, &error);
+    if (wasMasked)
+        MaskDatabaseHeader(source);
+    if (!copied) {
+        Dialogs::msgBox(QStringLiteral("未预料到的错误：目标数据库备份失败！"), Dialogs::Style::Exclamation,
+                        QStringLiteral("提示"), this);
+        return;
+    }
+    if (!MaskDatabaseHeader(target)) {
+        QFile::remove(target);
+        Dialogs::msgBox(kFailed, Dialogs::Style::Information, QStringLiteral("错误"), this);
+        return;
+    }
+    if (chkBackupIni->isChecked()) {
+        // Paired by the copy's own name, so the pair holds whatever the clock says meanwhile.
+        const QString settingsCopy = folder + modBackup::SettingsCopyName(name);
+        if (!Files::copyAtomically(SettingsPath(), settingsCopy)) {
+            Dialogs::msgBox(QStringLiteral("数据库已备份，但配置文件备份失败！"), Dialogs::Style::Exclamation,
+                            QStringLiteral("提示"), this);
+        }
+    }
+    if (chkRecordDir->isChecked())
+        WriteIni(QStringLiteral("backup"), QStringLiteral("dir"), target);
+    Dialogs::msgBox(QStringLiteral("数据库已备份成功！          "), Dialogs::Style::Information, QStringLiteral("提示"),
+                    this);
+}
+
+void frmBackup::cmdCancel_Click()
+{
+    Windows::releaseLock(kName);
+    Windows::unload(kName);
+}

@@ -1,0 +1,246 @@
+#include "maintenance/frmRestore.h"
+
+#include "core/Twips.h"
+#include "core/modGeneral.h"
+#include "maintenance/BackupNaming.h"
+#include "platform/Clock.h"
+#include "platform/Database.h"
+#include "platform/Dialogs.h"
+#include "platform/Files.h"
+#include "platform/Paths.h"
+#include "shell/Windows.h"
+
+#include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QGroupBox>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QUuid>
+
+namespace {
+
+const QString kName = QStringLiteral("frmRestore");
+const Windows::Registrar registrar(kName, Windows::Kind::TopLevel, [] { return new frmRestore; });
+
+const QString kBadPath = QStringLiteral("请确认备份文件路径或文件名正确！   ");
+const QString kUnknownFormat = QStringLiteral("未知文件格式，无法作为数据库恢复！");
+const QString kAskUse = QStringLiteral("\r确定使用该文件恢复？");
+
+QString folderOf(const QString& path)
+{
+    const QString p = Paths::normalize(path);
+    return p.left(p.lastIndexOf(u'/') + 1);
+}
+
+// A name in the backup folder that no file has yet: "file." (or "kd.") and the stamp.
+QString freeSafetyName(const QString& folder, const QString& stamp)
+{
+    QString extension = stamp;
+    for (int n = 2; QFileInfo::exists(Paths::join(folder, QStringLiteral("file.") + extension)) ||
+                    QFileInfo::exists(Paths::join(folder, QStringLiteral("kd.") + extension));
+         ++n)
+        extension = stamp + u'_' + QString::number(n);
+    return extension;
+}
+
+}  // namespace
+
+frmRestore::frmRestore()
+{
+    setObjectName(kName);
+    setWindowTitle(QStringLiteral("数据库恢复"));
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    setFixedSize(Twips::toPixels(6600), Twips::toPixels(5040));
+
+    Label1 = new QLabel(this);
+    Label1->setObjectName(QStringLiteral("Label1"));
+    Label1->setWordWrap(true);
+    Label1->setGeometry(Twips::rect(240, 180, 6120, 1800));
+    Label1->setStyleSheet(QStringLiteral("background: rgb(255,255,225); padding: 6px;"));
+    Label1->setText(QStringLiteral(
+        "当且仅当数据库出现错误时方可使用此恢复功能，数据库恢复的同时，将覆盖原有数据库，因此应确保您所使用的备份数据库"
+        "文件是最新的（这样将使您的数据损失减到最小），并且确保您使用的是您的备份文件（这样将不致于丢失您的所有记录）。"
+        "当前默认备份数据库文件系所能找到的最新文件，创建日期如下说明，强烈推荐使用该备份文件，除非您确定该备份存在问题。"));
+
+    Frame1 = new QGroupBox(QStringLiteral("选择备份数据库"), this);
+    Frame1->setObjectName(QStringLiteral("Frame1"));
+    Frame1->setGeometry(Twips::rect(240, 2100, 6120, 2040));
+    txtRestoreMdb = new QLineEdit(Frame1);
+    txtRestoreMdb->setObjectName(QStringLiteral("txtRestoreMdb"));
+    txtRestoreMdb->setGeometry(Twips::rect(180, 360, 5220, 330));
+    connect(txtRestoreMdb, &QLineEdit::textChanged, this, &frmRestore::txtRestoreMdb_Change);
+    cmdBrowse = new QPushButton(QStringLiteral("…"), Frame1);
+    cmdBrowse->setObjectName(QStringLiteral("cmdBrowse"));
+    cmdBrowse->setGeometry(Twips::rect(5460, 360, 480, 330));
+    connect(cmdBrowse, &QPushButton::clicked, this, &frmRestore::cmdBrowse_Click);
+    chkRestoreIni = new QCheckBox(QStringLiteral("同时恢复配置文件"), Frame1);
+    chkRestoreIni->setObjectName(QStringLiteral("chkRestoreIni"));
+    chkRestoreIni->setGeometry(Twips::rect(180, 810, 3000, 300));
+    lblTip = new QLabel(QStringLiteral("当前备份数据库文件创建于："), Frame1);
+    lblTip->setObjectName(QStringLiteral("lblTip"));
+    lblTip->setGeometry(Twips::rect(180, 1200, 5760, 720));
+
+    cmdOK = new QPushButton(QStringLiteral("确  定"), this);
+    cmdOK->setObjectName(QStringLiteral("cmdOK"));
+    cmdOK->setGeometry(Twips::rect(1800, 4380, 1215, 420));
+    connect(cmdOK, &QPushButton::clicked, this, &frmRestore::cmdOK_Click);
+    cmdClose = new QPushButton(QStringLiteral("关  闭"), this);
+    cmdClose->setObjectName(QStringLiteral("cmdClose"));
+    cmdClose->setGeometry(Twips::rect(3600, 4380, 1215, 420));
+    connect(cmdClose, &QPushButton::clicked, this, &frmRestore::cmdClose_Click);
+
+    if (QScreen* screen = QGuiApplication::primaryScreen())
+        move(screen->availableGeometry().center() - rect().center());
+    Form_Load();
+}
+
+void frmRestore::Form_Load()
+{
+    using namespace modGeneral;
+    const QString remembered = ReadIni(QStringLiteral("backup"), QStringLiteral("dir"));
+    if (remembered.isEmpty() || !QFileInfo(remembered).isFile()) {
+        lblTip->setText(Dialogs::messageText(QStringLiteral("未创建备份文件，或备份文件被删除！")));
+        WriteIni(QStringLiteral("backup"), QStringLiteral("dir"), QString());
+        cmdOK->setEnabled(false);
+        return;
+    }
+    txtRestoreMdb->setText(remembered);
+    const QString stamp = modBackup::StampText(modBackup::ExtensionOf(remembered));
+    if (IsDatabaseFile(remembered)) {
+        lblTip->setText(Dialogs::messageText(stamp + kAskUse));
+        cmdOK->setEnabled(true);
+    } else {
+        cmdOK->setEnabled(false);
+        const QString text = QStringLiteral("默认备份为未知文件格式，无法作为数据库恢复！");
+        Dialogs::msgBox(text, Dialogs::Style::Exclamation, QStringLiteral("错误"), this);
+        txtRestoreMdb->clear();
+        cmdOK->setEnabled(false);
+        lblTip->setText(text);
+    }
+    raise();
+}
+
+void frmRestore::txtRestoreMdb_Change()
+{
+    cmdOK->setEnabled(!txtRestoreMdb->text().isEmpty());
+}
+
+void frmRestore::cmdBrowse_Click()
+{
+    const QString remembered = modGeneral::ReadIni(QStringLiteral("backup"), QStringLiteral("dir"));
+    const QString chosen = Dialogs::backend().openFile(this, QStringLiteral("查找数据库文件"), folderOf(remembered),
+                                                       QStringLiteral("数据库文件 (*)"));
+    txtRestoreMdb->setText(chosen);
+    if (chosen.isEmpty()) {
+        lblTip->setText(QStringLiteral("未发现备份数据库，请选择正确的备份文件！"));
+        cmdOK->setEnabled(false);
+        return;
+    }
+    if (!modGeneral::IsDatabaseFile(chosen)) {
+        cmdOK->setEnabled(false);
+        Dialogs::msgBox(kUnknownFormat, Dialogs::Style::Exclamation, QStringLiteral("错误"), this);
+        lblTip->setText(kUnknownFormat);
+        return;
+    }
+    lblTip->setText(Dialogs::messageText(modBackup::StampText(modBackup::ExtensionOf(chosen)) + kAskUse));
+    cmdOK->setEnabled(true);
+}
+
+bool frmRestore::isUsableCopy(const QString& path)
+{
+    const QString name = QStringLiteral("lk-restore-check-") + QUuid::createUuid().toString(QUuid::Id128);
+    bool ok = Db::open(name, path, true);
+    if (ok) {
+        const QSqlDatabase db = Db::connection(name);
+        ok = Db::scalar(db, QStringLiteral("PRAGMA integrity_check")).toString() == QLatin1String("ok");
+        for (const char* table : {"infile", "outfile", "drawing"})
+            ok = ok && Db::tableExists(db, QLatin1String(table));
+    }
+    Db::close(name);
+    return ok;
+}
+
+void frmRestore::cmdOK_Click()
+{
+    const QString path = Paths::normalize(txtRestoreMdb->text().trimmed());
+    if (!QDir::isAbsolutePath(path) || !QFileInfo(path).isFile()) {
+        Dialogs::msgBox(kBadPath, Dialogs::Style::Information, QStringLiteral("错误"), this);
+        return;
+    }
+    if (!modGeneral::IsDatabaseFile(path)) {
+        Dialogs::msgBox(kUnknownFormat, Dialogs::Style::Exclamation, QStringLiteral("错误"), this);
+        return;
+    }
+    if (QFileInfo(path).canonicalFilePath() == QFileInfo(modGeneral::DatabasePath()).canonicalFilePath()) {
+        Dialogs::msgBox(QStringLiteral("所选文件就是当前使用的数据库，不能用它恢复！"), Dialogs::Style::Exclamation,
+                        QStringLiteral("错误"), this);
+        return;
+    }
+    if (!restoreFrom(path))
+        return;
+    const QString stamp = modBackup::StampText(modBackup::ExtensionOf(path));
+    Dialogs::msgBox(QStringLiteral("数据库已从 ") + stamp.mid(4) + QStringLiteral(" 的备份中恢复！     "),
+                    Dialogs::Style::Information, QStringLiteral("备份恢复"), this);
+    Windows::unload(kName);
+}
+
+bool frmRestore::restoreFrom(const QString& path)
+{
+    using namespace modGeneral;
+    const QString database = Paths::join(UserFolder, QStringLiteral("file.dat"));
+    const QString settings = SettingsPath();
+    const QString settingsCopy = folderOf(path) + modBackup::SettingsCopyName(path);
+    const bool withSettings = chkRestoreIni->isChecked() && QFileInfo(settingsCopy).isFile();
+
+    // Nothing may hold the file while it is replaced; the connection comes back afterwards.
+    const bool wasOpen = DbConnectionOpen();
+    CloseDbConnection();
+    auto fail = [&](const QString& text, const QString& temp) {
+        QFile::remove(temp);
+        if (wasOpen)
+            OpenDatabase();
+        Dialogs::msgBox(text, Dialogs::Style::Exclamation, QStringLiteral("错误"), this);
+        return false;
+    };
+
+    // The copy is checked where it will live: beside file.dat, unmasked, as a whole database.
+    const QString temp = Files::temporarySibling(database);
+    if (!Files::copyToNew(path, temp))
+        return fail(QStringLiteral("无法读取所选备份文件，数据库未恢复！"), temp);
+    if (IsMaskedDatabaseFile(temp))
+        UnmaskDatabaseHeader(temp);
+    if (!isUsableCopy(temp))
+        return fail(kUnknownFormat, temp);
+
+    // The database (and settings) as they are now stay in the backup folder.
+    const QString backup = Paths::findCaseInsensitive(Paths::join(UserFolder, QStringLiteral("Backup")));
+    Files::makePrivateFolder(backup);
+    const QString extension = freeSafetyName(backup, modBackup::BackupStamp(Clock::now()));
+    if (QFileInfo(database).isFile() &&
+        !Files::copyAtomically(database, Paths::join(backup, QStringLiteral("file.") + extension)))
+        return fail(QStringLiteral("无法保存当前数据库的安全副本，数据库未恢复！"), temp);
+    if (withSettings && QFileInfo(settings).isFile() &&
+        !Files::copyAtomically(settings, Paths::join(backup, QStringLiteral("kd.") + extension)))
+        return fail(QStringLiteral("无法保存当前配置文件的安全副本，数据库未恢复！"), temp);
+
+    auto replaceFile = replaceDatabaseFile ? replaceDatabaseFile : &Files::replace;
+    if (!replaceFile(temp, database))
+        return fail(QStringLiteral("数据库恢复失败，原数据库保持不变！"), temp);
+    if (withSettings && !Files::copyAtomically(settingsCopy, settings))
+        Dialogs::msgBox(QStringLiteral("数据库已恢复，但配置文件恢复失败！"), Dialogs::Style::Exclamation,
+                        QStringLiteral("错误"), this);
+    WriteIni(QStringLiteral("backup"), QStringLiteral("dir"), txtRestoreMdb->text());
+    if (wasOpen)
+        OpenDatabase();
+    return true;
+}
+
+void frmRestore::cmdClose_Click()
+{
+    Windows::unload(kName);
+}

@@ -1,0 +1,159 @@
+#include "maintenance/frmUpdateTable.h"
+
+#include "core/Twips.h"
+#include "core/WindowUtils.h"
+#include "core/modGeneral.h"
+#include "platform/Database.h"
+#include "platform/Dialogs.h"
+#include "shell/Windows.h"
+
+#include <QButtonGroup>
+
+#include <algorithm>
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
+
+namespace {
+
+const QString kName = QStringLiteral("frmUpdateTable");
+const Windows::Registrar registrar(kName, Windows::Kind::Child, [] { return new frmUpdateTable; });
+
+struct ImportKind {
+    const char* caption;
+    const char* source;
+    const char* target;
+    const char* numberColumn;  // the record number, to find rows the target holds already
+    const char* done;
+};
+const ImportKind kKinds[] = {
+    {"收文", "infile1", "infile", "inceptno", "收文记录已成功导入数据库！"},
+    {"发文", "outfile1", "outfile", "issueno", "发文记录已成功导入数据库！"},
+    {"图纸", "drawing1", "drawing", "requisitionno", "图纸记录已成功导入数据库！"},
+};
+
+// Appends the source table's rows to the target in one transaction; false with the reason (an
+// empty reason when the user declined).
+bool appendRows(QWidget* window, const ImportKind& kind, QString* error)
+{
+    const QSqlDatabase db = modGeneral::DbConnection();
+    const QString source = QLatin1String(kind.source);
+    const QString target = QLatin1String(kind.target);
+    const QStringList sourceColumns = Db::columnNames(db, source);
+    if (sourceColumns.isEmpty()) {
+        *error = QStringLiteral("数据库中没有源表 ") + source + QStringLiteral("。");
+        return false;
+    }
+    // The columns come from the two tables' own schemas; each is matched by name and quoted.
+    const QStringList targetColumns = Db::columnNames(db, target);
+    QStringList into;
+    QStringList from;
+    for (const QString& column : sourceColumns) {
+        const auto match = std::find_if(targetColumns.begin(), targetColumns.end(), [&column](const QString& t) {
+            return t.compare(column, Qt::CaseInsensitive) == 0;
+        });
+        if (match == targetColumns.end()) {
+            *error = QStringLiteral("源表的字段 ") + column + QStringLiteral(" 在目标表中不存在。");
+            return false;
+        }
+        into << Db::quote(*match);
+        from << Db::quote(column);
+    }
+
+    // Rows whose number the target holds already were most likely imported before.
+    const QString number = QLatin1String(kind.numberColumn);
+    if (sourceColumns.contains(number, Qt::CaseInsensitive)) {
+        const qint64 present =
+            Db::scalar(db, QStringLiteral("SELECT COUNT(*) FROM ") + Db::quote(source) +
+                               QStringLiteral(" s WHERE EXISTS (SELECT 1 FROM ") + Db::quote(target) +
+                               QStringLiteral(" t WHERE t.") + Db::quote(number) + QStringLiteral(" = s.") +
+                               Db::quote(number) + u')')
+                .toLongLong();
+        if (present > 0 &&
+            !Dialogs::askYes(QStringLiteral("目标表中已有 ") + QString::number(present) +
+                                 QStringLiteral(" 条记录的编号与源表相同，可能已经导入过。仍然导入吗？"),
+                             Dialogs::Style::QuestionYesNo, QStringLiteral("导入数据"), window))
+            return false;
+    }
+
+    Db::Transaction transaction(db);
+    Db::Error dbError;
+    const bool ok = transaction.ok() &&
+                    Db::exec(db,
+                             QStringLiteral("INSERT INTO ") + Db::quote(target) + QStringLiteral(" (") + into.join(u',') +
+                                 QStringLiteral(") SELECT ") + from.join(u',') + QStringLiteral(" FROM ") +
+                                 Db::quote(source),
+                             {}, nullptr, &dbError) &&
+                    transaction.commit();
+    if (!ok)
+        *error = dbError.description.isEmpty() ? QStringLiteral("数据库拒绝了导入。") : dbError.description;
+    return ok;
+}
+
+}  // namespace
+
+frmUpdateTable::frmUpdateTable()
+{
+    setObjectName(kName);
+    setWindowTitle(QStringLiteral(" 导入记录"));
+    setFixedSize(Twips::toPixels(5400), Twips::toPixels(2700));
+
+    Label1 = new QLabel(QStringLiteral("首先将记录源表用ACCESS导入到目标表所在数据库（源表之字段数一定不能超过目标表字段数），"
+                                       "然后单击即可导入数据。"),
+                        this);
+    Label1->setObjectName(QStringLiteral("Label1"));
+    Label1->setWordWrap(true);
+    Label1->setGeometry(Twips::rect(240, 180, 4920, 900));
+
+    auto* group = new QButtonGroup(this);
+    for (int i = 0; i < 3; ++i) {
+        optTable[i] = new QRadioButton(QString::fromUtf8(kKinds[i].caption), this);
+        optTable[i]->setObjectName(QStringLiteral("optTable_") + QString::number(i));
+        optTable[i]->setGeometry(Twips::rect(480 + i * 1500, 1230, 1200, 300));
+        group->addButton(optTable[i], i);
+    }
+    cmdAppendRec = new QPushButton(QStringLiteral("导入数据"), this);
+    cmdAppendRec->setObjectName(QStringLiteral("cmdAppendRec"));
+    cmdAppendRec->setGeometry(Twips::rect(1080, 1920, 1335, 420));
+    connect(cmdAppendRec, &QPushButton::clicked, this, &frmUpdateTable::cmdAppendRec_Click);
+    cmdClose = new QPushButton(QStringLiteral("关   闭"), this);
+    cmdClose->setObjectName(QStringLiteral("cmdClose"));
+    cmdClose->setGeometry(Twips::rect(2985, 1920, 1335, 420));
+    connect(cmdClose, &QPushButton::clicked, this, &frmUpdateTable::cmdClose_Click);
+}
+
+void frmUpdateTable::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    cmdAppendRec->setFocus();
+    if (m_centred)
+        return;
+    m_centred = true;
+    modGeneral::FrameAndCenterChildForm(this, Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+}
+
+void frmUpdateTable::cmdAppendRec_Click()
+{
+    int chosen = -1;
+    for (int i = 0; i < 3 && chosen < 0; ++i)
+        if (optTable[i]->isChecked())
+            chosen = i;
+    // One import per opening: the button stays off whatever happens now.
+    cmdAppendRec->setEnabled(false);
+    if (chosen < 0)
+        return;
+    const ImportKind& kind = kKinds[chosen];
+    QString error;
+    if (!appendRows(this, kind, &error)) {
+        if (!error.isEmpty())
+            Dialogs::msgBox(QStringLiteral("导入失败，目标表未作任何改动！\r") + error, Dialogs::Style::Exclamation,
+                            QStringLiteral("错误"), this);
+        return;
+    }
+    Dialogs::msgBox(QString::fromUtf8(kind.done), Dialogs::Style::Information, QStringLiteral("提示"), this);
+}
+
+void frmUpdateTable::cmdClose_Click()
+{
+    Windows::unload(kName);
+}

@@ -1,0 +1,294 @@
+#include "platform/Office.h"
+
+#include "platform/Paths.h"
+
+#include <QDir>
+#include <QEventLoop>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QSaveFile>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QUrl>
+
+#include <csignal>
+#include <sys/types.h>
+#include <unistd.h>
+
+namespace Office {
+namespace {
+
+const QString kMissing = QStringLiteral("未找到文字处理程序 LibreOffice，无法处理文档模板。请先安装 LibreOffice Writer。");
+
+int g_timeoutMs = 120000;
+
+QString profileUrl(const QString& folder)
+{
+    return QStringLiteral("-env:UserInstallation=") + QUrl::fromLocalFile(folder).toString();
+}
+
+// Each started process leads a process group of its own, so that a time-out ends the suite's
+// helper processes too.
+void startInOwnGroup(QProcess& process)
+{
+    process.setChildProcessModifier([] { ::setsid(); });
+}
+
+void killGroup(QProcess& process)
+{
+    const qint64 pid = process.processId();
+    if (pid > 0)
+        ::kill(-static_cast<pid_t>(pid), SIGKILL);
+    process.kill();
+    process.waitForFinished(5000);
+}
+
+// Runs the program to its end while window events go on; false with a message on failure.
+bool runToEnd(const QString& exe, const QStringList& arguments, int limitMs, QString* error)
+{
+    QProcess process;
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    startInOwnGroup(process);
+    QEventLoop loop;
+    QTimer limit;
+    limit.setSingleShot(true);
+    QObject::connect(&process, &QProcess::finished, &loop, &QEventLoop::quit);
+    QObject::connect(&process, &QProcess::errorOccurred, &loop, [&loop](QProcess::ProcessError e) {
+        if (e == QProcess::FailedToStart)
+            loop.quit();
+    });
+    QObject::connect(&limit, &QTimer::timeout, &loop, &QEventLoop::quit);
+    process.start(exe, arguments);
+    limit.start(limitMs);
+    if (process.state() != QProcess::NotRunning || process.error() != QProcess::FailedToStart)
+        loop.exec();
+    if (process.error() == QProcess::FailedToStart) {
+        *error = kMissing;
+        return false;
+    }
+    if (process.state() != QProcess::NotRunning) {
+        killGroup(process);
+        *error = QStringLiteral("文字处理程序在 %1 秒内没有完成文档转换，已中止。").arg(limitMs / 1000);
+        return false;
+    }
+    return true;
+}
+
+// A process started detached, followed by its process id and start time (a reused id is
+// another process).
+QString processStartTime(qint64 pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray line = stat.readAll();
+    // Fields after the command name (which may hold blanks) start after the last ")".
+    const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+    if (fields.size() < 20 || fields[0] == "Z" || fields[0] == "X")
+        return {};
+    return QString::fromLatin1(fields[19]);
+}
+
+// Whether the suite beside exe can show windows at all (the conversion-only build cannot).
+bool hasWindowSystem(const QString& exe)
+{
+    const QString folder = QFileInfo(QFileInfo(exe).canonicalFilePath()).absolutePath();
+    return !QDir(folder).entryList({QStringLiteral("libvclplug_*")}, QDir::Files).isEmpty();
+}
+
+class DetachedEditor : public Editor
+{
+public:
+    DetachedEditor(qint64 pid, QString profile)
+        : m_pid(pid)
+        , m_started(processStartTime(pid))
+        , m_profile(std::move(profile))
+    {
+    }
+    ~DetachedEditor() override
+    {
+        if (!isRunning())
+            QDir(m_profile).removeRecursively();
+    }
+    bool isRunning() override { return !m_started.isEmpty() && processStartTime(m_pid) == m_started; }
+
+private:
+    qint64 m_pid;
+    QString m_started;
+    QString m_profile;
+};
+
+class SuiteBackend : public Backend
+{
+public:
+    bool convert(const QString& input, const QString& format, const QString& outDir, QString* output,
+                 QString* error) override
+    {
+        const QString exe = program();
+        const QString profile = conversionProfile();
+        if (exe.isEmpty()) {
+            *error = kMissing;
+            return false;
+        }
+        if (profile.isEmpty()) {
+            *error = QStringLiteral("无法为文字处理程序建立私有配置目录。");
+            return false;
+        }
+        const QString target = Paths::join(outDir, QFileInfo(input).completeBaseName() + u'.' + format);
+        QFile::remove(target);
+        if (!runToEnd(exe, conversionArguments(profile, format, outDir, input), g_timeoutMs, error))
+            return false;
+        if (QFileInfo(target).size() <= 0) {
+            *error = QStringLiteral("文字处理程序未能转换文档模板，请检查模板文件是否完好。");
+            return false;
+        }
+        *output = target;
+        return true;
+    }
+
+    std::unique_ptr<Editor> startEditor(const QString& document, QString* error) override
+    {
+        const QString exe = program();
+        if (exe.isEmpty()) {
+            *error = kMissing;
+            return nullptr;
+        }
+        if (!hasWindowSystem(exe)) {
+            *error = QStringLiteral("已安装的 LibreOffice 只能在后台转换文档，没有编辑窗口，无法打开模板编辑文档。") +
+                     QStringLiteral("\r\n请安装带图形界面的 LibreOffice Writer 后再设计模板。");
+            return nullptr;
+        }
+        // Each editing run has a profile of its own, so it never hands the document to another
+        // running instance and its process lives exactly as long as its window.
+        QTemporaryDir dir(QDir::tempPath() + QStringLiteral("/lk-editor-XXXXXX"));
+        dir.setAutoRemove(false);
+        if (!dir.isValid() || !writeProfileSettings(dir.path())) {
+            *error = QStringLiteral("无法为文字处理程序建立私有配置目录。");
+            return nullptr;
+        }
+        qint64 pid = 0;
+        QProcess process;
+        process.setProgram(exe);
+        process.setArguments({profileUrl(dir.path()), QStringLiteral("--norestore"), QStringLiteral("--nologo"),
+                              QStringLiteral("--writer"), document});
+        if (!process.startDetached(&pid) || pid <= 0) {
+            QDir(dir.path()).removeRecursively();
+            *error = kMissing;
+            return nullptr;
+        }
+        return std::make_unique<DetachedEditor>(pid, dir.path());
+    }
+};
+
+SuiteBackend g_suite;
+Backend* g_backend = nullptr;
+
+}  // namespace
+
+Backend& backend()
+{
+    return g_backend ? *g_backend : g_suite;
+}
+
+void setBackend(Backend* b)
+{
+    g_backend = b;
+}
+
+bool convert(const QString& input, const QString& format, const QString& outDir, QString* output, QString* error)
+{
+    return backend().convert(input, format, outDir, output, error);
+}
+
+std::unique_ptr<Editor> startEditor(const QString& document, QString* error)
+{
+    return backend().startEditor(document, error);
+}
+
+QString program()
+{
+    const QString configured = Paths::installationSetting(QStringLiteral("OfficeProgram"));
+    if (!configured.isEmpty())
+        return QFileInfo(configured).isExecutable() ? configured : QString();
+    QString found = QStandardPaths::findExecutable(QStringLiteral("soffice"));
+    if (found.isEmpty() && QFileInfo(QStringLiteral("/usr/lib/libreoffice/program/soffice")).isExecutable())
+        found = QStringLiteral("/usr/lib/libreoffice/program/soffice");
+    return found;
+}
+
+int timeoutMs()
+{
+    return g_timeoutMs;
+}
+
+void setTimeoutMs(int ms)
+{
+    g_timeoutMs = ms;
+}
+
+QStringList conversionArguments(const QString& profileFolder, const QString& format, const QString& outDir,
+                                 const QString& input)
+{
+    const QString filter = format == QLatin1String("pdf") ? QStringLiteral("pdf:writer_pdf_Export")
+                                                          : QStringLiteral("docx:MS Word 2007 XML");
+    return {profileUrl(profileFolder),
+            QStringLiteral("--headless"),
+            QStringLiteral("--invisible"),
+            QStringLiteral("--nologo"),
+            QStringLiteral("--norestore"),
+            QStringLiteral("--nodefault"),
+            QStringLiteral("--nolockcheck"),
+            QStringLiteral("--convert-to"),
+            filter,
+            QStringLiteral("--outdir"),
+            outDir,
+            input};
+}
+
+bool writeProfileSettings(const QString& profileFolder)
+{
+    if (!QDir().mkpath(profileFolder + QStringLiteral("/user")))
+        return false;
+    QFile::setPermissions(profileFolder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    auto item = [](const char* path, const char* prop, const char* value) {
+        return QByteArray("<item oor:path=\"") + path + "\"><prop oor:name=\"" + prop + "\" oor:op=\"fuse\"><value>" +
+               value + "</value></prop></item>\n";
+    };
+    QByteArray xcu = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                     "<oor:items xmlns:oor=\"http://openoffice.org/2001/registry\" "
+                     "xmlns:xs=\"http://www.w3.org/2001/XMLSchema\" "
+                     "xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\">\n";
+    // Macros: the highest security level, and no macro runs at all.
+    xcu += item("/org.openoffice.Office.Common/Security/Scripting", "MacroSecurityLevel", "3");
+    xcu += item("/org.openoffice.Office.Common/Security/Scripting", "DisableMacrosExecution", "true");
+    xcu += item("/org.openoffice.Office.Common/Security/Scripting", "BlockUntrustedRefererLinks", "true");
+    // No first-start questions, no tips, no update checks.
+    xcu += item("/org.openoffice.Office.Common/Misc", "FirstRun", "false");
+    xcu += item("/org.openoffice.Office.Common/Misc", "ShowTipOfTheDay", "false");
+    xcu += item("/org.openoffice.Setup/Office", "ooSetupInstCompleted", "true");
+    xcu += item("/org.openoffice.Office.Jobs/Jobs/org.openoffice.Office.Jobs:Job['UpdateCheck']/Arguments",
+                "AutoCheckEnabled", "false");
+    xcu += "</oor:items>\n";
+    QSaveFile file(profileFolder + QStringLiteral("/user/registrymodifications.xcu"));
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    file.write(xcu);
+    return file.commit();
+}
+
+QString conversionProfile()
+{
+    static std::unique_ptr<QTemporaryDir> dir;
+    if (!dir) {
+        dir = std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/lk-office-XXXXXX"));
+        if (!dir->isValid() || !writeProfileSettings(dir->path())) {
+            dir.reset();
+            return {};
+        }
+    }
+    return dir->path();
+}
+
+}  // namespace Office

@@ -1,0 +1,56 @@
+#pragma once
+// The office suite (LibreOffice) that converts documents and serves as the template editor.
+// It is always started with an argument list (no shell), a private profile of ours in which
+// macros are disabled, and a time limit; a conversion that runs past it is killed with all the
+// processes it started. Tests install a fake (tests/support/FakeOffice.h).
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+
+namespace Office {
+
+// A document open in the editor that we started; follows that process, not a window.
+class Editor
+{
+public:
+    virtual ~Editor() = default;
+    virtual bool isRunning() = 0;
+};
+
+class Backend
+{
+public:
+    virtual ~Backend() = default;
+    // Converts input into outDir as format ("pdf", or "docx" for an old binary document); the
+    // path of the new file in *output. False with a message for the user in *error.
+    virtual bool convert(const QString& input, const QString& format, const QString& outDir, QString* output,
+                         QString* error) = 0;
+    // Opens document in the word processor's editor; nullptr with a message when it cannot start
+    // (also when the installed suite is the conversion-only build, which has no windows).
+    virtual std::unique_ptr<Editor> startEditor(const QString& document, QString* error) = 0;
+};
+
+Backend& backend();
+void setBackend(Backend* backend);  // nullptr restores the real office suite
+
+bool convert(const QString& input, const QString& format, const QString& outDir, QString* output, QString* error);
+std::unique_ptr<Editor> startEditor(const QString& document, QString* error);
+
+// ---- the real suite ----
+// The program: the installation setting "OfficeProgram" when set, else "soffice" on the PATH.
+// Empty when none is found.
+QString program();
+// How long one conversion may take before it is killed (milliseconds).
+int timeoutMs();
+void setTimeoutMs(int ms);
+// The arguments of one headless conversion.
+QStringList conversionArguments(const QString& profileFolder, const QString& format, const QString& outDir,
+                                 const QString& input);
+// Writes the settings of a private profile (macros never run, no first-start questions) into
+// profileFolder, which the suite then uses as its user installation.
+bool writeProfileSettings(const QString& profileFolder);
+// The private profile of this process's conversions (a 0700 folder removed at exit).
+QString conversionProfile();
+
+}  // namespace Office

@@ -1,0 +1,728 @@
+#include "platform/WordProcessor.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <pugixml.hpp>
+#include <zip.h>
+
+#include <algorithm>
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace WordProcessor {
+namespace {
+
+const QString kUnreadable = QStringLiteral("模板文件已损坏或无法读取。");
+const QString kTooLarge = QStringLiteral("模板文件解压后过大或结构异常，为安全起见拒绝处理。");
+
+const char* const kOdtMime = "application/vnd.oasis.opendocument.text";
+const char* const kDocxMain = "application/vnd.openxmlformats-officedocument.wordprocessingml.document.main+xml";
+
+struct ZipCloser {
+    void operator()(zip_t* z) const
+    {
+        if (z)
+            zip_discard(z);
+    }
+};
+using ZipHandle = std::unique_ptr<zip_t, ZipCloser>;
+
+ZipHandle openZip(const QString& path)
+{
+    int error = 0;
+    return ZipHandle(zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY, &error));
+}
+
+// Reads at most limit bytes of one entry; false when it holds more or cannot be read.
+bool readEntry(zip_t* z, zip_uint64_t index, qint64 limit, QByteArray* out)
+{
+    zip_file_t* f = zip_fopen_index(z, index, 0);
+    if (!f)
+        return false;
+    out->clear();
+    char buffer[65536];
+    bool ok = true;
+    for (;;) {
+        const zip_int64_t n = zip_fread(f, buffer, sizeof buffer);
+        if (n < 0) {
+            ok = false;
+            break;
+        }
+        if (n == 0)
+            break;
+        if (out->size() + n > limit) {
+            ok = false;
+            break;
+        }
+        out->append(buffer, static_cast<qsizetype>(n));
+    }
+    zip_fclose(f);
+    return ok;
+}
+
+bool isZip(const QByteArray& head)
+{
+    return head.startsWith("PK\x03\x04");
+}
+
+bool isCompoundFile(const QByteArray& head)
+{
+    return head.startsWith(QByteArray::fromHex("D0CF11E0A1B11AE1"));
+}
+
+// ---- XML helpers ----
+
+struct XmlPart {
+    pugi::xml_document doc;
+    bool load(const QByteArray& data)
+    {
+        return doc.load_buffer(data.constData(), static_cast<size_t>(data.size()),
+                               pugi::parse_full & ~pugi::parse_doctype, pugi::encoding_utf8);
+    }
+    QByteArray save() const
+    {
+        struct Writer : pugi::xml_writer {
+            QByteArray out;
+            void write(const void* data, size_t size) override
+            {
+                out.append(static_cast<const char*>(data), static_cast<qsizetype>(size));
+            }
+        } writer;
+        doc.save(writer, "", pugi::format_raw | pugi::format_no_declaration, pugi::encoding_utf8);
+        return writer.out;
+    }
+};
+
+bool contains(pugi::xml_node ancestor, pugi::xml_node node)
+{
+    for (pugi::xml_node n = node; n; n = n.parent())
+        if (n == ancestor)
+            return true;
+    return false;
+}
+
+// The next node in document order after node and everything inside it.
+pugi::xml_node nextSkipping(pugi::xml_node node)
+{
+    while (node) {
+        if (node.next_sibling())
+            return node.next_sibling();
+        node = node.parent();
+    }
+    return {};
+}
+
+// The next node in document order (the first child first).
+pugi::xml_node nextInto(pugi::xml_node node)
+{
+    return node.first_child() ? node.first_child() : nextSkipping(node);
+}
+
+// The nodes between start and end (in document order) that removable accepts, outermost only;
+// nodes holding end are entered, never removed. Empty when end does not follow start.
+std::vector<pugi::xml_node> nodesBetween(pugi::xml_node start, pugi::xml_node end,
+                                         const std::function<bool(pugi::xml_node)>& removable)
+{
+    std::vector<pugi::xml_node> found;
+    if (!end)
+        return found;
+    pugi::xml_node node = nextSkipping(start);
+    while (node && node != end) {
+        if (contains(node, end)) {
+            node = nextInto(node);
+        } else if (removable(node)) {
+            found.push_back(node);
+            node = nextSkipping(node);
+        } else {
+            node = nextInto(node);
+        }
+    }
+    if (!node)
+        found.clear();
+    return found;
+}
+
+// Characters that XML 1.0 cannot carry are dropped; every line ending counts as one break.
+QStringList valueLines(const QString& value)
+{
+    QString clean;
+    clean.reserve(value.size());
+    for (const QChar c : value) {
+        const ushort u = c.unicode();
+        if (u < 0x20 && u != '\t' && u != '\n' && u != '\r')
+            continue;
+        if (u == 0xFFFE || u == 0xFFFF)
+            continue;
+        clean.append(c);
+    }
+    clean.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    clean.replace(u'\r', u'\n');
+    return clean.split(u'\n');
+}
+
+bool nameIs(pugi::xml_node node, const char* name)
+{
+    return node.type() == pugi::node_element && std::strcmp(node.name(), name) == 0;
+}
+
+// ---- DOCX ----
+
+bool docxRemovable(pugi::xml_node n)
+{
+    return nameIs(n, "w:r") || nameIs(n, "w:p") || nameIs(n, "w:tbl");
+}
+
+bool docxBlockContainer(pugi::xml_node n)
+{
+    for (const char* name : {"w:body", "w:tc", "w:tbl", "w:tr", "w:hdr", "w:ftr", "w:document"})
+        if (nameIs(n, name))
+            return true;
+    return false;
+}
+
+pugi::xml_node firstRunProperties(const std::vector<pugi::xml_node>& removed, pugi::xml_node start)
+{
+    for (pugi::xml_node n : removed) {
+        if (nameIs(n, "w:r") && n.child("w:rPr"))
+            return n.child("w:rPr");
+        if (pugi::xml_node r = n.find_node([](pugi::xml_node c) { return nameIs(c, "w:r"); }))
+            if (r.child("w:rPr"))
+                return r.child("w:rPr");
+    }
+    for (pugi::xml_node n = start.previous_sibling(); n; n = n.previous_sibling())
+        if (nameIs(n, "w:r"))
+            return n.child("w:rPr");
+    for (pugi::xml_node n = start.next_sibling(); n; n = n.next_sibling())
+        if (nameIs(n, "w:r"))
+            return n.child("w:rPr");
+    return {};
+}
+
+void fillDocxBookmark(pugi::xml_node root, pugi::xml_node start, const QString& value)
+{
+    const pugi::char_t* id = start.attribute("w:id").value();
+    pugi::xml_node end = root.find_node([id](pugi::xml_node n) {
+        return nameIs(n, "w:bookmarkEnd") && std::strcmp(n.attribute("w:id").value(), id) == 0;
+    });
+    std::vector<pugi::xml_node> removed = nodesBetween(start, end, docxRemovable);
+
+    pugi::xml_node run;
+    if (docxBlockContainer(start.parent())) {
+        // The bookmark stands between paragraphs: the value goes to the start of the next one,
+        // which loses its runs but stays.
+        pugi::xml_node p = start;
+        while ((p = nextInto(p)) && !nameIs(p, "w:p")) {
+        }
+        if (!p)
+            return;
+        std::vector<pugi::xml_node> kept;
+        for (pugi::xml_node n : removed) {
+            if (n != p) {
+                kept.push_back(n);
+                continue;
+            }
+            for (pugi::xml_node r : p.children("w:r"))
+                kept.push_back(r);
+        }
+        removed.swap(kept);
+        run = p.child("w:pPr") ? p.insert_child_after("w:r", p.child("w:pPr")) : p.prepend_child("w:r");
+    } else {
+        run = start.parent().insert_child_after("w:r", start);
+    }
+    if (pugi::xml_node rPr = firstRunProperties(removed, start))
+        run.append_copy(rPr);
+    const QStringList lines = valueLines(value);
+    for (int i = 0; i < lines.size(); ++i) {
+        if (i > 0)
+            run.append_child("w:br");
+        pugi::xml_node t = run.append_child("w:t");
+        t.append_attribute("xml:space") = "preserve";
+        t.append_child(pugi::node_pcdata).set_value(lines[i].toUtf8().constData());
+    }
+    for (pugi::xml_node n : removed)
+        n.parent().remove_child(n);
+}
+
+bool isDocxFillPart(const QString& name)
+{
+    const QString n = name.toLower();
+    return n == QLatin1String("word/document.xml") ||
+           (n.startsWith(QLatin1String("word/header")) && n.endsWith(QLatin1String(".xml"))) ||
+           (n.startsWith(QLatin1String("word/footer")) && n.endsWith(QLatin1String(".xml")));
+}
+
+pugi::xml_node findDocxBookmark(pugi::xml_node root, const QByteArray& name)
+{
+    return root.find_node([&name](pugi::xml_node n) {
+        return nameIs(n, "w:bookmarkStart") && name == n.attribute("w:name").value();
+    });
+}
+
+// ---- ODT ----
+
+bool odtRemovable(pugi::xml_node n)
+{
+    if (n.type() == pugi::node_pcdata || n.type() == pugi::node_cdata)
+        return true;
+    for (const char* name : {"text:span", "text:s", "text:tab", "text:line-break", "text:a", "text:p", "text:h",
+                             "table:table", "text:list"})
+        if (nameIs(n, name))
+            return true;
+    return false;
+}
+
+void fillOdtBookmark(pugi::xml_node root, pugi::xml_node start, const QString& value)
+{
+    std::vector<pugi::xml_node> removed;
+    if (nameIs(start, "text:bookmark-start")) {
+        const pugi::char_t* name = start.attribute("text:name").value();
+        pugi::xml_node end = root.find_node([name](pugi::xml_node n) {
+            return nameIs(n, "text:bookmark-end") && std::strcmp(n.attribute("text:name").value(), name) == 0;
+        });
+        removed = nodesBetween(start, end, odtRemovable);
+    }
+    pugi::xml_node last = start;
+    const QStringList lines = valueLines(value);
+    for (int i = 0; i < lines.size(); ++i) {
+        if (i > 0)
+            last = start.parent().insert_child_after("text:line-break", last);
+        if (!lines[i].isEmpty()) {
+            last = start.parent().insert_child_after(pugi::node_pcdata, last);
+            last.set_value(lines[i].toUtf8().constData());
+        }
+    }
+    for (pugi::xml_node n : removed)
+        n.parent().remove_child(n);
+}
+
+bool isOdtFillPart(const QString& name)
+{
+    return name == QLatin1String("content.xml") || name == QLatin1String("styles.xml");
+}
+
+pugi::xml_node findOdtBookmark(pugi::xml_node root, const QByteArray& name)
+{
+    return root.find_node([&name](pugi::xml_node n) {
+        return (nameIs(n, "text:bookmark") || nameIs(n, "text:bookmark-start")) && name == n.attribute("text:name").value();
+    });
+}
+
+// ---- macro parts ----
+
+bool isDocxMacroPart(const QString& name)
+{
+    const QString n = name.toLower();
+    return n.contains(QLatin1String("vbaproject")) || n.contains(QLatin1String("vbadata")) ||
+           n == QLatin1String("word/customizations.xml") || n.startsWith(QLatin1String("word/activex/"));
+}
+
+bool isOdtMacroPart(const QString& name)
+{
+    return name.startsWith(QLatin1String("Basic/")) || name.startsWith(QLatin1String("Scripts/")) ||
+           name.startsWith(QLatin1String("Dialogs/"));
+}
+
+// Rewrites one XML part in place; the change function says whether it changed anything.
+void editXml(Part& part, const std::function<bool(pugi::xml_document&)>& change)
+{
+    XmlPart xml;
+    if (!xml.load(part.data))
+        return;
+    if (change(xml.doc))
+        part.data = xml.save();
+}
+
+bool removeAll(pugi::xml_node root, const std::function<bool(pugi::xml_node)>& doomed)
+{
+    std::vector<pugi::xml_node> found;
+    std::function<void(pugi::xml_node)> walk = [&](pugi::xml_node n) {
+        for (pugi::xml_node c = n.first_child(); c; c = c.next_sibling()) {
+            if (doomed(c))
+                found.push_back(c);
+            else
+                walk(c);
+        }
+    };
+    walk(root);
+    for (pugi::xml_node n : found)
+        n.parent().remove_child(n);
+    return !found.empty();
+}
+
+QStringList stripDocxMacros(QList<Part>* parts)
+{
+    QStringList removed;
+    for (qsizetype i = parts->size() - 1; i >= 0; --i)
+        if (isDocxMacroPart((*parts)[i].name))
+            removed.prepend(parts->takeAt(i).name);
+    for (Part& part : *parts) {
+        if (part.name == QLatin1String("[Content_Types].xml")) {
+            editXml(part, [](pugi::xml_document& doc) {
+                bool changed = removeAll(doc, [](pugi::xml_node n) {
+                    const QString partName = QString::fromUtf8(n.attribute("PartName").value());
+                    const QString type = QString::fromUtf8(n.attribute("ContentType").value()).toLower();
+                    return (nameIs(n, "Override") && isDocxMacroPart(partName.mid(1))) ||
+                           type.contains(QLatin1String("vbaproject")) || type.contains(QLatin1String("activex"));
+                });
+                // The main part becomes a plain document (no macros, not a template).
+                for (pugi::xml_node n : doc.child("Types").children("Override")) {
+                    const QString type = QString::fromUtf8(n.attribute("ContentType").value()).toLower();
+                    if (type.endsWith(QLatin1String(".main+xml")) &&
+                        (type.contains(QLatin1String("ms-word.")) ||
+                         type.contains(QLatin1String("wordprocessingml.template")))) {
+                        n.attribute("ContentType").set_value(kDocxMain);
+                        changed = true;
+                    }
+                }
+                return changed;
+            });
+        } else if (part.name.endsWith(QLatin1String(".rels"))) {
+            editXml(part, [](pugi::xml_document& doc) {
+                return removeAll(doc, [](pugi::xml_node n) {
+                    if (!nameIs(n, "Relationship"))
+                        return false;
+                    const QString type = QString::fromUtf8(n.attribute("Type").value()).toLower();
+                    const QString target = QString::fromUtf8(n.attribute("Target").value());
+                    return type.endsWith(QLatin1String("/vbaproject")) || type.endsWith(QLatin1String("/wordvbadata")) ||
+                           type.endsWith(QLatin1String("/keymapcustomizations")) || isDocxMacroPart(target) ||
+                           isDocxMacroPart(QStringLiteral("word/") + target);
+                });
+            });
+        }
+    }
+    return removed;
+}
+
+QStringList stripOdtMacros(QList<Part>* parts)
+{
+    QStringList removed;
+    for (qsizetype i = parts->size() - 1; i >= 0; --i)
+        if (isOdtMacroPart((*parts)[i].name))
+            removed.prepend(parts->takeAt(i).name);
+    for (Part& part : *parts) {
+        if (part.name == QLatin1String("META-INF/manifest.xml")) {
+            editXml(part, [](pugi::xml_document& doc) {
+                return removeAll(doc, [](pugi::xml_node n) {
+                    return nameIs(n, "manifest:file-entry") &&
+                           isOdtMacroPart(QString::fromUtf8(n.attribute("manifest:full-path").value()));
+                });
+            });
+        } else if (part.name == QLatin1String("content.xml") || part.name == QLatin1String("styles.xml")) {
+            // Event bindings call scripts: every binding goes with the script parts.
+            editXml(part, [](pugi::xml_document& doc) {
+                return removeAll(doc, [](pugi::xml_node n) {
+                    return nameIs(n, "office:scripts") || nameIs(n, "office:event-listeners") ||
+                           nameIs(n, "script:event-listener");
+                });
+            });
+        }
+    }
+    return removed;
+}
+
+Part* findPart(QList<Part>& parts, const QString& name)
+{
+    for (Part& p : parts)
+        if (p.name == name)
+            return &p;
+    return nullptr;
+}
+
+}  // namespace
+
+Limits defaultLimits()
+{
+    return Limits{};
+}
+
+Format detectFormat(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return Format::Unknown;
+    const QByteArray head = file.read(8);
+    file.close();
+    if (isCompoundFile(head))
+        return Format::Doc;
+    if (!isZip(head))
+        return Format::Unknown;
+    ZipHandle z = openZip(path);
+    if (!z)
+        return Format::Unknown;
+    const zip_int64_t mime = zip_name_locate(z.get(), "mimetype", 0);
+    if (mime >= 0) {
+        QByteArray type;
+        if (readEntry(z.get(), static_cast<zip_uint64_t>(mime), 200, &type) && type.trimmed().startsWith(kOdtMime))
+            return Format::Odt;
+        return Format::Unknown;
+    }
+    if (zip_name_locate(z.get(), "[Content_Types].xml", 0) >= 0 && zip_name_locate(z.get(), "word/document.xml", 0) >= 0)
+        return Format::Docx;
+    return Format::Unknown;
+}
+
+bool readPackage(const QString& path, QList<Part>* parts, QString* error, const Limits& limits)
+{
+    parts->clear();
+    ZipHandle z = openZip(path);
+    if (!z) {
+        *error = kUnreadable;
+        return false;
+    }
+    const zip_int64_t count = zip_get_num_entries(z.get(), 0);
+    if (count < 0 || count > limits.maxEntries) {
+        *error = count < 0 ? kUnreadable : kTooLarge;
+        return false;
+    }
+    qint64 total = 0;
+    for (zip_int64_t i = 0; i < count; ++i) {
+        zip_stat_t st;
+        zip_stat_init(&st);
+        if (zip_stat_index(z.get(), static_cast<zip_uint64_t>(i), 0, &st) != 0 || !(st.valid & ZIP_STAT_NAME)) {
+            *error = kUnreadable;
+            return false;
+        }
+        // The sizes the archive declares are checked first; the reading checks them again, since
+        // a crafted archive may declare less than it unpacks to.
+        const qint64 size = (st.valid & ZIP_STAT_SIZE) ? static_cast<qint64>(st.size) : 0;
+        const qint64 packed = (st.valid & ZIP_STAT_COMP_SIZE) ? static_cast<qint64>(st.comp_size) : 0;
+        if (size > limits.maxEntryBytes || total + size > limits.maxTotalBytes ||
+            (size > 1024 * 1024 && size > limits.maxRatio * std::max<qint64>(packed, 1))) {
+            *error = kTooLarge;
+            return false;
+        }
+        Part part;
+        part.name = QString::fromUtf8(st.name);
+        if (!readEntry(z.get(), static_cast<zip_uint64_t>(i), std::min(limits.maxEntryBytes, limits.maxTotalBytes - total),
+                       &part.data)) {
+            *error = kTooLarge;
+            return false;
+        }
+        if (part.data.size() > 1024 * 1024 && part.data.size() > limits.maxRatio * std::max<qint64>(packed, 1)) {
+            *error = kTooLarge;
+            return false;
+        }
+        total += part.data.size();
+        parts->append(std::move(part));
+    }
+    return true;
+}
+
+bool writePackage(const QString& path, const QList<Part>& parts, QString* error)
+{
+    const QString failed = QStringLiteral("无法写入文件“%1”。").arg(QFileInfo(path).fileName());
+    int code = 0;
+    zip_t* z = zip_open(QFile::encodeName(path).constData(), ZIP_CREATE | ZIP_TRUNCATE, &code);
+    if (!z) {
+        *error = failed;
+        return false;
+    }
+    // The mimetype entry of an OpenDocument package comes first and uncompressed.
+    QList<const Part*> order;
+    for (const Part& p : parts)
+        if (p.name == QLatin1String("mimetype"))
+            order.append(&p);
+    for (const Part& p : parts)
+        if (p.name != QLatin1String("mimetype"))
+            order.append(&p);
+    for (const Part* p : order) {
+        zip_source_t* source = zip_source_buffer(z, p->data.constData(), static_cast<zip_uint64_t>(p->data.size()), 0);
+        const QByteArray name = p->name.toUtf8();
+        const zip_int64_t index = source ? zip_file_add(z, name.constData(), source, ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE) : -1;
+        if (index < 0) {
+            if (source)
+                zip_source_free(source);
+            zip_discard(z);
+            *error = failed;
+            return false;
+        }
+        zip_set_file_compression(z, static_cast<zip_uint64_t>(index),
+                                 p->name == QLatin1String("mimetype") ? ZIP_CM_STORE : ZIP_CM_DEFLATE, 0);
+    }
+    if (zip_close(z) != 0) {
+        zip_discard(z);
+        *error = failed;
+        return false;
+    }
+    return true;
+}
+
+QStringList stripMacros(Format format, QList<Part>* parts)
+{
+    if (format == Format::Docx)
+        return stripDocxMacros(parts);
+    if (format == Format::Odt)
+        return stripOdtMacros(parts);
+    return {};
+}
+
+FillResult fillTemplate(const QString& templatePath, const QString& target, const QList<Field>& fields)
+{
+    FillResult result;
+    const Format format = detectFormat(templatePath);
+    if (format != Format::Docx && format != Format::Odt) {
+        result.error = QStringLiteral("模板文件不是可识别的 DOCX 或 ODT 文档。");
+        return result;
+    }
+    QList<Part> parts;
+    if (!readPackage(templatePath, &parts, &result.error))
+        return result;
+    result.strippedParts = stripMacros(format, &parts);
+
+    const bool docx = format == Format::Docx;
+    struct Loaded {
+        Part* part;
+        std::unique_ptr<XmlPart> xml;
+    };
+    std::vector<Loaded> loaded;
+    for (Part& p : parts) {
+        if (docx ? !isDocxFillPart(p.name) : !isOdtFillPart(p.name))
+            continue;
+        auto xml = std::make_unique<XmlPart>();
+        if (!xml->load(p.data)) {
+            result.error = kUnreadable;
+            return result;
+        }
+        loaded.push_back({&p, std::move(xml)});
+    }
+    if (loaded.empty()) {
+        result.error = kUnreadable;
+        return result;
+    }
+    for (const Field& field : fields) {
+        const QByteArray name = field.bookmark.toUtf8();
+        bool found = false;
+        for (Loaded& l : loaded) {
+            pugi::xml_node root = l.xml->doc;
+            pugi::xml_node start = docx ? findDocxBookmark(root, name) : findOdtBookmark(root, name);
+            if (!start)
+                continue;
+            if (docx)
+                fillDocxBookmark(root, start, field.value);
+            else
+                fillOdtBookmark(root, start, field.value);
+            found = true;
+            break;
+        }
+        if (!found)
+            result.missing.append(field.bookmark);
+    }
+    for (Loaded& l : loaded)
+        l.part->data = l.xml->save();
+    if (!writePackage(target, parts, &result.error))
+        return result;
+    result.ok = true;
+    return result;
+}
+
+namespace {
+
+// The main text part of a DOCX or ODT document, parsed; false when unreadable.
+bool loadBody(const QString& path, XmlPart* xml, bool* docx)
+{
+    const Format format = detectFormat(path);
+    if (format != Format::Docx && format != Format::Odt)
+        return false;
+    *docx = format == Format::Docx;
+    QList<Part> parts;
+    QString error;
+    if (!readPackage(path, &parts, &error))
+        return false;
+    Part* body = findPart(parts, *docx ? QStringLiteral("word/document.xml") : QStringLiteral("content.xml"));
+    return body && xml->load(body->data);
+}
+
+QString runText(pugi::xml_node node, bool docx)
+{
+    QString text;
+    for (pugi::xml_node n = node.first_child(); n; n = n.next_sibling()) {
+        if (n.type() == pugi::node_pcdata || n.type() == pugi::node_cdata) {
+            if (!docx || nameIs(n.parent(), "w:t"))
+                text += QString::fromUtf8(n.value());
+        } else if (nameIs(n, "w:br") || nameIs(n, "w:cr") || nameIs(n, "text:line-break")) {
+            text += u'\n';
+        } else if (nameIs(n, "w:tab") || nameIs(n, "text:tab")) {
+            text += u'\t';
+        } else if (nameIs(n, "text:s")) {
+            text += QString(std::max(1, n.attribute("text:c").as_int(1)), u' ');
+        } else if (!nameIs(n, "w:instrText") && !nameIs(n, "w:delText") && !nameIs(n, "w:pPr") && !nameIs(n, "w:rPr")) {
+            text += runText(n, docx);
+        }
+    }
+    return text;
+}
+
+}  // namespace
+
+QStringList bookmarkNames(const QString& path)
+{
+    XmlPart xml;
+    bool docx = false;
+    QStringList names;
+    if (!loadBody(path, &xml, &docx))
+        return names;
+    for (pugi::xpath_node n : xml.doc.select_nodes(docx ? "//w:bookmarkStart" : "//text:bookmark | //text:bookmark-start"))
+        names.append(QString::fromUtf8(n.node().attribute(docx ? "w:name" : "text:name").value()));
+    return names;
+}
+
+QStringList paragraphTexts(const QString& path)
+{
+    XmlPart xml;
+    bool docx = false;
+    QStringList texts;
+    if (!loadBody(path, &xml, &docx))
+        return texts;
+    for (pugi::xpath_node n : xml.doc.select_nodes(docx ? "//w:p" : "//text:p | //text:h"))
+        texts.append(runText(n.node(), docx));
+    return texts;
+}
+
+bool writeDocx(const QString& path, const QList<Paragraph>& paragraphs, QString* error)
+{
+    const QByteArray head = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n";
+    QList<Part> parts;
+    parts.append({QStringLiteral("[Content_Types].xml"),
+                  head + "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
+                         "<Default Extension=\"rels\" ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/>"
+                         "<Default Extension=\"xml\" ContentType=\"application/xml\"/>"
+                         "<Override PartName=\"/word/document.xml\" ContentType=\"" + QByteArray(kDocxMain) + "\"/>"
+                         "</Types>"});
+    parts.append({QStringLiteral("_rels/.rels"),
+                  head + "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+                         "<Relationship Id=\"rId1\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/"
+                         "relationships/officeDocument\" Target=\"word/document.xml\"/></Relationships>"});
+    pugi::xml_document doc;
+    pugi::xml_node document = doc.append_child("w:document");
+    document.append_attribute("xmlns:w") = "http://schemas.openxmlformats.org/wordprocessingml/2006/main";
+    pugi::xml_node body = document.append_child("w:body");
+    for (const Paragraph& para : paragraphs) {
+        pugi::xml_node p = body.append_child("w:p");
+        if (para.text.isEmpty())
+            continue;
+        pugi::xml_node r = p.append_child("w:r");
+        pugi::xml_node rPr = r.append_child("w:rPr");
+        if (para.bold)
+            rPr.append_child("w:b");
+        const QByteArray halfPoints = QByteArray::number(qRound(para.points * 2));
+        rPr.append_child("w:sz").append_attribute("w:val") = halfPoints.constData();
+        rPr.append_child("w:szCs").append_attribute("w:val") = halfPoints.constData();
+        const QStringList lines = valueLines(para.text);
+        for (int i = 0; i < lines.size(); ++i) {
+            if (i > 0)
+                r.append_child("w:br");
+            pugi::xml_node t = r.append_child("w:t");
+            t.append_attribute("xml:space") = "preserve";
+            t.append_child(pugi::node_pcdata).set_value(lines[i].toUtf8().constData());
+        }
+    }
+    XmlPart xml;
+    xml.doc.reset(doc);
+    parts.append({QStringLiteral("word/document.xml"), head + xml.save()});
+    return writePackage(path, parts, error);
+}
+
+}  // namespace WordProcessor

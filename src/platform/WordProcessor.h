@@ -1,0 +1,76 @@
+#pragma once
+// Document templates: DOCX and ODT files whose bookmarks we fill ourselves. The format is told by
+// the file's content, never by its name. Every fill works on a private copy: the template itself
+// is only read, and the copy loses the template's macro and script parts before anything else
+// reads it. Packages are read within fixed limits (entries, sizes, compression ratio), so a
+// crafted archive cannot exhaust the memory.
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+namespace WordProcessor {
+
+enum class Format {
+    Unknown,  // anything else (or unreadable)
+    Docx,     // an OOXML word-processing package (document or template, with or without macros)
+    Odt,      // an OpenDocument text or text template
+    Doc,      // an old binary document or template (compound file); converted before filling
+};
+Format detectFormat(const QString& path);
+
+// One entry of a zip package, in the package's order.
+struct Part {
+    QString name;
+    QByteArray data;
+};
+
+// Limits on what a package may unpack to.
+struct Limits {
+    int maxEntries = 2000;
+    qint64 maxEntryBytes = 64LL * 1024 * 1024;
+    qint64 maxTotalBytes = 160LL * 1024 * 1024;
+    // Uncompressed over compressed size, checked for entries above 1 MiB.
+    qint64 maxRatio = 200;
+};
+Limits defaultLimits();
+
+// Reads every entry of a zip package within limits; false with a message otherwise.
+bool readPackage(const QString& path, QList<Part>* parts, QString* error, const Limits& limits = defaultLimits());
+// Writes the entries in order (an ODT's "mimetype" stays first and uncompressed). The archive is
+// written under a temporary name and renamed, so a failure leaves no half-written file.
+bool writePackage(const QString& path, const QList<Part>& parts, QString* error);
+
+// Removes macro and script parts from a DOCX or ODT package, and every reference to them; gives
+// the names of the parts that were removed.
+QStringList stripMacros(Format format, QList<Part>* parts);
+
+// One value for one bookmark. Line breaks ("\n") in the value become line breaks in the document.
+struct Field {
+    QString bookmark;
+    QString value;
+};
+struct FillResult {
+    bool ok = false;
+    QString error;            // why nothing was written (shown to the user)
+    QStringList missing;      // bookmarks of fields that the document does not have
+    QStringList strippedParts;
+};
+// Copies the DOCX or ODT template at templatePath to target without its macro parts, with each
+// field's value in place of its bookmark's content. The template is never written.
+FillResult fillTemplate(const QString& templatePath, const QString& target, const QList<Field>& fields);
+
+// The bookmark names of a DOCX or ODT document in document order (empty when unreadable).
+QStringList bookmarkNames(const QString& path);
+// The paragraphs' texts of a DOCX or ODT document (line breaks as "\n").
+QStringList paragraphTexts(const QString& path);
+
+// A simple new document: paragraphs of one run each.
+struct Paragraph {
+    QString text;
+    bool bold = false;
+    double points = 10.5;
+};
+bool writeDocx(const QString& path, const QList<Paragraph>& paragraphs, QString* error);
+
+}  // namespace WordProcessor

@@ -1,0 +1,34 @@
+#pragma once
+// Column names that print templates store, checked against the real columns of a label table
+// before they reach SQL. A stored name matches a column without regard to case and with or
+// without one pair of enclosing square brackets ("[local-preview]" names local-preview); the
+// statement then uses the column's real name, quoted as an identifier. Any other name is refused.
+#include "platform/Database.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+namespace LabelColumns {
+
+// The entries of a comma list of stored names, trimmed, empty entries skipped.
+QStringList entries(const QString& list);
+
+// The real column that a stored name stands for, or none.
+std::optional<QString> realColumn(const QStringList& tableColumns, const QString& storedName);
+
+// Resolves every stored name; false with the first name that matches no column in *bad.
+bool resolve(const QStringList& tableColumns, const QStringList& storedNames, QStringList* realNames,
+             QString* bad = nullptr);
+
+// The first row of table, reduced to the given real columns (each quoted); an empty recordset
+// when the table has no row. None when the query fails.
+std::optional<Db::Recordset> firstRow(const QSqlDatabase& db, const QString& table, const QStringList& realNames,
+                                      Db::Error* error = nullptr);
+
+// The message for a stored name that is no column of the label table, and its title.
+QString badColumnText();
+QString badColumnTitle();
+
+}  // namespace LabelColumns

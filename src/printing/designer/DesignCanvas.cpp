@@ -1,0 +1,170 @@
+#include "printing/designer/DesignCanvas.h"
+
+#include "core/WindowUtils.h"
+#include "printing/designer/DesignerState.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+
+#include <cmath>
+
+namespace modPrint {
+namespace {
+
+constexpr double kPixelTwips = 15.0;
+constexpr int kRulerTwips = 285;
+const QColor kRulerBlue(0, 0, 255);
+
+int px(double twips)
+{
+    return int(std::lround(twips / kPixelTwips));
+}
+
+// The viewport clears the position text of the status bar when the mouse is off the paper.
+class Viewport : public QWidget
+{
+public:
+    using QWidget::QWidget;
+
+protected:
+    void mouseMoveEvent(QMouseEvent*) override { modGeneral::SetStatusText(3, QString()); }
+};
+
+}  // namespace
+
+DesignRuler::DesignRuler(QWidget* parent, const QString& name, Qt::Orientation orientation, int count)
+    : QWidget(parent), m_orientation(orientation), m_count(count)
+{
+    setObjectName(name);
+    setAutoFillBackground(true);
+}
+
+void DesignRuler::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.setPen(kRulerBlue);
+    const double cm = 567.0 * ZoomFactor;
+    if (m_orientation == Qt::Horizontal) {
+        QFont f = font();
+        f.setPointSize(9);
+        p.setFont(f);
+        const QFontMetrics fm(f);
+        for (int i = 0; i <= m_count; ++i) {
+            p.drawText(QPointF(px(i * cm - 5 * i), px(15) + fm.ascent()), u' ' + QString::number(i));
+            p.drawText(QPointF(px((i + 0.5) * cm), height() - px(20)), QStringLiteral("|"));
+        }
+    } else {
+        QFont f = font();
+        f.setPixelSize(10);
+        for (int n = 0; n <= m_count; ++n) {
+            p.save();
+            p.setFont(f);
+            p.translate(px(20) + 4, px(n * cm) + 11);
+            p.rotate(-90);
+            p.drawText(QPointF(-QFontMetrics(f).horizontalAdvance(u' ' + QString::number(n)), QFontMetrics(f).ascent()),
+                       u' ' + QString::number(n));
+            p.restore();
+            p.drawText(QPointF(width() - px(20) - 4, px((n + 0.5) * cm)), QStringLiteral("-"));
+        }
+    }
+}
+
+DesignCanvas::DesignCanvas(QWidget* parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("canvas"));
+    picMain = new Viewport(this);
+    picMain->setObjectName(QStringLiteral("picMain"));
+    picMain->setMouseTracking(true);
+    picMain->setAutoFillBackground(true);
+    QPalette dark = picMain->palette();
+    dark.setColor(QPalette::Window, QColor(64, 64, 64));
+    picMain->setPalette(dark);
+
+    picPaper = new DesignPaper(picMain);
+    picTopRuler = new DesignRuler(picMain, QStringLiteral("picTopRuler"), Qt::Horizontal, 21);
+    picLeftRuler = new DesignRuler(picMain, QStringLiteral("picLeftRuler"), Qt::Vertical, 30);
+    picTopCross = new QWidget(picMain);
+    picTopCross->setObjectName(QStringLiteral("picTopCross"));
+    picTopCross->setAutoFillBackground(true);
+    picLeftCross = new QWidget(picMain);
+    picLeftCross->setObjectName(QStringLiteral("picLeftCross"));
+    picLeftCross->setAutoFillBackground(true);
+    auto* shape1 = new QWidget(picLeftCross);
+    shape1->setObjectName(QStringLiteral("Shape1"));
+    shape1->setGeometry(px(75), px(45), px(180), px(195));
+    shape1->setStyleSheet(QStringLiteral("background: rgb(255,255,0); border: 1px solid rgb(255,0,0);"));
+
+    fsVBar = new QScrollBar(Qt::Vertical, this);
+    fsVBar->setObjectName(QStringLiteral("fsVBar"));
+    fsHBar = new QScrollBar(Qt::Horizontal, this);
+    fsHBar->setObjectName(QStringLiteral("fsHBar"));
+    fsVBar->setSingleStep(567 / 2);
+    fsHBar->setSingleStep(567 / 2);
+    fsVBar->hide();
+    fsHBar->hide();
+    picPaper->hide();
+    connect(fsVBar, &QScrollBar::valueChanged, this, &DesignCanvas::fsVBar_Change);
+    connect(fsHBar, &QScrollBar::valueChanged, this, &DesignCanvas::fsHBar_Change);
+}
+
+void DesignCanvas::resizeEvent(QResizeEvent* e)
+{
+    QWidget::resizeEvent(e);
+    if (picPaper->isVisible())
+        layOut();
+}
+
+void DesignCanvas::layOut()
+{
+    const int bar = px(270);
+    picMain->setGeometry(0, 0, std::max(1, width() - bar), std::max(1, height() - bar));
+    fsVBar->setGeometry(picMain->width(), 0, bar, picMain->height());
+    fsHBar->setGeometry(0, picMain->height(), picMain->width(), bar);
+
+    const double paperW = kPaperWidthTwips * ZoomFactor, paperH = kPaperHeightTwips * ZoomFactor;
+    const double viewW = picMain->width() * kPixelTwips, viewH = picMain->height() * kPixelTwips;
+    fsVBar->setMaximum(std::max(0, int(std::lround(paperH - viewH + 600))));
+    fsHBar->setMaximum(std::max(0, int(std::lround(paperW - viewW + 600))));
+    fsVBar->show();
+    fsHBar->show();
+    fsVBar->setEnabled(fsVBar->height() * kPixelTwips < paperH);
+    fsHBar->setEnabled(fsHBar->width() * kPixelTwips < paperW);
+
+    // Each activation puts the paper back at (400, 400); the scroll values stay.
+    m_paperTwips = QPointF(400, 400);
+    placeRulersAndPaper();
+    picPaper->show();
+    if (DesignMode)
+        DesignPaper::DrawMarginMarks(picPaper->drawing(), 3.17, 3.17, 2.54, 2.54, false);
+    DesignPaper::DrawDesignerBanner(picPaper->drawing(), QStringLiteral("Ledgerkeeper Print Designer"));
+    picPaper->update();
+    picTopRuler->update();
+    picLeftRuler->update();
+}
+
+void DesignCanvas::placeRulersAndPaper()
+{
+    const QPoint at(px(m_paperTwips.x()), px(m_paperTwips.y()));
+    picPaper->move(at);
+    const int ruler = px(kRulerTwips);
+    picTopRuler->setGeometry(at.x(), 0, picPaper->width(), ruler);
+    picLeftRuler->setGeometry(px(20), at.y(), ruler, picPaper->height());
+    picTopCross->setGeometry(px(20), 0, px(400), ruler);
+    picLeftCross->setGeometry(px(20), 0, ruler, px(400));
+    picTopCross->raise();
+    picLeftCross->raise();
+}
+
+void DesignCanvas::fsVBar_Change(int value)
+{
+    m_paperTwips.setY(400 - value);
+    placeRulersAndPaper();
+}
+
+void DesignCanvas::fsHBar_Change(int value)
+{
+    m_paperTwips.setX(400 - value);
+    placeRulersAndPaper();
+}
+
+}  // namespace modPrint

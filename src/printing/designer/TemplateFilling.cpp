@@ -1,0 +1,87 @@
+#include "printing/designer/TemplateFilling.h"
+
+#include "core/modGeneral.h"
+#include "printing/LabelColumns.h"
+#include "printing/designer/DesignPaper.h"
+
+#include <QRegularExpression>
+
+namespace modPrint {
+namespace {
+
+// A stored date without a time of day shows as its date.
+QString recordText(const QVariant& value)
+{
+    static const QRegularExpression midnight(QStringLiteral("^(\\d{4}-\\d{2}-\\d{2}) 00:00:00$"));
+    QString text = value.isNull() ? QString() : value.toString();
+    const QRegularExpressionMatch m = midnight.match(text);
+    if (m.hasMatch())
+        text = m.captured(1);
+    return text;
+}
+
+FillResult failure(const QString& error, const QString& title = QStringLiteral("错误"))
+{
+    FillResult r;
+    r.error = error;
+    r.errorTitle = title;
+    return r;
+}
+
+}  // namespace
+
+FillResult FillPaperFromTemplate(DesignPaper& paper, const TemplateKind& kind)
+{
+    paper.clearAll();
+    DesignTemplate design;
+    QStringList selectList;
+    QString error;
+    if (!readTemplate(kind, &design, &selectList, &error))
+        return failure(error);
+
+    const QString table = labelTableOf(kind.section);
+    const QStringList tableColumns = Db::columnNames(modGeneral::DbConnection(), table);
+    QStringList storedValues, realValues;
+    for (const TemplateLabel& v : design.values)
+        storedValues << v.text;
+    if (!LabelColumns::resolve(tableColumns, selectList, nullptr) ||
+        !LabelColumns::resolve(tableColumns, storedValues, &realValues))
+        return failure(LabelColumns::badColumnText(), LabelColumns::badColumnTitle());
+    Db::Error dbError;
+    const std::optional<Db::Recordset> row = LabelColumns::firstRow(modGeneral::DbConnection(), table, realValues, &dbError);
+    if (!row)
+        return failure(QStringLiteral("无法读取待打印的记录：") + dbError.description);
+
+    FillResult result;
+    result.filled = true;
+    QImage picture;
+    QString pictureError;
+    if (readPictureFile(BackgroundPath(kind.prefix), &picture, &pictureError))
+        paper.setBackground(picture);
+    else
+        result.problems << QStringLiteral("模板背景：") + pictureError;
+    DesignLabel* img = paper.img;
+    img->setTwips(design.picture.twips);
+    img->picturePath = design.picture.path;
+    if (design.picture.shown) {
+        if (!design.picture.path.isEmpty()) {
+            if (readPictureFile(design.picture.path, &picture, &pictureError))
+                img->setPicture(picture);
+            else
+                result.problems << QStringLiteral("模板图片：") + pictureError + QStringLiteral("（以默认图片代替）");
+        }
+        img->show();
+    }
+    for (const TemplateLabel& c : design.captions)
+        paper.addCaption(c);
+    for (int i = 0; i < design.values.size(); ++i) {
+        TemplateLabel v = design.values[i];
+        v.text = row->isEmpty() ? QString() : recordText(row->value(0, i));
+        v.text.replace(u',', u'\n');
+        paper.addValue(v, design.values[i].text)->fitToText();
+    }
+    paper.update();
+    return result;
+}
+
+}  // namespace modPrint

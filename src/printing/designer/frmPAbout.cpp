@@ -1,0 +1,89 @@
+#include "printing/designer/frmPAbout.h"
+
+#include "core/Twips.h"
+#include "core/WindowUtils.h"
+#include "platform/report/Logo.h"
+#include "printing/designer/frmPrint.h"
+#include "shell/Windows.h"
+
+#include <QFrame>
+#include <QLabel>
+#include <QMouseEvent>
+
+namespace {
+
+const Windows::Registrar registrar(QStringLiteral("frmPAbout"), Windows::Kind::Child, [] { return new frmPAbout; });
+
+QLabel* makeLabel(QWidget* parent, const QString& name, const QString& text, const QRect& rect)
+{
+    auto* l = new QLabel(text, parent);
+    l->setObjectName(name);
+    l->setGeometry(rect);
+    return l;
+}
+
+}  // namespace
+
+frmPAbout::frmPAbout()
+{
+    setObjectName(QStringLiteral("frmPAbout"));
+    setWindowTitle(QStringLiteral("关于打印设计器"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    setFixedSize(Twips::toPixels(5655), Twips::toPixels(3120));
+    setAutoFillBackground(true);
+    QPalette grey = palette();
+    grey.setColor(QPalette::Window, QColor(192, 192, 192));
+    setPalette(grey);
+
+    const QString colons(120, u':');
+    for (int i = 0; i < 2; ++i) {
+        QLabel* row = makeLabel(this, QStringLiteral("Label2(%1)").arg(i), colons, Twips::rect(0, -15 + 90 * i, 5655, 195));
+        row->setStyleSheet(QStringLiteral("color: rgb(128,128,128);"));
+    }
+    lblTitle = makeLabel(this, QStringLiteral("lblTitle"), QStringLiteral("关于打印设计器"), Twips::rect(0, 30, 5655, 210));
+    lblTitle->setAlignment(Qt::AlignCenter);
+    lblTitle->setStyleSheet(QStringLiteral("color: rgb(0,0,255); background: rgb(192,192,192);"));
+    auto* line = new QFrame(this);
+    line->setObjectName(QStringLiteral("Line1"));
+    line->setFrameShape(QFrame::HLine);
+    line->setGeometry(Twips::rect(0, 300, 5655, 15));
+    Image1 = makeLabel(this, QStringLiteral("Image1"), QString(), Twips::rect(300, 700, 1215, 1215));
+    Image1->setPixmap(QPixmap::fromImage(Report::logoPicture()));
+    Image1->setScaledContents(true);
+    lblName = makeLabel(this, QStringLiteral("lblName"), QStringLiteral("Ledgerkeeper Print Designer "),
+                        Twips::rect(1800, 700, 3600, 300));
+    lblVersion = makeLabel(this, QStringLiteral("lblVersion"), QStringLiteral("1.0.0"), Twips::rect(1800, 1100, 3600, 300));
+    lblFor = makeLabel(this, QStringLiteral("lblFor"), QStringLiteral("适用于Ledgerkeeper 3.0 版"),
+                       Twips::rect(1800, 1500, 3600, 300));
+    for (QLabel* l : findChildren<QLabel*>())
+        l->installEventFilter(this);
+}
+
+void frmPAbout::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (m_centred)
+        return;
+    m_centred = true;
+    modGeneral::FrameAndCenterChildForm(this, Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+}
+
+bool frmPAbout::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::MouseButtonRelease && static_cast<QMouseEvent*>(event)->button() == Qt::RightButton) {
+        closeWindow();
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void frmPAbout::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::RightButton)
+        closeWindow();
+}
+
+void frmPAbout::closeWindow()
+{
+    modPrint::UnloadWindow(this, QStringLiteral("frmPAbout"));
+}

@@ -1,0 +1,29 @@
+#pragma once
+// The print designer's about box: a small grey child window centred in the main window; a
+// right-button release anywhere on it closes it.
+#include <QWidget>
+
+class QLabel;
+
+class frmPAbout : public QWidget
+{
+    Q_OBJECT
+public:
+    frmPAbout();
+
+    QLabel* lblTitle = nullptr;
+    QLabel* lblName = nullptr;
+    QLabel* lblVersion = nullptr;
+    QLabel* lblFor = nullptr;
+    QLabel* Image1 = nullptr;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void closeWindow();
+
+    bool m_centred = false;
+};

@@ -1,0 +1,319 @@
+#include "printing/word/frmSelectObject_word.h"
+
+#include "core/Twips.h"
+#include "core/WindowUtils.h"
+#include "core/modGeneral.h"
+#include "platform/Dialogs.h"
+#include "platform/Paths.h"
+#include "platform/WordProcessor.h"
+#include "printing/FieldVocabulary.h"
+#include "printing/word/WordFieldListFile.h"
+#include "printing/word/WordInstructions.h"
+#include "shell/Windows.h"
+#include "shell/frmCheckPass.h"
+
+#include <QCloseEvent>
+#include <QDir>
+#include <QGroupBox>
+#include <QLabel>
+#include <QListWidget>
+#include <QMdiSubWindow>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QRadioButton>
+
+using namespace modGeneral;
+
+namespace {
+
+const QString kName = QStringLiteral("frmSelectObject_word");
+const Windows::Registrar registrar(kName, Windows::Kind::Child, [] { return new frmSelectObject_word; });
+
+constexpr int kWatchInterval = 2000;
+
+struct Kind {
+    const char* table;
+    const char* section;
+    const char* file;
+};
+const Kind kKinds[] = {
+    {"infile", "Infile", "in_W.fmt"},
+    {"outfile", "outfile", "out_W.fmt"},
+    {"drawing", "drawing", "drw_W.fmt"},
+};
+
+template <typename T>
+T* named(T* w, const QString& name, const QRect& twips)
+{
+    w->setObjectName(name);
+    w->setGeometry(Twips::rect(twips.x(), twips.y(), twips.width(), twips.height()));
+    return w;
+}
+
+}  // namespace
+
+frmSelectObject_word::frmSelectObject_word()
+{
+    setObjectName(kName);
+    setFixedSize(Twips::toPixels(7470), Twips::toPixels(5205));
+    setAutoFillBackground(true);
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, QColor(192, 192, 192));
+    setPalette(pal);
+
+    Image1 = named(new QLabel(this), QStringLiteral("Image1"), {0, 0, 7470, 285});
+    Image1->installEventFilter(this);
+    const QString dots(120, u':');
+    Label1[0] = named(new QLabel(dots, this), QStringLiteral("Label1(0)"), {0, -15, 7500, 195});
+    Label1[1] = named(new QLabel(dots, this), QStringLiteral("Label1(1)"), {0, 75, 7500, 195});
+    for (QLabel* l : Label1)
+        l->setAttribute(Qt::WA_TransparentForMouseEvents);
+    Label2 = named(new QLabel(QStringLiteral("选择打印字段"), this), QStringLiteral("Label2"), {2880, 45, 1305, 180});
+    Label2->setAlignment(Qt::AlignCenter);
+    Label2->setStyleSheet(QStringLiteral("color: rgb(255, 0, 0); background: rgb(192, 192, 192);"));
+    Label2->raise();
+
+    Frame1 = named(new QGroupBox(QStringLiteral("模板应用范围"), this), QStringLiteral("Frame1"), {225, 555, 5685, 690});
+    const char* kindTexts[] = {"收文记录", "发文记录", "图纸记录"};
+    const int kindLefts[] = {540, 2370, 4155};
+    for (int i = 0; i < 3; ++i) {
+        optSource[i] = named(new QRadioButton(QString::fromUtf8(kindTexts[i]), Frame1),
+                             QStringLiteral("optSource(%1)").arg(i), {kindLefts[i], 285, 1230, 300});
+        connect(optSource[i], &QRadioButton::toggled, this, [this, i](bool on) {
+            if (on)
+                optSource_Click(i);
+        });
+    }
+
+    Frame2 = named(new QGroupBox(QStringLiteral("从左边列表中选择待打印字段添加到右边列表中"), this), QStringLiteral("Frame2"),
+                   {240, 1470, 5670, 3465});
+    lstAllField = named(new QListWidget(Frame2), QStringLiteral("lstAllField"), {150, 435, 2115, 2760});
+    lstSelectField = named(new QListWidget(Frame2), QStringLiteral("lstSelectField"), {3285, 435, 2205, 2760});
+    connect(lstAllField, &QListWidget::itemClicked, this, &frmSelectObject_word::lstAllField_Click);
+    connect(lstSelectField, &QListWidget::itemClicked, this, &frmSelectObject_word::lstSelectField_Click);
+    const char* addTexts[] = {">>", "<<", ">", "<"};
+    const char* addTips[] = {"全部添加", "全部移除", "添加当前项", "移除当前项"};
+    const int addTops[] = {435, 960, 1470, 1995};
+    for (int i = 0; i < 4; ++i) {
+        cmdAdd[i] = named(new QPushButton(QString::fromLatin1(addTexts[i]), Frame2), QStringLiteral("cmdAdd(%1)").arg(i),
+                          {2400, addTops[i], 765, 360});
+        cmdAdd[i]->setToolTip(QString::fromUtf8(addTips[i]));
+        cmdAdd[i]->setEnabled(false);
+        connect(cmdAdd[i], &QPushButton::clicked, this, [this, i] { cmdAdd_Click(i); });
+    }
+    cmdOK = named(new QPushButton(QStringLiteral("确  定"), this), QStringLiteral("cmdOK"), {6180, 645, 1005, 390});
+    cmdCancel = named(new QPushButton(QStringLiteral("取  消"), this), QStringLiteral("cmdCancel"), {6180, 1170, 1005, 390});
+    connect(cmdOK, &QPushButton::clicked, this, &frmSelectObject_word::cmdOK_Click);
+    connect(cmdCancel, &QPushButton::clicked, this, &frmSelectObject_word::cmdCancel_Click);
+
+    Timer1 = new Clock::Timer(this);
+    Timer1->setObjectName(QStringLiteral("Timer1"));
+    Timer1->setInterval(kWatchInterval);
+    Timer1->setEnabled(false);
+    connect(Timer1, &Clock::Timer::timeout, this, &frmSelectObject_word::Timer1_Timer);
+
+    Form_Load();
+}
+
+frmSelectObject_word::~frmSelectObject_word()
+{
+    Form_Unload();
+}
+
+void frmSelectObject_word::Form_Load()
+{
+    FrameAndCenterChildForm(this, Qt::FramelessWindowHint);
+    if (!DrawingEnabled) {
+        optSource[2]->hide();
+        const int third = 5685 / 3;
+        optSource[0]->move(Twips::toPixels(third - 500), optSource[0]->y());
+        optSource[1]->move(Twips::toPixels(2 * third), optSource[1]->y());
+    }
+    SetStatusText(2, QStringLiteral("选择要打印的数据字段"));
+}
+
+void frmSelectObject_word::Form_Unload()
+{
+    if (m_unloaded)
+        return;
+    m_unloaded = true;
+    Timer1->setEnabled(false);
+    SetStatusText(2, QString());
+}
+
+void frmSelectObject_word::closeEvent(QCloseEvent* event)
+{
+    Form_Unload();
+    event->accept();
+}
+
+bool frmSelectObject_word::eventFilter(QObject* watched, QEvent* event)
+{
+    // The strip along the top drags the window as a title bar would.
+    if (watched == Image1) {
+        QWidget* frame = qobject_cast<QMdiSubWindow*>(parentWidget()) ? parentWidget() : this;
+        if (event->type() == QEvent::MouseButtonPress) {
+            auto* e = static_cast<QMouseEvent*>(event);
+            if (e->button() == Qt::LeftButton) {
+                m_dragOffset = e->globalPosition().toPoint() - frame->pos();
+                return true;
+            }
+        } else if (event->type() == QEvent::MouseMove) {
+            auto* e = static_cast<QMouseEvent*>(event);
+            if (e->buttons() & Qt::LeftButton) {
+                frame->move(e->globalPosition().toPoint() - m_dragOffset);
+                return true;
+            }
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void frmSelectObject_word::setMoveButtons(bool adding)
+{
+    cmdAdd[0]->setEnabled(adding);
+    cmdAdd[2]->setEnabled(adding);
+    cmdAdd[1]->setEnabled(!adding);
+    cmdAdd[3]->setEnabled(!adding);
+}
+
+void frmSelectObject_word::optSource_Click(int index)
+{
+    lstSelectField->clear();
+    lstAllField->clear();
+    // The table's columns in their order, under their captions; the class positions are kept
+    // by the program and never printed.
+    for (const QString& column : Db::columnNames(DbConnection(), QString::fromLatin1(kKinds[index].table))) {
+        const QString lower = column.toLower();
+        if (column.isEmpty() || lower == QLatin1String("firsttypeindex") || lower == QLatin1String("secondtypeindex"))
+            continue;
+        lstAllField->addItem(modPrint::FieldCaptionOf(column));
+    }
+    setMoveButtons(true);
+}
+
+void frmSelectObject_word::cmdAdd_Click(int index)
+{
+    auto moveAll = [](QListWidget* from, QListWidget* to) {
+        to->clear();
+        for (int i = 0; i < from->count(); ++i) {
+            auto* item = new QListWidgetItem(from->item(i)->text());
+            item->setData(Qt::UserRole, 0);
+            to->addItem(item);
+        }
+        from->clear();
+    };
+    switch (index) {
+    case 0:
+        moveAll(lstAllField, lstSelectField);
+        setMoveButtons(false);
+        break;
+    case 1:
+        moveAll(lstSelectField, lstAllField);
+        setMoveButtons(true);
+        break;
+    case 2:
+        if (QListWidgetItem* item = lstAllField->selectedItems().value(0)) {
+            const int position = lstAllField->row(item);
+            auto* moved = new QListWidgetItem(item->text());
+            moved->setData(Qt::UserRole, position);
+            lstSelectField->addItem(moved);
+            delete lstAllField->takeItem(position);
+        }
+        break;
+    case 3:
+        if (QListWidgetItem* item = lstSelectField->selectedItems().value(0)) {
+            const int position = std::min(item->data(Qt::UserRole).toInt(), lstAllField->count());
+            lstAllField->insertItem(position, item->text());
+            delete lstSelectField->takeItem(lstSelectField->row(item));
+        }
+        break;
+    default:
+        break;
+    }
+}
+
+void frmSelectObject_word::lstAllField_Click()
+{
+    if (!lstAllField->selectedItems().isEmpty())
+        setMoveButtons(true);
+}
+
+void frmSelectObject_word::lstSelectField_Click()
+{
+    if (!lstSelectField->selectedItems().isEmpty())
+        setMoveButtons(false);
+}
+
+int frmSelectObject_word::chosenKind() const
+{
+    for (int i = 0; i < 3; ++i)
+        if (optSource[i]->isChecked())
+            return i;
+    return -1;
+}
+
+void frmSelectObject_word::cmdOK_Click()
+{
+    const int kind = chosenKind();
+    if (kind < 0) {
+        Dialogs::msgBox(QStringLiteral("请先选择模板应用范围（收文记录、发文记录或图纸记录）。") + QString(4, u' '),
+                        Dialogs::Style::Information, QStringLiteral("提示"), this);
+        return;
+    }
+    m_kind = kind;
+    QStringList captions;
+    QStringList names;
+    for (int i = 0; i < lstSelectField->count(); ++i) {
+        captions << lstSelectField->item(i)->text();
+        names << modPrint::FieldNameOf(captions.last());
+    }
+    Dialogs::msgBox(QStringLiteral("Ledgerkeeper将打开一个新的 word 文档，") + QString(4, u' ') + QStringLiteral("\r\n") +
+                        QStringLiteral("请按照文档中的提示进行操作。"),
+                    Dialogs::Style::Information, QStringLiteral("重要提示"), this);
+
+    // The new document lives in a private folder for as long as this window watches the editor.
+    m_editor.reset();
+    m_folder = std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/lk-template-XXXXXX"));
+    m_document = Paths::join(m_folder->path(), QStringLiteral("Ledgerkeeper模板编辑.docx"));
+    QString error;
+    const bool written = m_folder->isValid() &&
+                         WordProcessor::writeDocx(m_document, WordInstructions::paragraphs(
+                                                                  QString::fromLatin1(kKinds[kind].file), UserFolder, captions),
+                                                  &error);
+    WriteWordFieldsFile(names.join(u','));
+    if (written)
+        m_editor = Office::startEditor(m_document, &error);
+    // An editor that did not start is reported; the watch then ends at its first tick.
+    if (!m_editor)
+        Dialogs::msgBox(error.isEmpty() ? QStringLiteral("无法打开模板编辑文档。") : error, Dialogs::Style::Exclamation,
+                        QStringLiteral("出错了"), this);
+    Timer1->setEnabled(true);
+    UnloadRecordForms();
+}
+
+void frmSelectObject_word::WriteWordFieldsFile(const QString& fieldList)
+{
+    if (m_kind < 0)
+        return;
+    const QString folder = Paths::findCaseInsensitive(Paths::join(UserFolder, QStringLiteral("template")));
+    const QString file = Paths::findCaseInsensitive(Paths::join(folder, QString::fromLatin1(kKinds[m_kind].file)));
+    WordFieldListFile::write(file, QString::fromLatin1(kKinds[m_kind].section), fieldList, Clock::now());
+}
+
+void frmSelectObject_word::cmdCancel_Click()
+{
+    Windows::unload(kName);
+}
+
+void frmSelectObject_word::Timer1_Timer()
+{
+    if (m_editor && m_editor->isRunning())
+        return;
+    Timer1->setEnabled(false);
+    Dialogs::msgBox(QStringLiteral("Word模板设计窗口已经关闭，请在系统设置-模板套打中指定模板路径。") + QString(4, u' '),
+                    Dialogs::Style::Information, QStringLiteral("提示"), this);
+    m_editor.reset();
+    Windows::unload(kName);
+    frmCheckPass::RequestOptions();
+}

@@ -1,0 +1,200 @@
+#include "printing/word/modPrint2doc.h"
+
+#include "core/modGeneral.h"
+#include "platform/Dialogs.h"
+#include "platform/Office.h"
+#include "platform/Paths.h"
+#include "platform/Printer.h"
+#include "platform/WordProcessor.h"
+#include "platform/report/PreviewWindow.h"
+#include "printing/word/WordBookmarks.h"
+#include "printing/LabelColumns.h"
+#include "registers/common/window/RecordPrinting.h"
+#include "shell/frmShowInfo.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+namespace modPrint2doc {
+namespace {
+
+bool g_printing = false;
+
+const struct Hook {
+    Hook() { RecordPrinting::PrintRecordToWord = &PrintRecordToWord; }
+} g_hook;
+
+QString blanks(int n)
+{
+    return QString(n, u' ');
+}
+
+void warn(const QString& text, const QString& title)
+{
+    Dialogs::msgBox(text, Dialogs::Style::Exclamation, title);
+}
+
+// A failure of ours after the checks: what went wrong, under one head line.
+void reportFailure(const QString& reason)
+{
+    warn(QStringLiteral("无法将当前记录打印到文档模板。") + blanks(4) + QStringLiteral("\r\n") + reason,
+         QStringLiteral("出错了"));
+}
+
+// A stored date at midnight has no time of day: it prints as the date alone.
+QString printedValue(const QString& stored)
+{
+    static const QRegularExpression midnight(QStringLiteral("^(\\d{4}-\\d{2}-\\d{2}) 00:00:00$"));
+    const QRegularExpressionMatch m = midnight.match(stored);
+    return m.hasMatch() ? m.captured(1) : stored;
+}
+
+class ProgressWindow
+{
+public:
+    ProgressWindow()
+    {
+        frmShowInfo& w = frmShowInfo::instance();
+        w.textOnly();
+        w.setTip(ProgressText());
+    }
+    ~ProgressWindow() { frmShowInfo::unload(); }
+};
+
+// Reads the record; false after its message.
+bool readValues(const QString& table, const QStringList& entries, QList<WordProcessor::Field>* fields)
+{
+    using namespace modGeneral;
+    QStringList columns;
+    const QSqlDatabase db = DbConnection();
+    if (!Db::tableExists(db, table) || !LabelColumns::resolve(Db::columnNames(db, table), entries, &columns)) {
+        warn(LabelColumns::badColumnText(), LabelColumns::badColumnTitle());
+        return false;
+    }
+    const auto rs = LabelColumns::firstRow(db, table, columns);
+    if (!rs || rs->isEmpty()) {
+        Dialogs::msgBox(Report::noRowsText(), Dialogs::Style::Information, QStringLiteral("打印"));
+        return false;
+    }
+    for (int i = 0; i < entries.size(); ++i) {
+        QString value = printedValue(rs->value(0, i).isNull() ? QString() : rs->value(0, i).toString());
+        value.replace(u',', u'\n');
+        fields->append({WordBookmarks::bookmarkOf(entries[i]), value});
+    }
+    return true;
+}
+
+// The template as DOCX or ODT inside the work folder: old binary templates are converted first.
+bool fillableTemplate(const QString& templatePath, const QString& work, QString* fillable)
+{
+    switch (WordProcessor::detectFormat(templatePath)) {
+    case WordProcessor::Format::Docx:
+    case WordProcessor::Format::Odt:
+        *fillable = templatePath;
+        return true;
+    case WordProcessor::Format::Doc: {
+        // The converter reads a copy, named by us, so the template's own name never reaches it.
+        const QString copy = Paths::join(work, QStringLiteral("template.doc"));
+        QString error;
+        if (!QFile::copy(templatePath, copy)) {
+            reportFailure(QStringLiteral("无法读取模板文件。"));
+            return false;
+        }
+        const QString converted = Paths::join(work, QStringLiteral("converted"));
+        if (!QDir().mkpath(converted) || !Office::convert(copy, QStringLiteral("docx"), converted, fillable, &error)) {
+            reportFailure(error.isEmpty() ? QStringLiteral("无法转换模板文件。") : error);
+            return false;
+        }
+        return true;
+    }
+    case WordProcessor::Format::Unknown:
+        break;
+    }
+    reportFailure(QStringLiteral("模板文件不是可识别的文档格式（DOCX、ODT 或 DOC），请重新指定模板。"));
+    return false;
+}
+
+}  // namespace
+
+bool IsPrinting()
+{
+    return g_printing;
+}
+
+QString ProgressText()
+{
+    return QStringLiteral("正在应用您的模板启动 Microsoft Word 进行后台打印，") +
+           QStringLiteral("请等待打印完成（网络打印机可能有较长时间的延迟）……");
+}
+
+void PrintRecordToWord(const QString& fieldList, const QString& templatePath, const QString& table, bool visible)
+{
+    Q_UNUSED(visible);
+    if (g_printing)
+        return;
+    g_printing = true;
+    struct Done {
+        ~Done() { g_printing = false; }
+    } done;
+
+    const QStringList entries = LabelColumns::entries(fieldList);
+    if (entries.isEmpty()) {
+        warn(QStringLiteral("未找到书签列表。无法打印。") + blanks(4), QStringLiteral("错误"));
+        return;
+    }
+    if (!QFileInfo(templatePath).isFile()) {
+        warn(QStringLiteral("指定位置未找到 Word 模板，请在系统配置中重新") + QStringLiteral("\r\n") +
+                 QStringLiteral("设置模板路径或通过自定义模板设计一个新模板。") + blanks(4),
+             QStringLiteral("错误"));
+        return;
+    }
+
+    QStringList missing;
+    {
+        ProgressWindow progress;
+        QList<WordProcessor::Field> fields;
+        if (!readValues(table, entries, &fields))
+            return;
+
+        // The filled copy and its PDF live in a folder only we can read (mkdtemp makes it 0700),
+        // removed with everything in it when this block ends.
+        QTemporaryDir work(QDir::tempPath() + QStringLiteral("/lk-print-XXXXXX"));
+        if (!work.isValid()) {
+            reportFailure(QStringLiteral("无法建立临时文件夹。"));
+            return;
+        }
+        QString source;
+        if (!fillableTemplate(templatePath, work.path(), &source))
+            return;
+        const bool odt = WordProcessor::detectFormat(source) == WordProcessor::Format::Odt;
+        const QString filled = Paths::join(work.path(), odt ? QStringLiteral("record.odt") : QStringLiteral("record.docx"));
+        const WordProcessor::FillResult fill = WordProcessor::fillTemplate(source, filled, fields);
+        if (!fill.ok) {
+            reportFailure(fill.error);
+            return;
+        }
+        QString pdf;
+        QString error;
+        if (!Office::convert(filled, QStringLiteral("pdf"), work.path(), &pdf, &error)) {
+            reportFailure(error);
+            return;
+        }
+        Printer::Error printError;
+        if (!Printer::printFile(pdf, QFileInfo(templatePath).completeBaseName(), &printError)) {
+            if (printError.number == Printer::kNoPrinter)
+                Dialogs::msgBox(Report::noPrinterText(), Dialogs::Style::Exclamation, QStringLiteral("打印错误"));
+            else
+                reportFailure(printError.description);
+            return;
+        }
+        missing = fill.missing;
+    }
+    if (!missing.isEmpty())
+        Dialogs::msgBox(QStringLiteral("Word 模板中书签标记不完整,但打印不会因此中止。") + blanks(5),
+                        Dialogs::Style::Information, QStringLiteral("出问题了"));
+}
+
+}  // namespace modPrint2doc

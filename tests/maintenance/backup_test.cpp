@@ -1,0 +1,159 @@
+// The backup window: names stamped from the clock, a masked copy made through the database, the
+// paired settings copy, the remembered path, the write test and the refusals.
+#include "MaintenanceFixture.h"
+
+#include "maintenance/BackupNaming.h"
+#include "maintenance/frmBackup.h"
+#include "shell/Windows.h"
+
+#include <QCheckBox>
+#include <QDir>
+#include <QLineEdit>
+#include <QPushButton>
+
+using namespace modGeneral;
+
+class BackupTest : public MaintenanceFixture
+{
+protected:
+    frmBackup* open()
+    {
+        auto* w = dynamic_cast<frmBackup*>(Windows::show(QStringLiteral("frmBackup")));
+        EXPECT_NE(w, nullptr);
+        return w;
+    }
+};
+
+TEST(BackupNaming, StampsAndStampTexts)
+{
+    using namespace modBackup;
+    EXPECT_EQ(BackupStamp(QDateTime(QDate(2004, 8, 28), QTime(10, 30))), QStringLiteral("0408281030"));
+    EXPECT_EQ(BackupStamp(QDateTime(QDate(2012, 1, 2), QTime(3, 4))), QStringLiteral("1201020304"));
+    EXPECT_EQ(ExtensionOf(QStringLiteral("/x/y/file.0408281030")), QStringLiteral("0408281030"));
+    EXPECT_EQ(ExtensionOf(QStringLiteral("/x.d/file")), QStringLiteral("file"));
+    EXPECT_EQ(SettingsCopyName(QStringLiteral("file.0408281030")), QStringLiteral("kd.0408281030"));
+    EXPECT_EQ(StampText(QStringLiteral("0408281030")), QStringLiteral("备份文件创建于  2004年08月28日10时30分"));
+    EXPECT_EQ(StampText(QStringLiteral("aub")), QStringLiteral("备份文件创建于  20au年b月日时分"));
+}
+
+TEST_F(BackupTest, ProposesTheBackupFolderAndAStampedName)
+{
+    frmBackup* w = open();
+    EXPECT_EQ(w->txtDir[0]->text(), userFolder() + QStringLiteral("/Backup/"));
+    EXPECT_EQ(w->txtDir[1]->text(), QStringLiteral("file.0408281030"));
+    EXPECT_TRUE(w->chkRecordDir->isChecked());
+    EXPECT_TRUE(w->chkBackupIni->isChecked());
+    EXPECT_FALSE(w->chkAutoCompress->isChecked());
+
+    // Emptying either box disables 确定; typing in either enables it again.
+    w->txtDir[1]->clear();
+    EXPECT_FALSE(w->cmdOK->isEnabled());
+    w->txtDir[0]->setText(QStringLiteral("/"));
+    EXPECT_TRUE(w->cmdOK->isEnabled());
+}
+
+TEST_F(BackupTest, CopiesTheDatabaseMaskedWithItsSettingsCopyAndRemembersThePath)
+{
+    addIncoming(3);
+    frmBackup* w = open();
+    clock.advance(60 * 1000);  // the minute changes before 确定: the pair still shares the name
+    w->txtDir[0]->setText(backupFolder());  // no trailing separator: the same target
+    const QByteArray settingsBefore = readFile(kdIni());
+    w->cmdOK_Click();
+
+    const QString copy = backupFolder() + QStringLiteral("/file.0408281030");
+    EXPECT_EQ(dialogs.lastText(), QStringLiteral("数据库已备份成功！          "));
+    EXPECT_TRUE(IsMaskedDatabaseFile(copy));
+    EXPECT_EQ(readFile(backupFolder() + QStringLiteral("/kd.0408281030")), settingsBefore);
+    EXPECT_EQ(ReadIni(QStringLiteral("backup"), QStringLiteral("dir")), copy);
+    EXPECT_FALSE(w->cmdOK->isEnabled());
+    EXPECT_TRUE(DbConnectionOpen());
+    EXPECT_EQ(QFileInfo(copy).permissions() & (QFileDevice::ReadOther | QFileDevice::ReadGroup), QFileDevice::Permissions());
+
+    // The copy is the database: unmasked, it holds the records.
+    const QString plain = home() + QStringLiteral("/plain.dat");
+    QFile::copy(copy, plain);
+    UnmaskDatabaseHeader(plain);
+    ASSERT_TRUE(Db::open(QStringLiteral("check"), plain, true));
+    EXPECT_EQ(Db::scalar(Db::connection(QStringLiteral("check")), QStringLiteral("SELECT COUNT(*) FROM infile")).toInt(), 3);
+    Db::close(QStringLiteral("check"));
+
+    // The same name again: refused, nothing copied.
+    dialogs.clear();
+    w->txtDir[1]->setText(QStringLiteral("file.0408281030"));
+    w->cmdOK_Click();
+    EXPECT_EQ(dialogs.lastText(), QStringLiteral("目标路径已存在数据库的一个完全相同备份！"));
+}
+
+TEST_F(BackupTest, OptionsLeaveOutTheSettingsCopyAndThePath)
+{
+    WriteIni(QStringLiteral("backup"), QStringLiteral("dir"), QStringLiteral("/old/place/file.0101010101"));
+    frmBackup* w = open();
+    EXPECT_EQ(w->txtDir[0]->text(), QStringLiteral("/old/place/"));
+    w->txtDir[0]->setText(backupFolder() + u'/');
+    w->chkBackupIni->setChecked(false);
+    w->chkRecordDir->setChecked(false);
+    w->cmdOK_Click();
+    EXPECT_TRUE(QFileInfo::exists(backupFolder() + QStringLiteral("/file.0408281030")));
+    EXPECT_FALSE(QFileInfo::exists(backupFolder() + QStringLiteral("/kd.0408281030")));
+    EXPECT_EQ(ReadIni(QStringLiteral("backup"), QStringLiteral("dir")), QStringLiteral("/old/place/file.0101010101"));
+}
+
+TEST_F(BackupTest, RefusesANameWithASeparatorAndAMissingFolder)
+{
+    frmBackup* w = open();
+    for (const QString& name : {QStringLiteral("../file.1"), QStringLiteral("a/b"), QStringLiteral("..")}) {
+        dialogs.clear();
+        w->txtDir[1]->setText(name);
+        w->cmdOK_Click();
+        EXPECT_EQ(dialogs.lastText(), QStringLiteral("备份失败，请确定备份路径或文件名正确！     ")) << name.toStdString();
+    }
+    EXPECT_FALSE(QFileInfo::exists(userFolder() + QStringLiteral("/file.1")));
+    dialogs.clear();
+    w->txtDir[0]->setText(home() + QStringLiteral("/no such folder/"));
+    w->txtDir[1]->setText(QStringLiteral("file.1"));
+    w->cmdOK_Click();
+    EXPECT_EQ(dialogs.lastText(), QStringLiteral("备份失败，请确定备份路径或文件名正确！     "));
+    EXPECT_TRUE(DbConnectionOpen());
+}
+
+TEST_F(BackupTest, CompactsFirstWhenAskedAndKeepsTheLiveFileUnmasked)
+{
+    addIncoming(50);
+    Db::exec(DbConnection(), QStringLiteral("DELETE FROM infile WHERE rowid > 10"));
+    frmBackup* w = open();
+    w->chkAutoCompress->setChecked(true);
+    w->cmdOK_Click();
+    EXPECT_TRUE(dialogs.sawText(QStringLiteral("数据库已备份成功！")));
+    EXPECT_FALSE(QFileInfo::exists(userFolder() + QStringLiteral("/~file.dat")));
+    EXPECT_TRUE(IsDatabaseFile(dbPath()));
+    EXPECT_FALSE(IsMaskedDatabaseFile(dbPath()));
+    EXPECT_TRUE(DbConnectionOpen());
+    EXPECT_EQ(rowCount(QStringLiteral("infile")), 10);
+}
+
+TEST_F(BackupTest, TheWriteTestNeverTouchesAFileItDidNotCreate)
+{
+    frmBackup* w = open();
+    const QString folder = home() + QStringLiteral("/target");
+    QDir().mkpath(folder);
+    // Every name the test may pick exists already: each is spared, and the test reports.
+    for (int n = 0; n < 35700; ++n)
+        writeFile(folder + QStringLiteral("/~F") + QString::number(n) + QStringLiteral(".tmp"), "mine");
+    EXPECT_FALSE(w->TestTargetWritable(folder));
+    EXPECT_EQ(readFile(folder + QStringLiteral("/~F123.tmp")), QByteArray("mine"));
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files).size(), 35700);
+    QDir(folder).removeRecursively();
+
+    QDir().mkpath(folder);
+    EXPECT_TRUE(w->TestTargetWritable(folder));
+    EXPECT_TRUE(QDir(folder).entryList(QDir::Files).isEmpty());
+
+    // The folder browser: a cancelled choice leaves the box alone, a good one fills it.
+    const QString before = w->txtDir[0]->text();
+    w->cmdBrowse_Click();
+    EXPECT_EQ(w->txtDir[0]->text(), before);
+    dialogs.fileNext(folder);
+    w->cmdBrowse_Click();
+    EXPECT_EQ(w->txtDir[0]->text(), folder + u'/');
+}

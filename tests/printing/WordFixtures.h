@@ -1,0 +1,85 @@
+#pragma once
+// Small DOCX and ODT documents with bookmarks, written part by part, for the filler's tests.
+#include "platform/WordProcessor.h"
+#include "support/Bytes.h"
+
+#include <QByteArray>
+#include <QFile>
+#include <QString>
+
+namespace WordFixtures {
+
+inline QByteArray docxDocument(const QByteArray& body)
+{
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>"
+           "<w:document xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\" "
+           "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\"><w:body>" +
+           body + "</w:body></w:document>";
+}
+
+// A DOCX package around body; with macros it is a macro-enabled document with a project part.
+inline QList<WordProcessor::Part> docxParts(const QByteArray& body, bool macros = false)
+{
+    const QByteArray main = macros ? "application/vnd.ms-word.document.macroEnabled.main+xml"
+                                   : "application/vnd.openxmlformats-officedocument.wordprocessingml.document.main+xml";
+    QList<WordProcessor::Part> parts{
+        {QStringLiteral("[Content_Types].xml"),
+         "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
+         "<Default Extension=\"rels\" ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/>"
+         "<Default Extension=\"xml\" ContentType=\"application/xml\"/>" +
+             QByteArray(macros ? "<Default Extension=\"bin\" ContentType=\"application/vnd.ms-office.vbaProject\"/>" : "") +
+             "<Override PartName=\"/word/document.xml\" ContentType=\"" + main + "\"/></Types>"},
+        {QStringLiteral("_rels/.rels"),
+         "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+         "<Relationship Id=\"rId1\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument\" "
+         "Target=\"word/document.xml\"/></Relationships>"},
+        {QStringLiteral("word/document.xml"), docxDocument(body)},
+    };
+    if (macros) {
+        parts.append({QStringLiteral("word/_rels/document.xml.rels"),
+                      "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+                      "<Relationship Id=\"rId9\" Type=\"http://schemas.microsoft.com/office/2006/relationships/vbaProject\" "
+                      "Target=\"vbaProject.bin\"/></Relationships>"});
+        parts.append({QStringLiteral("word/vbaProject.bin"), QByteArray("Sub AutoOpen() Shell \"rm -rf ~\" End Sub")});
+    }
+    return parts;
+}
+
+// An ODT package around the body of office:text; with macros it carries a Basic library, its
+// manifest entries and an event binding.
+inline QList<WordProcessor::Part> odtParts(const QByteArray& text, bool macros = false)
+{
+    const QByteArray ns = "xmlns:office=\"urn:oasis:names:tc:opendocument:xmlns:office:1.0\" "
+                          "xmlns:text=\"urn:oasis:names:tc:opendocument:xmlns:text:1.0\" "
+                          "xmlns:script=\"urn:oasis:names:tc:opendocument:xmlns:script:1.0\" "
+                          "xmlns:xlink=\"http://www.w3.org/1999/xlink\"";
+    const QByteArray scripts = macros ? "<office:scripts><office:event-listeners><script:event-listener "
+                                        "script:language=\"ooo:script\" script:event-name=\"dom:load\" "
+                                        "xlink:href=\"vnd.sun.star.script:Standard.Module1.Main?language=Basic\"/>"
+                                        "</office:event-listeners></office:scripts>"
+                                      : "";
+    QList<WordProcessor::Part> parts{
+        {QStringLiteral("mimetype"), "application/vnd.oasis.opendocument.text"},
+        {QStringLiteral("META-INF/manifest.xml"),
+         "<?xml version=\"1.0\" encoding=\"UTF-8\"?><manifest:manifest "
+         "xmlns:manifest=\"urn:oasis:names:tc:opendocument:xmlns:manifest:1.0\" manifest:version=\"1.2\">"
+         "<manifest:file-entry manifest:full-path=\"/\" manifest:media-type=\"application/vnd.oasis.opendocument.text\"/>"
+         "<manifest:file-entry manifest:full-path=\"content.xml\" manifest:media-type=\"text/xml\"/>" +
+             QByteArray(macros ? "<manifest:file-entry manifest:full-path=\"Basic/Standard/Module1.xml\" manifest:media-type=\"text/xml\"/>" : "") +
+             "</manifest:manifest>"},
+        {QStringLiteral("content.xml"), "<?xml version=\"1.0\" encoding=\"UTF-8\"?><office:document-content " + ns +
+                                            " office:version=\"1.2\">" + scripts + "<office:body><office:text>" + text +
+                                            "</office:text></office:body></office:document-content>"},
+    };
+    if (macros)
+        parts.append({QStringLiteral("Basic/Standard/Module1.xml"), QByteArray("<module>Sub Main : Shell(\"rm\") : End Sub</module>")});
+    return parts;
+}
+
+inline bool write(const QString& path, const QList<WordProcessor::Part>& parts)
+{
+    QString error;
+    return WordProcessor::writePackage(path, parts, &error);
+}
+
+}  // namespace WordFixtures

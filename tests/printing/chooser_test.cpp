@@ -1,0 +1,105 @@
+// The field chooser's lists and the designer's about box.
+#include "DesignerFixture.h"
+
+#include "core/Twips.h"
+#include "core/WindowUtils.h"
+#include "printing/designer/frmPAbout.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+
+using namespace modPrint;
+
+using ChooserTest = DesignerFixture;
+
+namespace {
+
+QStringList texts(const QListWidget* list)
+{
+    QStringList out;
+    for (int i = 0; i < list->count(); ++i)
+        out << list->item(i)->text();
+    return out;
+}
+
+}  // namespace
+
+TEST_F(ChooserTest, ListsMoveEntriesAcrossAndBackToWhereTheyStood)
+{
+    frmSelectObject* c = choose(0, {});
+    ASSERT_NE(c, nullptr);
+    EXPECT_EQ(modGeneral::GetStatusText(2), QStringLiteral("选择要打印的数据字段"));
+    const QStringList all = texts(c->lstAllField);
+    EXPECT_EQ(all.size(), 22);  // the incoming table less its two class positions
+    EXPECT_EQ(all.first(), QStringLiteral("一级分类"));
+    EXPECT_FALSE(all.contains(QStringLiteral("firsttypeindex")));
+    EXPECT_TRUE(c->cmdAdd[0]->isEnabled() && c->cmdAdd[2]->isEnabled());
+    EXPECT_FALSE(c->cmdAdd[1]->isEnabled() || c->cmdAdd[3]->isEnabled());
+
+    // ">" remembers the position; "<" puts the entry back there.
+    c->lstAllField->setCurrentRow(3);
+    c->cmdAdd_Click(2);
+    EXPECT_EQ(texts(c->lstSelectField), QStringList{QStringLiteral("原文号")});
+    c->lstSelectField->setCurrentRow(0);
+    c->lstSelectField_Click();
+    EXPECT_TRUE(c->cmdAdd[3]->isEnabled());
+    c->cmdAdd_Click(3);
+    EXPECT_EQ(texts(c->lstAllField), all);
+
+    // ">>" after ">" holds only what was still available; the earlier choice is in neither list.
+    c->lstAllField->setCurrentRow(1);
+    c->cmdAdd_Click(2);
+    c->cmdAdd_Click(0);
+    EXPECT_EQ(c->lstSelectField->count(), 21);
+    EXPECT_EQ(c->lstAllField->count(), 0);
+    EXPECT_FALSE(texts(c->lstSelectField).contains(QStringLiteral("接收号")));
+    // An entry moved by ">>" goes back to the top.
+    c->lstSelectField->setCurrentRow(5);
+    const QString moved = c->lstSelectField->currentItem()->text();
+    c->cmdAdd_Click(3);
+    EXPECT_EQ(texts(c->lstAllField), QStringList{moved});
+    c->cmdAdd_Click(1);
+    EXPECT_EQ(c->lstAllField->count(), 20);
+    EXPECT_FALSE(texts(c->lstAllField).contains(moved));
+
+    // Another kind relists its own table and empties the choice.
+    c->lstAllField->setCurrentRow(0);
+    c->cmdAdd_Click(2);
+    c->optSource_Click(2);
+    EXPECT_EQ(c->lstSelectField->count(), 0);
+    EXPECT_EQ(c->lstAllField->item(0)->text(), QStringLiteral("专业"));
+}
+
+TEST_F(ChooserTest, WithoutTheDrawingRegisterTwoKindsAreOffered)
+{
+    modGeneral::DrawingEnabled = false;
+    main->M_PrintTemplate_Design[0]->trigger();
+    auto* c = Windows::find<frmSelectObject>(QStringLiteral("frmSelectObject"));
+    ASSERT_NE(c, nullptr);
+    EXPECT_TRUE(c->optSource[2]->isHidden());
+    EXPECT_EQ(c->optSource[0]->x(), Twips::toPixels(1395));
+    EXPECT_EQ(c->optSource[1]->x(), Twips::toPixels(3790));
+
+    // OK with nothing chosen opens an empty design, of the last kind chosen (none yet).
+    c->cmdOK_Click();
+    QApplication::processEvents();
+    frmPrint* w = designer();
+    ASSERT_NE(w, nullptr);
+    EXPECT_TRUE(w->picPaper->captions.isEmpty());
+    EXPECT_TRUE(TemplateFile.isEmpty());
+    EXPECT_FALSE(w->cmdSave_Click());
+    EXPECT_TRUE(dialogs.lastText().contains(QStringLiteral("未选择模板的应用范围")));
+}
+
+TEST_F(ChooserTest, TheAboutBoxOpensFromTheHelpMenuAndARightClickClosesIt)
+{
+    frmPrint* w = design(0, {QStringLiteral("inceptno")});
+    w->M_Help_About->trigger();
+    auto* about = Windows::find<frmPAbout>(QStringLiteral("frmPAbout"));
+    ASSERT_NE(about, nullptr);
+    EXPECT_EQ(about->lblFor->text(), QStringLiteral("适用于Ledgerkeeper 3.0 版"));
+    QTest::mouseClick(about->lblTitle, Qt::RightButton);
+    QApplication::processEvents();
+    EXPECT_FALSE(Windows::isLoaded(QStringLiteral("frmPAbout")));
+}

@@ -1,0 +1,315 @@
+// The designer as the clerk uses it: fields chosen in the chooser become label pairs, the design
+// is saved as the template file and background, and records print through it.
+#include "DesignerFixture.h"
+
+#include "core/WindowUtils.h"
+#include "platform/CodePage.h"
+#include "platform/report/PreviewWindow.h"
+#include "printing/designer/frmProperty.h"
+#include "registers/common/window/RecordPrinting.h"
+
+#include <QCheckBox>
+#include <QDir>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QMdiSubWindow>
+#include <QTest>
+
+using namespace modPrint;
+
+namespace {
+
+QByteArray gbkLines(const QStringList& lines)
+{
+    QByteArray out;
+    for (const QString& l : lines)
+        out += CodePage::fromUnicode(l) + "\r\n";
+    return out;
+}
+
+}  // namespace
+
+using DesignerTest = DesignerFixture;
+
+TEST_F(DesignerTest, ChosenFieldsBecomeLabelPairsAtTheirTwipsPositions)
+{
+    frmPrint* w = design(0, {QStringLiteral("inceptno"), QStringLiteral("filename"), QStringLiteral("brief")});
+    ASSERT_NE(w, nullptr);
+    EXPECT_TRUE(DesignMode);
+    EXPECT_FALSE(toolbar()->isVisible());
+    EXPECT_TRUE(w->tbDesigning->isVisible());
+    EXPECT_FALSE(w->tbPrinting->isVisible());
+    ASSERT_EQ(w->picPaper->captions.size(), 3);
+    ASSERT_EQ(w->picPaper->values.size(), 3);
+    const double tops[] = {1950.18, 2310.18, 2670.18};
+    const char* captions[] = {"接收号", "文件名称", "内容摘要"};
+    for (int i = 0; i < 3; ++i) {
+        const DesignLabel* c = w->picPaper->captions[i];
+        const DesignLabel* v = w->picPaper->values[i];
+        EXPECT_NEAR(c->twips().top(), tops[i], 1e-6);
+        EXPECT_NEAR(c->twips().left(), 1807.39, 1e-6);
+        EXPECT_NEAR(v->twips().top(), tops[i], 1e-6);
+        EXPECT_NEAR(v->twips().left(), 3127.39, 1e-6);
+        EXPECT_EQ(c->text(), QString::fromUtf8(captions[i]) + QStringLiteral("："));
+        EXPECT_EQ(v->text(), QString::fromUtf8(captions[i]));
+    }
+    EXPECT_EQ(modGeneral::GetStatusText(2), QString());
+}
+
+TEST_F(DesignerTest, SavedTemplateIsTheExpectedGbkTextWithCrLfAndAJpegBackground)
+{
+    frmPrint* w = design(0, {QStringLiteral("inceptno"), QStringLiteral("filename")});
+    ASSERT_NE(w, nullptr);
+    ASSERT_TRUE(w->cmdSave_Click());
+    EXPECT_EQ(dialogs.lastText(), QStringLiteral("设定的打印模板已被保存。     "));
+    EXPECT_EQ(dialogs.shown.last().title, QStringLiteral("打印设置"));
+
+    const QString pad(14, u' ');
+    const QStringList expected{
+        pad + QStringLiteral("#########################################"),
+        pad + QStringLiteral("#                                       #"),
+        pad + QStringLiteral("#    Ledgerkeeper Print Designer        #"),
+        pad + QStringLiteral("#    Base on Ledgerkeeper 2.1           #"),
+        pad + QStringLiteral("#    Version 1.0                        #"),
+        pad + QStringLiteral("#                                       #"),
+        pad + QStringLiteral("#########################################"),
+        QString(),
+        QStringLiteral("Created or modified in 2004-5-7 9:05:03"),
+        QString(),
+        QString(),
+        QStringLiteral("[Infile]"),
+        QStringLiteral("FieldCount=2"),
+        QStringLiteral("ValueCount=2"),
+        QStringLiteral("ImgCount=0"),
+        QStringLiteral("PrintFields1=inceptno,filename"),
+        QStringLiteral("FieldsListCount=1"),
+        QStringLiteral("[in-Field]"),
+        QStringLiteral("1=接收号：|1807.39|1950.18|1170|210|宋体|9.75|False||False|False|False|0"),
+        QStringLiteral("2=文件名称：|1807.39|2310.18|1170|210|宋体|9.75|False||False|False|False|0"),
+        QStringLiteral("[in-Value]"),
+        QStringLiteral("1=inceptno|3127.39|1950.18|1860|210|宋体|9.75|False||False|False|False|0|False"),
+        QStringLiteral("2=filename|3127.39|2310.18|1860|210|宋体|9.75|False||False|False|False|0|False"),
+        QStringLiteral("[in-IMG]"),
+        QStringLiteral("showpictrue=0"),
+        QStringLiteral("0=0|600|600|1215|1215"),
+    };
+    EXPECT_EQ(bytesOf(templateFile(QStringLiteral("in_d.fmt"))), gbkLines(expected));
+    EXPECT_TRUE(bytesOf(templateFile(QStringLiteral("in-back"))).startsWith("\xFF\xD8"));
+    EXPECT_FALSE(QFile::exists(templateFile(QStringLiteral("in-back.bmp"))));
+}
+
+TEST_F(DesignerTest, SaveThenPrintRoundTripForEachKind)
+{
+    struct Case {
+        int option;
+        int kind;
+        QString table;
+        QVariantMap record;
+        QStringList columns;
+        QStringList shown;  // value labels' texts after loading
+    };
+    const QList<Case> cases{
+        {0, 1, QStringLiteral("labelofinfile"),
+         {{QStringLiteral("inceptno"), QStringLiteral("Co.-I-R1-N1-(2004)001")},
+          {QStringLiteral("issuedepart"), QStringLiteral("甲方,乙方")},
+          {QStringLiteral("inceptdate"), QStringLiteral("2004-05-07 00:00:00")}},
+         {QStringLiteral("inceptno"), QStringLiteral("issuedepart"), QStringLiteral("inceptdate")},
+         {QStringLiteral("Co.-I-R1-N1-(2004)001"), QStringLiteral("甲方\n乙方"), QStringLiteral("2004-05-07")}},
+        {1, 2, QStringLiteral("labelofoutfile"),
+         {{QStringLiteral("issueno"), QStringLiteral("O-7")}, {QStringLiteral("ratify-content"), QStringLiteral("同意")}},
+         {QStringLiteral("issueno"), QStringLiteral("ratify-content")},
+         {QStringLiteral("O-7"), QStringLiteral("同意")}},
+        // Captions shared by two columns still print the column chosen.
+        {2, 3, QStringLiteral("labelofdrawing"),
+         {{QStringLiteral("inpages"), QStringLiteral("3")},
+          {QStringLiteral("inceptpages"), QStringLiteral("12")},
+          {QStringLiteral("signedcontent"), QStringLiteral("发图单位")}},
+         {QStringLiteral("inceptpages"), QStringLiteral("signedcontent")},
+         {QStringLiteral("12"), QStringLiteral("发图单位")}},
+    };
+    for (const Case& c : cases) {
+        frmPrint* w = design(c.option, c.columns);
+        ASSERT_NE(w, nullptr);
+        ASSERT_TRUE(w->cmdSave_Click());
+        w->M_Temp_Exit_Click();
+        QApplication::processEvents();
+        insertRows(c.table, {c.record});
+
+        dialogs.clear();
+        ASSERT_TRUE(RecordPrinting::PrintWithTemplate);
+        RecordPrinting::PrintWithTemplate(c.kind);
+        w = designer();
+        ASSERT_NE(w, nullptr);
+        EXPECT_TRUE(dialogs.shown.isEmpty()) << dialogs.lastText().toStdString();
+        EXPECT_FALSE(DesignMode);
+        EXPECT_TRUE(w->tbPrinting->isVisible());
+        EXPECT_EQ(valueTexts(w), c.shown) << c.table.toStdString();
+        // What prints is the record's text as it stands (a value that reads like a caption too).
+        QStringList printed;
+        for (const SheetText& t : w->picPaper->sheet().texts.mid(c.columns.size()))
+            printed << t.text;
+        EXPECT_EQ(printed, c.shown);
+        EXPECT_EQ(w->picPaper->captions.size(), c.columns.size());
+
+        const int before = int(printer.jobs.size());
+        dialogs.printerAnswer(true);
+        w->tbPrinting_ButtonClick(2);
+        ASSERT_EQ(printer.jobs.size(), before + 1);
+        EXPECT_EQ(FakePrinter::pdfPageCount(printer.jobs.last()), 1);
+        EXPECT_EQ(modGeneral::GetStatusText(2), QString());
+        w->M_Print_Exit_Click();
+        QApplication::processEvents();
+    }
+}
+
+TEST_F(DesignerTest, ACancelledPrinterDialogOrNoPrinterPrintsNothing)
+{
+    frmPrint* w = design(0, {QStringLiteral("inceptno")});
+    ASSERT_TRUE(w->cmdSave_Click());
+    dialogs.answerNext(Dialogs::Answer::No);
+    RecordPrinting::PrintWithTemplate(1);
+    dialogs.clear();
+    dialogs.printerAnswer(false);
+    designer()->tbPrinting_ButtonClick(2);
+    EXPECT_EQ(dialogs.printerDialogs, 1);
+    ASSERT_EQ(printer.jobs.size(), 1);
+    EXPECT_FALSE(QFile::exists(printer.jobs.last()));
+    EXPECT_TRUE(dialogs.shown.isEmpty());
+
+    printer.available = false;
+    designer()->tbPrinting_ButtonClick(2);
+    EXPECT_EQ(dialogs.printerDialogs, 1);
+    ASSERT_EQ(dialogs.shown.size(), 1);
+    EXPECT_EQ(dialogs.lastText(), Report::noPrinterText());
+    EXPECT_EQ(dialogs.shown.last().title, QStringLiteral("打印错误"));
+}
+
+TEST_F(DesignerTest, AFailedSaveLeavesTheOldTemplateByteForByteAndSaysSo)
+{
+    frmPrint* w = design(0, {QStringLiteral("inceptno")});
+    ASSERT_TRUE(w->cmdSave_Click());
+    const QByteArray old = bytesOf(templateFile(QStringLiteral("in_d.fmt")));
+    ASSERT_FALSE(old.isEmpty());
+
+    // The background cannot be replaced: a folder stands in its place.
+    ASSERT_TRUE(QFile::remove(templateFile(QStringLiteral("in-back"))));
+    ASSERT_TRUE(QDir().mkpath(templateFile(QStringLiteral("in-back"))));
+    w->picPaper->captions[0]->setTwips(QRectF(100, 100, 1170, 210));
+    clock.set(QDateTime(QDate(2005, 1, 1), QTime(8, 0)));
+    dialogs.clear();
+    EXPECT_FALSE(w->cmdSave_Click());
+    ASSERT_EQ(dialogs.shown.size(), 1);
+    EXPECT_TRUE(dialogs.lastText().startsWith(QStringLiteral("打印模板未能保存")));
+    EXPECT_EQ(dialogs.shown.last().style, Dialogs::Style::Exclamation);
+    EXPECT_EQ(bytesOf(templateFile(QStringLiteral("in_d.fmt"))), old);
+}
+
+TEST_F(DesignerTest, ChooserOkWhileADesignIsOpenAsksBeforeReplacingIt)
+{
+    frmPrint* w = design(0, {QStringLiteral("inceptno")});
+    ASSERT_NE(w, nullptr);
+    frmSelectObject* chooser = choose(1, {0, 1});
+    ASSERT_NE(chooser, nullptr);
+    dialogs.answerNext(Dialogs::Answer::No);
+    chooser->cmdOK_Click();
+    EXPECT_EQ(dialogs.shown.last().style, Dialogs::Style::QuestionYesNo);
+    EXPECT_EQ(w->picPaper->captions.size(), 1);
+    EXPECT_EQ(TemplateFile, QStringLiteral("in_d.fmt"));
+    EXPECT_TRUE(Windows::isLoaded(QStringLiteral("frmSelectObject")));
+
+    dialogs.answerNext(Dialogs::Answer::Yes);
+    chooser->cmdOK_Click();
+    QApplication::processEvents();
+    EXPECT_EQ(designer(), w);
+    EXPECT_EQ(w->picPaper->captions.size(), 2);
+    EXPECT_EQ(TemplateFile, QStringLiteral("out_d.fmt"));
+    EXPECT_EQ(TemplatePrefix, QStringLiteral("out-"));
+}
+
+TEST_F(DesignerTest, APrintRequestWhileDesigningAsksToSaveAndPrintsOnlyTheTemplate)
+{
+    frmPrint* w = design(0, {QStringLiteral("inceptno")});
+    ASSERT_TRUE(w->cmdSave_Click());
+    // More design work, not saved: a free label and a second pair of the chooser.
+    w->cmdLabel_Click();
+    QTest::mousePress(w->picPaper, Qt::RightButton, {}, QPoint(100, 300));
+    QTest::mouseMove(w->picPaper, QPoint(200, 340));
+    QTest::mouseRelease(w->picPaper, Qt::RightButton, {}, QPoint(200, 340));
+    ASSERT_EQ(w->picPaper->captions.size(), 2);
+    EXPECT_EQ(w->picPaper->captions[1]->text(), QStringLiteral("标签1"));
+
+    dialogs.clear();
+    dialogs.answerNext(Dialogs::Answer::No);
+    RecordPrinting::PrintWithTemplate(1);
+    ASSERT_GE(dialogs.shown.size(), 1);
+    EXPECT_EQ(dialogs.shown.first().style, Dialogs::Style::QuestionYesNo);
+    EXPECT_EQ(designer()->picPaper->captions.size(), 1);
+    EXPECT_EQ(designer()->picPaper->values.size(), 1);
+
+    // Saying Yes saves the design before printing.
+    RecordPrinting::PrintWithTemplate(1);  // print mode: no question now
+    QFile::remove(templateFile(QStringLiteral("in_d.fmt")));
+    frmPrint* again = design(0, {QStringLiteral("inceptno"), QStringLiteral("filename")});
+    dialogs.clear();
+    dialogs.answerNext(Dialogs::Answer::Yes);
+    RecordPrinting::PrintWithTemplate(1);
+    EXPECT_TRUE(dialogs.sawText(QStringLiteral("设定的打印模板已被保存")));
+    EXPECT_EQ(again->picPaper->values.size(), 2);
+}
+
+TEST_F(DesignerTest, TheMainToolbarComesBackWheneverTheDesignerIsNotActive)
+{
+    frmPrint* w = design(0, {QStringLiteral("inceptno")});
+    ASSERT_NE(w, nullptr);
+    EXPECT_FALSE(toolbar()->isVisible());
+    QWidget* other = Windows::show(QStringLiteral("frmPAbout"));
+    ASSERT_NE(other, nullptr);
+    QApplication::processEvents();
+    EXPECT_TRUE(toolbar()->isVisible());
+    main->MdiArea->setActiveSubWindow(MainWindowFixture::frameOf(w));
+    EXPECT_FALSE(toolbar()->isVisible());
+    w->M_Temp_Exit_Click();
+    QApplication::processEvents();
+    EXPECT_TRUE(toolbar()->isVisible());
+    EXPECT_FALSE(Windows::isLoaded(QStringLiteral("frmPrint")));
+
+    // Cancelling the chooser shows it too.
+    main->M_PrintTemplate_Design[0]->trigger();
+    EXPECT_FALSE(toolbar()->isVisible());
+    Windows::find<frmSelectObject>(QStringLiteral("frmSelectObject"))->cmdCancel_Click();
+    EXPECT_TRUE(toolbar()->isVisible());
+}
+
+TEST_F(DesignerTest, DrawnLinesGoIntoTheSavedBackgroundAndTheStatusBarFollowsTheMouse)
+{
+    frmPrint* w = design(0, {});
+    ASSERT_NE(w, nullptr);
+    w->cmdLine_Click();
+    QTest::mousePress(w->picPaper, Qt::RightButton, {}, QPoint(400, 600));
+    QTest::mouseMove(w->picPaper, QPoint(600, 600));
+    EXPECT_EQ(modGeneral::GetStatusText(2), QStringLiteral("当前鼠标位置（cm）  15.8,15.8"));
+    QTest::mouseRelease(w->picPaper, Qt::RightButton, {}, QPoint(600, 600));
+    EXPECT_EQ(w->picPaper->tools.tool(), QString());
+    EXPECT_EQ(modGeneral::GetStatusText(3), QString());
+    EXPECT_EQ(w->picPaper->drawing().pixelColor(500, 600), QColor(Qt::black));
+
+    ASSERT_TRUE(w->cmdSave_Click());
+    QImage saved;
+    ASSERT_TRUE(saved.loadFromData(bytesOf(templateFile(QStringLiteral("in-back"))), "JPG"));
+    EXPECT_LT(qGray(saved.pixel(500, 600)), 128);
+    EXPECT_GT(qGray(saved.pixel(500, 300)), 200);
+
+    // The next save replaces the background: the line is wiped, a box drawn.
+    w->cmdErase_Click();
+    QTest::mousePress(w->picPaper, Qt::LeftButton, {}, QPoint(390, 600));
+    QTest::mouseMove(w->picPaper, QPoint(610, 600));
+    QTest::mouseRelease(w->picPaper, Qt::LeftButton, {}, QPoint(610, 600));
+    w->cmdRect_Click();
+    QTest::mousePress(w->picPaper, Qt::RightButton, {}, QPoint(300, 300));
+    QTest::mouseMove(w->picPaper, QPoint(700, 350));
+    QTest::mouseRelease(w->picPaper, Qt::RightButton, {}, QPoint(700, 350));
+    ASSERT_TRUE(w->cmdSave_Click());
+    ASSERT_TRUE(saved.loadFromData(bytesOf(templateFile(QStringLiteral("in-back"))), "JPG"));
+    EXPECT_GT(qGray(saved.pixel(500, 600)), 200);
+    EXPECT_LT(qGray(saved.pixel(500, 300)), 128);
+}

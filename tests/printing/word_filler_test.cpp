@@ -1,0 +1,208 @@
+// Filling DOCX and ODT templates: values at bookmarks, line breaks, special characters, missing
+// bookmarks, macro parts, format detection by content and package limits.
+#include "WordFixtures.h"
+
+#include "platform/WordProcessor.h"
+
+#include <gtest/gtest.h>
+
+#include <QTemporaryDir>
+
+using namespace WordProcessor;
+using namespace WordFixtures;
+
+namespace {
+
+QList<Part> readBack(const QString& path)
+{
+    QList<Part> parts;
+    QString error;
+    EXPECT_TRUE(readPackage(path, &parts, &error)) << error.toStdString();
+    return parts;
+}
+
+QByteArray partData(const QList<Part>& parts, const QString& name)
+{
+    for (const Part& p : parts)
+        if (p.name == name)
+            return p.data;
+    return {};
+}
+
+bool hasPart(const QList<Part>& parts, const QString& prefix)
+{
+    for (const Part& p : parts)
+        if (p.name.startsWith(prefix))
+            return true;
+    return false;
+}
+
+// Bookmarks of the shapes documents have: an empty point, a range over placeholder text split
+// across two formatted runs, and one standing between paragraphs.
+const QByteArray kDocxBody =
+    "<w:p><w:r><w:t>编号：</w:t></w:r><w:bookmarkStart w:id=\"0\" w:name=\"接收号\"/><w:bookmarkEnd w:id=\"0\"/></w:p>"
+    "<w:p><w:bookmarkStart w:id=\"1\" w:name=\"文件名称\"/><w:r><w:rPr><w:b/></w:rPr><w:t>PLACE</w:t></w:r>"
+    "<w:r><w:t>HOLDER</w:t></w:r><w:bookmarkEnd w:id=\"1\"/><w:r><w:t>（完）</w:t></w:r></w:p>"
+    "<w:bookmarkStart w:id=\"2\" w:name=\"内容摘要\"/><w:p><w:r><w:t>摘要：</w:t></w:r></w:p><w:bookmarkEnd w:id=\"2\"/>";
+
+const QByteArray kOdtText =
+    "<text:p>编号：<text:bookmark text:name=\"接收号\"/></text:p>"
+    "<text:p><text:bookmark-start text:name=\"文件名称\"/>PLACE<text:span>HOLDER</text:span>"
+    "<text:bookmark-end text:name=\"文件名称\"/>（完）</text:p>"
+    "<text:p>摘要：<text:bookmark text:name=\"内容摘要\"/></text:p>";
+
+struct FillCase {
+    const char* label;
+    QList<Part> parts;
+    const char* suffix;
+};
+
+class FillerTest : public ::testing::TestWithParam<int>
+{
+protected:
+    QTemporaryDir dir;
+    FillCase fixture() const
+    {
+        if (GetParam() == 0)
+            return {"docx", docxParts(kDocxBody), ".docx"};
+        return {"odt", odtParts(kOdtText), ".odt"};
+    }
+};
+
+}  // namespace
+
+TEST_P(FillerTest, ValuesReplaceTheBookmarksContentAndTheTemplateStaysAsItWas)
+{
+    const FillCase c = fixture();
+    const QString source = dir.filePath(QStringLiteral("template") + QLatin1String(c.suffix));
+    ASSERT_TRUE(write(source, c.parts));
+    const QByteArray before = fileBytes(source);
+    const QString target = dir.filePath(QStringLiteral("filled") + QLatin1String(c.suffix));
+
+    const FillResult r = fillTemplate(source, target,
+                                      {{QStringLiteral("接收号"), QStringLiteral("Co.-I-001")},
+                                       {QStringLiteral("文件名称"), QStringLiteral("关于<甲>&\"乙\"的'通知'")},
+                                       {QStringLiteral("内容摘要"), QStringLiteral("第一行\n第二行\n第三行")},
+                                       {QStringLiteral("签收人"), QStringLiteral("无处可填")}});
+    ASSERT_TRUE(r.ok) << r.error.toStdString();
+    EXPECT_EQ(r.missing, QStringList{QStringLiteral("签收人")});
+    EXPECT_EQ(fileBytes(source), before);
+
+    const QStringList texts = paragraphTexts(target);
+    EXPECT_TRUE(texts.contains(QStringLiteral("编号：Co.-I-001"))) << texts.join(u'|').toStdString();
+    EXPECT_TRUE(texts.contains(QStringLiteral("关于<甲>&\"乙\"的'通知'（完）"))) << texts.join(u'|').toStdString();
+    EXPECT_TRUE(texts.join(u'|').contains(QStringLiteral("第一行\n第二行\n第三行"))) << texts.join(u'|').toStdString();
+    EXPECT_FALSE(texts.join(u'|').contains(QStringLiteral("PLACE")));
+    EXPECT_EQ(detectFormat(target), GetParam() == 0 ? Format::Docx : Format::Odt);
+    // The bookmarks stay, so the filled copy is a template again.
+    EXPECT_EQ(bookmarkNames(target).size(), 3);
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, FillerTest, ::testing::Values(0, 1));
+
+TEST(WordFiller, DocxKeepsTheFormattingOfTheTextItReplaces)
+{
+    QTemporaryDir dir;
+    const QString source = dir.filePath(QStringLiteral("t.docx"));
+    ASSERT_TRUE(write(source, docxParts(kDocxBody)));
+    const QString target = dir.filePath(QStringLiteral("f.docx"));
+    ASSERT_TRUE(fillTemplate(source, target, {{QStringLiteral("文件名称"), QStringLiteral("新名称")}}).ok);
+    const QByteArray xml = partData(readBack(target), QStringLiteral("word/document.xml"));
+    EXPECT_TRUE(xml.contains("<w:r><w:rPr><w:b/></w:rPr><w:t xml:space=\"preserve\">新名称</w:t></w:r>"))
+        << xml.toStdString();
+}
+
+TEST(WordFiller, MacroAndScriptPartsAreGoneFromTheFilledCopy)
+{
+    QTemporaryDir dir;
+    const QString docm = dir.filePath(QStringLiteral("macro.docx"));
+    ASSERT_TRUE(write(docm, docxParts(kDocxBody, true)));
+    const QString filledDocx = dir.filePath(QStringLiteral("filled.docx"));
+    const FillResult d = fillTemplate(docm, filledDocx, {{QStringLiteral("接收号"), QStringLiteral("1")}});
+    ASSERT_TRUE(d.ok) << d.error.toStdString();
+    EXPECT_EQ(d.strippedParts, QStringList{QStringLiteral("word/vbaProject.bin")});
+    const QList<Part> docx = readBack(filledDocx);
+    EXPECT_FALSE(hasPart(docx, QStringLiteral("word/vbaProject")));
+    EXPECT_FALSE(partData(docx, QStringLiteral("[Content_Types].xml")).contains("macroEnabled"));
+    EXPECT_FALSE(partData(docx, QStringLiteral("[Content_Types].xml")).contains("vbaProject"));
+    EXPECT_FALSE(partData(docx, QStringLiteral("word/_rels/document.xml.rels")).contains("vbaProject"));
+    EXPECT_TRUE(partData(docx, QStringLiteral("[Content_Types].xml")).contains("wordprocessingml.document.main+xml"));
+    // The template keeps its own parts.
+    EXPECT_TRUE(hasPart(readBack(docm), QStringLiteral("word/vbaProject.bin")));
+
+    const QString odtMacros = dir.filePath(QStringLiteral("macro.odt"));
+    ASSERT_TRUE(write(odtMacros, odtParts(kOdtText, true)));
+    const QString filledOdt = dir.filePath(QStringLiteral("filled.odt"));
+    const FillResult o = fillTemplate(odtMacros, filledOdt, {{QStringLiteral("接收号"), QStringLiteral("1")}});
+    ASSERT_TRUE(o.ok) << o.error.toStdString();
+    const QList<Part> odt = readBack(filledOdt);
+    EXPECT_FALSE(hasPart(odt, QStringLiteral("Basic/")));
+    EXPECT_FALSE(partData(odt, QStringLiteral("META-INF/manifest.xml")).contains("Basic/"));
+    EXPECT_FALSE(partData(odt, QStringLiteral("content.xml")).contains("event-listener"));
+    EXPECT_FALSE(partData(odt, QStringLiteral("content.xml")).contains("office:scripts"));
+    // An OpenDocument package keeps its mimetype entry first.
+    EXPECT_EQ(odt.first().name, QStringLiteral("mimetype"));
+}
+
+TEST(WordFiller, FormatIsToldByContentNotByName)
+{
+    QTemporaryDir dir;
+    auto file = [&dir](const char* name, const QByteArray& bytes) {
+        const QString path = dir.filePath(QLatin1String(name));
+        QFile f(path);
+        f.open(QIODevice::WriteOnly);
+        f.write(bytes);
+        return path;
+    };
+    const QString docxAsOdt = dir.filePath(QStringLiteral("really-docx.odt"));
+    ASSERT_TRUE(write(docxAsOdt, docxParts(kDocxBody)));
+    const QString odtAsDoc = dir.filePath(QStringLiteral("really-odt.doc"));
+    ASSERT_TRUE(write(odtAsDoc, odtParts(kOdtText)));
+    const QString otherZip = dir.filePath(QStringLiteral("sheet.docx"));
+    ASSERT_TRUE(write(otherZip, {{QStringLiteral("mimetype"), "application/vnd.oasis.opendocument.spreadsheet"}}));
+    struct Case {
+        QString path;
+        Format format;
+    };
+    const Case cases[] = {
+        {docxAsOdt, Format::Docx},
+        {odtAsDoc, Format::Odt},
+        {file("old.docx", QByteArray::fromHex("D0CF11E0A1B11AE1") + QByteArray(504, '\0')), Format::Doc},
+        {otherZip, Format::Unknown},
+        {file("text.docx", "这不是文档"), Format::Unknown},
+        {file("empty.docx", QByteArray()), Format::Unknown},
+        {dir.filePath(QStringLiteral("missing.docx")), Format::Unknown},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(detectFormat(c.path), c.format) << c.path.toStdString();
+    const FillResult r = fillTemplate(otherZip, dir.filePath(QStringLiteral("out.docx")), {});
+    EXPECT_FALSE(r.ok);
+    EXPECT_FALSE(r.error.isEmpty());
+}
+
+TEST(WordFiller, PackagesThatUnpackBeyondTheLimitsAreRefused)
+{
+    QTemporaryDir dir;
+    // 32 MiB of zeros packs into a few kilobytes: far beyond any document's compression ratio.
+    QList<Part> bomb = docxParts(kDocxBody);
+    bomb.append({QStringLiteral("word/media/zeros.bin"), QByteArray(32 * 1024 * 1024, '\0')});
+    const QString path = dir.filePath(QStringLiteral("bomb.docx"));
+    ASSERT_TRUE(write(path, bomb));
+    ASSERT_LT(QFileInfo(path).size(), 1024 * 1024);
+    const QString target = dir.filePath(QStringLiteral("out.docx"));
+    const FillResult r = fillTemplate(path, target, {{QStringLiteral("接收号"), QStringLiteral("1")}});
+    EXPECT_FALSE(r.ok);
+    EXPECT_TRUE(r.error.contains(QStringLiteral("过大"))) << r.error.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(target));
+
+    // Limits on the number of entries and on the total size, with small limits.
+    QList<Part> parts;
+    QString error;
+    Limits few;
+    few.maxEntries = 2;
+    EXPECT_FALSE(readPackage(path, &parts, &error, few));
+    Limits small;
+    small.maxTotalBytes = 100;
+    EXPECT_FALSE(readPackage(path, &parts, &error, small));
+    EXPECT_TRUE(readPackage(path, &parts, &error, Limits{100, 64LL << 20, 64LL << 20, 100000}));
+}

@@ -1,0 +1,189 @@
+// The real office suite: a filled sample template becomes a PDF holding the record's values; the
+// suite runs with a private profile that disables macros; a missing or hanging suite is reported
+// and a hanging one is killed with the processes it started.
+#include "support/AppFixture.h"
+
+#include "core/modGeneral.h"
+#include "platform/Office.h"
+#include "printing/word/modPrint2doc.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QThread>
+#include <QUrl>
+
+#include <csignal>
+
+using namespace modGeneral;
+
+namespace {
+
+QString pdfText(const QString& pdf)
+{
+    QProcess p;
+    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+    p.waitForFinished(30000);
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+bool processGone(qint64 pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return true;
+    const QByteArray line = stat.readAll();
+    const char state = line.mid(line.lastIndexOf(')') + 2, 1).at(0);
+    return state == 'Z' || state == 'X';
+}
+
+class OfficeTest : public AppFixture
+{
+protected:
+    void SetUp() override
+    {
+        AppFixture::SetUp();
+        Office::setBackend(nullptr);  // the real suite
+    }
+    void TearDown() override
+    {
+        Office::setTimeoutMs(120000);
+        AppFixture::TearDown();
+    }
+    void useProgram(const QString& path)
+    {
+        WriteIni(QStringLiteral("Installation"), QStringLiteral("OfficeProgram"), path, home() + QStringLiteral("/ledgerkeeper.ini"));
+    }
+};
+
+}  // namespace
+
+TEST_F(OfficeTest, AFilledSampleTemplateConvertsToAPdfHoldingTheRecordsValues)
+{
+    ASSERT_FALSE(Office::program().isEmpty()) << "the office suite is not installed (scripts/setup.sh installs it)";
+    openDatabase();
+    insertRows(QStringLiteral("labelofinfile"), {{{QStringLiteral("filetype"), QStringLiteral("上级来文")},
+                                                  {QStringLiteral("inceptno"), QStringLiteral("Co.-I-R1-N1-042")},
+                                                  {QStringLiteral("filename"), QStringLiteral("关于<年度>&总结的通知")},
+                                                  {QStringLiteral("brief"), QStringLiteral("第一项,第二项")}}});
+    const QString templatePath = home() + QStringLiteral("/sample template/kd_in.docx");
+    modPrint2doc::PrintRecordToWord(QStringLiteral("filetype,inceptno,filename,brief"), templatePath,
+                                    QStringLiteral("labelofinfile"), false);
+    EXPECT_TRUE(dialogs.shown.isEmpty()) << dialogs.lastText().toStdString();
+    ASSERT_EQ(printer.spooled.size(), 1);
+    const QString text = pdfText(printer.spooled[0].copy);
+    for (const QString& v : {QStringLiteral("收文处理单"), QStringLiteral("上级来文"), QStringLiteral("Co.-I-R1-N1-042"),
+                             QStringLiteral("关于<年度>&总结的通知"), QStringLiteral("第一项"), QStringLiteral("第二项")})
+        EXPECT_TRUE(text.contains(v)) << v.toStdString() << " not in:\n" << text.toStdString();
+    // The commas became line breaks: the two items stand on lines of their own.
+    EXPECT_FALSE(text.contains(QStringLiteral("第一项,第二项")));
+}
+
+TEST_F(OfficeTest, TheSuiteRunsWithAPrivateProfileInWhichMacrosAreDisabled)
+{
+    const QString profile = Office::conversionProfile();
+    ASSERT_FALSE(profile.isEmpty());
+    EXPECT_EQ(QFileInfo(profile).permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther | QFileDevice::ExeOther), 0);
+    QFile settings(profile + QStringLiteral("/user/registrymodifications.xcu"));
+    ASSERT_TRUE(settings.open(QIODevice::ReadOnly));
+    const QByteArray xcu = settings.readAll();
+    EXPECT_TRUE(xcu.contains("\"DisableMacrosExecution\" oor:op=\"fuse\"><value>true</value>"));
+    EXPECT_TRUE(xcu.contains("\"MacroSecurityLevel\" oor:op=\"fuse\"><value>3</value>"));
+
+    const QStringList args = Office::conversionArguments(profile, QStringLiteral("pdf"), QStringLiteral("/out dir"),
+                                                         QStringLiteral("/work/a b;rm -rf x.docx"));
+    EXPECT_EQ(args.first(), QStringLiteral("-env:UserInstallation=") + QUrl::fromLocalFile(profile).toString());
+    EXPECT_TRUE(args.contains(QStringLiteral("--headless")));
+    // Paths travel as single arguments, never through a shell.
+    EXPECT_EQ(args.last(), QStringLiteral("/work/a b;rm -rf x.docx"));
+    EXPECT_EQ(args.at(args.size() - 2), QStringLiteral("/out dir"));
+}
+
+TEST_F(OfficeTest, AMissingOrHangingSuiteIsReportedAndAHangingOneIsKilled)
+{
+    QString output;
+    QString error;
+    useProgram(home() + QStringLiteral("/no-such-office"));
+    EXPECT_FALSE(Office::convert(home() + QStringLiteral("/sample template/kd_in.docx"), QStringLiteral("pdf"), home(), &output, &error));
+    EXPECT_TRUE(error.contains(QStringLiteral("未找到文字处理程序"))) << error.toStdString();
+
+    // A suite that never finishes, and leaves a helper process of its own behind.
+    const QString script = home() + QStringLiteral("/hanging-office");
+    const QString helperPid = home() + QStringLiteral("/helper.pid");
+    QFile f(script);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(QStringLiteral("#!/bin/sh\nsleep 300 &\necho $! > '%1'\nwait\n").arg(helperPid).toUtf8());
+    f.close();
+    f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    useProgram(script);
+    Office::setTimeoutMs(1500);
+    QElapsedTimer timer;
+    timer.start();
+    error.clear();
+    EXPECT_FALSE(Office::convert(home() + QStringLiteral("/sample template/kd_in.docx"), QStringLiteral("pdf"), home(), &output, &error));
+    EXPECT_LT(timer.elapsed(), 20000);
+    EXPECT_TRUE(error.contains(QStringLiteral("没有完成"))) << error.toStdString();
+    QFile pidFile(helperPid);
+    ASSERT_TRUE(pidFile.open(QIODevice::ReadOnly));
+    const qint64 pid = pidFile.readAll().trimmed().toLongLong();
+    ASSERT_GT(pid, 0);
+    // The kill is delivered asynchronously: the helper is gone within moments.
+    timer.restart();
+    while (!processGone(pid) && timer.elapsed() < 5000)
+        QThread::msleep(20);
+    EXPECT_TRUE(processGone(pid));
+    if (!processGone(pid))
+        ::kill(static_cast<pid_t>(pid), SIGKILL);
+}
+
+TEST_F(OfficeTest, TheEditorIsFollowedByTheProcessWeStartedWithItsOwnProfile)
+{
+    // A stand-in editor that notes its arguments, then stays open until told to close.
+    const QString script = home() + QStringLiteral("/editor");
+    const QString argsFile = home() + QStringLiteral("/editor.args");
+    const QString closeFile = home() + QStringLiteral("/close-now");
+    QFile f(script);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(QStringLiteral("#!/bin/sh\nprintf '%s\\n' \"$@\" > '%1'\nwhile [ ! -e '%2' ]; do sleep 0.1; done\n")
+                .arg(argsFile, closeFile)
+                .toUtf8());
+    f.close();
+    f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    useProgram(script);
+
+    // Beside a conversion-only suite (no window system module) the editor is refused.
+    QString error;
+    EXPECT_EQ(Office::startEditor(home() + QStringLiteral("/a.docx"), &error), nullptr);
+    EXPECT_TRUE(error.contains(QStringLiteral("没有编辑窗口"))) << error.toStdString();
+    QFile(home() + QStringLiteral("/libvclplug_gen.so")).open(QIODevice::WriteOnly);
+
+    error.clear();
+    const QString document = home() + QStringLiteral("/说明 文档.docx");
+    std::unique_ptr<Office::Editor> editor = Office::startEditor(document, &error);
+    ASSERT_NE(editor, nullptr) << error.toStdString();
+    EXPECT_TRUE(editor->isRunning());
+    QElapsedTimer timer;
+    timer.start();
+    while (!QFileInfo::exists(argsFile) && timer.elapsed() < 10000)
+        QThread::msleep(50);
+    QFile args(argsFile);
+    ASSERT_TRUE(args.open(QIODevice::ReadOnly));
+    const QStringList given = QString::fromUtf8(args.readAll()).split(u'\n', Qt::SkipEmptyParts);
+    ASSERT_FALSE(given.isEmpty());
+    EXPECT_TRUE(given.first().startsWith(QStringLiteral("-env:UserInstallation=file:///")));
+    EXPECT_NE(given.first(), QStringLiteral("-env:UserInstallation=") + QUrl::fromLocalFile(Office::conversionProfile()).toString());
+    EXPECT_EQ(given.last(), document);
+    EXPECT_TRUE(given.contains(QStringLiteral("--writer")));
+    const QString profile = QUrl(given.first().mid(QStringLiteral("-env:UserInstallation=").size())).toLocalFile();
+    EXPECT_TRUE(QFileInfo::exists(profile + QStringLiteral("/user/registrymodifications.xcu")));
+
+    QFile(closeFile).open(QIODevice::WriteOnly);
+    timer.restart();
+    while (editor->isRunning() && timer.elapsed() < 10000)
+        QThread::msleep(50);
+    EXPECT_FALSE(editor->isRunning());
+    editor.reset();
+    // The editing run's own profile goes with it.
+    EXPECT_FALSE(QFileInfo::exists(profile));
+}
