@@ -18,6 +18,7 @@
 
 #include <functional>
 
+class QLineEdit;
 class QWidget;
 
 class FieldWatch : public QObject
@@ -51,6 +52,9 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // Runs action on edit from a queued call, if edit still has the focus then.
+    void whileFocused(QLineEdit* edit, void (QLineEdit::*action)());
+
     QHash<QObject*, int> m_index;
     QHash<QObject*, QPointer<QWidget>> m_next;
     QHash<QObject*, bool> m_enterWatched;
