@@ -39,6 +39,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 
 namespace RegisterWindowBench {
 
@@ -320,6 +321,26 @@ void ViewRecord(benchmark::State& state)
     }
     if (modGeneral::GetStatusText(2) != QStringLiteral("浏览记录"))
         state.SkipWithError("the record was not shown");
+}
+
+// Registers the three measurements of installation W, the opening under openName.
+template <typename W>
+void registerWindowBenchmarks(const char* openName)
+{
+    benchmark::RegisterBenchmark(openName, OpenWindow<W>)
+        ->ArgsProduct({{1, 0}, {100000, 1000000}})
+        ->ArgNames({"all_years", "rows"})
+        ->Unit(benchmark::kMillisecond)
+        ->MinTime(1.0);
+    using Measure = void (*)(benchmark::State&);
+    const std::pair<const char*, Measure> measures[] = {{"BM_SaveNewRecord", &SaveNewRecord<W>}, {"BM_ViewRecord", &ViewRecord<W>}};
+    for (const auto& [name, measure] : measures)
+        benchmark::RegisterBenchmark(name, measure)
+            ->Arg(100000)
+            ->Arg(1000000)
+            ->ArgName("rows")
+            ->Unit(benchmark::kMillisecond)
+            ->MinTime(1.0);
 }
 
 }  // namespace RegisterWindowBench

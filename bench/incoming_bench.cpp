@@ -51,25 +51,6 @@ public:
     }
 };
 
-BENCHMARK_TEMPLATE(OpenWindow, IncomingInstallation)
-    ->Name("BM_OpenIncomingWindow")
-    ->ArgsProduct({{1, 0}, {100000, 1000000}})
-    ->ArgNames({"all_years", "rows"})
-    ->Unit(benchmark::kMillisecond)
-    ->MinTime(1.0);
-BENCHMARK_TEMPLATE(SaveNewRecord, IncomingInstallation)
-    ->Name("BM_SaveNewRecord")
-    ->Arg(100000)
-    ->Arg(1000000)
-    ->ArgName("rows")
-    ->Unit(benchmark::kMillisecond)
-    ->MinTime(1.0);
-BENCHMARK_TEMPLATE(ViewRecord, IncomingInstallation)
-    ->Name("BM_ViewRecord")
-    ->Arg(100000)
-    ->Arg(1000000)
-    ->ArgName("rows")
-    ->Unit(benchmark::kMillisecond)
-    ->MinTime(1.0);
+const bool registered = (registerWindowBenchmarks<IncomingInstallation>("BM_OpenIncomingWindow"), true);
 
 }  // namespace

@@ -55,25 +55,6 @@ public:
     }
 };
 
-BENCHMARK_TEMPLATE(OpenWindow, OutgoingInstallation)
-    ->Name("BM_OpenOutgoingWindow")
-    ->ArgsProduct({{1, 0}, {100000, 1000000}})
-    ->ArgNames({"all_years", "rows"})
-    ->Unit(benchmark::kMillisecond)
-    ->MinTime(1.0);
-BENCHMARK_TEMPLATE(SaveNewRecord, OutgoingInstallation)
-    ->Name("BM_SaveNewRecord")
-    ->Arg(100000)
-    ->Arg(1000000)
-    ->ArgName("rows")
-    ->Unit(benchmark::kMillisecond)
-    ->MinTime(1.0);
-BENCHMARK_TEMPLATE(ViewRecord, OutgoingInstallation)
-    ->Name("BM_ViewRecord")
-    ->Arg(100000)
-    ->Arg(1000000)
-    ->ArgName("rows")
-    ->Unit(benchmark::kMillisecond)
-    ->MinTime(1.0);
+const bool registered = (registerWindowBenchmarks<OutgoingInstallation>("BM_OpenOutgoingWindow"), true);
 
 }  // namespace
