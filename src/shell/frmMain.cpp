@@ -286,7 +286,7 @@ void frmMain::buildMenus()
          &frmMain::M_Tool_MoveTo_Click);
 
     menu(M_PrintTemplate, "M_PrintTemplate", QStringLiteral("打印模板(&P)"));
-    const QString designCaptions[] = {QStringLiteral("自绘式模板"), QStringLiteral("Microsoft Word 模板")};
+    const QString designCaptions[] = {QStringLiteral("自绘式模板"), QStringLiteral("文档模板")};
     for (int i = 0; i < 2; ++i) {
         M_PrintTemplate_Design[i] = M_PrintTemplate->addAction(designCaptions[i]);
         M_PrintTemplate_Design[i]->setObjectName(QStringLiteral("M_PrintTemplate_Design_") + QString::number(i));
