@@ -1,5 +1,5 @@
-// Speed of the drawing register window on a table of 100,000 drawing rows, 10,000 of them in
-// the current year (2004), over 20 job numbers and 10 specialists:
+// Speed of the drawing register window on tables of 100,000 and 1,000,000 drawing rows, a tenth
+// of them in the current year (2004), over 20 job numbers and 10 specialists (goals at 100,000):
 //   opening the window (tree with every stored drawing's leaf)     goal: under 300 ms
 //   saving a new record (taken-number test, row, leaf, count)      goal: under 30 ms
 //   viewing a record (lookup by its three keys, fields, label copy) goal: under 30 ms
@@ -31,9 +31,9 @@ QString requisitionOf(int i)
     return QStringLiteral("TZ-%1").arg(i + 1, 6, 10, QChar(u'0'));
 }
 
-QVariantList drawingRow(int i)
+QVariantList drawingRow(int i, int rows)
 {
-    const int year = i < kCurrentYearRows ? 2004 : 1995 + (i - kCurrentYearRows) % 9;
+    const int year = i < currentYearRows(rows) ? 2004 : 1995 + (i - currentYearRows(rows)) % 9;
     return {QStringLiteral("专业%1").arg(i % kSpecialists),
             QStringLiteral("J%1").arg(i % kJobs),
             QStringLiteral("S-%1").arg(i),
@@ -71,13 +71,13 @@ public:
         w->txtInput[9]->setText(QStringLiteral("NEW-%1").arg(serial));
     }
 
-    DrawingInstallation()
+    explicit DrawingInstallation(int rows = kRows)
         : Installation(QStringLiteral("frmDrawing"), DrawingRegister(),
                        QStringLiteral("INSERT INTO drawing (specialist, drawinglocation, drawingno, drawingname, drawingver, "
                                       "incopy, inpages, indate, inceptunit, inceptcopy, cancellationinfo, localyear, "
                                       "requisitionno, firsttypeindex, secondtypeindex) "
                                       "VALUES (?, ?, ?, ?, '第 1 版', '1', '1', ?, ?, ?, ?, ?, ?, ?, ?)"),
-                       drawingRow)
+                       drawingRow, rows)
     {
         WriteChunkedIni(QStringLiteral("Drawing"), QStringLiteral("DrawingLocal"), listOf("J", kJobs));
         WriteChunkedIni(QStringLiteral("Drawing"), QStringLiteral("DrawingSpecialist"), listOf("专业", kSpecialists));
@@ -90,7 +90,8 @@ public:
 // Opening the window; state.range(0): grouped by job number (0) or by specialist (1).
 void BM_OpenDrawingWindow(benchmark::State& state)
 {
-    DrawingInstallation inst;
+    const int rows = static_cast<int>(state.range(1));
+    DrawingInstallation inst(rows);
     const bool bySpecialist = state.range(0) == 1;
     int counted = 0;
     int categories = 0;
@@ -104,14 +105,15 @@ void BM_OpenDrawingWindow(benchmark::State& state)
         inst.close();
         state.ResumeTiming();
     }
-    if (counted != kRows || categories != (bySpecialist ? kSpecialists : kJobs))
+    if (counted != rows || categories != (bySpecialist ? kSpecialists : kJobs))
         state.SkipWithError("rows or categories are missing");
 }
 
 // Opening one category: its leaves are read (5,000 of them).
 void BM_ExpandCategory(benchmark::State& state)
 {
-    DrawingInstallation inst;
+    const int rows = static_cast<int>(state.range(0));
+    DrawingInstallation inst(rows);
     frmDrawing* w = inst.openDrawing();
     int i = 0;
     int leaves = 0;
@@ -123,29 +125,31 @@ void BM_ExpandCategory(benchmark::State& state)
         category->setExpanded(true);
         leaves = category->childCount();
     }
-    if (leaves != kRows / kJobs)
+    if (leaves != rows / kJobs)
         state.SkipWithError("leaves are missing");
 }
 
 // Regrouping an open window (a click on the other option).
 void BM_RegroupDrawingTree(benchmark::State& state)
 {
-    DrawingInstallation inst;
+    const int rows = static_cast<int>(state.range(0));
+    DrawingInstallation inst(rows);
     frmDrawing* w = inst.openDrawing();
     int i = 0;
     for (auto _ : state)
         w->optLoadStyle[++i % 2]->setChecked(true);
-    if (w->StoredDrawingCount != kRows)
+    if (w->StoredDrawingCount != rows)
         state.SkipWithError("rows are missing");
 }
 
 void BM_ViewDrawingRecord(benchmark::State& state)
 {
-    DrawingInstallation inst;
+    const int rows = static_cast<int>(state.range(0));
+    DrawingInstallation inst(rows);
     frmDrawing* w = inst.openDrawing();
     int i = 0;
     for (auto _ : state) {
-        const int row = (i++ * 7919) % kRows;
+        const int row = (i++ * 7919) % rows;
         QueryRecordName = QStringLiteral("图纸%1").arg(row);
         QueryRecordNo = QStringLiteral("S-%1").arg(row);
         QueryRequisitionNo = requisitionOf(row);
@@ -157,19 +161,31 @@ void BM_ViewDrawingRecord(benchmark::State& state)
 
 void BM_ProposeRequisitionNo(benchmark::State& state)
 {
-    DrawingInstallation inst;
+    const int rows = static_cast<int>(state.range(0));
+    DrawingInstallation inst(rows);
     frmDrawing* w = inst.openDrawing();
     for (auto _ : state)
         w->cobSpecialist_Click();
-    if (w->txtInput[9]->text() != requisitionOf(kRows))
+    if (w->txtInput[9]->text() != requisitionOf(rows))
         state.SkipWithError("wrong proposal");
 }
 
-BENCHMARK(BM_OpenDrawingWindow)->Arg(0)->Arg(1)->ArgName("by_specialist")->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK(BM_ExpandCategory)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK(BM_RegroupDrawingTree)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK_TEMPLATE(SaveNewRecord, DrawingInstallation)->Name("BM_SaveNewDrawing")->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK(BM_ViewDrawingRecord)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK(BM_ProposeRequisitionNo)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+constexpr int kMillion = 1000000;
+BENCHMARK(BM_OpenDrawingWindow)
+    ->ArgsProduct({{0, 1}, {kRows, kMillion}})
+    ->ArgNames({"by_specialist", "rows"})
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(2.0);
+BENCHMARK(BM_ExpandCategory)->Arg(kRows)->Arg(kMillion)->ArgName("rows")->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_RegroupDrawingTree)->Arg(kRows)->Arg(kMillion)->ArgName("rows")->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK_TEMPLATE(SaveNewRecord, DrawingInstallation)
+    ->Name("BM_SaveNewDrawing")
+    ->Arg(kRows)
+    ->Arg(kMillion)
+    ->ArgName("rows")
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(2.0);
+BENCHMARK(BM_ViewDrawingRecord)->Arg(kRows)->Arg(kMillion)->ArgName("rows")->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_ProposeRequisitionNo)->Arg(kRows)->Arg(kMillion)->ArgName("rows")->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 }  // namespace

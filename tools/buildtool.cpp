@@ -2,7 +2,8 @@
 //   lk_buildtool <resources folder> <program folder>
 // Makes the seed database file.dat from schema.sql (the label tables are created from the
 // record tables' own statements so their columns always match) and the sample document
-// templates of "sample template"; the help PDF.
+// templates of "sample template"; the help PDF; the alarm tune info.mid.
+#include "AlarmTune.h"
 #include "SampleTemplates.h"
 #include "helppdf.h"
 
@@ -104,5 +105,9 @@ int main(int argc, char** argv)
     const QString out = args[2];
     QDir().mkpath(out);
     const int rc = makeSeedDatabase(resources, out);
-    return rc != 0 ? rc : makeSampleTemplates(out);
+    if (rc != 0)
+        return rc;
+    if (const int templates = makeSampleTemplates(out))
+        return templates;
+    return makeAlarmTune(out);
 }

@@ -1,5 +1,7 @@
 #pragma once
 // Window utilities of modGeneral shared by many windows.
+#include <QColor>
+#include <QRect>
 #include <QString>
 #include <Qt>
 
@@ -17,7 +19,25 @@ void CenterChildForm(QWidget* mainWindow, QWidget* child);
 // these flags (a borderless or fixed frame) and centres it there (deferred to the event loop,
 // since the frame is made after the window).
 void FrameAndCenterChildForm(QWidget* child, Qt::WindowFlags frameFlags);
+// A fixed-size dialog child window (the query and maintenance windows) on its first show: a
+// fixed single frame with a close box, centred in the main window. placed guards the once.
+void PlaceFixedChildForm(QWidget* child, bool& placed);
+// A window's close command: unloads it through the window registry when it is the loaded
+// window of that name, else just closes it.
+void UnloadChildForm(QWidget* child, const QString& name);
+// Names a control as the system names it (object name = member name) and hands it back.
+template <typename T>
+T* Named(T* control, const QString& name)
+{
+    control->setObjectName(name);
+    return control;
+}
+
 // Closes the incoming, outgoing and drawing windows, in this order, each when loaded.
 void UnloadRecordForms();
+// The whole screen the free windows place themselves on (800×600 when there is none).
+QRect ScreenRect();
+// Fills the widget's background with colour.
+void SetBackColor(QWidget* widget, const QColor& colour);
 
 }  // namespace modGeneral

@@ -12,6 +12,7 @@
 class QMainWindow;
 class QMdiArea;
 class QTreeWidgetItem;
+class IniDocument;
 
 namespace modGeneral {
 
@@ -34,7 +35,7 @@ inline QMdiArea* MainMdiArea = nullptr;
 inline std::function<void()> StopSplashSteps;
 
 // ---- main window, guarded operations and exit ----
-inline QString PendingOperation;    // "delrec", "options", "modifypass" or "Exit" (compared without case)
+inline QString PendingOperation;    // "delrec", "options", "modifypass", "repairini" or "Exit" (compared without case)
 inline bool ExitChecked = false;
 inline bool RestoreAfterExit = false;
 inline bool ClipWindowShown = false;
@@ -89,6 +90,12 @@ QString ReadIni(const QString& section, const QString& key, QString* path);
 bool WriteIni(const QString& section, const QString& key, const QString& value, const QString& path = QString());
 bool WriteChunkedIni(const QString& section, const QString& key, const QString& value, const QString& path = QString());
 QString ReadChunkedIni(const QString& section, const QString& key, const QString& path = QString());
+// The same forms on a settings document held in memory, for a writer that builds the whole
+// file and writes it once.
+QString IniValueOf(const IniDocument& doc, const QString& section, const QString& key);
+void SetIniValue(IniDocument& doc, const QString& section, const QString& key, const QString& value);
+void SetChunkedValue(IniDocument& doc, const QString& section, const QString& key, const QString& value);
+QString ChunkedValueOf(const IniDocument& doc, const QString& section, const QString& key);
 // Truth values as the readers compare them.
 bool IniIsTrue(const QString& value);  // "true" in any case
 
@@ -131,7 +138,8 @@ void SaveAutoBackup();
 
 // ---- table helpers ----
 struct RecordFilter {
-    enum Kind { None, Equals, Contains };
+    // Contains takes the text as it stands; Like lets "%" and "_" in it keep their pattern meaning.
+    enum Kind { None, Equals, Contains, Like };
     Kind kind = None;
     QString column;
     QString text;
@@ -139,8 +147,9 @@ struct RecordFilter {
 // Rows of table passing the filter; -1 on failure (error set).
 int CountRecords(const QString& table, const RecordFilter& filter = {}, Db::Error* error = nullptr);
 // Replaces find by replacement in the text fields of the rows passing the filter; returns the
-// number of field values changed; 0 on failure (nothing changed then).
+// number of field values changed; 0 on failure (nothing changed then; error says why).
+// keepColumns are text columns left as they are (compared without regard to case).
 int ReplaceInTable(const QString& table, const QString& find, const QString& replacement,
-                   const RecordFilter& filter = {});
+                   const RecordFilter& filter = {}, const QStringList& keepColumns = {}, Db::Error* error = nullptr);
 
 }  // namespace modGeneral

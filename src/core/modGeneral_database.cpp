@@ -15,6 +15,7 @@
 #include <QFileInfo>
 
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace modGeneral {
@@ -110,6 +111,9 @@ bool filterSql(const QString& table, const RecordFilter& filter, QString* where,
     if (filter.kind == RecordFilter::Equals) {
         *where = QStringLiteral(" WHERE ") + Db::quote(column) + QStringLiteral(" = ?");
         *params << filter.text;
+    } else if (filter.kind == RecordFilter::Like) {
+        *where = QStringLiteral(" WHERE ") + Db::quote(column) + QStringLiteral(" LIKE ?");
+        *params << (u'%' + filter.text + u'%');
     } else {
         QString pattern = filter.text;
         pattern.replace(u'\\', QStringLiteral("\\\\")).replace(u'%', QStringLiteral("\\%")).replace(u'_', QStringLiteral("\\_"));
@@ -126,6 +130,22 @@ QString schemaTableName(const QString& table)
                               QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' AND name = ? COLLATE NOCASE"),
                               {table});
     return rs && rs->recordCount() > 0 ? rs->text(0, QStringLiteral("name")) : QString();
+}
+
+// The class tree's covering indexes, created in files made before they existed (once; a file
+// that cannot take them, such as one without the table, still opens, the tree is only slower). They replace the older indexes
+// on year and class alone.
+void ensureTreeIndexes()
+{
+    const QSqlDatabase db = DbConnection();
+    for (const auto& [table, number] : {std::pair{"infile", "inceptno"}, std::pair{"outfile", "issueno"}}) {
+        const QString t = QString::fromLatin1(table);
+        const QString made = QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON %2 (localyear, firsttypeindex, "
+                                            "secondtypeindex, %3, filename)")
+                                 .arg(Db::quote(t + QStringLiteral("_tree")), Db::quote(t), Db::quote(QString::fromLatin1(number)));
+        if (Db::exec(db, made))
+            Db::exec(db, QStringLiteral("DROP INDEX IF EXISTS %1").arg(Db::quote(t + QStringLiteral("_year_class"))));
+    }
 }
 
 }  // namespace
@@ -189,6 +209,8 @@ bool OpenDatabase()
         ok = Db::tableExists(DbConnection(), QStringLiteral("infile"));
         QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     }
+    if (ok)
+        ensureTreeIndexes();
     if (ok) {
         const QString drawing = ReadIni(QStringLiteral("Login"), QStringLiteral("DrawingVisible"));
         DrawingEnabled = drawing.isEmpty() || IniIsTrue(drawing);
@@ -320,18 +342,26 @@ int CountRecords(const QString& table, const RecordFilter& filter, Db::Error* er
     return n.isValid() ? n.toInt() : -1;
 }
 
-int ReplaceInTable(const QString& table, const QString& find, const QString& replacement, const RecordFilter& filter)
+int ReplaceInTable(const QString& table, const QString& find, const QString& replacement, const RecordFilter& filter,
+                   const QStringList& keepColumns, Db::Error* error)
 {
+    auto fail = [error](const QString& description) {
+        if (error && !error->isSet()) {
+            error->number = -1;
+            error->description = description;
+        }
+        return 0;
+    };
     // An empty find text would change nothing; it is not "found" anywhere.
     if (find.isEmpty())
         return 0;
     const QString name = schemaTableName(table);
     if (name.isEmpty())
-        return 0;
+        return fail(QStringLiteral("找不到表 ") + table);
     QString where;
     QVariantList params;
     if (!filterSql(name, filter, &where, &params))
-        return 0;
+        return fail(QStringLiteral("找不到字段 ") + filter.column);
 
     OverrideCursor cursor;
     const QSqlDatabase db = DbConnection();
@@ -339,7 +369,7 @@ int ReplaceInTable(const QString& table, const QString& find, const QString& rep
     const QStringList types = Db::columnTypes(db, name);
     QStringList textColumns;
     for (int i = 0; i < columns.size(); ++i)
-        if (types.value(i).startsWith(QStringLiteral("TEXT")))
+        if (types.value(i).startsWith(QStringLiteral("TEXT")) && !keepColumns.contains(columns[i], Qt::CaseInsensitive))
             textColumns << columns[i];
     if (textColumns.isEmpty())
         return 0;
@@ -365,10 +395,10 @@ int ReplaceInTable(const QString& table, const QString& find, const QString& rep
                         u'(' + contains.join(QStringLiteral(" OR ")) + u')';
     Db::Transaction transaction(db);
     if (!transaction.ok())
-        return 0;
-    const auto rows = Db::query(db, sql, allParams);
+        return fail(QStringLiteral("无法开始事务"));
+    const auto rows = Db::query(db, sql, allParams, error);
     if (!rows)
-        return 0;
+        return fail(QStringLiteral("无法读取表 ") + name);
     // One update statement per text column, prepared when first needed.
     std::vector<std::unique_ptr<Db::Statement>> updates(static_cast<size_t>(textColumns.size()));
     int count = 0;
@@ -391,12 +421,12 @@ int ReplaceInTable(const QString& table, const QString& find, const QString& rep
                 update = std::make_unique<Db::Statement>(db, QStringLiteral("UPDATE ") + Db::quote(name) +
                                                                  QStringLiteral(" SET ") + Db::quote(textColumns[c]) +
                                                                  QStringLiteral(" = ? WHERE rowid = ?"));
-            if (!update->exec({changed, rowid}))
-                return 0;  // the transaction rolls back
+            if (!update->exec({changed, rowid}, nullptr, error))
+                return fail(QStringLiteral("无法更新表 ") + name);  // the transaction rolls back
             ++count;
         }
     }
-    return transaction.commit() ? count : 0;
+    return transaction.commit() ? count : fail(QStringLiteral("无法提交"));
 }
 
 void ResetState()

@@ -126,16 +126,36 @@ bool WriteChunkedIni(const QString& section, const QString& key, const QString& 
     IniDocument doc = IniDocument::load(file, &readable);
     if (!readable)
         return false;
-    const QStringList pieces = chunkPieces(value);
-    for (int i = 0; i < pieces.size(); ++i)
-        doc.setValue(section, key + u'^' + QString::number(i + 1), pieces[i]);
-    doc.setValue(section, key + QStringLiteral("^Count"), QString::number(pieces.size()));
+    SetChunkedValue(doc, section, key, value);
     return doc.save(file);
 }
 
 QString ReadChunkedIni(const QString& section, const QString& key, const QString& path)
 {
-    const IniDocument doc = IniDocument::load(resolve(path));
+    return ChunkedValueOf(IniDocument::load(resolve(path)), section, key);
+}
+
+QString IniValueOf(const IniDocument& doc, const QString& section, const QString& key)
+{
+    // As ReadIni: blanks that quotes kept in the file are removed.
+    return leftChars(doc.value(section, key).value_or(QString()).trimmed(), kMaxWrittenChars);
+}
+
+void SetIniValue(IniDocument& doc, const QString& section, const QString& key, const QString& value)
+{
+    doc.setValue(section, key, leftChars(value, kMaxWrittenChars));
+}
+
+void SetChunkedValue(IniDocument& doc, const QString& section, const QString& key, const QString& value)
+{
+    const QStringList pieces = chunkPieces(value);
+    for (int i = 0; i < pieces.size(); ++i)
+        doc.setValue(section, key + u'^' + QString::number(i + 1), pieces[i]);
+    doc.setValue(section, key + QStringLiteral("^Count"), QString::number(pieces.size()));
+}
+
+QString ChunkedValueOf(const IniDocument& doc, const QString& section, const QString& key)
+{
     const int n = leadingNumber(doc.value(section, key + QStringLiteral("^Count")).value_or(QString()));
     if (n <= 0)
         return {};

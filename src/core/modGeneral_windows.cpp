@@ -3,11 +3,13 @@
 #include "core/modGeneral.h"
 #include "shell/Windows.h"
 
+#include <QGuiApplication>
 #include <QLabel>
 #include <QMainWindow>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPointer>
+#include <QScreen>
 
 #include <cmath>
 
@@ -86,10 +88,41 @@ void FrameAndCenterChildForm(QWidget* child, Qt::WindowFlags frameFlags)
         Qt::QueuedConnection);
 }
 
+void PlaceFixedChildForm(QWidget* child, bool& placed)
+{
+    if (placed)
+        return;
+    placed = true;
+    FrameAndCenterChildForm(child, Qt::SubWindow | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                                       Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
+}
+
+void UnloadChildForm(QWidget* child, const QString& name)
+{
+    if (Windows::find(name) == child)
+        Windows::unload(name);
+    else
+        child->close();
+}
+
 void UnloadRecordForms()
 {
     for (const char* name : {"frmInfile", "frmOutfile", "frmDrawing"})
         Windows::unload(QString::fromLatin1(name));
+}
+
+QRect ScreenRect()
+{
+    QScreen* screen = QGuiApplication::primaryScreen();
+    return screen ? screen->geometry() : QRect(0, 0, 800, 600);
+}
+
+void SetBackColor(QWidget* widget, const QColor& colour)
+{
+    widget->setAutoFillBackground(true);
+    QPalette p = widget->palette();
+    p.setColor(QPalette::Window, colour);
+    widget->setPalette(p);
 }
 
 }  // namespace modGeneral

@@ -3,16 +3,48 @@
 #include "platform/Files.h"
 
 #include <QFile>
+#include <QHash>
 #include <QFileInfo>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QUuid>
+#include <QSqlDriver>
+
+#include <sqlite3.h>
+
+#include <memory>
 
 #include <fcntl.h>
 
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#endif
+
 namespace Db {
 namespace {
+
+#if defined(__x86_64__) || defined(__i386__)
+__attribute__((target("avx"))) void zeroUpperHalves()
+{
+    _mm256_zeroupper();
+}
+#endif
+
+// Called right before SQLite steps a statement. Code that runs in the driver before it (Qt's own
+// routines) leaves the upper halves of the AVX registers in use; SQLite's scans then run through
+// the C library's SSE-encoded string and copy routines (the LIKE matcher's strcspn, memcpy),
+// which pay the processor's SSE/AVX transition penalty on every call in that state: the same
+// statement took 2.5 times as long as in a process without the driver. Clearing the upper
+// halves (one instruction) gives SQLite the speed it has on its own.
+void settleVectorState()
+{
+#if defined(__x86_64__) || defined(__i386__)
+    static const bool avx = __builtin_cpu_supports("avx");
+    if (avx)
+        zeroUpperHalves();
+#endif
+}
 
 void setError(Error* error, int number, const QString& description)
 {
@@ -39,6 +71,7 @@ bool prepareAndRun(QSqlQuery& q, const QString& sql, const QVariantList& params,
     }
     for (int i = 0; i < params.size(); ++i)
         q.bindValue(i, params[i]);
+    settleVectorState();
     if (!q.exec()) {
         setError(error, q.lastError());
         return false;
@@ -175,7 +208,7 @@ std::optional<Recordset> query(const QSqlDatabase& db, const QString& sql, const
         columns << rec.fieldName(i);
     QVector<QVector<QVariant>> rows;
     const int n = rec.count();
-    while (q.next()) {
+    while ((settleVectorState(), q.next())) {
         QVector<QVariant> row(n);
         for (int i = 0; i < n; ++i)
             row[i] = q.value(i);
@@ -212,6 +245,7 @@ QVariant scalar(const QSqlDatabase& db, const QString& sql, const QVariantList& 
     q.setForwardOnly(true);
     if (!prepareAndRun(q, sql, params, error))
         return {};
+    settleVectorState();
     if (!q.next())
         return {};
     return q.value(0);
@@ -236,6 +270,7 @@ bool Statement::exec(const QVariantList& params, int* rowsAffected, Error* error
     }
     for (int i = 0; i < params.size(); ++i)
         m_query.bindValue(i, params[i]);
+    settleVectorState();
     if (!m_query.exec()) {
         setError(error, m_query.lastError());
         return false;
@@ -300,9 +335,36 @@ QDateTime parseDate(const QString& text)
     return {};
 }
 
+namespace {
+
+// Open transactions per connection, for nesting.
+QHash<QString, int>& transactionDepth()
+{
+    static QHash<QString, int> depth;
+    return depth;
+}
+
+bool run(const QSqlDatabase& db, const QString& sql)
+{
+    QSqlQuery q(db);
+    return q.exec(sql);
+}
+
+}  // namespace
+
 Transaction::Transaction(const QSqlDatabase& db) : m_db(db)
 {
-    m_active = m_db.isOpen() && m_db.transaction();
+    if (!m_db.isOpen())
+        return;
+    int& depth = transactionDepth()[m_db.connectionName()];
+    if (depth == 0) {
+        m_active = m_db.transaction();
+    } else {
+        m_savepoint = QStringLiteral("lk_sp%1").arg(depth);
+        m_active = run(m_db, QStringLiteral("SAVEPOINT ") + m_savepoint);
+    }
+    if (m_active)
+        ++depth;
 }
 
 Transaction::~Transaction()
@@ -315,6 +377,14 @@ bool Transaction::commit()
     if (!m_active)
         return false;
     m_active = false;
+    --transactionDepth()[m_db.connectionName()];
+    if (!m_savepoint.isEmpty()) {
+        if (run(m_db, QStringLiteral("RELEASE ") + m_savepoint))
+            return true;
+        run(m_db, QStringLiteral("ROLLBACK TO ") + m_savepoint);
+        run(m_db, QStringLiteral("RELEASE ") + m_savepoint);
+        return false;
+    }
     if (m_db.commit())
         return true;
     m_db.rollback();
@@ -323,8 +393,14 @@ bool Transaction::commit()
 
 void Transaction::rollback()
 {
-    if (m_active) {
-        m_active = false;
+    if (!m_active)
+        return;
+    m_active = false;
+    --transactionDepth()[m_db.connectionName()];
+    if (!m_savepoint.isEmpty()) {
+        run(m_db, QStringLiteral("ROLLBACK TO ") + m_savepoint);
+        run(m_db, QStringLiteral("RELEASE ") + m_savepoint);
+    } else {
         m_db.rollback();
     }
 }
@@ -404,6 +480,163 @@ bool quickCheck(const QString& path, Error* error)
     }
     close(name);
     return ok;
+}
+
+bool containsKeyword(QStringView value, QStringView keyword)
+{
+    if (keyword.isEmpty())
+        return !value.isEmpty();
+    return value.contains(keyword, Qt::CaseInsensitive);
+}
+
+namespace {
+
+// The keyword of a statement, prepared once (SQLite keeps it with the statement while the
+// argument stays the same).
+struct PreparedKeyword {
+    enum Mode {
+        Bytes,      // no letter with a case: a plain byte search in the stored UTF-8 is exact
+        AsciiFold,  // ASCII only, with letters: ASCII folding is exact on values that are ASCII
+        Text,       // anything else: compared as text
+    };
+    QString text;
+    QByteArray utf8;
+    Mode mode = Bytes;
+};
+
+PreparedKeyword* prepareKeyword(const char* bytes, int size)
+{
+    auto* k = new PreparedKeyword;
+    k->utf8 = QByteArray(bytes, size);
+    k->text = QString::fromUtf8(k->utf8);
+    bool ascii = true;
+    bool letters = false;
+    bool cased = false;
+    for (const QChar c : std::as_const(k->text)) {
+        if (c.unicode() >= 0x80) {
+            ascii = false;
+            if (c.toLower() != c || c.toUpper() != c || c.toCaseFolded() != c || c.isSurrogate())
+                cased = true;
+        } else if ((c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z')) {
+            letters = true;
+        }
+    }
+    k->mode = cased ? PreparedKeyword::Text : !letters ? PreparedKeyword::Bytes
+                                                       : ascii ? PreparedKeyword::AsciiFold : PreparedKeyword::Text;
+    return k;
+}
+
+bool isAscii(const unsigned char* p, int n)
+{
+    for (int i = 0; i < n; ++i)
+        if (p[i] >= 0x80)
+            return false;
+    return true;
+}
+
+bool asciiFoldContains(const unsigned char* value, int n, const QByteArray& keyword)
+{
+    const int m = static_cast<int>(keyword.size());
+    auto lower = [](unsigned char c) { return c >= 'A' && c <= 'Z' ? c + 32 : c; };
+    for (int i = 0; i + m <= n; ++i) {
+        int j = 0;
+        while (j < m && lower(value[i + j]) == lower(static_cast<unsigned char>(keyword[j])))
+            ++j;
+        if (j == m)
+            return true;
+    }
+    return false;
+}
+
+bool valueContains(sqlite3_value* v, const PreparedKeyword& k)
+{
+    const auto* p = sqlite3_value_text(v);
+    const int n = sqlite3_value_bytes(v);
+    if (!p)
+        return false;
+    if (k.utf8.isEmpty())
+        return n > 0;
+    switch (k.mode) {
+    case PreparedKeyword::Bytes:
+        return QByteArrayView(reinterpret_cast<const char*>(p), n).contains(QByteArrayView(k.utf8));
+    case PreparedKeyword::AsciiFold:
+        // A value with other characters may hold one that folds to an ASCII letter.
+        if (isAscii(p, n))
+            return asciiFoldContains(p, n, k.utf8);
+        break;
+    case PreparedKeyword::Text:
+        break;
+    }
+    return containsKeyword(QString::fromUtf8(reinterpret_cast<const char*>(p), n), k.text);
+}
+
+// The statement's prepared keyword (argument 0); fallback holds one made for this call only
+// when SQLite keeps none.
+const PreparedKeyword* keywordOf(sqlite3_context* context, sqlite3_value** argv, std::unique_ptr<PreparedKeyword>& fallback)
+{
+    if (auto* k = static_cast<PreparedKeyword*>(sqlite3_get_auxdata(context, 0)))
+        return k;
+    auto* made = prepareKeyword(reinterpret_cast<const char*>(sqlite3_value_text(argv[0])), sqlite3_value_bytes(argv[0]));
+    sqlite3_set_auxdata(context, 0, made, [](void* p) { delete static_cast<PreparedKeyword*>(p); });
+    if (auto* k = static_cast<PreparedKeyword*>(sqlite3_get_auxdata(context, 0)))
+        return k;
+    fallback.reset(prepareKeyword(reinterpret_cast<const char*>(sqlite3_value_text(argv[0])), sqlite3_value_bytes(argv[0])));
+    return fallback.get();
+}
+
+// The position of the first value holding the keyword, or 0.
+int firstHolding(sqlite3_context* context, int argc, sqlite3_value** argv)
+{
+    if (argc < 1 || sqlite3_value_type(argv[0]) == SQLITE_NULL)
+        return 0;
+    std::unique_ptr<PreparedKeyword> fallback;
+    const PreparedKeyword* k = keywordOf(context, argv, fallback);
+    for (int i = 1; i < argc; ++i)
+        if (sqlite3_value_type(argv[i]) != SQLITE_NULL && valueContains(argv[i], *k))
+            return i;
+    return 0;
+}
+
+void containsFunction(sqlite3_context* context, int argc, sqlite3_value** argv)
+{
+    sqlite3_result_int(context, firstHolding(context, argc, argv) > 0 ? 1 : 0);
+}
+
+void firstFunction(sqlite3_context* context, int argc, sqlite3_value** argv)
+{
+    const int i = firstHolding(context, argc, argv);
+    if (i > 0)
+        sqlite3_result_value(context, argv[i]);
+    else
+        sqlite3_result_null(context);
+}
+
+}  // namespace
+
+bool installTextFunctions(const QSqlDatabase& db, Error* error)
+{
+    if (!db.isOpen() || !db.driver()) {
+        setError(error, -1, QStringLiteral("数据库连接未打开"));
+        return false;
+    }
+    const QVariant handle = db.driver()->handle();
+    sqlite3* connection = handle.isValid() && qstrcmp(handle.typeName(), "sqlite3*") == 0
+                              ? *static_cast<sqlite3* const*>(handle.data())
+                              : nullptr;
+    if (!connection) {
+        setError(error, -1, QStringLiteral("数据库连接不支持文本函数"));
+        return false;
+    }
+    int rc = sqlite3_create_function_v2(connection, "lk_contains", -1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
+                                        &containsFunction, nullptr, nullptr, nullptr);
+    if (rc == SQLITE_OK)
+        rc = sqlite3_create_function_v2(connection, "lk_first", -1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
+                                        &firstFunction, nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK) {
+        setError(error, rc, QString::fromUtf8(sqlite3_errstr(rc)));
+        return false;
+    }
+    return true;
 }
 
 }  // namespace Db

@@ -69,6 +69,16 @@ private:
     bool m_prepared = false;
 };
 
+// Adds the SQL function lk_contains(keyword, value1, value2, …) to the connection: 1 when some
+// value that is not NULL holds keyword without regard to letter case (an empty keyword is held
+// by every value that is not empty), else 0. The keyword is bound like every other value, so a
+// keyword search runs in the database without building SQL from typed text.
+// Also lk_first(keyword, value1, …): the first of the values that holds the keyword, as stored,
+// or NULL.
+bool installTextFunctions(const QSqlDatabase& db, Error* error = nullptr);
+// The same test on one value, for code that matches rows it already holds.
+bool containsKeyword(QStringView value, QStringView keyword);
+
 // Quotes an identifier taken from the schema.
 QString quote(const QString& identifier);
 // Column names of a table in their order, empty for a missing table.
@@ -83,7 +93,9 @@ QString dateText(const QDate& value);
 // Parses a stored date text (also "yyyy-MM-dd" and "yyyy-MM-ddTHH:mm:ss"); invalid when not a date.
 QDateTime parseDate(const QString& text);
 
-// A transaction that is rolled back unless committed.
+// A transaction that is rolled back unless committed. Inside another transaction on the same
+// connection it is a savepoint: its commit keeps its work for the outer one to commit, its
+// rollback undoes only its own work.
 class Transaction
 {
 public:
@@ -96,6 +108,7 @@ public:
 private:
     QSqlDatabase m_db;
     bool m_active = false;
+    QString m_savepoint;  // empty for the outermost transaction
 };
 
 // Writes a compacted copy of the database at source into target, a file this call creates

@@ -5,6 +5,7 @@
 #include <QColorDialog>
 #include <QFileDialog>
 #include <QFontDialog>
+#include <QInputDialog>
 #include <QMessageBox>
 #include <QPrintDialog>
 #include <QPrinter>
@@ -112,6 +113,17 @@ public:
         QPrintDialog dialog(printer, ownerOf(parent));
         return dialog.exec() == QDialog::Accepted;
     }
+
+    QString input(QWidget* parent, const QString& prompt, const QString& title, const QString& text) override
+    {
+        QInputDialog box(ownerOf(parent));
+        box.setWindowTitle(title);
+        box.setLabelText(prompt);
+        box.setTextValue(text);
+        box.setOkButtonText(QStringLiteral("确定"));
+        box.setCancelButtonText(QStringLiteral("取消"));
+        return box.exec() == QDialog::Accepted ? box.textValue() : QString();
+    }
 };
 
 QtBackend g_qtBackend;
@@ -161,6 +173,11 @@ public:
         OpenGuard g;
         return inner().printer(p, pr);
     }
+    QString input(QWidget* p, const QString& prompt, const QString& title, const QString& text) override
+    {
+        OpenGuard g;
+        return inner().input(p, prompt, title, text);
+    }
 
 private:
     static Backend& inner() { return g_backend ? *g_backend : g_qtBackend; }
@@ -198,6 +215,11 @@ bool isDialogOpen()
 Answer msgBox(const QString& text, Style style, const QString& title, QWidget* parent)
 {
     return backend().message(parent, text, style, title);
+}
+
+QString inputBox(const QString& prompt, const QString& title, const QString& text, QWidget* parent)
+{
+    return backend().input(parent, prompt, title, text);
 }
 
 }  // namespace Dialogs

@@ -43,6 +43,9 @@ public:
     virtual QColor colour(QWidget* parent, const QColor& initial) = 0;
     // The print dialog for printer; false when cancelled.
     virtual bool printer(QWidget* parent, QPrinter* printer) = 0;
+    // A modal one-line text box: prompt, title and default text in; the typed text out, or the
+    // empty text on Cancel.
+    virtual QString input(QWidget* parent, const QString& prompt, const QString& title, const QString& text) = 0;
 };
 
 // The backend in use: the real Qt dialogs unless a test installed another one.
@@ -62,5 +65,9 @@ inline bool askYes(const QString& text, Style style, const QString& title, QWidg
 {
     return msgBox(text, style, title, parent) == Answer::Yes;
 }
+
+// The text-input box: the typed text, or the empty text on Cancel.
+QString inputBox(const QString& prompt, const QString& title, const QString& text = QString(),
+                 QWidget* parent = nullptr);
 
 }  // namespace Dialogs

@@ -95,6 +95,13 @@ QByteArray encode(const QString& text, bool utf8)
     return utf8 ? text.toUtf8() : CodePage::fromUnicode(text);
 }
 
+// Line breaks would split the entry; they become blanks.
+QString singleLine(const QString& value)
+{
+    QString v = value;
+    return v.replace(u'\r', u' ').replace(u'\n', u' ');
+}
+
 bool undecodable(const QString& text)
 {
     return text.contains(QChar(0xFFFD)) || text.contains(QChar(u'\0'));
@@ -148,14 +155,55 @@ IniDocument IniDocument::fromBytes(const QByteArray& bytes)
     return doc;
 }
 
+void IniDocument::ensureIndex() const
+{
+    if (m_indexed && lines.constData() == m_indexedData && lines.size() == m_indexedSize)
+        return;
+    m_sections.clear();
+    m_sectionByName.clear();
+    QString name;
+    QString key;
+    for (int i = 0; i < lines.size(); ++i) {
+        if (isSectionLine(lines[i], &name)) {
+            // A name that occurs twice is found at its first section.
+            const QString folded = name.toCaseFolded();
+            if (!m_sectionByName.contains(folded))
+                m_sectionByName.insert(folded, static_cast<int>(m_sections.size()));
+            IndexedSection section;
+            section.start = i;
+            m_sections.append(section);
+            continue;
+        }
+        if (m_sections.isEmpty())
+            continue;
+        IndexedSection& current = m_sections.last();
+        current.length = i - current.start + 1;
+        if (splitKeyLine(lines[i], &key, nullptr)) {
+            const QString folded = key.toCaseFolded();
+            if (!current.keys.contains(folded))
+                current.keys.insert(folded, i - current.start);
+        }
+    }
+    m_indexed = true;
+    indexSynced();
+}
+
+void IniDocument::indexSynced() const
+{
+    m_indexedData = lines.constData();
+    m_indexedSize = lines.size();
+}
+
+int IniDocument::sectionIndex(const QString& section) const
+{
+    ensureIndex();
+    return m_sectionByName.value(section.trimmed().toCaseFolded(), -1);
+}
+
 int IniDocument::findSection(const QString& section) const
 {
-    const QString wanted = section.trimmed();
-    QString name;
-    for (int i = 0; i < lines.size(); ++i)
-        if (isSectionLine(lines[i], &name) && name.compare(wanted, Qt::CaseInsensitive) == 0)
-            return i;
-    return -1;
+    const int s = sectionIndex(section);
+    return s < 0 ? -1 : m_sections[s].start;
 }
 
 int IniDocument::sectionEnd(int sectionLine) const
@@ -168,53 +216,50 @@ int IniDocument::sectionEnd(int sectionLine) const
 
 int IniDocument::findKey(int sectionLine, const QString& key) const
 {
-    const QString wanted = key.trimmed();
-    const int end = sectionEnd(sectionLine);
-    QString k;
-    for (int i = sectionLine + 1; i < end; ++i)
-        if (splitKeyLine(lines[i], &k, nullptr) && k.compare(wanted, Qt::CaseInsensitive) == 0)
-            return i;
+    ensureIndex();
+    for (const IndexedSection& section : m_sections)
+        if (section.start == sectionLine) {
+            const int offset = section.keys.value(key.trimmed().toCaseFolded(), -1);
+            return offset < 0 ? -1 : sectionLine + offset;
+        }
     return -1;
 }
 
 std::optional<QString> IniDocument::value(const QString& section, const QString& key) const
 {
-    const int s = findSection(section);
-    if (s < 0)
-        return std::nullopt;
-    const int k = findKey(s, key);
-    if (k < 0)
-        return std::nullopt;
-    QString raw;
-    splitKeyLine(lines[k], nullptr, &raw);
-    return cleanValue(raw);
+    return valueAt(findSection(section), key);
 }
 
 void IniDocument::setValue(const QString& section, const QString& key, const QString& value)
 {
-    // Line breaks would split the entry; they become blanks.
-    QString v = value;
-    v.replace(u'\r', u' ').replace(u'\n', u' ');
-    putLine(section, key, key.trimmed() + u'=' + quotedIfNeeded(v), true);
+    putLine(section, key, key.trimmed() + u'=' + quotedIfNeeded(singleLine(value)), true);
 }
 
 void IniDocument::setLineAsWritten(const QString& section, const QString& key, const QString& value)
 {
-    QString v = value;
-    v.replace(u'\r', u' ').replace(u'\n', u' ');
-    putLine(section, key, key + u'=' + v, false);
+    putLine(section, key, key + u'=' + singleLine(value), false);
 }
 
 void IniDocument::putLine(const QString& section, const QString& key, const QString& line, bool keepStoredKey)
 {
-    const int s = findSection(section);
+    const QString folded = key.trimmed().toCaseFolded();
+    const int s = sectionIndex(section);
     if (s < 0) {
+        IndexedSection added;
+        added.start = static_cast<int>(lines.size());
+        added.length = 2;
+        added.keys.insert(folded, 1);
         lines.append(u'[' + section.trimmed() + u']');
         lines.append(line);
+        m_sectionByName.insert(section.trimmed().toCaseFolded(), static_cast<int>(m_sections.size()));
+        m_sections.append(added);
+        indexSynced();
         return;
     }
-    const int k = findKey(s, key);
-    if (k >= 0) {
+    IndexedSection& target = m_sections[s];
+    const int offset = target.keys.value(folded, -1);
+    if (offset >= 0) {
+        const int k = target.start + offset;
         // The key keeps the spelling it is stored under.
         QString stored;
         if (keepStoredKey && splitKeyLine(lines[k], &stored, nullptr))
@@ -223,13 +268,19 @@ void IniDocument::putLine(const QString& section, const QString& key, const QStr
             lines[k] = line;
         if (k < m_raw.size())
             m_raw[k] = RawLine{};
+        indexSynced();
         return;
     }
     // After the section's last non-blank line.
-    int insertAt = sectionEnd(s);
-    while (insertAt > s + 1 && lines[insertAt - 1].trimmed().isEmpty())
+    int insertAt = target.start + target.length;
+    while (insertAt > target.start + 1 && lines[insertAt - 1].trimmed().isEmpty())
         --insertAt;
     insertLine(insertAt, line);
+    target.keys.insert(folded, insertAt - target.start);
+    ++target.length;
+    for (int i = s + 1; i < m_sections.size(); ++i)
+        ++m_sections[i].start;
+    indexSynced();
 }
 
 void IniDocument::insertLine(int at, const QString& line)
@@ -242,6 +293,7 @@ void IniDocument::insertLine(int at, const QString& line)
 void IniDocument::removeLines(int from, int to)
 {
     lines.erase(lines.begin() + from, lines.begin() + to);
+    reindex();
     if (from < m_raw.size())
         m_raw.erase(m_raw.begin() + from, m_raw.begin() + qMin<qsizetype>(to, m_raw.size()));
 }
@@ -297,6 +349,65 @@ bool IniDocument::damaged() const
         if (r.damaged)
             return true;
     return false;
+}
+
+QList<IniDocument::SectionRange> IniDocument::sectionRanges() const
+{
+    QList<SectionRange> ranges;
+    QString name;
+    for (int i = 0; i < lines.size(); ++i) {
+        if (!isSectionLine(lines[i], &name))
+            continue;
+        if (!ranges.isEmpty())
+            ranges.last().end = i;
+        ranges.append({name, i, static_cast<int>(lines.size())});
+    }
+    return ranges;
+}
+
+std::optional<QString> IniDocument::valueAt(int sectionLine, const QString& key) const
+{
+    if (sectionLine < 0 || sectionLine >= lines.size() || !isSectionLine(lines[sectionLine]))
+        return std::nullopt;
+    const int k = findKey(sectionLine, key);
+    if (k < 0)
+        return std::nullopt;
+    QString raw;
+    splitKeyLine(lines[k], nullptr, &raw);
+    return cleanValue(raw);
+}
+
+int IniDocument::removeSections(const std::function<bool(const QString& name)>& which)
+{
+    QStringList keptLines;
+    QList<RawLine> keptRaw;
+    int removed = 0;
+    bool dropping = false;
+    QString name;
+    for (int i = 0; i < lines.size(); ++i) {
+        if (isSectionLine(lines[i], &name)) {
+            dropping = which(name);
+            removed += dropping ? 1 : 0;
+        }
+        if (dropping)
+            continue;
+        keptLines << lines[i];
+        if (i < m_raw.size()) {
+            while (keptRaw.size() < keptLines.size() - 1)
+                keptRaw.append(RawLine{});
+            keptRaw.append(m_raw[i]);
+        }
+    }
+    lines = keptLines;
+    m_raw = keptRaw;
+    return removed;
+}
+
+void IniDocument::appendSection(const QString& section, const QList<QPair<QString, QString>>& values)
+{
+    lines.append(u'[' + section.trimmed() + u']');
+    for (const auto& [key, value] : values)
+        lines.append(key.trimmed() + u'=' + quotedIfNeeded(singleLine(value)));
 }
 
 QByteArray IniDocument::toBytes() const

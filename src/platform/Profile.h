@@ -10,9 +10,14 @@
 // Every write replaces the file through a temporary file and a rename, so a crash never leaves
 // half a file; a file created here is readable by its owner only.
 #include <QByteArray>
+#include <QHash>
+#include <QList>
+#include <QPair>
 #include <QString>
 #include <QStringList>
+#include <QVector>
 
+#include <functional>
 #include <optional>
 
 class IniDocument
@@ -42,11 +47,31 @@ public:
     // Whether some line could not be read as text (bytes outside the code page, NUL bytes).
     bool damaged() const;
 
+    // For callers that walk a large file once instead of looking each section up:
+    // every section in file order with its lines [begin, end) (the section line included),
+    struct SectionRange {
+        QString name;
+        int begin = 0;
+        int end = 0;
+    };
+    QList<SectionRange> sectionRanges() const;
+    // the value of key in the section whose line is sectionLine, read as value() reads it,
+    std::optional<QString> valueAt(int sectionLine, const QString& key) const;
+    // every section whose name passes which removed in one pass (the number removed),
+    int removeSections(const std::function<bool(const QString& name)>& which);
+    // and a new section appended at the end with its keys and values, written as setValue
+    // writes them (the caller knows that no section of that name is left).
+    void appendSection(const QString& section, const QList<QPair<QString, QString>>& values);
+
     QByteArray toBytes() const;
     // Writes atomically; false when the file cannot be written (nothing is changed then).
     bool save(const QString& path) const;
 
-    QStringList lines;  // the file's lines without their line ends
+    // The file's lines without their line ends. Lookups use an index of the sections and keys
+    // that the methods above keep up to date; it is rebuilt when the number of lines changes
+    // from outside. Code that replaces a line in place must call reindex() afterwards.
+    QStringList lines;
+    void reindex() { m_indexed = false; }
 
 private:
     int findSection(const QString& section) const;           // index of the section line, -1 if none
@@ -65,6 +90,21 @@ private:
     };
     QList<RawLine> m_raw;
     bool m_utf8 = false;  // the file began with a UTF-8 byte order mark
+
+    struct IndexedSection {
+        int start = 0;             // line of the section header
+        int length = 1;            // lines from the header up to the next section
+        QHash<QString, int> keys;  // case-folded key -> offset of its first line from start
+    };
+    void ensureIndex() const;
+    int sectionIndex(const QString& section) const;  // index into m_sections, -1 if none
+    void indexSynced() const;
+
+    mutable bool m_indexed = false;
+    mutable const QString* m_indexedData = nullptr;
+    mutable qsizetype m_indexedSize = -1;
+    mutable QVector<IndexedSection> m_sections;
+    mutable QHash<QString, int> m_sectionByName;  // case-folded name -> first section of that name
 };
 
 namespace Profile {

@@ -1,6 +1,8 @@
 #include "platform/Shell.h"
 
+#include <QClipboard>
 #include <QDesktopServices>
+#include <QGuiApplication>
 #include <QProcess>
 #include <QSqlDatabase>
 #include <QUrl>
@@ -78,6 +80,16 @@ bool programEnded()
 void resetForTests()
 {
     g_ended = false;
+}
+
+QString clipboardText()
+{
+    return QGuiApplication::clipboard()->text();
+}
+
+void setClipboardText(const QString& text)
+{
+    QGuiApplication::clipboard()->setText(text);
 }
 
 }  // namespace Shell

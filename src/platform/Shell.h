@@ -30,6 +30,9 @@ bool startProgram(const QString& program, const QStringList& arguments = {});
 void endProgram(int exitCode = 0);
 // True once endProgram was called in this run (a test backend keeps the process alive).
 bool programEnded();
+// The system clipboard's plain text (empty when it holds none) and replacing it by a text.
+QString clipboardText();
+void setClipboardText(const QString& text);
 void resetForTests();
 
 }  // namespace Shell

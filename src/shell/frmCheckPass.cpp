@@ -72,7 +72,8 @@ void frmCheckPass::Request(const QString& operation, const QString& caption)
 {
     modGeneral::PendingOperation = operation;
     if (auto* w = qobject_cast<frmCheckPass*>(Windows::load(kName))) {
-        w->lblCaption->setText(caption);
+        if (!caption.isEmpty())
+            w->lblCaption->setText(caption);
         Windows::show(kName);
     }
 }
@@ -122,6 +123,8 @@ void frmCheckPass::cmdOK()
         Windows::showLocked(QStringLiteral("frmDelRecord"), locked(main ? main->M_Data_DelRec : nullptr, 9));
     } else if (operation == QLatin1String("modifypass")) {
         Windows::showLocked(QStringLiteral("frmModifyPass"), locked(main ? main->M_Tool_ModifyPass : nullptr, 13));
+    } else if (operation == QLatin1String("repairini")) {
+        Windows::show(QStringLiteral("frmRepair"));
     } else if (operation == QLatin1String("exit")) {
         // The main window's second close runs the exit steps (which unload this window too).
         ExitChecked = true;

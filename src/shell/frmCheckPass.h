@@ -1,6 +1,6 @@
 #pragma once
 // The special-operation password window (GuardedOperation). A caller writes the operation into
-// modGeneral::PendingOperation ("options", "delrec", "modifypass" or "Exit"), puts its request
+// modGeneral::PendingOperation ("options", "delrec", "modifypass", "repairini" or "Exit"), puts its request
 // into lblCaption and shows the window; the right password opens the guarded window with its
 // commands locked, or lets the main window close. Three tries per loading of the window.
 #include <QWidget>
@@ -19,7 +19,7 @@ public:
     frmCheckPass();
 
     // Asks for the special-operation password before operation (sets PendingOperation, puts
-    // caption into lblCaption, shows the window).
+    // caption into lblCaption unless it is empty, shows the window).
     static void Request(const QString& operation, const QString& caption);
     // The request of the settings window (the menu's and the document-template chooser's).
     static void RequestOptions();

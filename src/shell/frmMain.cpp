@@ -8,10 +8,12 @@
 #include "platform/Files.h"
 #include "platform/Paths.h"
 #include "platform/Shell.h"
+#include "registers/common/window/RecordWindowBase.h"
 #include "shell/Windows.h"
 #include "shell/frmCheckPass.h"
 #include "shell/frmMainKeyState.h"
 #include "shell/frmModifyPass.h"
+#include "tools/ActiveField.h"
 #include "tools/modNoticeRing.h"
 
 #include <QAbstractButton>
@@ -149,40 +151,6 @@ bool compactAtExit(Db::Error* error)
     return true;
 }
 
-// ---- the active control for the symbol drop-down ----
-
-bool isLocked(QWidget* control)
-{
-    const QVariant readOnly = control->property("readOnly");
-    return readOnly.isValid() && readOnly.toBool();
-}
-
-// Replaces the control's selection by the selection followed by text.
-void insertAfterSelection(QWidget* control, const QString& text)
-{
-    if (auto* combo = qobject_cast<QComboBox*>(control))
-        control = combo->lineEdit();
-    if (auto* edit = qobject_cast<QLineEdit*>(control)) {
-        edit->insert(edit->selectedText() + text);
-    } else if (auto* rich = qobject_cast<QTextEdit*>(control)) {
-        QTextCursor c = rich->textCursor();
-        c.insertText(c.selectedText() + text);
-        rich->setTextCursor(c);
-    } else if (auto* plain = qobject_cast<QPlainTextEdit*>(control)) {
-        QTextCursor c = plain->textCursor();
-        c.insertText(c.selectedText() + text);
-        plain->setTextCursor(c);
-    }
-}
-
-void pressKey(QWidget* target, int key)
-{
-    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
-    QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier);
-    QCoreApplication::sendEvent(target, &press);
-    QCoreApplication::sendEvent(target, &release);
-}
-
 }  // namespace
 
 frmMain::frmMain()
@@ -318,7 +286,7 @@ void frmMain::buildMenus()
          &frmMain::M_Tool_MoveTo_Click);
 
     menu(M_PrintTemplate, "M_PrintTemplate", QStringLiteral("打印模板(&P)"));
-    const QString designCaptions[] = {QStringLiteral("自绘式模板"), QStringLiteral("Microsoft Word 模板")};
+    const QString designCaptions[] = {QStringLiteral("自绘式模板"), QStringLiteral("文档模板")};
     for (int i = 0; i < 2; ++i) {
         M_PrintTemplate_Design[i] = M_PrintTemplate->addAction(designCaptions[i]);
         M_PrintTemplate_Design[i]->setObjectName(QStringLiteral("M_PrintTemplate_Design_") + QString::number(i));
@@ -327,7 +295,11 @@ void frmMain::buildMenus()
 
     menu(M_Windows, "M_Windows", QStringLiteral("窗口(&W)"));
     m_windowList = new QActionGroup(this);
+    // The list is kept current whenever the child windows change, so the menu holds its items
+    // before it is opened: a menu bar that is shown by the desktop opens no empty menu, and
+    // announces the opening only after it. It is refreshed once more when it opens.
     connect(M_Windows, &QMenu::aboutToShow, this, &frmMain::fillWindowList);
+    connect(MdiArea, &QMdiArea::subWindowActivated, this, &frmMain::fillWindowList);
 
     menu(M_Help, "M_Help", QStringLiteral("帮助(&H)"));
     item(M_Help, M_Help_Topic, "M_Help_Topic", QStringLiteral("帮助主题"), QKeySequence(Qt::Key_F1),
@@ -558,24 +530,9 @@ void frmMain::Form_Load()
     if (FirstRunOptions)
         Windows::show(QStringLiteral("frmOptions"));
 
-    const QString noticeFile = modNoticeRing::NoticeFilePath();
-    if (!QFileInfo::exists(noticeFile)) {
-        WriteIni(QStringLiteral("General"), QStringLiteral("Count"), QStringLiteral("0"), noticeFile);
-        WriteIni(QStringLiteral("General"), QStringLiteral("Music"),
-                 Paths::join(Paths::programFolder(), QStringLiteral("info.mid")), noticeFile);
-    }
-    if (AlarmStartup()) {
-        Timer1->setEnabled(true);
-        Timer1->setInterval(kAlarmInterval);
-    }
-}
-
-bool frmMain::AlarmStartup()
-{
-    const QList<modNoticeRing::NoticeEvent> today = modNoticeRing::PurgePastEvents(Clock::now());
-    for (const modNoticeRing::NoticeEvent& e : today)
-        new QTreeWidgetItem(lvw1, {e.Clock, e.Content});
-    return !today.isEmpty();
+    modNoticeRing::EnsureNoticeFile(modNoticeRing::DefaultTunePath());
+    fillAlarmList(modNoticeRing::PurgePastEvents(Clock::now()));
+    ArmAlarmWatch();
 }
 
 // ---- exit ----
@@ -775,7 +732,9 @@ void frmMain::M_Data_Dump_Click()
 
 void frmMain::M_Tool_RepairIni_Click()
 {
-    Windows::show(QStringLiteral("frmRepair"));
+    // The repair window rewrites the class lists: it opens only after the special-operation password.
+    if (Windows::isRegistered(QStringLiteral("frmRepair")))
+        GuardedOperation(QStringLiteral("repairini"), QStringLiteral(" 修复配置文件首先必须通过权限检查 "));
 }
 
 void frmMain::M_Tool_Notice_Click()
@@ -960,30 +919,55 @@ void frmMain::ActiveFieldInsert(const QString& text)
 {
     if (modGeneral::FocusedFieldIndex == 0)
         return;
-    QMdiSubWindow* sub = MdiArea->currentSubWindow();
-    QWidget* child = sub ? sub->widget() : nullptr;
-    QWidget* target = child ? child->focusWidget() : nullptr;
+    QWidget* target = ActiveField::target();
     if (!target)
         return;
-    if (isLocked(target)) {
-        Dialogs::msgBox(QStringLiteral("不能执行所请求的操作：\r当前单元格处于锁定状态！") + blanks(10),
-                        Dialogs::Style::Exclamation, QStringLiteral("错误"), this);
+    if (ActiveField::isLocked(target)) {
+        ActiveField::showLockedMessage(10, this);
         return;
     }
-    insertAfterSelection(target, text);
-    QWidget* focused = QApplication::focusWidget();
-    pressKey(focused ? focused : target, Qt::Key_End);
+    ActiveField::put(target, text, ActiveField::Mode::AfterSelection);
+    ActiveField::focusAndEnd(target);
 }
 
 // ---- alarms ----
 
+void frmMain::fillAlarmList(const QList<modNoticeRing::NoticeEvent>& events)
+{
+    lvw1->clear();
+    for (const modNoticeRing::NoticeEvent& e : events) {
+        auto* item = new QTreeWidgetItem(lvw1, {e.Clock, e.Content});
+        item->setData(0, Qt::UserRole, e.Time);
+    }
+}
+
+void frmMain::RebuildAlarmList()
+{
+    fillAlarmList(modNoticeRing::TodaysEvents(Clock::now()));
+    ArmAlarmWatch();
+}
+
+void frmMain::ArmAlarmWatch()
+{
+    const bool pending = lvw1->topLevelItemCount() > 0;
+    Timer1->setEnabled(pending);
+    Timer1->setInterval(pending ? kAlarmInterval : 0);
+}
+
+QString frmMain::FirstAlarmTime() const
+{
+    const QTreeWidgetItem* first = lvw1->topLevelItem(0);
+    if (!first)
+        return {};
+    const QString stored = first->data(0, Qt::UserRole).toString();
+    return stored.isEmpty() ? Clock::today().toString(QStringLiteral("yyyy-MM-dd")) + u' ' + first->text(0) : stored;
+}
+
 void frmMain::AlarmWatch()
 {
-    QTreeWidgetItem* first = lvw1->topLevelItem(0);
-    if (!first)
+    if (!lvw1->topLevelItem(0))
         return;
-    const QDateTime due = modNoticeRing::NoticeDateTime(Clock::today().toString(QStringLiteral("yyyy-MM-dd")) + u' ' +
-                                                        first->text(0));
+    const QDateTime due = modNoticeRing::NoticeDateTime(FirstAlarmTime());
     // Rings once the alarm's minute has come, also when a tick inside it was missed.
     if (!due.isValid() || Clock::now() < due)
         return;

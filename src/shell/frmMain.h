@@ -4,6 +4,7 @@
 // close runs the two-pass exit (confirmation and special-operation password first, then the
 // database is closed, compacted when due, masked and copied to the automatic backup).
 #include "platform/Clock.h"
+#include "tools/modNoticeRing.h"
 
 #include <QMainWindow>
 
@@ -137,8 +138,15 @@ public:
     void Toolbar1_ButtonMenuClick(const QString& key, int index, const QString& text);
     // Types text into the active control of the active child window (the symbol drop-down).
     void ActiveFieldInsert(const QString& text);
-    // The alarm tick.
+    // The alarm tick: opens the alarm pop-up once the first alarm's minute has come.
     void AlarmWatch();
+    // Refills lvw1 with today's alarms of the alarm file and runs or stops the watch (after a
+    // change of the file).
+    void RebuildAlarmList();
+    // Runs the watch at 20000 ms exactly while lvw1 has items.
+    void ArmAlarmWatch();
+    // The whole Time ("yyyy-mm-dd hh:mm") of lvw1's first item; empty when the list is empty.
+    QString FirstAlarmTime() const;
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -150,7 +158,7 @@ private:
     void buildToolbar();
     void buildStatusBar();
     void Form_Load();
-    bool AlarmStartup();
+    void fillAlarmList(const QList<modNoticeRing::NoticeEvent>& events);
     void Form_QueryUnload(bool& cancel);
     void ExitSteps();
     void MDIForm_Resize();

@@ -1,56 +1,143 @@
 #include "tools/modNoticeRing.h"
 
-#include "core/modGeneral.h"
 #include "platform/Paths.h"
 #include "platform/Profile.h"
+
+#include <QFileInfo>
+#include <QHash>
+
+#include <algorithm>
 
 namespace modNoticeRing {
 namespace {
 
-// What the settings store hands back of a value (ReadIni's limit).
-constexpr int kMaxValueChars = 350;
-
 const QString kGeneral = QStringLiteral("General");
+const QString kCount = QStringLiteral("Count");
+const QString kTime = QStringLiteral("Time");
+const QString kContent = QStringLiteral("Content");
+constexpr int kMaxCount = 32767;  // the count is a 16-bit number
 
 QString eventSection(int index)
 {
     return QStringLiteral("Event_") + QString::number(index);
 }
 
-QString valueOf(const IniDocument& doc, const QString& section, const QString& key)
+// The number n of a section named Event_<n> (any letter case, n written without leading zeros);
+// 0 for every other section.
+int eventNumber(const QString& section)
 {
-    return doc.value(section, key).value_or(QString()).left(kMaxValueChars);
-}
-
-int countOf(const IniDocument& doc)
-{
+    if (!section.startsWith(QLatin1String("Event_"), Qt::CaseInsensitive))
+        return 0;
+    const QString digits = section.mid(6);
     bool ok = false;
-    const int n = valueOf(doc, kGeneral, QStringLiteral("Count")).toInt(&ok);
-    return ok && n >= -32768 && n <= 32767 ? n : 0;
+    const int n = digits.toInt(&ok);
+    return ok && n > 0 && QString::number(n) == digits ? n : 0;
 }
 
-NoticeEvent eventOf(const IniDocument& doc, int index, int count)
-{
-    NoticeEvent e;
-    e.Count = count;
-    if (index <= 0)
-        return e;
-    const QString section = eventSection(index);
-    e.Time = valueOf(doc, section, QStringLiteral("Time"));
-    e.Content = valueOf(doc, section, QStringLiteral("Content"));
-    const qsizetype blank = e.Time.indexOf(u' ');
-    if (blank < 0) {
-        e.Clock = e.Time;
-    } else {
-        e.Day = e.Time.left(blank);
-        e.Clock = e.Time.mid(blank + 1);
+// The alarm file read once: its events by number, and the count that says which are events.
+struct NoticeFile {
+    IniDocument doc;
+    QHash<int, int> sectionLine;  // event number -> line of its (first) section
+    int count = 0;
+
+    static NoticeFile load()
+    {
+        NoticeFile f;
+        f.doc = IniDocument::load(NoticeFilePath());
+        for (const IniDocument::SectionRange& r : f.doc.sectionRanges())
+            if (const int n = eventNumber(r.name); n > 0 && !f.sectionLine.contains(n))
+                f.sectionLine.insert(n, r.begin);
+        bool ok = false;
+        const int stored = f.doc.value(kGeneral, kCount).value_or(QString()).trimmed().toInt(&ok);
+        if (ok && stored >= 0 && stored <= kMaxCount) {
+            f.count = stored;
+        } else {
+            // A damaged count: the events present from Event_1 on without a gap.
+            while (f.count < kMaxCount && f.sectionLine.contains(f.count + 1))
+                ++f.count;
+        }
+        return f;
     }
-    return e;
+
+    QString valueOf(int index, const QString& key) const
+    {
+        const auto line = sectionLine.constFind(index);
+        return line == sectionLine.constEnd() ? QString() : doc.valueAt(*line, key).value_or(QString());
+    }
+
+    NoticeEvent event(int index) const
+    {
+        NoticeEvent e;
+        e.Count = count;
+        if (index <= 0)
+            return e;
+        e.Time = valueOf(index, kTime);
+        e.Content = valueOf(index, kContent);
+        const qsizetype blank = e.Time.indexOf(u' ');
+        if (blank < 0) {
+            e.Clock = e.Time;
+        } else {
+            e.Day = e.Time.left(blank);
+            e.Clock = e.Time.mid(blank + 1);
+        }
+        return e;
+    }
+
+    QList<NoticeEvent> events() const
+    {
+        QList<NoticeEvent> all;
+        all.reserve(count);
+        for (int i = 1; i <= count; ++i)
+            all << event(i);
+        return all;
+    }
+
+    // Rewrites the event sections and Count in one write.
+    bool save(const QList<NoticeEvent>& events)
+    {
+        const int replaced = std::max(count, static_cast<int>(events.size()));
+        IniDocument out = doc;
+        out.removeSections([replaced](const QString& name) {
+            const int n = eventNumber(name);
+            return n >= 1 && n <= replaced;
+        });
+        out.setValue(kGeneral, kCount, QString::number(events.size()));
+        for (int i = 0; i < events.size(); ++i)
+            out.appendSection(eventSection(i + 1),
+                              {{kTime, OneLine(events[i].Time)}, {kContent, OneLine(events[i].Content)}});
+        return out.save(NoticeFilePath());
+    }
+};
+
+bool isEmptyEvent(const NoticeEvent& e)
+{
+    return e.Time.trimmed().isEmpty() && e.Content.trimmed().isEmpty();
 }
 
-bool sameEvent(const NoticeEvent& a, const NoticeEvent& b)
+// Time order; events whose Time is no date keep their order behind the dated ones.
+void sortByTime(QList<NoticeEvent>& events)
 {
-    return a.Time == b.Time && a.Content == b.Content;
+    QList<QPair<QDateTime, NoticeEvent>> keyed;
+    keyed.reserve(events.size());
+    for (const NoticeEvent& e : events)
+        keyed.append({NoticeDateTime(e.Time), e});
+    std::stable_sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) {
+        if (!a.first.isValid() || !b.first.isValid())
+            return a.first.isValid() && !b.first.isValid();
+        return a.first < b.first;
+    });
+    for (int i = 0; i < keyed.size(); ++i)
+        events[i] = keyed[i].second;
+}
+
+bool sameEvents(const QList<NoticeEvent>& a, const QList<NoticeEvent>& b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (int i = 0; i < a.size(); ++i)
+        if (a[i].Time != b[i].Time || a[i].Content != b[i].Content)
+            return false;
+    return true;
 }
 
 }  // namespace
@@ -60,19 +147,37 @@ QString NoticeFilePath()
     return Paths::findCaseInsensitive(Paths::join(Paths::dataRoot(), QStringLiteral("kdnotice.ini")));
 }
 
+QString DefaultTunePath()
+{
+    return Paths::join(Paths::programFolder(), QStringLiteral("info.mid"));
+}
+
+void EnsureNoticeFile(const QString& music)
+{
+    const QString path = NoticeFilePath();
+    if (QFileInfo::exists(path))
+        return;
+    IniDocument doc;
+    doc.setValue(kGeneral, kCount, QStringLiteral("0"));
+    if (!music.isEmpty())
+        doc.setValue(kGeneral, QStringLiteral("Music"), music);
+    doc.save(path);
+}
+
 NoticeEvent ReadNoticeEvent(int index)
 {
-    const IniDocument doc = IniDocument::load(NoticeFilePath());
-    return eventOf(doc, index, countOf(doc));
+    return NoticeFile::load().event(index);
 }
 
 void WriteNoticeEvent(int index, const QString& time, const QString& content, const QString& count)
 {
     const QString path = NoticeFilePath();
-    modGeneral::WriteIni(eventSection(index), QStringLiteral("Time"), time, path);
-    modGeneral::WriteIni(eventSection(index), QStringLiteral("Content"), content, path);
+    IniDocument doc = IniDocument::load(path);
+    doc.setValue(eventSection(index), kTime, OneLine(time));
+    doc.setValue(eventSection(index), kContent, OneLine(content));
     if (!count.isEmpty())
-        modGeneral::WriteIni(kGeneral, QStringLiteral("Count"), count, path);
+        doc.setValue(kGeneral, kCount, count);
+    doc.save(path);
 }
 
 QDateTime NoticeDateTime(const QString& time)
@@ -98,25 +203,90 @@ QDateTime NoticeDateTime(const QString& time)
     return QDateTime(day, clock);
 }
 
+QString OneLine(const QString& text)
+{
+    QString s = text;
+    s.removeIf([](QChar c) {
+        return c == u'\r' || c == u'\n' || c == QChar(0x0085) || c == QChar::LineSeparator ||
+               c == QChar::ParagraphSeparator;
+    });
+    return s;
+}
+
+QList<NoticeEvent> ReadNoticeEvents()
+{
+    return NoticeFile::load().events();
+}
+
+bool WriteNoticeEvents(const QList<NoticeEvent>& events)
+{
+    NoticeFile f = NoticeFile::load();
+    return f.save(events);
+}
+
+SetResult SetNotice(const QString& time, const QString& note, const QString& music)
+{
+    NoticeFile f = NoticeFile::load();
+    const QString t = time.trimmed();
+    const QString text = OneLine(note).trimmed();
+    f.doc.setValue(kGeneral, QStringLiteral("Music"), OneLine(music).trimmed());
+
+    QList<NoticeEvent> events = f.events();
+    events.removeIf(isEmptyEvent);
+    SetResult result = SetResult::Added;
+    const auto same = std::find_if(events.begin(), events.end(), [&](const NoticeEvent& e) { return e.Time == t; });
+    if (same != events.end()) {
+        same->Content += QStringLiteral(" / ") + text;
+        result = SetResult::Joined;
+    } else {
+        NoticeEvent e;
+        e.Time = t;
+        e.Content = text;
+        events << e;
+        sortByTime(events);
+    }
+    return f.save(events) ? result : SetResult::Failed;
+}
+
+bool RemoveNotice(const QString& time)
+{
+    NoticeFile f = NoticeFile::load();
+    QList<NoticeEvent> events = f.events();
+    const QString t = time.trimmed();
+    const auto it = std::find_if(events.begin(), events.end(), [&](const NoticeEvent& e) { return e.Time == t; });
+    if (t.isEmpty() || it == events.end())
+        return false;
+    events.erase(it);
+    events.removeIf(isEmptyEvent);
+    return f.save(events);
+}
+
+QList<NoticeEvent> TodaysEvents(const QDateTime& now)
+{
+    QList<NoticeEvent> today;
+    for (const NoticeEvent& e : ReadNoticeEvents()) {
+        const QDateTime at = NoticeDateTime(e.Time);
+        if (at.isValid() && at.date() == now.date())
+            today << e;
+    }
+    return today;
+}
+
 QList<NoticeEvent> PurgePastEvents(const QDateTime& now)
 {
-    const QString path = NoticeFilePath();
-    IniDocument doc = IniDocument::load(path);
-    const int count = countOf(doc);
-    if (count < 1)
+    NoticeFile f = NoticeFile::load();
+    if (f.count < 1)
         return {};
 
-    QList<NoticeEvent> before;  // the events as they stand
+    const QList<NoticeEvent> before = f.events();
     QList<NoticeEvent> dated;   // events still to come
     QList<NoticeEvent> undated; // events without a readable time, kept behind the dated ones
     QList<NoticeEvent> today;
-    for (int i = 1; i <= count; ++i) {
-        const NoticeEvent e = eventOf(doc, i, count);
-        before << e;
+    for (const NoticeEvent& e : before) {
         const QDateTime at = NoticeDateTime(e.Time);
         if (!at.isValid()) {
             // An entry with neither time nor text holds nothing worth keeping.
-            if (!e.Time.isEmpty() || !e.Content.isEmpty())
+            if (!isEmptyEvent(e))
                 undated << e;
             continue;
         }
@@ -128,19 +298,9 @@ QList<NoticeEvent> PurgePastEvents(const QDateTime& now)
     }
 
     const QList<NoticeEvent> after = dated + undated;
-    bool changed = after.size() != before.size();
-    for (int i = 0; !changed && i < after.size(); ++i)
-        changed = !sameEvent(after[i], before[i]);
-    if (changed) {
-        for (int i = 0; i < after.size(); ++i) {
-            doc.setValue(eventSection(i + 1), QStringLiteral("Time"), after[i].Time);
-            doc.setValue(eventSection(i + 1), QStringLiteral("Content"), after[i].Content);
-        }
-        for (int i = static_cast<int>(after.size()) + 1; i <= count; ++i)
-            doc.removeSection(eventSection(i));
-        doc.setValue(kGeneral, QStringLiteral("Count"), QString::number(after.size()));
-        doc.save(path);
-    }
+    const bool countRepaired = f.doc.value(kGeneral, kCount).value_or(QString()).trimmed() != QString::number(f.count);
+    if (!sameEvents(after, before) || countRepaired)
+        f.save(after);
     for (NoticeEvent& e : today)
         e.Count = static_cast<int>(after.size());
     return today;

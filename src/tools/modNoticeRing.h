@@ -1,7 +1,8 @@
 #pragma once
 // modNoticeRing: the alarm file kdnotice.ini, shared by every user of the installation.
 // [General] Count and Music; sections Event_1 … Event_<Count>, each with Time
-// ("yyyy-mm-dd hh:mm") and Content, in ascending time order.
+// ("yyyy-mm-dd hh:mm") and Content, in ascending time order, no two with the same Time.
+// Notes are kept whole in this file (no settings-store length cut) and on one line.
 #include <QDateTime>
 #include <QList>
 #include <QString>
@@ -18,15 +19,44 @@ struct NoticeEvent {
 
 // kdnotice.ini in the data root (found without regard to letter case).
 QString NoticeFilePath();
+// The tune a new alarm file names: info.mid in the program folder.
+QString DefaultTunePath();
+// Creates a missing alarm file with [General] Count "0" (and Music when music is not empty).
+void EnsureNoticeFile(const QString& music = QString());
 
-// [General] Count (as a 16-bit number; 0 when missing or not a number) and, for index > 0,
-// the Time and Content of section Event_<index> (empty when missing).
+// [General] Count and, for index > 0, the Time and Content of section Event_<index> (empty when
+// missing). A Count that is missing, no number or negative is taken as the number of sections
+// Event_1, Event_2 … present without a gap, so a damaged Count never hides or overwrites events.
 NoticeEvent ReadNoticeEvent(int index);
 // Writes Time and Content of Event_<index>; [General] Count only when count is not empty.
+// Line breaks are taken out of both texts.
 void WriteNoticeEvent(int index, const QString& time, const QString& content, const QString& count = QString());
 
 // The date and minute of an event's Time; invalid when the text is not a date and time.
 QDateTime NoticeDateTime(const QString& time);
+// text without CR, LF and the Unicode line and paragraph separators.
+QString OneLine(const QString& text);
+
+// Every event of the file, in file order (Count as ReadNoticeEvent takes it).
+QList<NoticeEvent> ReadNoticeEvents();
+// Makes events the file's events Event_1 … Event_<n> and Count n in one write; the sections of
+// former events above n are deleted, every other section is kept. False when the file cannot be
+// written (it is unchanged then).
+bool WriteNoticeEvents(const QList<NoticeEvent>& events);
+
+enum class SetResult { Added, Joined, Failed };
+// Stores a note for time (its text trimmed): joined with " / " to the event that has the same
+// Time, else added as a new event at its place in time order (events whose Time is no date stay
+// behind the dated ones). Writes [General] Music = music (trimmed) as well. One write.
+SetResult SetNotice(const QString& time, const QString& note, const QString& music);
+// Removes the event whose Time is time (the file as it stands now, not a list shown earlier);
+// false when no event has that Time.
+bool RemoveNotice(const QString& time);
+
+// The events of now's day, in file order: what the main window's alarm list holds after a change
+// of the file. Events of today whose minute has passed are included: they have not rung yet (a
+// ringing alarm leaves the file), so the watch rings them at once.
+QList<NoticeEvent> TodaysEvents(const QDateTime& now);
 
 // The start-up pass over the alarm file: removes the events whose time lies before now and
 // returns the remaining events of now's day, in file order. An event whose Time is empty or not

@@ -215,6 +215,29 @@ TEST_F(ProfileTest, DamagedFileReadsWhatItCanAndKeepsDamagedLinesOnWrite)
     EXPECT_TRUE(after.endsWith("UserCo=" + CodePage::fromUnicode(QStringLiteral("设计院")) + "\r\n"));
 }
 
+TEST_F(ProfileTest, SectionsRemovedAndAppendedInOnePassKeepTheOtherLinesByteForByte)
+{
+    IniDocument doc = IniDocument::fromBytes(bytesOf("\xFF head\r\n"
+                                                     "[Event_1]\r\nTime=1\r\n"
+                                                     "[General]\r\nBad=\x81\x20\xFE\r\n"
+                                                     "[event_2]\r\nTime=2\r\n"
+                                                     "[Other]\r\nNul=a\x00" "b\r\n"));
+    QStringList names;
+    for (const IniDocument::SectionRange& r : doc.sectionRanges())
+        names << r.name + u'@' + QString::number(r.begin) + u'-' + QString::number(r.end);
+    EXPECT_EQ(names, (QStringList{"Event_1@1-3", "General@3-5", "event_2@5-7", "Other@7-9"}));
+    EXPECT_EQ(doc.valueAt(5, QStringLiteral("TIME")), QStringLiteral("2"));
+    EXPECT_FALSE(doc.valueAt(6, QStringLiteral("Time")).has_value());  // not a section line
+
+    EXPECT_EQ(doc.removeSections([](const QString& name) { return name.startsWith(u"event_", Qt::CaseInsensitive); }), 2);
+    doc.appendSection(QStringLiteral("Event_1"), {{QStringLiteral("Time"), QStringLiteral(" padded ")},
+                                                  {QStringLiteral("Content"), QStringLiteral("two\nlines")}});
+    EXPECT_EQ(doc.toBytes(), bytesOf("\xFF head\r\n"
+                                     "[General]\r\nBad=\x81\x20\xFE\r\n"
+                                     "[Other]\r\nNul=a\x00" "b\r\n"
+                                     "[Event_1]\r\nTime=\" padded \"\r\nContent=two lines\r\n"));
+}
+
 TEST_F(ProfileTest, NewFilesArePrivateAndExistingModesStay)
 {
     ASSERT_TRUE(Profile::write(path(), QStringLiteral("A"), QStringLiteral("k"), QStringLiteral("v")));
@@ -260,3 +283,26 @@ TEST_F(ProfileTest, WriteIntoReadOnlyFolderOrUnreadableFileFailsAndChangesNothin
 }
 
 }  // namespace
+
+TEST(IniDocumentIndex, LookupsFollowEveryEditAndTheFirstOfRepeatedNames)
+{
+    IniDocument doc = IniDocument::fromBytes("[A]\r\nk=1\r\n\r\n[B]\r\nk=2\r\n[a]\r\nk=3\r\nm=4\r\n");
+    EXPECT_EQ(doc.value(QStringLiteral("a"), QStringLiteral("K")), QStringLiteral("1"));  // first [A] only
+    EXPECT_FALSE(doc.value(QStringLiteral("A"), QStringLiteral("m")).has_value());
+    doc.setValue(QStringLiteral("A"), QStringLiteral("n"), QStringLiteral("5"));  // before A's blank line
+    doc.setValue(QStringLiteral("b"), QStringLiteral("K"), QStringLiteral("6"));  // in place, stored spelling kept
+    doc.setValue(QStringLiteral("C"), QStringLiteral("x"), QStringLiteral("7"));
+    EXPECT_EQ(doc.lines, (QStringList{"[A]", "k=1", "n=5", "", "[B]", "k=6", "[a]", "k=3", "m=4", "[C]", "x=7"}));
+    EXPECT_EQ(doc.value(QStringLiteral("B"), QStringLiteral("k")), QStringLiteral("6"));
+    // Lines edited from outside.
+    doc.lines << QStringLiteral("[D]") << QStringLiteral("y=8");
+    EXPECT_EQ(doc.value(QStringLiteral("d"), QStringLiteral("Y")), QStringLiteral("8"));
+    doc.lines[1] = QStringLiteral("k=9");
+    doc.reindex();
+    EXPECT_EQ(doc.value(QStringLiteral("A"), QStringLiteral("k")), QStringLiteral("9"));
+    EXPECT_TRUE(doc.removeKey(QStringLiteral("A"), QStringLiteral("n")));
+    EXPECT_EQ(doc.value(QStringLiteral("B"), QStringLiteral("K")), QStringLiteral("6"));
+    const IniDocument copy = doc;
+    doc.setValue(QStringLiteral("B"), QStringLiteral("K"), QStringLiteral("10"));
+    EXPECT_EQ(copy.value(QStringLiteral("B"), QStringLiteral("K")), QStringLiteral("6"));
+}

@@ -162,3 +162,17 @@ TEST_F(ModifyTest, RefusedInsertKeepsTheStoredRowAndTheModifyMode)
     EXPECT_EQ(status(), QStringLiteral("修改记录！"));
     EXPECT_EQ(field(w, 3)->text(), QStringLiteral("S-999"));
 }
+
+TEST_F(ModifyTest, RowDeletedWhileModifiedIsNotRecreated)
+{
+    frmDrawing* w = openTwoReceptions();
+    gesture(w);
+    // Another window deletes the record meanwhile.
+    ASSERT_TRUE(Db::exec(DbConnection(), QStringLiteral("DELETE FROM drawing WHERE requisitionno = 'TZ-002'")));
+    field(w, 0)->setText(QStringLiteral("6"));
+    w->cmdSave_Click();
+    EXPECT_TRUE(dialogs.lastText().startsWith(QStringLiteral("保存错误：\r正在修改的记录已被更改或删除，修改未保存！")));
+    ASSERT_EQ(count(), 1);
+    EXPECT_EQ(rows().first().value("requisitionno").toString(), QStringLiteral("TZ-001"));
+    EXPECT_TRUE(ModifyMode);
+}

@@ -27,7 +27,8 @@ struct Screen {
 
 // The windows that rescale themselves, and the ones shown inside the main window beside them.
 const char* const kScaled[] = {"frmInfile", "frmOutfile"};
-const char* const kInside[] = {"frmCheckPass", "frmModifyPass", "frmTip", "frmAbout"};
+const char* const kInside[] = {"frmCheckPass", "frmModifyPass", "frmTip", "frmAbout",
+                                "frmSetEvent",  "frmNotice",     "frmClip", "frmFastFill"};
 
 QString where(const QWidget* window, const QWidget* w, const QString& text)
 {

@@ -1,5 +1,7 @@
 #include "MainFixture.h"
 
+#include "support/AlarmFile.h"
+
 #include "core/modGeneral.h"
 #include "platform/Profile.h"
 #include "shell/frmMain.h"
@@ -62,15 +64,7 @@ QString MainFixture::alarmFile() const
 
 void MainFixture::writeAlarms(const QList<QPair<QString, QString>>& events)
 {
-    IniDocument doc;
-    doc.setValue(QStringLiteral("General"), QStringLiteral("Count"), QString::number(events.size()));
-    doc.setValue(QStringLiteral("General"), QStringLiteral("Music"), home() + QStringLiteral("/info.mid"));
-    for (int i = 0; i < events.size(); ++i) {
-        const QString section = QStringLiteral("Event_") + QString::number(i + 1);
-        doc.setValue(section, QStringLiteral("Time"), events[i].first);
-        doc.setValue(section, QStringLiteral("Content"), events[i].second);
-    }
-    ASSERT_TRUE(doc.save(alarmFile()));
+    ASSERT_TRUE(writeAlarmFile(alarmFile(), events));
 }
 
 QByteArray fileSignature(const QString& path)

@@ -1,6 +1,8 @@
 // Alarms at start-up (the purge of past events, today's list, the watch) and the alarm tick.
 #include "MainFixture.h"
 
+#include "support/AlarmFile.h"
+
 #include "core/modGeneral.h"
 #include "platform/Paths.h"
 #include "platform/Profile.h"
@@ -15,18 +17,7 @@ namespace {
 class AlarmTest : public MainFixture
 {
 protected:
-    // The events of the alarm file as "Time|Content", and its Count.
-    QStringList fileEvents()
-    {
-        QStringList events;
-        const int count = Profile::read(alarmFile(), QStringLiteral("General"), QStringLiteral("Count")).toInt();
-        for (int i = 1; i <= count; ++i) {
-            const QString section = QStringLiteral("Event_") + QString::number(i);
-            events << Profile::read(alarmFile(), section, QStringLiteral("Time")) + u'|' +
-                          Profile::read(alarmFile(), section, QStringLiteral("Content"));
-        }
-        return events;
-    }
+    QStringList fileEvents() { return alarmFileEvents(alarmFile()); }
     QStringList listed(frmMain* main)
     {
         QStringList rows;
@@ -85,20 +76,17 @@ TEST_F(AlarmTest, AnEventWithoutATimeIsSkippedAndKeptBehindTheOthers)
     EXPECT_TRUE(main->Timer1->isRunning());
 }
 
-TEST_F(AlarmTest, ABrokenCountListsNothingAndLeavesTheFileAlone)
+TEST_F(AlarmTest, ACountThatIsNoNumberIsTakenFromTheEventsPresent)
 {
-    writeAlarms({{"2004-05-07 08:00", "past"}});
+    // A damaged count neither hides the events nor lets a later alarm overwrite them.
+    writeAlarms({{"2004-05-07 08:00", "past"}, {"2004-05-07 18:00", "evening"}, {"2004-05-08 09:00", "tomorrow"}});
     Profile::write(alarmFile(), QStringLiteral("General"), QStringLiteral("Count"), QStringLiteral("abc"));
-    QFile f(alarmFile());
-    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-    const QByteArray before = f.readAll();
-    f.close();
 
     frmMain* main = openMain();
 
-    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-    EXPECT_EQ(f.readAll(), before);
-    EXPECT_FALSE(main->Timer1->isRunning());
+    EXPECT_EQ(fileEvents(), (QStringList{"2004-05-07 18:00|evening", "2004-05-08 09:00|tomorrow"}));
+    EXPECT_EQ(listed(main), (QStringList{"18:00|evening"}));
+    EXPECT_TRUE(main->Timer1->isRunning());
 }
 
 TEST_F(AlarmTest, TheWatchRingsOnceTheFirstAlarmsTimeHasCome)

@@ -72,6 +72,7 @@ void AppFixture::SetUp()
     Dialogs::setBackend(&dialogs);
     Clock::setBackend(&clock);
     Shell::setBackend(&shell);
+    Sound::setBackend(&sound);
 }
 
 void AppFixture::closeAllWindows()
@@ -103,6 +104,7 @@ void AppFixture::TearDown()
     Dialogs::setBackend(nullptr);
     Clock::setBackend(nullptr);
     Shell::setBackend(nullptr);
+    Sound::setBackend(nullptr);
     modGeneral::ResetState();
     m_home.reset();
     qunsetenv("LEDGERKEEPER_HOME");

@@ -1,7 +1,7 @@
 #pragma once
 // Test fixture: a temporary program folder and data root (LEDGERKEEPER_HOME) with the seed
 // database and resources of the build, a user store with the default user, that user's folder
-// with file.dat and kd.ini, and the fake dialogs, clock and shell installed.
+// with file.dat and kd.ini, and the fake dialogs, clock, shell and sound installed.
 #include "support/FakeOffice.h"
 #include "support/FakePrinter.h"
 #include "support/Fakes.h"
@@ -51,6 +51,7 @@ protected:
     FakeDialogs dialogs;
     FakeClock clock;
     FakeShell shell;
+    FakeSound sound;
     FakePrinter printer;  // installed for the fixture's lifetime
     FakeOffice office;    // no test starts the real office suite unless it says so
 

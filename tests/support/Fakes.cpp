@@ -24,6 +24,12 @@ Dialogs::Answer FakeDialogs::message(QWidget*, const QString& text, Dialogs::Sty
     return m_answers.isEmpty() ? m_default : m_answers.dequeue();
 }
 
+QString FakeDialogs::input(QWidget*, const QString& prompt, const QString& title, const QString& text)
+{
+    inputsAsked.append({prompt, title, text});
+    return m_inputs.isEmpty() ? QString() : m_inputs.dequeue();
+}
+
 QString FakeDialogs::openFile(QWidget*, const QString& caption, const QString&, const QString&)
 {
     fileDialogCaptions << caption;
@@ -36,9 +42,10 @@ QStringList FakeDialogs::openFiles(QWidget*, const QString& caption, const QStri
     return m_fileLists.isEmpty() ? QStringList() : m_fileLists.dequeue();
 }
 
-QString FakeDialogs::saveFile(QWidget*, const QString& caption, const QString&, const QString&)
+QString FakeDialogs::saveFile(QWidget*, const QString& caption, const QString& dir, const QString&)
 {
     fileDialogCaptions << caption;
+    saveDialogPaths << dir;
     return m_files.isEmpty() ? QString() : m_files.dequeue();
 }
 

@@ -1,9 +1,10 @@
 #pragma once
 // Scripted stand-ins for the platform layers: message boxes and dialogs, the clock and its
-// timers, and the desktop shell.
+// timers, the desktop shell and the sound.
 #include "platform/Clock.h"
 #include "platform/Dialogs.h"
 #include "platform/Shell.h"
+#include "platform/Sound.h"
 
 #include <QDateTime>
 #include <QList>
@@ -29,11 +30,22 @@ public:
     // The answer of the next multi-file open dialog.
     void filesNext(const QStringList& paths) { m_fileLists.enqueue(paths); }
     void printerAnswer(bool accept) { m_printerAccept = accept; }
+    // The text the next input box gives (empty = Cancel); with none queued it gives Cancel.
+    void inputNext(const QString& text) { m_inputs.enqueue(text); }
+    // Forgets the input answers that no box has taken.
+    void dropInputs() { m_inputs.clear(); }
+    struct Asked {
+        QString prompt;
+        QString title;
+        QString text;  // the default text offered
+    };
+    QList<Asked> inputsAsked;
     // The choice of the next font dialog (cancelled when nothing is queued).
     void fontNext(const QFont& font, const QColor& colour) { m_fonts.enqueue({true, font, colour}); }
 
     QList<Shown> shown;
     QStringList fileDialogCaptions;
+    QStringList saveDialogPaths;  // the folder and proposed name each save dialog started with
     int printerDialogs = 0;
 
     // The last box's text, or empty.
@@ -51,6 +63,7 @@ public:
     Dialogs::FontChoice font(QWidget*, const QFont& initial, const QColor& colour) override;
     QColor colour(QWidget*, const QColor& initial) override;
     bool printer(QWidget*, QPrinter*) override;
+    QString input(QWidget*, const QString& prompt, const QString& title, const QString& text) override;
 
     // Called when a box is shown, before it answers (a test may act "while the box is open").
     std::function<void(const Shown&)> onMessage;
@@ -59,6 +72,7 @@ private:
     QQueue<Dialogs::Answer> m_answers;
     QQueue<QString> m_files;
     QQueue<QStringList> m_fileLists;
+    QQueue<QString> m_inputs;
     QQueue<Dialogs::FontChoice> m_fonts;
     Dialogs::Answer m_default = Dialogs::Answer::No;
     bool m_printerAccept = false;
@@ -116,4 +130,32 @@ public:
         ++endCount;
         lastExitCode = exitCode;
     }
+};
+
+// Records the tunes asked for and the beeps; plays nothing.
+class FakeSound : public Sound::Backend
+{
+public:
+    QStringList played;   // paths, in order
+    int stops = 0;
+    int beeps = 0;
+    // What play() answers for a file that is a MIDI file (other files always fail).
+    bool deviceAvailable = true;
+
+    bool play(const QString& path, bool) override
+    {
+        played << path;
+        m_playing = deviceAvailable && Sound::isMidiFile(path);
+        return m_playing;
+    }
+    void stop() override
+    {
+        ++stops;
+        m_playing = false;
+    }
+    bool isPlaying() const override { return m_playing; }
+    void beep() override { ++beeps; }
+
+private:
+    bool m_playing = false;
 };

@@ -332,14 +332,27 @@ void frmDrawing::SaveDrawingRecord()
     // 2. The row.
     if (!BuildDrawingSql())
         return;
-    // 3., 4. A new row, or the viewed row replaced in one transaction (the old one stays when
-    // the new one cannot be stored).
+    // 3., 4. A new row, or the viewed row replaced in one transaction: the old one stays when
+    // the new one cannot be stored, and nothing changes when the viewed row no longer holds the
+    // drawing that was modified.
     const bool modify = ModifyMode && viewedRowId() >= 0;
     Db::Error error;
     qint64 rowid = -1;
-    const bool stored = modify ? RecordStore::replaceRow(DbConnection(), QStringLiteral("drawing"), viewedRowId(),
-                                                         PendingDrawingRow, &rowid, &error)
-                               : RecordStore::insertRow(DbConnection(), QStringLiteral("drawing"), PendingDrawingRow, &rowid, &error);
+    bool stored = false;
+    if (modify) {
+        const RecordStore::Row keys{{QStringLiteral("drawingname"), OldDrawingName},
+                                    {QStringLiteral("drawingno"), OldDrawingNo},
+                                    {QStringLiteral("drawingver"), OldDrawingVer}};
+        const RecordStore::Replaced replaced = RecordStore::replaceKeyedRow(
+            DbConnection(), QStringLiteral("drawing"), viewedRowId(), keys, PendingDrawingRow, &rowid, &error);
+        if (replaced == RecordStore::Replaced::RowChanged) {
+            rowChangedMessage();
+            return;
+        }
+        stored = replaced == RecordStore::Replaced::Done;
+    } else {
+        stored = RecordStore::insertRow(DbConnection(), QStringLiteral("drawing"), PendingDrawingRow, &rowid, &error);
+    }
     if (!stored) {
         saveFailure(error);
         return;

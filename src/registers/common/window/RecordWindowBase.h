@@ -106,6 +106,7 @@ public:
         int numberField = 0;           // the record number's field
         int nameField = 5;             // the file name's field
         int thirdKeyField = 2;         // the third modify key (sending unit / main recipients)
+        QString thirdKeyColumn;        // its column ("issuedepart"); empty: a modify save checks two keys
         int modifyTab = 1;             // tab shown by the modify command (-1: the tab stays)
         bool modifyEnablesRemoveLink = true;
         int templateKind = 1;          // PrintWithTemplate kind
@@ -120,6 +121,17 @@ public:
         QList<int> requiredFields;
         QList<int> trimmedRequiredFields;
         int requiredMessageBlanks = 6;  // trailing blanks of the missing-field message
+        // Whether entering a field selects its whole text (a window may select part of some
+        // fields itself in onFieldGotFocus).
+        bool selectAllOnFocus = true;
+        // The widest texts the record table's columns take; a save with a longer value is
+        // refused and stores nothing.
+        struct ColumnWidth {
+            QString column;
+            int width = 0;     // characters
+            QString caption;   // the value's name in the refusal message
+        };
+        QList<ColumnWidth> columnWidths;
         // The link list: lvw lists linked files (click, double click open them). A window that
         // uses lvw for rows of its own turns this off and handles the list itself.
         bool linkedFiles = true;
@@ -195,6 +207,10 @@ public:
 
     // The year, type or class node with key (see ClassTree.h), or nullptr.
     QTreeWidgetItem* nodeByKey(const QString& key) const;
+
+    // Whether control (a field of this window, or a part of one, such as the line edit of a
+    // level combo) takes no typing now; the main window's symbol insertion asks it.
+    bool isFieldLocked(const QWidget* control) const;
 
 public Q_SLOTS:
     // Pressed by other windows (also while hidden or disabled). Views the record the query
@@ -308,6 +324,8 @@ protected:
                                    const QString& name, const QString& number);
     // Shows the "no print template" message.
     static void noTemplateMessage();
+    // Shows that the row being modified was changed or deleted meanwhile (nothing was saved).
+    void rowChangedMessage();
     // n trailing blanks of a message text.
     static QString blanks(int n);
 
@@ -352,8 +370,18 @@ private:
     void openExternally(const QString& path);
     void hookSubWindow();
 
+    // Whether the record on screen is a stored one being modified (not a new record).
+    bool modifyingStoredRecord() const;
+    // The value of the row that is longer than its column takes, as a save error; none when all fit.
+    std::optional<Db::Error> overlongValue(const RecordStore::Row& row) const;
+    // Deletes the copies whose links were removed from the stored record just saved.
+    void deleteDroppedCopies();
+
     Kind m_kind;
     FieldWatch* m_fieldWatch = nullptr;
+    // Own copies whose links were removed while modifying a stored record, with the number
+    // naming their folder: deleted when the save commits, kept when the edit is abandoned.
+    QList<QPair<modGeneral::LinkItem, QString>> m_droppedCopies;
     qint64 m_viewedRowId = -1;
     qint64 m_modifyRowId = -1;
     int m_currentLinkSerial = 0;

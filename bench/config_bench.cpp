@@ -1,0 +1,180 @@
+// Speed of the settings window: opening it on a kd.ini with 50 incoming and 50 outgoing types of
+// 50 classes each (goal: under 200 ms), its Apply (goal: under 100 ms), a class rename carried
+// into 100,000 incoming records (goal: under 1 s), and widening the serials of 100,000 incoming
+// and 100,000 outgoing record numbers in one transaction (goal: under 5 s), and the repair
+// window's rebuild of the type list and one class list over 100,000 rows (goal: under 1 s).
+#include "config/ClassLists.h"
+#include "config/OptionPages.h"
+#include "config/Renumbering.h"
+#include "config/frmOptions.h"
+#include "config/frmRepair.h"
+#include "core/modGeneral.h"
+#include "shell/Windows.h"
+#include "BenchHome.h"
+#include "support/TestMainWindow.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QCoreApplication>
+#include <QListWidget>
+#include <QRadioButton>
+#include <QTreeWidget>
+
+#include <memory>
+
+using namespace modGeneral;
+
+namespace {
+
+constexpr int kTypes = 50;
+constexpr int kClasses = 50;
+constexpr int kRows = 100000;
+
+class Installation : public BenchHome
+{
+public:
+    Installation()
+    {
+        up();
+        writeDefaultSettings();
+        openDatabase();
+        QStringList types;
+        QStringList codes;
+        for (int t = 0; t < kTypes; ++t) {
+            types << QStringLiteral("类型%1").arg(t);
+            codes << QStringLiteral("T%1").arg(t);
+            QStringList classes;
+            for (int c = 0; c < kClasses; ++c)
+                classes << QStringLiteral("类别%1-%2").arg(t).arg(c);
+            WriteChunkedIni(QStringLiteral("FileClass"), QStringLiteral("in-") + QString::number(t), classes.join(u','));
+            WriteChunkedIni(QStringLiteral("FileClass"), QStringLiteral("out-") + QString::number(t), classes.join(u','));
+        }
+        WriteChunkedIni(QStringLiteral("FileType"), QStringLiteral("InceptType"), types.join(u','));
+        WriteChunkedIni(QStringLiteral("FileType"), QStringLiteral("IssueType"), types.join(u','));
+        WriteIni(QStringLiteral("FileType"), QStringLiteral("InceptTypeCount"), QString::number(kTypes));
+        WriteIni(QStringLiteral("FileType"), QStringLiteral("IssueTypeCount"), QString::number(kTypes));
+        WriteChunkedIni(QStringLiteral("No-Rule"), QStringLiteral("Type"), codes.join(u','));
+        main = std::make_unique<TestMainWindow>();
+        main->show();
+    }
+    ~Installation() override
+    {
+        close();
+        main.reset();
+        down();
+    }
+
+    // rows records of table with the number column, all of type 0 and class 0 (spread over the
+    // 50 types and classes and 10 years when spread is set).
+    void fill(const QString& table, const QString& numberColumn, const QString& code, bool spread = false)
+    {
+        if (spread) {
+            Db::Transaction t(DbConnection());
+            Db::Statement insert(DbConnection(), QStringLiteral("INSERT INTO %1 (filename, %2, filetype, fileclass, firsttypeindex, "
+                                                                "secondtypeindex, localyear) VALUES (?, ?, ?, ?, ?, ?, ?)")
+                                                     .arg(table, numberColumn));
+            for (int i = 0; i < kRows; ++i) {
+                const int type = i % kTypes, cls = (i / kTypes) % kClasses;
+                insert.exec({QStringLiteral("文件%1").arg(i), QStringLiteral("Co.-%1-(2004)%2").arg(code).arg(i % 1000, 3, 10, QChar(u'0')),
+                             QStringLiteral("类型%1").arg(type), QStringLiteral("类别%1-%2").arg(type).arg(cls), type, cls,
+                             QString::number(1995 + i % 10)});
+            }
+            t.commit();
+            return;
+        }
+        Db::Transaction t(DbConnection());
+        Db::Statement insert(DbConnection(), QStringLiteral("INSERT INTO %1 (filename, %2, filetype, fileclass, firsttypeindex, "
+                                                            "secondtypeindex, localyear) VALUES (?, ?, ?, ?, 0, 0, '2004')")
+                                                 .arg(table, numberColumn));
+        for (int i = 0; i < kRows; ++i)
+            insert.exec({QStringLiteral("文件%1").arg(i),
+                         QStringLiteral("Co.-%1-T0-C0-(2004)%2").arg(code).arg(i % 1000, 3, 10, QChar(u'0')),
+                         QStringLiteral("类型0"), QStringLiteral("类别0-0")});
+        t.commit();
+    }
+    frmOptions* open()
+    {
+        auto* w = qobject_cast<frmOptions*>(Windows::show(QStringLiteral("frmOptions")));
+        QCoreApplication::processEvents();
+        return w;
+    }
+    void close()
+    {
+        Windows::unload(QStringLiteral("frmOptions"));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+    std::unique_ptr<TestMainWindow> main;
+};
+
+void BM_OpenSettingsWindow(benchmark::State& state)
+{
+    Installation inst;
+    for (auto _ : state) {
+        frmOptions* w = inst.open();
+        benchmark::DoNotOptimize(w);
+        state.PauseTiming();
+        inst.close();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_OpenSettingsWindow)->Unit(benchmark::kMillisecond);
+
+void BM_ApplySettingsWindow(benchmark::State& state)
+{
+    Installation inst;
+    frmOptions* w = inst.open();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(w->cmdApply_Click());
+}
+BENCHMARK(BM_ApplySettingsWindow)->Unit(benchmark::kMillisecond);
+
+void BM_RenameClassIn100kRecords(benchmark::State& state)
+{
+    Installation inst;
+    inst.fill(QStringLiteral("infile"), QStringLiteral("inceptno"), QStringLiteral("I"));
+    frmOptions* w = inst.open();
+    w->classTreePage->RenameBackedUp = true;  // the backup copy is not what is measured
+    w->classTreePage->TreeView1->setCurrentItem(ClassLists::FindNode(w->classTreePage->TreeView1, QStringLiteral("IN-0-0")));
+    int n = 0;
+    for (auto _ : state) {
+        inst.dialogs.inputNext(QStringLiteral("新类别%1").arg(++n));
+        w->classTreePage->cmdRenameNode_Click();
+    }
+}
+BENCHMARK(BM_RenameClassIn100kRecords)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_Renumber100kIncomingAnd100kOutgoing(benchmark::State& state)
+{
+    Installation inst;
+    inst.fill(QStringLiteral("infile"), QStringLiteral("inceptno"), QStringLiteral("I"));
+    inst.fill(QStringLiteral("outfile"), QStringLiteral("issueno"), QStringLiteral("O"));
+    int width = 3;
+    for (auto _ : state) {
+        const bool ok = Renumbering::RenumberAllRecords(width, width + 1);
+        if (!ok)
+            state.SkipWithError("renumbering failed");
+        ++width;
+    }
+}
+BENCHMARK(BM_Renumber100kIncomingAnd100kOutgoing)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_RepairRebuildOver100kRows(benchmark::State& state)
+{
+    Installation inst;
+    inst.fill(QStringLiteral("infile"), QStringLiteral("inceptno"), QStringLiteral("I"), true);
+    auto* w = qobject_cast<frmRepair*>(Windows::show(QStringLiteral("frmRepair")));
+    w->optSort[0]->setChecked(true);
+    for (auto _ : state) {
+        w->optSort_Click(0);  // fills the type list from the records
+        w->cmdSaveFirstType_Click();
+        w->List1->setCurrentRow(0);
+        w->cmdRefresh_Click();  // the class list of one type
+        if (w->List1->count() != kTypes || w->List2->count() != kClasses)
+            state.SkipWithError("unexpected lists");
+    }
+    Windows::unload(QStringLiteral("frmRepair"));
+}
+BENCHMARK(BM_RepairRebuildOver100kRows)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+}  // namespace

@@ -1,0 +1,124 @@
+#include "config/NumberingRules.h"
+
+#include "core/modGeneral.h"
+#include "platform/Profile.h"
+#include "registers/common/RecordNumber.h"
+#include "registers/common/TextValues.h"
+
+#include <QHash>
+#include <QSet>
+
+namespace NumberingRules {
+namespace {
+
+const QString kNoRule = QStringLiteral("No-Rule");
+
+QStringList listOf(const IniDocument& ini, const QString& section, const QString& key)
+{
+    return modGeneral::TextValues::splitList(modGeneral::ChunkedValueOf(ini, section, key));
+}
+
+int countOf(const IniDocument& ini, const QString& key)
+{
+    bool ok = false;
+    const int n = modGeneral::IniValueOf(ini, QStringLiteral("FileType"), key).trimmed().toInt(&ok);
+    return ok && n > 0 ? qMin(n, 32767) : 0;
+}
+
+void writePrefixes(IniDocument& ini, const Codes& codes, const QString& typeKey, const QString& classPrefix,
+                   const QString& stylePrefix, const QString& sideCode)
+{
+    const QStringList types = listOf(ini, QStringLiteral("FileType"), typeKey);
+    const QString& l = codes.linkSymbol;
+    QHash<QString, int> classRow;  // each name has one row
+    for (int k = 0; k < codes.classNames.size(); ++k)
+        classRow.insert(codes.classNames[k], k);
+    for (int r = 0; r < codes.typeNames.size(); ++r) {
+        for (int t = 0; t < types.size(); ++t) {
+            if (types[t] != codes.typeNames[r])
+                continue;
+            const QStringList classes = listOf(ini, QStringLiteral("FileClass"), classPrefix + QString::number(t));
+            for (int c = 0; c < classes.size(); ++c) {
+                const int k = classRow.value(classes[c], -1);
+                if (k < 0 || classes[c].isEmpty())
+                    continue;
+                modGeneral::SetIniValue(ini, QStringLiteral("No-Style"),
+                                        stylePrefix + QString::number(t) + u'-' + QString::number(c),
+                                        codes.comp + l + sideCode + l + codes.typeCodes.value(r) + l + codes.classCodes.value(k));
+            }
+        }
+    }
+}
+
+}  // namespace
+
+QString SampleText(const std::array<bool, 5>& ticked)
+{
+    static const char* const parts[] = {"单位", "收", "文件", "XXX", "号"};
+    QString text;
+    for (int i = 0; i < 5; ++i) {
+        if (!text.isEmpty())
+            text += u'-';
+        if (ticked[static_cast<size_t>(i)])
+            text += QString::fromUtf8(parts[i]);
+    }
+    text = modGeneral::FoldNumberHyphens(text);
+    if (text.endsWith(u'-'))
+        text.chop(1);
+    return text;
+}
+
+QStringList UniqueNames(const QStringList& names)
+{
+    QStringList result;
+    QSet<QString> seen;
+    for (const QString& n : names) {
+        if (n.isEmpty() || seen.contains(n))
+            continue;
+        seen.insert(n);
+        result << n;
+    }
+    return result;
+}
+
+QStringList FirstLevelNames(const IniDocument& ini)
+{
+    return UniqueNames(listOf(ini, QStringLiteral("FileType"), QStringLiteral("InceptType")) +
+                       listOf(ini, QStringLiteral("FileType"), QStringLiteral("IssueType")));
+}
+
+QStringList SecondLevelNames(const IniDocument& ini)
+{
+    QStringList names;
+    for (int t = 0; t < countOf(ini, QStringLiteral("InceptTypeCount")); ++t)
+        names += listOf(ini, QStringLiteral("FileClass"), QStringLiteral("in-") + QString::number(t));
+    for (int t = 0; t < countOf(ini, QStringLiteral("IssueTypeCount")); ++t)
+        names += listOf(ini, QStringLiteral("FileClass"), QStringLiteral("out-") + QString::number(t));
+    return UniqueNames(names);
+}
+
+void WriteCodes(IniDocument& ini, const Codes& codes)
+{
+    using modGeneral::SetIniValue;
+    SetIniValue(ini, kNoRule, QStringLiteral("Comp"), codes.comp.trimmed());
+    SetIniValue(ini, kNoRule, QStringLiteral("In-Out"), codes.inCode.trimmed() + u',' + codes.outCode.trimmed());
+    QStringList types, classes;
+    for (const QString& c : codes.typeCodes)
+        types << c.trimmed();
+    for (const QString& c : codes.classCodes)
+        classes << c.trimmed();
+    modGeneral::SetChunkedValue(ini, kNoRule, QStringLiteral("Type"), types.join(u','));
+    modGeneral::SetChunkedValue(ini, kNoRule, QStringLiteral("Class"), classes.join(u','));
+    modGeneral::CachedLinkSymbol = codes.linkSymbol;
+    writePrefixes(ini, codes, QStringLiteral("InceptType"), QStringLiteral("in-"), QStringLiteral("In-"), codes.inCode);
+    writePrefixes(ini, codes, QStringLiteral("IssueType"), QStringLiteral("out-"), QStringLiteral("Out-"), codes.outCode);
+}
+
+int DigitCount(const QString& text)
+{
+    bool ok = false;
+    const int n = text.trimmed().toInt(&ok);
+    return ok && n >= 1 && n <= 32767 ? n : -1;
+}
+
+}  // namespace NumberingRules

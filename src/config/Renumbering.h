@@ -1,0 +1,33 @@
+#pragma once
+// Widening the serials of every stored incoming and outgoing record number when the number of
+// serial digits grows. Every row of both tables is checked first; only when all fit are they
+// rewritten, in one transaction.
+#include <QString>
+
+#include <optional>
+
+class QWidget;
+
+namespace Renumbering {
+
+// A stored number taken apart around its serial: the run of digits that ends at its last digit.
+struct NumberParts {
+    QString SerialDigits;   // the whole trailing digit run
+    QString TrimmedSerial;  // SerialDigits without leading "0" (empty when all zeros)
+    QString StoredNumber;   // the number as passed in
+    bool AllDigits = false; // the serial is at least oldDigitCount digits wide
+    int SerialStart = -1;   // position of the serial in the trimmed number
+    QString Head;           // trimmed number before the serial
+    QString Tail;           // trimmed number after the serial (the end symbol)
+};
+
+NumberParts SplitRecordNumber(const QString& number, int oldDigitCount);
+// The number with its serial widened to newDigitCount digits; a serial already that wide stays.
+// None when the number has no serial of the old width.
+std::optional<QString> WidenedNumber(const QString& number, int oldDigitCount, int newDigitCount);
+
+// Renumbers infile and outfile with the progress window. False after the message of the table
+// whose number does not fit (nothing changed then), or when the update failed.
+bool RenumberAllRecords(int oldDigitCount, int newDigitCount, QWidget* parent = nullptr);
+
+}  // namespace Renumbering

@@ -1,0 +1,15 @@
+#pragma once
+// The copies made before the settings window changes stored records: file.dat and kd.ini of the
+// user folder copied into its Backup folder as "file." and "kd." followed by one stamp of the
+// current date and time (yymmddhhmm) for both.
+#include <QString>
+
+namespace UserBackup {
+
+// The stamp for now, e.g. "0412251405" for 14:05 on 25 December 2004.
+QString Stamp();
+// Makes both copies (each through a temporary file and a rename). False with the reason when a
+// copy could not be made; a copy made before the failure is removed again.
+bool CopyUserFiles(QString* error = nullptr);
+
+}  // namespace UserBackup

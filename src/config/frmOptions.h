@@ -1,0 +1,106 @@
+#pragma once
+// The settings window: a page tree on the left chooses one of nine pages; Load reads kd.ini
+// into the pages, Apply rewrites kd.ini as a whole (one atomic write), OK applies and ends the
+// program through the main window's exit so the new settings take effect at the next start.
+#include <QWidget>
+
+#include <array>
+
+class IniDocument;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QTreeWidget;
+class QTreeWidgetItem;
+
+class OptionsPage;
+class LoginPage;
+class ClassTreePage;
+class NumberingPage;
+class ClassCodePage;
+class DrawingNumberPage;
+class TemplatePage;
+class QuickFillPage;
+class QueryMarkPage;
+class OtherOptionsPage;
+
+class frmOptions : public QWidget
+{
+    Q_OBJECT
+public:
+    // The pages, numbered as the window numbers its frames.
+    enum Page {
+        LoginPageNo = 0,
+        ClassTreePageNo = 1,
+        NumberingPageNo = 2,
+        ClassCodePageNo = 3,
+        DrawingNumberPageNo = 4,
+        TemplatePageNo = 5,
+        QuickFillPageNo = 6,
+        QueryMarkPageNo = 7,
+        OtherOptionsPageNo = 8,
+    };
+
+    // ---- openers ----
+    // Asks for the special-operation password (with caption, or the password window's own text
+    // when empty); the right password opens the window with the menu item and toolbar button
+    // locked, on page (or as it stands when page is -1). Used by the menu, the template chooser
+    // and the repair window.
+    static void OpenWithPassword(int page = -1, const QString& caption = QString());
+    // Opens at once, without the password and without the lock: only for the first run after a
+    // default settings file was written.
+    static frmOptions* OpenWithoutPassword(int page = -1);
+
+    frmOptions();
+
+    // Chooses a page as a click on its node in the page tree does.
+    void ShowPage(int page);
+    int currentPage() const { return m_currentPage; }
+
+    QTreeWidget* tvwMain = nullptr;
+    QLabel* lblTip = nullptr;
+    QPushButton* cmdOK = nullptr;
+    QPushButton* cmdCancel = nullptr;
+    QPushButton* cmdApply = nullptr;
+    QLineEdit* txtOriginalDigitsCount = nullptr;
+    std::array<OptionsPage*, 9> fraNew{};
+
+    LoginPage* loginPage = nullptr;
+    ClassTreePage* classTreePage = nullptr;
+    NumberingPage* numberingPage = nullptr;
+    ClassCodePage* classCodePage = nullptr;
+    DrawingNumberPage* drawingNumberPage = nullptr;
+    TemplatePage* templatePage = nullptr;
+    QuickFillPage* quickFillPage = nullptr;
+    QueryMarkPage* queryMarkPage = nullptr;
+    OtherOptionsPage* otherOptionsPage = nullptr;
+
+    bool OptionsApplied = false;
+
+    void LoadLoginPage();
+    void LoadSymbolPage();
+    void tvwMain_NodeClick(QTreeWidgetItem* node);
+    // Checks every page, then rewrites kd.ini; false (nothing written, the window stays as it
+    // was) when a value is refused or the file cannot be written.
+    bool cmdApply_Click();
+    void cmdOK_Click();
+    void cmdCancel_Click();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    void Form_Load();
+    void buildPageTree();
+    // Writes the numbering rule, the codes and the prefixes into the new file; the digit count
+    // stored is digits.
+    void SaveNumberingRules(IniDocument& ini, const IniDocument& old, const QString& digits);
+    void enableCommands();
+    void syncCodeBoxes();
+
+    bool m_fullLoaded = false;   // the settings file held the incoming types: every page was read
+    bool m_loginLoaded = false;  // the login page was read
+    int m_currentPage = 0;
+};

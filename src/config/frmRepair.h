@@ -1,0 +1,57 @@
+#pragma once
+// The configuration repair window: rebuilds the class lists of kd.ini from the class names and
+// positions that the stored records carry, one kind of record at a time, and the digit count.
+// It opens only after the special-operation password.
+#include <QWidget>
+
+#include <array>
+
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QPushButton;
+class QRadioButton;
+
+class frmRepair : public QWidget
+{
+    Q_OBJECT
+public:
+    frmRepair();
+
+    std::array<QRadioButton*, 3> optSort{};
+    QListWidget* List1 = nullptr;
+    QListWidget* List2 = nullptr;
+    QPushButton* cmdRefresh = nullptr;
+    QPushButton* cmdBuild = nullptr;
+    QPushButton* cmdRename = nullptr;
+    QPushButton* cmdMoveUp = nullptr;
+    QPushButton* cmdRemove = nullptr;
+    QPushButton* cmdSaveFirstType = nullptr;
+    QPushButton* cmdClose = nullptr;
+    QLabel* lblNO = nullptr;
+    QLineEdit* txtNoCount = nullptr;
+
+    void optSort_Click(int index);
+    void cmdSaveFirstType_Click();
+    void cmdRefresh_Click();
+    void cmdBuild_Click();
+    void cmdMoveUp_Click();
+    void cmdRemove_Click();
+    void cmdRename_Click();
+    void cmdClose_Click();
+
+    bool ClassListBuilt = false;
+
+private:
+    void Form_Load();
+    int kind() const;  // the chosen kind 0 to 2, -1 when none
+    // Fills list from a query of (position, name) rows.
+    void fill(QListWidget* list, const QString& sql, const QVariantList& params = {});
+    // The names of list, or none after the order message.
+    bool joined(QListWidget* list, QString* names);
+
+    QString RepairTable;
+    bool FirstTypesSaved = false;
+    QListWidget* ActiveRepairList = nullptr;
+    int List2Type = -1;  // the first-level position List2 was filled for
+};

@@ -1,0 +1,241 @@
+#include "query/KeywordQuery.h"
+
+#include "core/modGeneral.h"
+
+#include <QRegularExpression>
+
+namespace KeywordQuery {
+namespace {
+
+bool isTypeIndexColumn(const QString& name)
+{
+    return name.compare(QLatin1String("firsttypeindex"), Qt::CaseInsensitive) == 0 ||
+           name.compare(QLatin1String("secondtypeindex"), Qt::CaseInsensitive) == 0;
+}
+
+QString boundText(const QDate& day)
+{
+    return Db::dateText(day.startOfDay());
+}
+
+}  // namespace
+
+const Source& SourceOf(Kind kind)
+{
+    static const Source incoming{QStringLiteral("infile"), QStringLiteral("inceptdate"), QStringLiteral("inceptno"),
+                                 QStringLiteral("labelofinfile"), QStringLiteral("frmInfile")};
+    static const Source outgoing{QStringLiteral("outfile"), QStringLiteral("issuedate"), QStringLiteral("issueno"),
+                                 QStringLiteral("labelofoutfile"), QStringLiteral("frmOutfile")};
+    static const Source drawing{QStringLiteral("drawing"), QStringLiteral("indate"), QStringLiteral("RequisitionNo"),
+                                QStringLiteral("labelofdrawing"), QStringLiteral("frmDrawing")};
+    switch (kind) {
+    case Kind::Incoming:
+        return incoming;
+    case Kind::Outgoing:
+        return outgoing;
+    case Kind::Drawing:
+        break;
+    }
+    return drawing;
+}
+
+std::optional<QDate> ParseDateText(const QString& text)
+{
+    static const QRegularExpression form(
+        QStringLiteral(R"(^\s*(\d{1,4})([-/])(\d{1,2})(?:\2(\d{1,2}))?(?:\s+\d{1,2}:\d{1,2}(?::\d{1,2})?)?\s*$)"));
+    const QRegularExpressionMatch m = form.match(text);
+    if (!m.hasMatch())
+        return std::nullopt;
+    int year = m.captured(1).toInt();
+    // Two-digit years as the desktop read them: 00-29 this century, 30-99 the last.
+    if (m.captured(1).size() <= 2)
+        year += year < 30 ? 2000 : 1900;
+    const int day = m.captured(4).isEmpty() ? 1 : m.captured(4).toInt();
+    const QDate date(year, m.captured(3).toInt(), day);
+    if (!date.isValid() || year < 100)
+        return std::nullopt;
+    return date;
+}
+
+KeywordPart ParseKeywordPart(const QString& part)
+{
+    if (part.startsWith(u'%')) {
+        const QString t = part.mid(1);
+        if (ParseDateText(t))
+            return {true, t};
+        return {false, part};
+    }
+    return {false, part.toLower()};
+}
+
+QString NormaliseLine(const QString& line)
+{
+    QString s = line.trimmed();
+    s.replace(QStringLiteral("—"), QStringLiteral("-"));
+    s.replace(QStringLiteral("，"), QStringLiteral(","));
+    s.replace(QStringLiteral("％"), QStringLiteral("%"));
+    return s;
+}
+
+QDate ZeroDate()
+{
+    return QDate(1899, 12, 30);
+}
+
+ParsedLine ParseLine(const QString& line, Dialect dialect)
+{
+    ParsedLine parsed;
+    const QString s = NormaliseLine(line);
+    if (s.count(u'%') >= 3) {
+        parsed.refused = true;
+        return parsed;
+    }
+    const QStringList parts = s.isEmpty() ? QStringList() : s.split(u',');
+    int dateParts = 0;
+    QDate first = ZeroDate();
+    QDate second = ZeroDate();
+    QString firstText;
+    for (const QString& part : parts) {
+        const bool datePart = dialect == Dialect::BatchPrint ? part.contains(u'%') : part.startsWith(u'%');
+        if (!datePart) {
+            parsed.keywords << part;
+            continue;
+        }
+        ++dateParts;
+        const KeywordPart k = ParseKeywordPart(part);
+        if (!k.IsDatePart)
+            continue;  // neither a date nor a keyword
+        const QDate day = *ParseDateText(k.PartText);
+        if (first == ZeroDate()) {
+            first = day;
+            firstText = k.PartText;
+        } else {
+            second = day;
+        }
+    }
+    if (dateParts == 2) {
+        parsed.rangeInForce = true;
+        parsed.rangeStart = std::min(first, second);
+        parsed.rangeEnd = std::max(first, second);
+        if (dialect == Dialect::BatchPrint)
+            parsed.rangeEnd = parsed.rangeEnd.addDays(1);
+    } else if (dateParts == 1) {
+        parsed.rangeInForce = true;
+        parsed.rangeStart = first;
+        parsed.rangeEnd = firstText.count(u'-') < 2 ? first.addMonths(1) : first.addDays(1);
+    }
+    if (parsed.keywords.size() == 1 && parsed.keywords.first().isEmpty())
+        parsed.keywords.clear();
+    return parsed;
+}
+
+QVector<int> SearchedColumns(const QStringList& columns, Dialect dialect)
+{
+    QVector<int> searched;
+    for (int i = 0; i < columns.size(); ++i) {
+        if (isTypeIndexColumn(columns[i])) {
+            if (dialect == Dialect::BatchPrint)
+                break;
+            continue;
+        }
+        searched << i;
+    }
+    return searched;
+}
+
+Select BuildSelect(Kind kind, const QStringList& columns, const ParsedLine& parsed, bool currentYearOnly,
+                   const QString& currentYear, Dialect dialect, const QStringList& wanted)
+{
+    const Source& source = SourceOf(kind);
+    Select select;
+    QStringList read;
+    for (const QString& w : wanted)
+        for (const QString& c : columns)
+            if (c.compare(w, Qt::CaseInsensitive) == 0)
+                read << Db::quote(c);
+    if (read.isEmpty())
+        read << QStringLiteral("*");
+    QStringList searched;
+    for (int i : SearchedColumns(columns, dialect))
+        searched << Db::quote(columns[i]);
+    const QString values = searched.isEmpty() ? QStringLiteral("NULL") : searched.join(QStringLiteral(", "));
+    // The select list's keywords come first: parameters bind in the order they stand.
+    for (int i = 0; i < parsed.keywords.size(); ++i) {
+        read << QStringLiteral("lk_first(?, ") + values + QStringLiteral(") AS lk_match") + QString::number(i);
+        select.params << ParseKeywordPart(parsed.keywords[i]).PartText;
+    }
+    QStringList conditions;
+    if (currentYearOnly) {
+        conditions << QStringLiteral("localyear = ?");
+        select.params << currentYear;
+    }
+    if (parsed.rangeInForce) {
+        conditions << Db::quote(source.dateColumn) + QStringLiteral(" BETWEEN ? AND ?");
+        select.params << boundText(parsed.rangeStart) << boundText(parsed.rangeEnd);
+    }
+    for (const QString& keyword : parsed.keywords) {
+        conditions << QStringLiteral("lk_contains(?, ") + values + u')';
+        select.params << ParseKeywordPart(keyword).PartText;
+    }
+    select.sql = QStringLiteral("SELECT ") + read.join(QStringLiteral(", ")) + QStringLiteral(" FROM ") + Db::quote(source.table);
+    if (!conditions.isEmpty())
+        select.sql += QStringLiteral(" WHERE ") + conditions.join(QStringLiteral(" AND "));
+    return select;
+}
+
+QString ValueText(const QVariant& value)
+{
+    return value.isNull() ? QString() : value.toString();
+}
+
+QString RefusalText()
+{
+    return QStringLiteral("非法关键字：最多仅可指定两个日期型关键字！  ");
+}
+
+QString NotFoundText()
+{
+    return QStringLiteral("未找到匹配记录。\r确定已选择正确的查询范围并输入关键字。      \r\n"
+                          "如果包含日期关键字，请确定已在日期前使用了转义字符 % 。  ");
+}
+
+Run Execute(Kind kind, const QString& line, Dialect dialect, bool currentYearOnly, const QString& currentYear,
+            const QStringList& wanted)
+{
+    return Execute(modGeneral::DbConnection(), kind, line, dialect, currentYearOnly, currentYear, wanted);
+}
+
+Run Execute(const QSqlDatabase& db, Kind kind, const QString& line, Dialect dialect, bool currentYearOnly,
+            const QString& currentYear, const QStringList& wanted)
+{
+    Run run;
+    const ParsedLine parsed = ParseLine(line, dialect);
+    if (parsed.refused) {
+        run.refused = true;
+        return run;
+    }
+    if (!Db::installTextFunctions(db, &run.error)) {
+        run.failed = true;
+        return run;
+    }
+    const QStringList columns = Db::columnNames(db, SourceOf(kind).table);
+    const Select select = BuildSelect(kind, columns, parsed, currentYearOnly, currentYear, dialect, wanted);
+    auto rows = Db::query(db, select.sql, select.params, &run.error);
+    if (!rows) {
+        run.failed = true;
+        return run;
+    }
+    run.rows = std::move(*rows);
+    const int n = static_cast<int>(parsed.keywords.size());
+    const int first = static_cast<int>(run.rows.columns().size()) - n;
+    run.found.reserve(run.rows.recordCount());
+    for (int r = 0; r < run.rows.recordCount(); ++r) {
+        QStringList parts;
+        for (int i = 0; i < n; ++i)
+            parts << u'(' + ValueText(run.rows.value(r, first + i)) + u')';
+        run.found.append({r, parts.join(u'-')});
+    }
+    return run;
+}
+
+}  // namespace KeywordQuery

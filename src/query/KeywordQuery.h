@@ -1,0 +1,103 @@
+#pragma once
+// The keyword language of the query and batch-print windows, without a window: one line of
+// comma-separated parts, each a keyword that must occur somewhere in the record (letter case
+// ignored) or a date after "%" that limits the records to a day, a month or a range of days.
+//
+// Keywords never reach SQL text: table and column names come from the fixed source table
+// below, and the year, the date bounds and every keyword are bound parameters.
+#include "platform/Database.h"
+
+#include <QDate>
+#include <QString>
+#include <QStringList>
+#include <QVector>
+
+#include <optional>
+
+namespace KeywordQuery {
+
+enum class Kind { Incoming, Outgoing, Drawing };
+
+// The fixed names of a kind.
+struct Source {
+    QString table;         // infile, outfile, drawing
+    QString dateColumn;    // inceptdate, issuedate, indate
+    QString numberColumn;  // inceptno, issueno, RequisitionNo
+    QString labelTable;    // labelofinfile, labelofoutfile, labelofdrawing
+    QString window;        // frmInfile, frmOutfile, frmDrawing
+};
+const Source& SourceOf(Kind kind);
+
+// The two windows speak twins of the language.
+enum class Dialect {
+    Query,       // the query window
+    BatchPrint,  // the batch-print window: any part holding "%" counts as a date part, two dates
+                 // end the day after the later one, and a keyword scan stops at the type indexes
+};
+
+struct KeywordPart {
+    bool IsDatePart = false;
+    QString PartText;
+};
+
+// "%" followed by a date gives {true, the date text}; another "%" part comes back unchanged;
+// any other part lower-cased.
+KeywordPart ParseKeywordPart(const QString& part);
+// The day a date text names: year-month or year-month-day with "-" or "/" between them
+// (a time of day after a blank is allowed and dropped); a year and month alone mean the
+// month's first day.
+std::optional<QDate> ParseDateText(const QString& text);
+// Trims the line and turns the full-width signs "—", "，", "％" into "-", ",", "%".
+QString NormaliseLine(const QString& line);
+
+// The zero date: the first date of a range while no date was given.
+QDate ZeroDate();
+
+struct ParsedLine {
+    bool refused = false;  // three or more "%": nothing is queried
+    QStringList keywords;  // as typed (only the whole line trimmed)
+    bool rangeInForce = false;
+    QDate rangeStart;      // both bounds at 00:00 and included
+    QDate rangeEnd;
+};
+ParsedLine ParseLine(const QString& line, Dialect dialect);
+
+// The SELECT of a run: the wanted columns (all when none are named) of the kind's table,
+// narrowed by year and range; with keywords, by the rows that hold every keyword in one of the
+// searched columns, and for each keyword i the first searched value holding it as lk_match<i>.
+// columns are the table's columns in order (Db::columnNames).
+struct Select {
+    QString sql;
+    QVariantList params;
+};
+Select BuildSelect(Kind kind, const QStringList& columns, const ParsedLine& parsed, bool currentYearOnly,
+                   const QString& currentYear, Dialect dialect, const QStringList& wanted = {});
+
+// Positions of the columns a keyword is looked for in.
+QVector<int> SearchedColumns(const QStringList& columns, Dialect dialect);
+
+// A value as it is matched and shown: NULL is empty, everything else its stored text.
+QString ValueText(const QVariant& value);
+
+struct Found {
+    int row = 0;        // position in the recordset
+    QString matchText;  // for each keyword the first value holding it, as "(value)", joined by "-"
+};
+struct Run {
+    bool refused = false;  // three or more "%"
+    bool failed = false;   // the database refused the query
+    Db::Error error;
+    Db::Recordset rows;    // the rows read (the wanted columns), in the order the database returns them
+    QVector<Found> found;
+};
+// The messages of a run: three or more "%" (title "错误"), and nothing found (title "查询").
+QString RefusalText();
+QString NotFoundText();
+
+// One run on a connection (by default the program's one).
+Run Execute(Kind kind, const QString& line, Dialect dialect, bool currentYearOnly, const QString& currentYear,
+            const QStringList& wanted = {});
+Run Execute(const QSqlDatabase& db, Kind kind, const QString& line, Dialect dialect, bool currentYearOnly,
+            const QString& currentYear, const QStringList& wanted = {});
+
+}  // namespace KeywordQuery

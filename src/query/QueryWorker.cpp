@@ -1,0 +1,66 @@
+#include "query/QueryWorker.h"
+
+#include "core/modGeneral.h"
+
+#include <QAtomicInt>
+#include <QCoreApplication>
+#include <QPointer>
+#include <QThread>
+
+namespace QueryWorker {
+namespace {
+
+QAtomicInt g_serial;
+QList<QPointer<QThread>> g_threads;
+
+}  // namespace
+
+void Start(QObject* receiver, KeywordQuery::Kind kind, const QString& line, KeywordQuery::Dialect dialect,
+           bool currentYearOnly, const QString& currentYear, const QStringList& wanted,
+           std::function<void(KeywordQuery::Run)> done)
+{
+    const QString path = modGeneral::DatabasePath();
+    const QString connection = QStringLiteral("lk_query_") + QString::number(g_serial.fetchAndAddRelaxed(1));
+    QPointer<QObject> target(receiver);
+    // A query still running when the program ends is waited for before Qt goes.
+    static const bool waitAtExit = [] {
+        qAddPostRoutine(&WaitForAll);
+        return true;
+    }();
+    Q_UNUSED(waitAtExit);
+    QThread* thread = QThread::create([=] {
+        KeywordQuery::Run run;
+        {
+            Db::Error error;
+            if (Db::open(connection, path, true, &error)) {
+                run = KeywordQuery::Execute(Db::connection(connection), kind, line, dialect, currentYearOnly,
+                                            currentYear, wanted);
+            } else {
+                run.failed = true;
+                run.error = error;
+            }
+        }
+        Db::close(connection);
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [target, done, run = std::move(run)]() mutable {
+                if (target)
+                    done(std::move(run));
+            },
+            Qt::QueuedConnection);
+    });
+    QObject::connect(thread, &QThread::finished, thread, &QObject::deleteLater);
+    g_threads.removeAll(nullptr);
+    g_threads << thread;
+    thread->start();
+}
+
+void WaitForAll()
+{
+    for (const QPointer<QThread>& t : std::as_const(g_threads))
+        if (t)
+            t->wait();
+    g_threads.removeAll(nullptr);
+}
+
+}  // namespace QueryWorker

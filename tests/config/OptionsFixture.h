@@ -1,0 +1,39 @@
+#pragma once
+// The settings window on the real main window: kd.ini written as given bytes, the window opened
+// as the first run opens it (or through the password), and readers for what it stored.
+#include "support/MainWindowFixture.h"
+
+#include "config/frmOptions.h"
+
+#include <QByteArray>
+#include <QString>
+
+class QTreeWidgetItem;
+
+class OptionsFixture : public MainWindowFixture
+{
+protected:
+    void SetUp() override;
+
+    // Replaces kd.ini with text (lines joined by CR LF, GBK).
+    void writeIni(const QString& text);
+    QByteArray iniBytes() const;
+    // The same text as writeIni would write it.
+    static QByteArray gbk(const QString& text);
+
+    frmOptions* open(int page = -1);
+    frmOptions* window() const;
+    // Unloads the window and deletes it.
+    static void closeWindow();
+    // Selects the class-tree node keyed key (as a left click does).
+    QTreeWidgetItem* select(const QString& key);
+    // Presses one of the class page's hidden buttons through the main window's M_Option item.
+    void menu(const char* button);
+    // Texts of the class tree under key, in order.
+    QStringList childTexts(const QString& key);
+    QString userSN() const;
+
+    // A settings file with two incoming types, one outgoing type, drawing lists and every
+    // key the window reads.
+    static QString knownIni();
+};

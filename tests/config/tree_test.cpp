@@ -1,0 +1,276 @@
+// Editing the class tree through the main window's M_Option commands: adding, deleting,
+// renaming with the backup and the record update, and the save at every page change.
+#include "OptionsFixture.h"
+
+#include "config/ClassLists.h"
+#include "config/OptionPages.h"
+#include "core/modGeneral.h"
+#include "platform/Profile.h"
+
+#include <QDir>
+#include <QFile>
+#include <QListWidget>
+#include <QTreeWidget>
+
+using namespace modGeneral;
+
+namespace {
+
+class TreeTest : public OptionsFixture
+{
+protected:
+    void SetUp() override
+    {
+        OptionsFixture::SetUp();
+        writeIni(knownIni());
+        open();
+    }
+    // The key of the node with text under parentKey, or empty.
+    QString keyOf(const QString& parentKey, const QString& text)
+    {
+        QTreeWidgetItem* parent = ClassLists::FindNode(window()->classTreePage->TreeView1, parentKey);
+        for (int i = 0; parent && i < parent->childCount(); ++i)
+            if (parent->child(i)->text(0) == text)
+                return ClassLists::NodeKey(parent->child(i));
+        return {};
+    }
+    QString stored(const char* section, const char* key)
+    {
+        return ChunkedValueOf(IniDocument::load(kdIni()), QLatin1String(section), QLatin1String(key));
+    }
+    QStringList column(const QString& sql)
+    {
+        QStringList values;
+        if (const auto rows = Db::query(DbConnection(), sql))
+            for (int r = 0; r < rows->recordCount(); ++r)
+                values << rows->value(r, 0).toString();
+        return values;
+    }
+};
+
+TEST_F(TreeTest, AddingNodesGivesTheNextKeyOrTheRefusal)
+{
+    const struct {
+        const char* selected;
+        const char* button;
+        const char* answer;
+        const char* parent;    // where the new node must appear
+        const char* newKey;    // nullptr: nothing added
+        const char* message;   // nullptr: no message
+    } cases[] = {
+        {"IN-1", "cmdAddCurrGradeNode", "收文丙", "IN", "IN-2", nullptr},
+        {"Draw-0-1", "cmdAddCurrGradeNode", "J03", "Draw-0", "Draw-0-2", nullptr},
+        {"IN-0", "cmdAddNextGradeNode", "新类", "IN-0", "IN-0-2", nullptr},
+        {"Draw-2", "cmdAddNextGradeNode", "甲单位", "Draw-2", "Draw-2-0", nullptr},
+        {"IN", "cmdAddCurrGradeNode", "x", "IN", nullptr, "不能增加顶级节点。     "},
+        {"Draw-1", "cmdAddCurrGradeNode", "x", "DRAWING", nullptr, "不能增加此节点的同级节点。     "},
+        {"IN-0-1", "cmdAddNextGradeNode", "x", "IN-0-1", nullptr, "不能在此级节点下新增节点。    "},
+        {"IN", "cmdAddNextGradeNode", "x", "IN", nullptr, nullptr},
+        {"IN-0", "cmdAddNextGradeNode", "甲,乙", "IN-0", nullptr, "逗号"},
+        {"IN-0", "cmdAddNextGradeNode", "[甲]", "IN-0", nullptr, "方括号"},
+        {"IN-0", "cmdAddNextGradeNode", "=甲", "IN-0", nullptr, "等号"},
+        {"IN-0", "cmdAddNextGradeNode", "", "IN-0", nullptr, nullptr},  // Cancel
+    };
+    for (const auto& c : cases) {
+        closeWindow();
+        open();
+        dialogs.clear();
+        dialogs.dropInputs();
+        const int before = static_cast<int>(childTexts(QLatin1String(c.parent)).size());
+        select(QLatin1String(c.selected));
+        dialogs.inputNext(QString::fromUtf8(c.answer));
+        menu(c.button);
+        const QStringList after = childTexts(QLatin1String(c.parent));
+        if (c.newKey) {
+            EXPECT_EQ(after.size(), before + 1) << c.selected << c.button;
+            EXPECT_EQ(keyOf(QLatin1String(c.parent), QString::fromUtf8(c.answer)), QLatin1String(c.newKey));
+            EXPECT_EQ(window()->classTreePage->List1->item(0)->text(), QLatin1String(c.newKey));
+        } else {
+            EXPECT_EQ(after.size(), before) << c.selected << c.button << c.answer;
+        }
+        if (c.message)
+            EXPECT_TRUE(dialogs.lastText().contains(QString::fromUtf8(c.message))) << c.selected << c.button << c.answer;
+        else
+            EXPECT_TRUE(dialogs.shown.isEmpty()) << c.selected << c.button << c.answer;
+    }
+}
+
+TEST_F(TreeTest, OnlyNodesAddedSinceTheLastSaveCanBeDeleted)
+{
+    select(QStringLiteral("IN-0-0"));
+    menu("cmdDelNode");
+    EXPECT_EQ(dialogs.lastText(),
+              QStringLiteral("禁止删除已写入配置文件的节点。      \r您可以重命名该节点以适应您的需要。  "));
+
+    dialogs.inputNext(QStringLiteral("J03"));
+    select(QStringLiteral("Draw-0-1"));
+    menu("cmdAddCurrGradeNode");
+    select(QStringLiteral("IN-0-0"));
+    menu("cmdDelNode");
+    EXPECT_EQ(dialogs.lastText(), QStringLiteral("禁止删除已写入配置文件的节点。     "));
+    select(QStringLiteral("IN-0"));
+    menu("cmdDelNode");
+    EXPECT_EQ(dialogs.lastText(), QStringLiteral("不能删除带有子节点的节点！     "));
+    EXPECT_EQ(childTexts(QStringLiteral("IN-0")).size(), 2);
+
+    select(QStringLiteral("Draw-0-2"));
+    menu("cmdDelNode");
+    EXPECT_EQ(childTexts(QStringLiteral("Draw-0")), (QStringList{QStringLiteral("J01"), QStringLiteral("J02")}));
+    EXPECT_EQ(window()->classTreePage->List1->count(), 0);
+}
+
+TEST_F(TreeTest, DeletingANewNodeInTheMiddleLeavesNoKeyGap)
+{
+    for (const char* name : {"J03", "J04"}) {
+        dialogs.inputNext(QString::fromUtf8(name));
+        select(QStringLiteral("Draw-0"));
+        menu("cmdAddNextGradeNode");
+    }
+    select(QStringLiteral("Draw-0-2"));  // J03
+    menu("cmdDelNode");
+    EXPECT_EQ(keyOf(QStringLiteral("Draw-0"), QStringLiteral("J04")), QStringLiteral("Draw-0-2"));
+    dialogs.inputNext(QStringLiteral("J05"));
+    select(QStringLiteral("Draw-0"));
+    menu("cmdAddNextGradeNode");
+    EXPECT_EQ(keyOf(QStringLiteral("Draw-0"), QStringLiteral("J05")), QStringLiteral("Draw-0-3"));
+
+    window()->ShowPage(frmOptions::QuickFillPageNo);
+    EXPECT_EQ(stored("Drawing", "DrawingLocal"), QStringLiteral("J01,J02,J04,J05"));
+    // Written at the page change: no longer deletable.
+    select(QStringLiteral("Draw-0-3"));
+    menu("cmdDelNode");
+    EXPECT_TRUE(dialogs.lastText().startsWith(QStringLiteral("禁止删除已写入配置文件的节点。")));
+}
+
+TEST_F(TreeTest, APageChangeWritesTheListsAndTheStampButNoOtherKey)
+{
+    dialogs.inputNext(QStringLiteral("收文丙"));
+    select(QStringLiteral("IN-1"));
+    menu("cmdAddCurrGradeNode");
+    dialogs.inputNext(QStringLiteral("甲类"));
+    select(QStringLiteral("IN-2"));
+    menu("cmdAddNextGradeNode");
+    window()->ShowPage(frmOptions::ClassTreePageNo);
+
+    EXPECT_EQ(stored("FileType", "InceptType"), QStringLiteral("收文甲,收文乙,收文丙"));
+    EXPECT_EQ(IniDocument::load(kdIni()).value(QStringLiteral("FileType"), QStringLiteral("InceptTypeCount")), QStringLiteral("3"));
+    EXPECT_EQ(stored("FileClass", "in-2"), QStringLiteral("甲类"));
+    EXPECT_EQ(userSN(), QStringLiteral("31"));
+    EXPECT_EQ(IniDocument::load(kdIni()).value(QStringLiteral("Other"), QStringLiteral("Obsolete")), QStringLiteral("gone"));
+    // The class-code page follows the lists just written.
+    window()->ShowPage(frmOptions::ClassCodePageNo);
+    EXPECT_EQ(window()->classCodePage->typeRows.boxes.size(), 4);
+}
+
+TEST_F(TreeTest, APageChangeWithATypeWithoutClassesKeepsThatSideAndItsStamp)
+{
+    WriteUserInfo(QStringLiteral("Default"), QStringLiteral("UserSN"), QStringLiteral("21"));
+    dialogs.inputNext(QStringLiteral("收文丙"));
+    select(QStringLiteral("IN-1"));
+    menu("cmdAddCurrGradeNode");
+    dialogs.inputNext(QStringLiteral("发文乙类"));
+    select(QStringLiteral("OUT-0"));
+    menu("cmdAddNextGradeNode");
+    window()->ShowPage(frmOptions::QuickFillPageNo);
+    EXPECT_TRUE(dialogs.sawText(QStringLiteral("收文丙至少必须设置一个二级节点。    ")));
+    EXPECT_EQ(stored("FileType", "InceptType"), QStringLiteral("收文甲,收文乙"));
+    EXPECT_EQ(stored("FileClass", "out-0"), QStringLiteral("通知,发文乙类"));
+    EXPECT_EQ(userSN(), QStringLiteral("21"));
+    // The new type was not written: it can still be deleted.
+    select(QStringLiteral("IN-2"));
+    menu("cmdDelNode");
+    EXPECT_EQ(childTexts(QStringLiteral("IN")).size(), 2);
+}
+
+TEST_F(TreeTest, RenameChangesTheClassNameInItsRecordsAfterOneBackup)
+{
+    insertRows(QStringLiteral("infile"),
+               {{{"filetype", "收文甲"}, {"fileclass", "通知"}, {"firsttypeindex", 0}, {"secondtypeindex", 0}, {"filename", "通知一"}},
+                {{"filetype", "收文甲"}, {"fileclass", "通知"}, {"firsttypeindex", 0}, {"secondtypeindex", 0}, {"filename", "二"}},
+                {{"filetype", "收文乙"}, {"fileclass", "通知"}, {"firsttypeindex", 1}, {"secondtypeindex", 5}, {"filename", "三"}},
+                {{"filetype", "收文甲"}, {"fileclass", "会议通知"}, {"firsttypeindex", 0}, {"secondtypeindex", 1}, {"filename", "四"}}});
+    clock.set(QDateTime(QDate(2004, 12, 25), QTime(14, 5)));
+    dialogs.answerNext(Dialogs::Answer::Yes);
+    dialogs.inputNext(QStringLiteral("公告"));
+    select(QStringLiteral("IN-0-0"));
+    menu("cmdRenameNode");
+
+    EXPECT_EQ(dialogs.inputsAsked.last().text, QStringLiteral("通知"));
+    EXPECT_EQ(dialogs.inputsAsked.last().title, QStringLiteral("重命名选定节点"));
+    EXPECT_TRUE(dialogs.shown[0].text.startsWith(QStringLiteral("警告：\r该操作将同步更新数据库")));
+    EXPECT_TRUE(QFile::exists(userFolder() + QStringLiteral("/Backup/file.0412251405")));
+    EXPECT_TRUE(QFile::exists(userFolder() + QStringLiteral("/Backup/kd.0412251405")));
+    EXPECT_EQ(dialogs.lastText(), QStringLiteral("在收文记录中进行了 2 处替换。    "));
+    EXPECT_EQ(childTexts(QStringLiteral("IN-0")), (QStringList{QStringLiteral("公告"), QStringLiteral("会议通知")}));
+    // Whole class names of that class only: not the other type's class, not inside other fields.
+    EXPECT_EQ(column(QStringLiteral("SELECT fileclass FROM infile ORDER BY rowid")),
+              (QStringList{QStringLiteral("公告"), QStringLiteral("公告"), QStringLiteral("通知"), QStringLiteral("会议通知")}));
+    EXPECT_EQ(column(QStringLiteral("SELECT filename FROM infile WHERE rowid = 1")), QStringList{QStringLiteral("通知一")});
+
+    // A second rename in the same window asks nothing and copies nothing.
+    dialogs.clear();
+    dialogs.inputNext(QStringLiteral("收文一"));
+    select(QStringLiteral("IN-0"));
+    menu("cmdRenameNode");
+    ASSERT_EQ(dialogs.shown.size(), 1);
+    EXPECT_EQ(dialogs.lastText(), QStringLiteral("在收文记录中进行了 3 处替换。    "));
+}
+
+TEST_F(TreeTest, RenameRefusalsAndTheCasesThatLeaveRecordsAlone)
+{
+    // Roots and drawing groups keep their fixed names.
+    for (const char* key : {"IN", "DRAWING", "Draw-1"}) {
+        dialogs.clear();
+        dialogs.inputNext(QStringLiteral("新名"));
+        select(QLatin1String(key));
+        menu("cmdRenameNode");
+        EXPECT_EQ(dialogs.lastText(), QStringLiteral("不能重命名此节点。     ")) << key;
+        EXPECT_TRUE(dialogs.inputsAsked.isEmpty());
+        dialogs.dropInputs();
+    }
+    insertRows(QStringLiteral("infile"), {{{"fileclass", "函"}, {"firsttypeindex", 1}, {"secondtypeindex", 0}}});
+    // Answering No changes nothing.
+    dialogs.clear();
+    dialogs.answerNext(Dialogs::Answer::No);
+    dialogs.inputNext(QStringLiteral("信函"));
+    select(QStringLiteral("IN-1-0"));
+    menu("cmdRenameNode");
+    EXPECT_EQ(childTexts(QStringLiteral("IN-1")), QStringList{QStringLiteral("函")});
+    EXPECT_EQ(column(QStringLiteral("SELECT fileclass FROM infile")), QStringList{QStringLiteral("函")});
+    // No outgoing record: no question, no copy, no count.
+    dialogs.clear();
+    dialogs.inputNext(QStringLiteral("公告"));
+    select(QStringLiteral("OUT-0-0"));
+    menu("cmdRenameNode");
+    EXPECT_TRUE(dialogs.shown.isEmpty());
+    EXPECT_EQ(childTexts(QStringLiteral("OUT-0")), QStringList{QStringLiteral("公告")});
+    EXPECT_TRUE(QDir(userFolder() + QStringLiteral("/Backup")).entryList({QStringLiteral("kd.*")}).isEmpty());
+    // The first run changes the tree only.
+    FirstRunOptions = true;
+    dialogs.clear();
+    dialogs.inputNext(QStringLiteral("信函"));
+    select(QStringLiteral("IN-1-0"));
+    menu("cmdRenameNode");
+    EXPECT_TRUE(dialogs.shown.isEmpty());
+    EXPECT_EQ(childTexts(QStringLiteral("IN-1")), QStringList{QStringLiteral("信函")});
+    EXPECT_EQ(column(QStringLiteral("SELECT fileclass FROM infile")), QStringList{QStringLiteral("函")});
+}
+
+TEST_F(TreeTest, AFailedBackupEndsTheRenameBeforeAnythingChanges)
+{
+    insertRows(QStringLiteral("drawing"), {{{"drawinglocation", "J01"}, {"firsttypeindex", 0}}});
+    // The backup folder cannot be made: a file stands in its place.
+    QDir(userFolder() + QStringLiteral("/Backup")).removeRecursively();
+    QFile blocker(userFolder() + QStringLiteral("/Backup"));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    dialogs.answerNext(Dialogs::Answer::Yes);
+    dialogs.inputNext(QStringLiteral("J01A"));
+    select(QStringLiteral("Draw-0-0"));
+    menu("cmdRenameNode");
+    EXPECT_EQ(dialogs.lastText(), QStringLiteral("数据库备份失败！    "));
+    EXPECT_EQ(childTexts(QStringLiteral("Draw-0")).first(), QStringLiteral("J01"));
+    EXPECT_EQ(column(QStringLiteral("SELECT drawinglocation FROM drawing")), QStringList{QStringLiteral("J01")});
+}
+
+}  // namespace
