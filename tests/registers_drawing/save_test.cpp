@@ -143,6 +143,14 @@ TEST_F(SaveTest, TakenRequisitionNumberIsRefused)
     EXPECT_EQ(dialogs.lastText(), QStringLiteral("编号验证错误：\r该编号已被占用，请检查最大编号！"));
     EXPECT_EQ(count(), 1);
     EXPECT_EQ(field(w, 3)->text(), QStringLiteral("S-201"));
+
+    // No requisition number is no number to take: records without one are all kept.
+    for (const char* number : {"S-301", "S-302"}) {
+        fillNew(w, QString::fromLatin1(number));
+        field(w, 9)->clear();
+        w->cmdSave_Click();
+    }
+    EXPECT_EQ(count(), 3);
 }
 
 TEST_F(SaveTest, NoticeQuestionCopiesTheSavedRecordAndPrintsIt)
