@@ -17,7 +17,8 @@ QString GetStatusText(int panel);
 void CenterChildForm(QWidget* mainWindow, QWidget* child);
 // For a child window's first show: once the window sits in the main window, gives its frame
 // these flags (a borderless or fixed frame) and centres it there (deferred to the event loop,
-// since the frame is made after the window).
+// since the frame is made after the window). The window keeps that size: it is never left
+// maximised beside a maximised register window.
 void FrameAndCenterChildForm(QWidget* child, Qt::WindowFlags frameFlags);
 // A fixed-size dialog child window (the query and maintenance windows) on its first show: a
 // fixed single frame with a close box, centred in the main window. placed guards the once.

@@ -23,6 +23,22 @@ QLabel* statusPanel(int panel)
     return MainWindow->findChild<QLabel*>(QStringLiteral("StatusBar1Panel") + QString::number(panel));
 }
 
+// The MDI area hands the maximised state of a register window on to the window activated next;
+// a window framed at its own size goes back to that size at once instead of filling the area
+// with its controls laid out for the small window.
+void keepOwnSize(QMdiSubWindow* sub)
+{
+    if (sub->property("keepsOwnSize").toBool())
+        return;
+    sub->setProperty("keepsOwnSize", true);
+    QObject::connect(sub, &QMdiSubWindow::windowStateChanged, sub, [sub](Qt::WindowStates, Qt::WindowStates now) {
+        if (now & Qt::WindowMaximized)
+            QMetaObject::invokeMethod(sub, &QMdiSubWindow::showNormal, Qt::QueuedConnection);
+    });
+    if (sub->isMaximized())
+        sub->showNormal();
+}
+
 }  // namespace
 
 void SetStatusText(int panel, const QString& text)
@@ -82,6 +98,7 @@ void FrameAndCenterChildForm(QWidget* child, Qt::WindowFlags frameFlags)
                 sub->setWindowFlags(frameFlags);
                 sub->adjustSize();
                 sub->show();
+                keepOwnSize(sub);
             }
             CenterChildForm(MainWindow, guard);
         },
@@ -95,14 +112,6 @@ void PlaceFixedChildForm(QWidget* child, bool& placed)
     placed = true;
     FrameAndCenterChildForm(child, Qt::SubWindow | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                                        Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
-    // The MDI area hands the maximised state of a register window on to the window activated
-    // next; a fixed-size window laid out for its own size goes back to that size at once.
-    if (auto* sub = qobject_cast<QMdiSubWindow*>(child->parentWidget())) {
-        QObject::connect(sub, &QMdiSubWindow::windowStateChanged, sub, [sub](Qt::WindowStates, Qt::WindowStates now) {
-            if (now & Qt::WindowMaximized)
-                QMetaObject::invokeMethod(sub, &QMdiSubWindow::showNormal, Qt::QueuedConnection);
-        });
-    }
 }
 
 void UnloadChildForm(QWidget* child, const QString& name)

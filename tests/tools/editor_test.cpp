@@ -11,6 +11,8 @@
 #include <QCheckBox>
 #include <QGroupBox>
 #include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
@@ -264,6 +266,24 @@ TEST_F(EditorTest, BrokenSectionsOfAHandEditedFileAreNotLost)
 
     EXPECT_EQ(alarmFileEvents(alarmFile()), (QStringList{"2004-05-08 08:00|earlier", "2004-05-08 12:00|new",
                                                          "2004-05-09 08:00|later", "someday|undated"}));
+}
+
+TEST_F(EditorTest, OpenedBesideAMaximisedRegisterItKeepsItsOwnSize)
+{
+    QWidget* reg = openRegister();
+    auto* regFrame = qobject_cast<QMdiSubWindow*>(reg->parentWidget());
+    ASSERT_NE(regFrame, nullptr);
+    regFrame->showMaximized();
+    QCoreApplication::processEvents();
+
+    frmSetEvent* w = openEditor();
+    ASSERT_NE(w, nullptr);
+    QCoreApplication::processEvents();
+    auto* frame = qobject_cast<QMdiSubWindow*>(w->parentWidget());
+    ASSERT_NE(frame, nullptr);
+    EXPECT_FALSE(frame->isMaximized());
+    EXPECT_LT(frame->width(), frame->mdiArea()->viewport()->width());
+    EXPECT_TRUE(frame->mdiArea()->viewport()->rect().contains(frame->geometry()));
 }
 
 }  // namespace
