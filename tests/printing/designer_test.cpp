@@ -280,6 +280,40 @@ TEST_F(DesignerTest, TheMainToolbarComesBackWheneverTheDesignerIsNotActive)
     EXPECT_TRUE(toolbar()->isVisible());
 }
 
+// Opening a template file has no command of its own: its button is greyed like its menu item,
+// every other tool button is live.
+TEST_F(DesignerTest, OpenTemplateButtonIsGreyedLikeItsMenuItem)
+{
+    frmPrint* w = design(0, {});
+    ASSERT_NE(w, nullptr);
+    EXPECT_FALSE(w->M_Temp_Open->isEnabled());
+    EXPECT_FALSE(w->designButton(3)->isEnabled());
+    for (int index : {2, 4, 6, 7, 9, 10, 12})
+        EXPECT_TRUE(w->designButton(index)->isEnabled()) << index;
+}
+
+// The status bar names the chosen tool in the toolbar's words, never by its inner name.
+TEST_F(DesignerTest, StatusBarNamesTheToolInChinese)
+{
+    frmPrint* w = design(0, {});
+    ASSERT_NE(w, nullptr);
+    const struct {
+        void (frmPrint::*choose)();
+        const char* shown;
+    } cases[] = {{&frmPrint::cmdLine_Click, "直线"},
+                 {&frmPrint::cmdRect_Click, "方框"},
+                 {&frmPrint::cmdLabel_Click, "文本框"},
+                 {&frmPrint::cmdPic_Click, "图片"},
+                 {&frmPrint::cmdErase_Click, "橡皮"}};
+    for (const auto& c : cases) {
+        (w->*c.choose)();
+        QTest::mousePress(w->picPaper, Qt::LeftButton, {}, QPoint(300, 300));
+        EXPECT_EQ(modGeneral::GetStatusText(3), QString::fromUtf8(c.shown));
+        QTest::mouseRelease(w->picPaper, Qt::LeftButton, {}, QPoint(300, 300));
+        w->picPaper->tools.chooseTool(QString());
+    }
+}
+
 TEST_F(DesignerTest, DrawnLinesGoIntoTheSavedBackgroundAndTheStatusBarFollowsTheMouse)
 {
     frmPrint* w = design(0, {});

@@ -279,6 +279,8 @@ void frmPrint::buildToolbars()
             a = tbDesigning->addSeparator();
         a->setObjectName(QStringLiteral("tbDesigningButton") + QString::number(index));
     }
+    // Opening a template goes through the field chooser; the button stays greyed like its menu item.
+    designButton(3)->setEnabled(false);
     auto* spacer = new QWidget(tbDesigning);
     spacer->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     tbDesigning->addWidget(spacer);
