@@ -292,6 +292,25 @@ TEST_F(DesignerTest, OpenTemplateButtonIsGreyedLikeItsMenuItem)
         EXPECT_TRUE(w->designButton(index)->isEnabled()) << index;
 }
 
+// The designer's help item opens the program's help like the main window's; without a help file
+// it says so instead of doing nothing.
+TEST_F(DesignerTest, HelpItemOpensTheProgramHelp)
+{
+    frmPrint* w = design(0, {});
+    ASSERT_NE(w, nullptr);
+    const QString help = home() + QStringLiteral("/help/help.pdf");
+    ASSERT_TRUE(QFile::exists(help));
+    dialogs.clear();
+    w->M_Help_Topic->trigger();
+    EXPECT_EQ(shell.opened, QStringList{help});
+    EXPECT_TRUE(dialogs.shown.isEmpty());
+
+    QFile::remove(help);
+    w->M_Help_Topic->trigger();
+    EXPECT_EQ(shell.opened.size(), 1);
+    EXPECT_TRUE(dialogs.lastText().startsWith(QStringLiteral("帮助主题不存在"))) << dialogs.lastText().toStdString();
+}
+
 // The status bar names the chosen tool in the toolbar's words, never by its inner name.
 TEST_F(DesignerTest, StatusBarNamesTheToolInChinese)
 {

@@ -249,6 +249,7 @@ void frmPrint::buildMenus()
     connect(M_Temp_Exit, &QAction::triggered, this, &frmPrint::M_Temp_Exit_Click);
     connect(M_Print_Exit, &QAction::triggered, this, &frmPrint::M_Print_Exit_Click);
     connect(M_Help_About, &QAction::triggered, this, &frmPrint::M_Help_About_Click);
+    connect(M_Help_Topic, &QAction::triggered, this, &frmPrint::M_Help_Topic_Click);
     connect(M_Prop, &QAction::triggered, this, &frmPrint::M_Prop_Click);
 }
 
@@ -446,6 +447,26 @@ void frmPrint::closeEvent(QCloseEvent* e)
 void frmPrint::M_Help_About_Click()
 {
     Windows::show(QStringLiteral("frmPAbout"));
+}
+
+// The designer has no help of its own: its help item opens the program's help, as the main
+// window's help item does (or says that it is missing).
+void frmPrint::M_Help_Topic_Click()
+{
+    if (!modGeneral::MainWindow)
+        return;
+    // The designer's own item carries the same name; take the main window's.
+    const auto mine = [this](const QObject* o) {
+        for (; o; o = o->parent())
+            if (o == this)
+                return true;
+        return false;
+    };
+    for (QAction* topic : modGeneral::MainWindow->findChildren<QAction*>(QStringLiteral("M_Help_Topic")))
+        if (!mine(topic)) {
+            topic->trigger();
+            return;
+        }
 }
 
 // ---- tools and objects ----
