@@ -70,7 +70,7 @@ void frmPAbout::showEvent(QShowEvent* event)
 
 bool frmPAbout::eventFilter(QObject* watched, QEvent* event)
 {
-    if (event->type() == QEvent::MouseButtonRelease && static_cast<QMouseEvent*>(event)->button() == Qt::RightButton) {
+    if (event->type() == QEvent::MouseButtonRelease && closes(static_cast<QMouseEvent*>(event)->button())) {
         closeWindow();
         return true;
     }
@@ -79,8 +79,14 @@ bool frmPAbout::eventFilter(QObject* watched, QEvent* event)
 
 void frmPAbout::mouseReleaseEvent(QMouseEvent* event)
 {
-    if (event->button() == Qt::RightButton)
+    if (closes(event->button()))
         closeWindow();
+}
+
+// The box has no close button: a click with either button closes it.
+bool frmPAbout::closes(Qt::MouseButton button)
+{
+    return button == Qt::RightButton || button == Qt::LeftButton;
 }
 
 void frmPAbout::closeWindow()
