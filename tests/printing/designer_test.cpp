@@ -331,6 +331,14 @@ TEST_F(DesignerTest, StatusBarNamesTheToolInChinese)
         QTest::mouseRelease(w->picPaper, Qt::LeftButton, {}, QPoint(300, 300));
         w->picPaper->tools.chooseTool(QString());
     }
+    // Leaving the designer takes its tool off the status bar.
+    w->cmdRect_Click();
+    QTest::mousePress(w->picPaper, Qt::LeftButton, {}, QPoint(300, 300));
+    ASSERT_FALSE(modGeneral::GetStatusText(3).isEmpty());
+    w->M_Temp_Exit_Click();
+    QApplication::processEvents();
+    EXPECT_FALSE(Windows::isLoaded(QStringLiteral("frmPrint")));
+    EXPECT_EQ(modGeneral::GetStatusText(3), QString());
 }
 
 TEST_F(DesignerTest, DrawnLinesGoIntoTheSavedBackgroundAndTheStatusBarFollowsTheMouse)

@@ -439,6 +439,8 @@ void frmPrint::closeEvent(QCloseEvent* e)
 {
     Windows::unload(QStringLiteral("frmProperty"));
     modGeneral::SetStatusText(2, QString());
+    // The tool shown in panel 3 belongs to this window and goes with it.
+    modGeneral::SetStatusText(3, QString());
     ShowMainToolbar(true);
     m_active = false;
     QWidget::closeEvent(e);
