@@ -39,8 +39,9 @@ frmPAbout::frmPAbout()
     for (int i = 0; i < 2; ++i) {
         QLabel* row = makeLabel(this, QStringLiteral("Label2(%1)").arg(i), colons, Twips::rect(0, -15 + 90 * i, 5655, 195));
         row->setStyleSheet(QStringLiteral("color: rgb(128,128,128);"));
+        row->setProperty("decorativePattern", true);  // cut at the window's edge on purpose
     }
-    lblTitle = makeLabel(this, QStringLiteral("lblTitle"), QStringLiteral("关于打印设计器"), Twips::rect(0, 30, 5655, 210));
+    lblTitle = makeLabel(this, QStringLiteral("lblTitle"), QStringLiteral("关于打印设计器"), Twips::rect(0, 15, 5655, 255));
     lblTitle->setAlignment(Qt::AlignCenter);
     lblTitle->setStyleSheet(QStringLiteral("color: rgb(0,0,255); background: rgb(192,192,192);"));
     auto* line = new QFrame(this);
