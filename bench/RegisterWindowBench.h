@@ -1,8 +1,15 @@
 #pragma once
 // The installation the register window benchmarks run on: the test fixture's temporary
-// installation with kTypes types of kClasses classes, kRows record rows of which
-// kCurrentYearRows lie in the current year (2004; the others in 1995 to 2003, spread over the
-// classes), no label question, and a stand-in main window to open the window in.
+// installation with kTypes types of kClasses classes, 100,000 or 1,000,000 record rows of which
+// a tenth lie in the current year (2004; the others in 1995 to 2003, spread over the classes),
+// every year listed in Phase, no label question, and a stand-in main window to open the window
+// in. A table of a size is filled once per run and copied for the next installation.
+//
+// Each opening is measured against its raw anchor in the same run: the statement that reads the
+// rows a tree of one leaf per row shows (every row of the loaded years, in number order),
+// stepped through the SQLite C API on the same file. The program's peak memory growth while
+// opening is the rise of VmHWM over VmRSS, after freed heap is handed back (malloc_trim) and the
+// high-water mark is reset (clear_refs 5).
 #include "core/WindowUtils.h"
 #include "core/modGeneral.h"
 #include "registers/common/RegisterInfo.h"
@@ -13,13 +20,26 @@
 
 #include <benchmark/benchmark.h>
 
+#include "registers/common/ClassTree.h"
+
 #include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QHash>
 #include <QLineEdit>
+#include <QTemporaryDir>
 #include <QTreeWidget>
 #include <QStringList>
 
+#include <sqlite3.h>
+
+#include <malloc.h>
+
+#include <fstream>
 #include <functional>
 #include <memory>
+#include <string>
+#include <utility>
 
 namespace RegisterWindowBench {
 
@@ -27,6 +47,18 @@ constexpr int kTypes = 5;
 constexpr int kClasses = 10;
 constexpr int kRows = 100000;
 constexpr int kCurrentYearRows = 10000;
+// Rows of the current year in a table of rows rows.
+constexpr int currentYearRows(int rows)
+{
+    return rows / 10;
+}
+inline QString everyYear()
+{
+    QStringList years;
+    for (int y = 1995; y <= 2004; ++y)
+        years << QString::number(y);
+    return years.join(u',');
+}
 
 // Where row i lies: its year, type and class, and its number (prefix "Co.-<code>-R<t>-N<c>").
 struct RowPlace {
@@ -35,10 +67,10 @@ struct RowPlace {
     int cls;
     QString number;
 };
-inline RowPlace placeOf(int i, const QString& code)
+inline RowPlace placeOf(int i, const QString& code, int rows = kRows)
 {
     RowPlace p;
-    p.year = i < kCurrentYearRows ? 2004 : 1995 + (i - kCurrentYearRows) % 9;
+    p.year = i < currentYearRows(rows) ? 2004 : 1995 + (i - currentYearRows(rows)) % 9;
     const int cls = i % (kTypes * kClasses);
     p.type = cls / kClasses;
     p.cls = cls % kClasses;
@@ -51,36 +83,97 @@ inline RowPlace placeOf(int i, const QString& code)
     return p;
 }
 
+// Mean milliseconds of sql stepped to its end through the C API on a connection of its own.
+inline double rawStatementMs(const QString& path, const QByteArray& sql, int runs)
+{
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+        sqlite3_close(db);
+        return -1;
+    }
+    double total = 0;
+    for (int r = 0; r < runs; ++r) {
+        QElapsedTimer timer;
+        timer.start();
+        sqlite3_stmt* st = nullptr;
+        sqlite3_prepare_v2(db, sql.constData(), -1, &st, nullptr);
+        while (sqlite3_step(st) == SQLITE_ROW) {
+            for (int c = 0; c < sqlite3_column_count(st); ++c)
+                benchmark::DoNotOptimize(sqlite3_column_text(st, c));
+        }
+        sqlite3_finalize(st);
+        total += timer.nsecsElapsed() / 1e6;
+    }
+    sqlite3_close(db);
+    return total / runs;
+}
+
+// Kilobytes of a "VmRSS:"/"VmHWM:" line of /proc/self/status.
+inline long procStatusKb(const char* key)
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind(key, 0) == 0)
+            return std::stol(line.substr(std::string(key).size()));
+    return -1;
+}
+// Resets the peak resident size to the current one, after the heap has handed back what was
+// freed (so memory freed by an earlier opening does not hide the growth of the next).
+inline bool resetPeakMemory()
+{
+    malloc_trim(0);
+    std::ofstream clear("/proc/self/clear_refs");
+    clear << "5";
+    return bool(clear);
+}
+
 class Installation : public AppFixture
 {
 public:
-    // Stores kRows rows through insertSql, row i with the values rowValues(i), in one transaction.
+    // Stores rows rows through insertSql, row i with the values rowValues(i, rows), in one
+    // transaction (or copies the table filled so before).
     Installation(const QString& windowName, const modGeneral::RegisterInfo& reg, const QString& insertSql,
-                 const std::function<QVariantList(int i)>& rowValues)
-        : m_windowName(windowName)
+                 const std::function<QVariantList(int i, int rows)>& rowValues, int rows = kRows)
+        : m_windowName(windowName), m_reg(reg)
     {
         using namespace modGeneral;
         SetUp();
         writeDefaultSettings();
-        openDatabase();
-        QStringList types;
-        for (int t = 0; t < kTypes; ++t) {
-            types << QStringLiteral("类型%1").arg(t);
-            QStringList classes;
-            for (int c = 0; c < kClasses; ++c)
-                classes << QStringLiteral("类别%1").arg(c);
-            WriteChunkedIni(reg.classSection, reg.classKeyPrefix + QString::number(t), classes.join(u','));
+        const QString filled = filledCopy(reg.table, rows);
+        const bool cached = QFile::exists(filled);
+        if (cached) {
+            QFile::remove(dbPath());
+            QFile::copy(filled, dbPath());
         }
-        WriteChunkedIni(reg.typeSection, reg.typeKey, types.join(u','));
-        WriteIni(reg.typeSection, reg.countKey, QString::number(kTypes));
+        openDatabase();
+        if (!reg.typeSection.isEmpty()) {  // registers with a class tree
+            QStringList types;
+            for (int t = 0; t < kTypes; ++t) {
+                types << QStringLiteral("类型%1").arg(t);
+                QStringList classes;
+                for (int c = 0; c < kClasses; ++c)
+                    classes << QStringLiteral("类别%1").arg(c);
+                WriteChunkedIni(reg.classSection, reg.classKeyPrefix + QString::number(t), classes.join(u','));
+            }
+            WriteChunkedIni(reg.typeSection, reg.typeKey, types.join(u','));
+            WriteIni(reg.typeSection, reg.countKey, QString::number(kTypes));
+        }
         WriteIni(QStringLiteral("Report"), QStringLiteral("AlwaysPrintLabel"), QStringLiteral("False"));
         WriteIni(QStringLiteral("No-Rule"), QStringLiteral("NoDigitsCount"), QStringLiteral("5"));
-        {
-            Db::Transaction t(DbConnection());
-            Db::Statement insert(DbConnection(), insertSql);
-            for (int i = 0; i < kRows; ++i)
-                insert.exec(rowValues(i));
-            t.commit();
+        WriteIni(QStringLiteral("Load"), QStringLiteral("Phase"), everyYear());
+        if (!cached) {
+            {
+                Db::Transaction t(DbConnection());
+                Db::Statement insert(DbConnection(), insertSql);
+                for (int i = 0; i < rows; ++i)
+                    insert.exec(rowValues(i, rows));
+                t.commit();
+            }
+            Db::exec(DbConnection(), QStringLiteral("ANALYZE"));
+            CloseDbConnection();
+            QFile::copy(dbPath(), filled);
+            openDatabase();
         }
         main = std::make_unique<TestMainWindow>();
         main->show();
@@ -105,10 +198,32 @@ public:
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 
+    // The raw anchor: mean milliseconds of the statement that reads every row a one-leaf-per-row
+    // tree of the loaded years shows, stepped through the SQLite C API on a connection of its
+    // own to the same file (runs times).
+    double rawTreeQueryMs(bool allYears, int runs = 3) const
+    {
+        const QString years = allYears ? QStringLiteral("'") + everyYear().replace(u',', QStringLiteral("','")) + u'\''
+                                       : QStringLiteral("'2004'");
+        const QByteArray sql = QStringLiteral("SELECT rowid, filename, %1, firsttypeindex, secondtypeindex, localyear FROM "
+                                              "%2 WHERE localyear IN (%3) ORDER BY %1")
+                                   .arg(m_reg.numberColumn, m_reg.table, years)
+                                   .toUtf8();
+        return rawStatementMs(dbPath(), sql, runs);
+    }
+
     std::unique_ptr<TestMainWindow> main;
 
 private:
+    // Where the filled file of table with rows rows is kept for the rest of the run.
+    static QString filledCopy(const QString& table, int rows)
+    {
+        static QTemporaryDir dir;
+        return dir.path() + u'/' + table + QString::number(rows) + QStringLiteral(".dat");
+    }
+
     QString m_windowName;
+    const modGeneral::RegisterInfo& m_reg;
 };
 
 // The three measurements, shared by the register windows. W is an installation type with:
@@ -116,22 +231,60 @@ private:
 //   static constexpr const char* kNumberCode; the code of its numbers ("I")
 //   static void fillNewRecord(RecordWindowBase*); what the clerk types before a save
 
-// Opening the window; state.range(0): the tree reads every year (1) or the current year (0).
+// Opening the window. state.range(0): the tree reads every year listed (1, "ALL") or the current
+// year only (0); state.range(1): rows in the table. Counters: the raw anchor's milliseconds
+// (raw_tree_ms), the opening's mean over it (ratio), the peak memory growth of an opening
+// (peak_MB), and the first opening's time and growth, page cache included (first_ms,
+// first_peak_MB).
 template <typename W>
 void OpenWindow(benchmark::State& state)
 {
-    W inst;
+    const int rows = static_cast<int>(state.range(1));
+    W inst(rows);
+    const bool allYears = state.range(0) != 0;
     modGeneral::WriteIni(QStringLiteral("Load"), QStringLiteral("LoadingYear"),
-                         state.range(0) ? QStringLiteral("ALL") : QStringLiteral("LocalYear"));
+                         allYears ? QStringLiteral("ALL") : QStringLiteral("LocalYear"));
+    inst.close();
+    // The first opening on the fresh connection (its page cache empty; the file's pages in the
+    // system's cache, as for the anchor): its time and memory growth are counters of their own.
+    resetPeakMemory();
+    const long firstBefore = procStatusKb("VmRSS:");
+    QElapsedTimer first;
+    first.start();
+    inst.open();
+    state.counters["first_ms"] = first.nsecsElapsed() / 1e6;
+    state.counters["first_peak_MB"] = (procStatusKb("VmHWM:") - firstBefore) / 1024.0;
+    inst.close();
     int leaves = 0;
+    double ownMs = 0;
+    long peakKb = 0;
+    int runs = 0;
     for (auto _ : state) {
-        RecordWindowBase* w = inst.open();
         state.PauseTiming();
-        leaves = w ? w->TreeView1->topLevelItem(0)->child(0)->child(0)->childCount() : 0;
+        resetPeakMemory();
+        const long before = procStatusKb("VmRSS:");
+        QElapsedTimer timer;
+        state.ResumeTiming();
+        timer.start();
+        RecordWindowBase* w = inst.open();
+        ownMs += timer.nsecsElapsed() / 1e6;
+        state.PauseTiming();
+        peakKb = std::max(peakKb, procStatusKb("VmHWM:") - before);
+        ++runs;
+        // The current year's first class, opened by the user: its leaves are all there.
+        QTreeWidgetItem* cls = w ? w->nodeByKey(modGeneral::ClassNodeKey(0, 0, QStringLiteral("2004"))) : nullptr;
+        if (cls) {
+            cls->setExpanded(true);
+            leaves = cls->childCount();
+        }
         inst.close();
         state.ResumeTiming();
     }
-    if (leaves != kCurrentYearRows / (kTypes * kClasses))
+    const double raw = inst.rawTreeQueryMs(allYears);
+    state.counters["raw_tree_ms"] = raw;
+    state.counters["ratio"] = raw > 0 && runs > 0 ? ownMs / runs / raw : 0;
+    state.counters["peak_MB"] = peakKb / 1024.0;
+    if (leaves != currentYearRows(rows) / (kTypes * kClasses))
         state.SkipWithError("the current year's leaves are missing");
 }
 
@@ -139,7 +292,8 @@ void OpenWindow(benchmark::State& state)
 template <typename W>
 void SaveNewRecord(benchmark::State& state)
 {
-    W inst;
+    const int rows = static_cast<int>(state.range(0));
+    W inst(rows);
     RecordWindowBase* w = inst.open();
     int saved = 0;
     for (auto _ : state) {
@@ -149,7 +303,7 @@ void SaveNewRecord(benchmark::State& state)
     }
     const int stored =
         Db::scalar(modGeneral::DbConnection(), QStringLiteral("SELECT COUNT(*) FROM ") + QLatin1String(W::kTable)).toInt();
-    if (stored != kRows + saved)
+    if (stored != rows + saved)
         state.SkipWithError("not every record was stored");
 }
 
@@ -157,17 +311,38 @@ void SaveNewRecord(benchmark::State& state)
 template <typename W>
 void ViewRecord(benchmark::State& state)
 {
-    W inst;
+    const int rows = static_cast<int>(state.range(0));
+    W inst(rows);
     RecordWindowBase* w = inst.open();
     int i = 0;
     for (auto _ : state) {
-        const int row = (i++ * 7919) % kCurrentYearRows;
+        const int row = (i++ * 7919) % currentYearRows(rows);
         modGeneral::QueryRecordName = QStringLiteral("文件%1").arg(row);
-        modGeneral::QueryRecordNo = placeOf(row, QLatin1String(W::kNumberCode)).number;
+        modGeneral::QueryRecordNo = placeOf(row, QLatin1String(W::kNumberCode), rows).number;
         w->cmdRefresh_Click();
     }
     if (modGeneral::GetStatusText(2) != QStringLiteral("浏览记录"))
         state.SkipWithError("the record was not shown");
+}
+
+// Registers the three measurements of installation W, the opening under openName.
+template <typename W>
+void registerWindowBenchmarks(const char* openName)
+{
+    benchmark::RegisterBenchmark(openName, OpenWindow<W>)
+        ->ArgsProduct({{1, 0}, {100000, 1000000}})
+        ->ArgNames({"all_years", "rows"})
+        ->Unit(benchmark::kMillisecond)
+        ->MinTime(1.0);
+    using Measure = void (*)(benchmark::State&);
+    const std::pair<const char*, Measure> measures[] = {{"BM_SaveNewRecord", &SaveNewRecord<W>}, {"BM_ViewRecord", &ViewRecord<W>}};
+    for (const auto& [name, measure] : measures)
+        benchmark::RegisterBenchmark(name, measure)
+            ->Arg(100000)
+            ->Arg(1000000)
+            ->ArgName("rows")
+            ->Unit(benchmark::kMillisecond)
+            ->MinTime(1.0);
 }
 
 }  // namespace RegisterWindowBench

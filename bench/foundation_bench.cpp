@@ -1,6 +1,10 @@
 // Speed of the settings store, the table helpers and the compaction.
 //   ReadIni of one key in a 300-line kd.ini                 goal < 0.2 ms
-//   ReplaceInTable with a filter on 100,000 infile rows       goal < 100 ms
+//   ReplaceInTable with a filter on 100,000 infile rows       goal < 100 ms, and within 1.3x of
+//                                                            the same statements in the sqlite3
+//                                                            shell on the same file, same run
+//   CountRecords with a filter on 100,000 infile rows         goal within 1.3x of the sqlite3
+//                                                            shell's same statement, same run
 //   CompactDatabase of a 100,000-row file.dat (no pauses)    goal within 1.5x of the sqlite3
 //                                                            shell's VACUUM INTO, same run
 #include "core/modGeneral.h"
@@ -131,6 +135,36 @@ void BM_ReadIni300Lines(benchmark::State& state)
 }
 BENCHMARK(BM_ReadIni300Lines)->Unit(benchmark::kMicrosecond);
 
+// Mean milliseconds of each statement of script as the sqlite3 shell times it (".timer on"), run
+// over the file at path; the shell's start is not counted. -1 when the shell is missing or fails.
+double shellStatementsMs(const QString& path, const QString& script, int statements)
+{
+    const QString shell = QStandardPaths::findExecutable(QStringLiteral("sqlite3"));
+    if (shell.isEmpty())
+        return -1;
+    QProcess p;
+    p.start(shell, {path});
+    p.write((QStringLiteral(".timer on\n") + script).toUtf8());
+    p.closeWriteChannel();
+    if (!p.waitForFinished(60000) || p.exitCode() != 0)
+        return -1;
+    double total = 0;
+    int timed = 0;
+    for (const QByteArray& line : p.readAllStandardOutput().split('\n')) {
+        if (!line.startsWith("Run Time: real "))
+            continue;
+        total += line.mid(15).split(' ').value(0).toDouble();
+        ++timed;
+    }
+    return timed >= statements ? total * 1000 / statements : -1;
+}
+
+// A text as an SQL literal.
+QString literal(const QString& text)
+{
+    return u'\'' + QString(text).replace(u'\'', QStringLiteral("''")) + u'\'';
+}
+
 bool openLarge(benchmark::State& state)
 {
     if (!Installation::get().placeLargeDatabase() || !Db::open(DbConnectionName, DatabasePath(), false)) {
@@ -146,18 +180,59 @@ void BM_CountRecords100k(benchmark::State& state)
         return;
     const RecordFilter filter{RecordFilter::Contains, QStringLiteral("inceptno"), QStringLiteral("-01")};
     int n = 0;
+    double ownMs = 0;
     for (auto _ : state) {
+        QElapsedTimer t;
+        t.start();
         n = CountRecords(QStringLiteral("infile"), state.range(0) ? filter : RecordFilter{});
+        ownMs += t.nsecsElapsed() / 1e6;
         benchmark::DoNotOptimize(n);
     }
     state.counters["rows"] = n;
+    if (state.range(0)) {
+        // The statement CountRecords runs, in the shell on the same file (10 runs, mean).
+        const QString statement =
+            QStringLiteral("SELECT count(*) FROM \"infile\" WHERE \"inceptno\" LIKE '%-01%' ESCAPE '\\';\n");
+        const double shell = shellStatementsMs(DatabasePath(), statement.repeated(10), 10);
+        state.counters["sqlite3_ms"] = shell;
+        state.counters["ratio"] = shell > 0 ? ownMs / state.iterations() / shell : 0;
+    }
     CloseDbConnection();
 }
 BENCHMARK(BM_CountRecords100k)->Arg(0)->Arg(1)->ArgNames({"filtered"})->Unit(benchmark::kMillisecond);
 
+// The statements ReplaceInTable runs to replace from by to (the filtered search, then one update
+// per changed field, in one transaction), written out for the shell from the rows they change.
+QString replaceScript(const QString& from, const QString& to)
+{
+    const QStringList columns = Db::columnNames(DbConnection(), QStringLiteral("infile"));
+    const QStringList types = Db::columnTypes(DbConnection(), QStringLiteral("infile"));
+    QStringList text;
+    QStringList contains;
+    for (int i = 0; i < columns.size(); ++i)
+        if (types.value(i).startsWith(QStringLiteral("TEXT"))) {
+            text << Db::quote(columns[i]);
+            contains << QStringLiteral("instr(%1, %2) > 0").arg(Db::quote(columns[i]), literal(from));
+        }
+    const QString search = QStringLiteral("SELECT rowid, %1 FROM \"infile\" WHERE rowid IN (SELECT rowid FROM \"infile\" WHERE "
+                                          "\"inceptno\" LIKE '%-01%' ESCAPE '\\') AND (%2)")
+                               .arg(text.join(u','), contains.join(QStringLiteral(" OR ")));
+    QString script = QStringLiteral("BEGIN;\n") + search + QStringLiteral(";\n");
+    const auto rows = Db::query(DbConnection(), search);
+    for (int r = 0; rows && r < rows->recordCount(); ++r)
+        for (int c = text.size() - 1; c >= 0; --c) {
+            const QString old = rows->value(r, c + 1).toString();
+            if (old.contains(from))
+                script += QStringLiteral("UPDATE \"infile\" SET %1 = %2 WHERE rowid = %3;\n")
+                              .arg(text[c], literal(QString(old).replace(from, to)), rows->value(r, 0).toString());
+        }
+    return script + QStringLiteral("COMMIT;\n");
+}
+
 // Serials 01000 to 01999 pass the filter: 1,000 rows whose file names change each time. With
 // fresh_connection, each run starts on a newly opened connection, as a single replace after
-// start-up does (nothing of the file in the connection's cache yet).
+// start-up does (nothing of the file in the connection's cache yet). The same statements in the
+// shell on the same file (there and back, the mean of one replacement) are the anchor.
 void BM_ReplaceInTableFiltered100k(benchmark::State& state)
 {
     if (!openLarge(state))
@@ -167,19 +242,35 @@ void BM_ReplaceInTableFiltered100k(benchmark::State& state)
     const QString b = QStringLiteral("建设项目");
     bool forward = true;
     int changed = 0;
+    double ownMs = 0;
     for (auto _ : state) {
         if (state.range(0)) {
             state.PauseTiming();
             Db::open(DbConnectionName, DatabasePath(), false);
             state.ResumeTiming();
         }
+        QElapsedTimer t;
+        t.start();
         changed = ReplaceInTable(QStringLiteral("infile"), forward ? a : b, forward ? b : a, filter);
+        ownMs += t.nsecsElapsed() / 1e6;
         forward = !forward;
     }
     state.counters["fields_changed"] = changed;
     if (changed != 1000)
         state.SkipWithError("the replacement did not change 1,000 fields");
+    // The shell, on the file as the last run left it: forth, then back.
+    const QString from = forward ? a : b;
+    const QString to = forward ? b : a;
+    const QString there = replaceScript(from, to);
     CloseDbConnection();
+    double shell = shellStatementsMs(DatabasePath(), there, 1);
+    Db::open(DbConnectionName, DatabasePath(), false);
+    const QString returning = replaceScript(to, from);
+    CloseDbConnection();
+    const double shellBack = shellStatementsMs(DatabasePath(), returning, 1);
+    shell = shell > 0 && shellBack > 0 ? (shell + shellBack) / 2 : -1;
+    state.counters["sqlite3_ms"] = shell;
+    state.counters["ratio"] = shell > 0 ? ownMs / state.iterations() / shell : 0;
 }
 BENCHMARK(BM_ReplaceInTableFiltered100k)->Arg(0)->Arg(1)->ArgNames({"fresh_connection"})->Unit(benchmark::kMillisecond);
 

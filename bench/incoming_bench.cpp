@@ -1,10 +1,12 @@
-// Speed of the incoming register window on a table of 100,000 infile rows, 10,000 of them in
-// the current year (2004), over 5 types of 10 classes:
-//   opening the window (tree with its leaves, first number)      goal: under 300 ms
-//   saving a new record (row, leaf, count, next number)          goal: under 30 ms
-//   viewing a record (lookup, fields, label copy)                goal: under 30 ms
-// The opening is measured with the tree reading every year ("ALL", only the listed year 2004
-// gets leaves) and with the current year only.
+// Speed of the incoming register window on tables of 100,000 and 1,000,000 infile rows, a tenth of
+// them in the current year (2004), the others over 1995 to 2003, 5 types of 10 classes:
+//   opening the window with Phase listing every year and every year loaded ("ALL")
+//                                  goal: under 150 ms at 100,000 rows, under 1 s at 1,000,000;
+//                                  peak memory growth under 30 MB / 150 MB
+//   opening with the current year only       goal: within 2x the raw tree query of its rows
+//   saving a new record (row, leaf, count, next number)   goal: under 30 ms at 1,000,000 rows
+//   viewing a record (lookup, fields, label copy)          goal: under 30 ms at 1,000,000 rows
+// The raw anchors and the memory counters are described in RegisterWindowBench.h.
 #include "RegisterWindowBench.h"
 
 #include "registers/incoming/frmInfile.h"
@@ -18,9 +20,9 @@ using namespace RegisterWindowBench;
 
 namespace {
 
-QVariantList incomingRow(int i)
+QVariantList incomingRow(int i, int rows)
 {
-    const RowPlace p = placeOf(i, QStringLiteral("I"));
+    const RowPlace p = placeOf(i, QStringLiteral("I"), rows);
     const QString date = QStringLiteral("%1-03-01 00:00:00").arg(p.year);
     return {QStringLiteral("类型%1").arg(p.type), p.number, date, QStringLiteral("原%1").arg(i), QStringLiteral("文件%1").arg(i),
             QStringLiteral("来文单位%1").arg(i % 97), date, QStringLiteral("摘要"), QStringLiteral("类别%1").arg(p.cls),
@@ -38,25 +40,17 @@ public:
         w->txtInput[5]->setText(QStringLiteral("新收文件"));
     }
 
-    IncomingInstallation()
+    explicit IncomingInstallation(int rows = kRows)
         : Installation(QStringLiteral("frmInfile"), IncomingRegister(),
                        QStringLiteral("INSERT INTO infile (filetype, inceptno, inceptdate, originalno, filename, issuedepart, "
                                       "issuedate, share, brief, fileclass, pages, localyear, firsttypeindex, secondtypeindex, "
                                       "SecretLevel, UrgentLevel) "
                                       "VALUES (?, ?, ?, ?, ?, ?, ?, '1', ?, ?, '1', ?, ?, ?, '普通', '普通')"),
-                       incomingRow)
+                       incomingRow, rows)
     {
     }
 };
 
-BENCHMARK_TEMPLATE(OpenWindow, IncomingInstallation)
-    ->Name("BM_OpenIncomingWindow")
-    ->Arg(1)
-    ->Arg(0)
-    ->ArgName("all_years")
-    ->Unit(benchmark::kMillisecond)
-    ->MinTime(2.0);
-BENCHMARK_TEMPLATE(SaveNewRecord, IncomingInstallation)->Name("BM_SaveNewRecord")->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK_TEMPLATE(ViewRecord, IncomingInstallation)->Name("BM_ViewRecord")->Unit(benchmark::kMillisecond)->MinTime(2.0);
+const bool registered = (registerWindowBenchmarks<IncomingInstallation>("BM_OpenIncomingWindow"), true);
 
 }  // namespace

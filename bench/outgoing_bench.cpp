@@ -1,11 +1,13 @@
-// Speed of the outgoing register window on a table of 100,000 outfile rows, 10,000 of them in
-// the current year (2004), over 5 types of 10 classes, each row with two main recipients and
+// Speed of the outgoing register window on tables of 100,000 and 1,000,000 outfile rows, a tenth of
+// them in the current year (2004), the others over 1995 to 2003, 5 types of 10 classes, each row with two main recipients and
 // two annex rows:
-//   opening the window (tree with its leaves, first number)      goal: under 300 ms
-//   saving a new record (row, leaf, count, next number)          goal: under 30 ms
-//   viewing a record (lookup, fields, annex rows, label copy)    goal: under 30 ms
-// The opening is measured with the tree reading every year ("ALL", only the listed year 2004
-// gets leaves) and with the current year only.
+//   opening the window with Phase listing every year and every year loaded ("ALL")
+//                                  goal: under 150 ms at 100,000 rows, under 1 s at 1,000,000;
+//                                  peak memory growth under 30 MB / 150 MB
+//   opening with the current year only       goal: within 2x the raw tree query of its rows
+//   saving a new record (row, leaf, count, next number)   goal: under 30 ms at 1,000,000 rows
+//   viewing a record (lookup, fields, label copy)          goal: under 30 ms at 1,000,000 rows
+// The raw anchors and the memory counters are described in RegisterWindowBench.h.
 #include "RegisterWindowBench.h"
 
 #include "registers/outgoing/frmOutfile.h"
@@ -20,9 +22,9 @@ using namespace RegisterWindowBench;
 namespace {
 
 // Rows with two main recipients and two annex rows each.
-QVariantList outgoingRow(int i)
+QVariantList outgoingRow(int i, int rows)
 {
-    const RowPlace p = placeOf(i, QStringLiteral("O"));
+    const RowPlace p = placeOf(i, QStringLiteral("O"), rows);
     return {QStringLiteral("类型%1").arg(p.type), p.number, QStringLiteral("%1-03-01 00:00:00").arg(p.year),
             QStringLiteral("主送单位%1,主送单位%2").arg(i % 97).arg(i % 89), QStringLiteral("文件%1").arg(i),
             QStringLiteral("类别%1").arg(p.cls), QString::number(p.year), p.type, p.cls};
@@ -40,27 +42,19 @@ public:
         w->txtInput[15]->setText(QStringLiteral("附件"));
     }
 
-    OutgoingInstallation()
+    explicit OutgoingInstallation(int rows = kRows)
         : Installation(QStringLiteral("frmOutfile"), OutgoingRegister(),
                        QStringLiteral("INSERT INTO outfile (filetype, issueno, issuedate, issuedepart, inceptunit, filename, "
                                       "share, brief, fileclass, pages, Copyto, AnnexTopic, AnnexNo, AnnexPages, copyshare, "
                                       "localyear, firsttypeindex, secondtypeindex, secretlevel, urgentlevel) "
                                       "VALUES (?, ?, ?, '工程部', ?, ?, '1,2', '摘要', ?, '1', '档案室', '图纸,说明,', "
                                       "'T-1,S-1,', '5,2,', '1', ?, ?, ?, '普通', '普通')"),
-                       outgoingRow)
+                       outgoingRow, rows)
     {
         WriteIni(QStringLiteral("Login"), QStringLiteral("UserCo"), QStringLiteral("某市建设局"));  // the issuing department
     }
 };
 
-BENCHMARK_TEMPLATE(OpenWindow, OutgoingInstallation)
-    ->Name("BM_OpenOutgoingWindow")
-    ->Arg(1)
-    ->Arg(0)
-    ->ArgName("all_years")
-    ->Unit(benchmark::kMillisecond)
-    ->MinTime(2.0);
-BENCHMARK_TEMPLATE(SaveNewRecord, OutgoingInstallation)->Name("BM_SaveNewRecord")->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK_TEMPLATE(ViewRecord, OutgoingInstallation)->Name("BM_ViewRecord")->Unit(benchmark::kMillisecond)->MinTime(2.0);
+const bool registered = (registerWindowBenchmarks<OutgoingInstallation>("BM_OpenOutgoingWindow"), true);
 
 }  // namespace

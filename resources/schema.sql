@@ -97,10 +97,12 @@ CREATE TABLE drawing (
 -- The label tables labelofinfile, labelofoutfile and labelofdrawing are created by the build
 -- from the statements above, with the table name changed, so they can never drift apart.
 
--- Lookups by record number (number-taken checks, view, batch print) and tree loading by year.
+-- Lookups by record number (number-taken checks, view, batch print) and the class tree: the
+-- tree's indexes hold every column the tree reads (year, class, number, name), so its queries
+-- never read the table. The program creates them in older files when it opens them.
 CREATE INDEX infile_inceptno ON infile (inceptno);
-CREATE INDEX infile_year_class ON infile (localyear, firsttypeindex, secondtypeindex);
+CREATE INDEX infile_tree ON infile (localyear, firsttypeindex, secondtypeindex, inceptno, filename);
 CREATE INDEX outfile_issueno ON outfile (issueno);
-CREATE INDEX outfile_year_class ON outfile (localyear, firsttypeindex, secondtypeindex);
+CREATE INDEX outfile_tree ON outfile (localyear, firsttypeindex, secondtypeindex, issueno, filename);
 CREATE INDEX drawing_requisitionno ON drawing (requisitionno);
 CREATE INDEX drawing_year ON drawing (localyear);

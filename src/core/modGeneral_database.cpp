@@ -15,6 +15,7 @@
 #include <QFileInfo>
 
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace modGeneral {
@@ -131,6 +132,22 @@ QString schemaTableName(const QString& table)
     return rs && rs->recordCount() > 0 ? rs->text(0, QStringLiteral("name")) : QString();
 }
 
+// The class tree's covering indexes, created in files made before they existed (once; a file
+// that cannot take them, such as one without the table, still opens, the tree is only slower). They replace the older indexes
+// on year and class alone.
+void ensureTreeIndexes()
+{
+    const QSqlDatabase db = DbConnection();
+    for (const auto& [table, number] : {std::pair{"infile", "inceptno"}, std::pair{"outfile", "issueno"}}) {
+        const QString t = QString::fromLatin1(table);
+        const QString made = QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON %2 (localyear, firsttypeindex, "
+                                            "secondtypeindex, %3, filename)")
+                                 .arg(Db::quote(t + QStringLiteral("_tree")), Db::quote(t), Db::quote(QString::fromLatin1(number)));
+        if (Db::exec(db, made))
+            Db::exec(db, QStringLiteral("DROP INDEX IF EXISTS %1").arg(Db::quote(t + QStringLiteral("_year_class"))));
+    }
+}
+
 }  // namespace
 
 QSqlDatabase DbConnection()
@@ -192,6 +209,8 @@ bool OpenDatabase()
         ok = Db::tableExists(DbConnection(), QStringLiteral("infile"));
         QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     }
+    if (ok)
+        ensureTreeIndexes();
     if (ok) {
         const QString drawing = ReadIni(QStringLiteral("Login"), QStringLiteral("DrawingVisible"));
         DrawingEnabled = drawing.isEmpty() || IniIsTrue(drawing);

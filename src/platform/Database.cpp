@@ -17,8 +17,34 @@
 
 #include <fcntl.h>
 
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#endif
+
 namespace Db {
 namespace {
+
+#if defined(__x86_64__) || defined(__i386__)
+__attribute__((target("avx"))) void zeroUpperHalves()
+{
+    _mm256_zeroupper();
+}
+#endif
+
+// Called right before SQLite steps a statement. Code that runs in the driver before it (Qt's own
+// routines) leaves the upper halves of the AVX registers in use; SQLite's scans then run through
+// the C library's SSE-encoded string and copy routines (the LIKE matcher's strcspn, memcpy),
+// which pay the processor's SSE/AVX transition penalty on every call in that state: the same
+// statement took 2.5 times as long as in a process without the driver. Clearing the upper
+// halves (one instruction) gives SQLite the speed it has on its own.
+void settleVectorState()
+{
+#if defined(__x86_64__) || defined(__i386__)
+    static const bool avx = __builtin_cpu_supports("avx");
+    if (avx)
+        zeroUpperHalves();
+#endif
+}
 
 void setError(Error* error, int number, const QString& description)
 {
@@ -45,6 +71,7 @@ bool prepareAndRun(QSqlQuery& q, const QString& sql, const QVariantList& params,
     }
     for (int i = 0; i < params.size(); ++i)
         q.bindValue(i, params[i]);
+    settleVectorState();
     if (!q.exec()) {
         setError(error, q.lastError());
         return false;
@@ -181,7 +208,7 @@ std::optional<Recordset> query(const QSqlDatabase& db, const QString& sql, const
         columns << rec.fieldName(i);
     QVector<QVector<QVariant>> rows;
     const int n = rec.count();
-    while (q.next()) {
+    while ((settleVectorState(), q.next())) {
         QVector<QVariant> row(n);
         for (int i = 0; i < n; ++i)
             row[i] = q.value(i);
@@ -218,6 +245,7 @@ QVariant scalar(const QSqlDatabase& db, const QString& sql, const QVariantList& 
     q.setForwardOnly(true);
     if (!prepareAndRun(q, sql, params, error))
         return {};
+    settleVectorState();
     if (!q.next())
         return {};
     return q.value(0);
@@ -242,6 +270,7 @@ bool Statement::exec(const QVariantList& params, int* rowsAffected, Error* error
     }
     for (int i = 0; i < params.size(); ++i)
         m_query.bindValue(i, params[i]);
+    settleVectorState();
     if (!m_query.exec()) {
         setError(error, m_query.lastError());
         return false;

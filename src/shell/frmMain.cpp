@@ -8,6 +8,7 @@
 #include "platform/Files.h"
 #include "platform/Paths.h"
 #include "platform/Shell.h"
+#include "registers/common/window/RecordWindowBase.h"
 #include "shell/Windows.h"
 #include "shell/frmCheckPass.h"
 #include "shell/frmMainKeyState.h"
@@ -285,7 +286,7 @@ void frmMain::buildMenus()
          &frmMain::M_Tool_MoveTo_Click);
 
     menu(M_PrintTemplate, "M_PrintTemplate", QStringLiteral("打印模板(&P)"));
-    const QString designCaptions[] = {QStringLiteral("自绘式模板"), QStringLiteral("Microsoft Word 模板")};
+    const QString designCaptions[] = {QStringLiteral("自绘式模板"), QStringLiteral("文档模板")};
     for (int i = 0; i < 2; ++i) {
         M_PrintTemplate_Design[i] = M_PrintTemplate->addAction(designCaptions[i]);
         M_PrintTemplate_Design[i]->setObjectName(QStringLiteral("M_PrintTemplate_Design_") + QString::number(i));
@@ -294,7 +295,11 @@ void frmMain::buildMenus()
 
     menu(M_Windows, "M_Windows", QStringLiteral("窗口(&W)"));
     m_windowList = new QActionGroup(this);
+    // The list is kept current whenever the child windows change, so the menu holds its items
+    // before it is opened: a menu bar that is shown by the desktop opens no empty menu, and
+    // announces the opening only after it. It is refreshed once more when it opens.
     connect(M_Windows, &QMenu::aboutToShow, this, &frmMain::fillWindowList);
+    connect(MdiArea, &QMdiArea::subWindowActivated, this, &frmMain::fillWindowList);
 
     menu(M_Help, "M_Help", QStringLiteral("帮助(&H)"));
     item(M_Help, M_Help_Topic, "M_Help_Topic", QStringLiteral("帮助主题"), QKeySequence(Qt::Key_F1),

@@ -2,7 +2,7 @@
 
 #include "core/modGeneral.h"
 #include "platform/Dialogs.h"
-#include "registers/common/window/RecordControls.h"
+#include "registers/common/window/RecordWindowBase.h"
 
 #include <QComboBox>
 #include <QCoreApplication>
@@ -53,8 +53,11 @@ bool isLocked(const QWidget* control)
 {
     if (!control)
         return false;
-    if (RecordControls::isLocked(control))
-        return true;
+    // A register window knows how it locks its fields (its level combos have no read-only state).
+    for (const QWidget* w = control->parentWidget(); w; w = w->parentWidget())
+        if (auto* record = qobject_cast<const RecordWindowBase*>(w))
+            if (record->isFieldLocked(control))
+                return true;
     const QWidget* editor = editorOf(const_cast<QWidget*>(control));
     const QVariant readOnly = editor ? editor->property("readOnly") : QVariant();
     return readOnly.isValid() && readOnly.toBool();

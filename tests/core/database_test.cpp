@@ -132,6 +132,37 @@ TEST_F(DatabaseFileTest, OpenDatabaseOpensAMaskedFileUnmaskedAndMakesTheFolders)
     EXPECT_TRUE(dialogs.shown.isEmpty());
 }
 
+TEST_F(DatabaseFileTest, OpenDatabaseGivesAnOlderFileTheTreeIndexes)
+{
+    openDatabase();
+    ASSERT_TRUE(fillInfile(DbConnection(), 3));
+    // A file made before the tree's indexes: the older index on year and class only.
+    for (const char* table : {"infile", "outfile"}) {
+        const QString t = QString::fromLatin1(table);
+        ASSERT_TRUE(Db::exec(DbConnection(), QStringLiteral("DROP INDEX %1_tree").arg(t)));
+        ASSERT_TRUE(Db::exec(DbConnection(), QStringLiteral("CREATE INDEX %1_year_class ON %1 (localyear, firsttypeindex, "
+                                                            "secondtypeindex)").arg(t)));
+    }
+    CloseDbConnection();
+    const auto indexes = [] {
+        const auto rs = Db::query(DbConnection(), QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'index' "
+                                                                 "AND name NOT LIKE 'sqlite%' ORDER BY name"));
+        QStringList names;
+        for (int r = 0; rs && r < rs->recordCount(); ++r)
+            names << rs->value(r, 0).toString();
+        return names;
+    };
+    const QStringList expected{QStringLiteral("drawing_requisitionno"), QStringLiteral("drawing_year"),
+                               QStringLiteral("infile_inceptno"), QStringLiteral("infile_tree"),
+                               QStringLiteral("outfile_issueno"), QStringLiteral("outfile_tree")};
+    ASSERT_TRUE(OpenDatabase());
+    EXPECT_EQ(indexes(), expected);
+    EXPECT_EQ(infileRows(), 3);
+    ASSERT_TRUE(OpenDatabase());  // and again: nothing more to do
+    EXPECT_EQ(indexes(), expected);
+    EXPECT_TRUE(dialogs.shown.isEmpty());
+}
+
 TEST_F(DatabaseFileTest, OpenDatabaseReadsTheOptionFlags)
 {
     struct Case {

@@ -6,6 +6,7 @@
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLineEdit>
+#include <QTreeWidgetItemIterator>
 
 using namespace modGeneral;
 
@@ -61,10 +62,13 @@ protected:
         setChunked("FileClass", "In-1", S("来信"));
     }
 
+    // Loads the incoming tree and expands every class node (its leaves are made then).
     bool loadIncept()
     {
         c.TreeView1->clear();
-        return LoadInceptTree(c, count, prefix);
+        const bool ok = LoadInceptTree(c, count, prefix);
+        EnsureAllRecordLeaves(c.TreeView1);
+        return ok;
     }
     QTreeWidgetItem* node(const QString& key) { return FindNode(c.TreeView1, key); }
     QString title() const { return c.Frame4->title(); }
@@ -257,6 +261,7 @@ TEST_F(TreeTest, TheRememberedTypeIsChosenAgain)
     EXPECT_TRUE(LoadIssueTree(c, count, prefix));
     EXPECT_TRUE(typeClicks.isEmpty());
     EXPECT_EQ(title(), S("发文当前年度记录总数 1 条"));
+    EnsureAllRecordLeaves(c.TreeView1);
     EXPECT_EQ(childTexts(node(ClassNodeKey(0, 0, "2004"))), QStringList{S("b【O-1】")});
 }
 
@@ -279,4 +284,82 @@ TEST_F(TreeTest, ASavedRecordsLeafGoesLastUnderItsClass)
     EXPECT_EQ(childTexts(node(ClassNodeKey(0, 0, "2004"))), (QStringList{S("a【N-2】"), S("b【N-1】")}));
     EXPECT_EQ(LeafRecordId(leaf), 42);
     EXPECT_EQ(AddRecordLeaf(node(ClassNodeKey(5, 5, "2004")), 43, S("c"), S("N-3")), nullptr);
+}
+
+// The tree as the user sees it once every class is expanded, against the rule the tree always
+// followed: every row read at load in number order (ties by row), each put as a leaf under the
+// class node of its year, type and class, rows without a name or without such a node left out.
+TEST_F(TreeTest, ExpandedTreeEqualsTheOneLeafPerRowRule)
+{
+    insertRows("infile", {row("通知甲", "N-(2004)002", 0, 1, "2004"), row("来信乙", "N-(2003)001", 1, 0, "2003"),
+                          row("通知丙", "N-(2004)003", 0, 0, "2004"), row("同号", "N-(2004)003", 0, 0, "2004"),
+                          row("", "N-(2004)004", 0, 0, "2004"), row(nullptr, "N-(2004)005", 0, 0, "2004"),
+                          row("旧类", "N-(2004)006", 0, 5, "2004"), row("旧型", "N-(2004)007", 4, 0, "2004"),
+                          row("往年", "N-(2002)001", 0, 0, "2002"), row("去年", "N-(2003)009", 0, 1, "2003"),
+                          row("通知丁", "n-(2004)001", 0, 0, "2004"), row("来信戊", "N-(2004)008", 1, 0, "2004")});
+    // A tree line: depth, text, picture, and for a leaf its row, name and number.
+    const auto line = [](const QTreeWidgetItem* item, int depth) {
+        return QStringLiteral("%1|%2|%3|%4|%5|%6")
+            .arg(depth)
+            .arg(item->text(0))
+            .arg(item->data(0, NodeImageRole).toInt())
+            .arg(LeafRecordId(item))
+            .arg(LeafRecordName(item), LeafRecordNumber(item));
+    };
+    for (const QString loading : {QStringLiteral("ALL"), QString()}) {
+        SCOPED_TRACE(loading.toStdString());
+        set("Load", "LoadingYear", loading);
+        c.TreeView1->clear();
+        ASSERT_TRUE(LoadInceptTree(c, count, prefix));
+
+        // The old rule on the nodes just built (before any leaf is made).
+        QHash<QString, QStringList> expectedLeaves;
+        QStringList years;
+        for (int y = 0; y < c.TreeView1->topLevelItemCount(); ++y)
+            if (const QString year = NodeKey(c.TreeView1->topLevelItem(y)).mid(1); loading == "ALL" || year == "2004")
+                years << QStringLiteral("'%1'").arg(year);
+        const auto rs = Db::query(DbConnection(), QStringLiteral("SELECT rowid, filename, inceptno, firsttypeindex, "
+                                                                 "secondtypeindex, localyear FROM infile WHERE localyear IN (%1) "
+                                                                 "ORDER BY inceptno, rowid")
+                                                      .arg(years.join(u',')));
+        ASSERT_TRUE(rs.has_value());
+        for (int r = 0; r < rs->recordCount(); ++r) {
+            const QString key = ClassNodeKey(rs->value(r, 3).toInt(), rs->value(r, 4).toInt(), rs->value(r, 5).toString());
+            if (rs->value(r, 1).toString().isEmpty() || !node(key))
+                continue;
+            QTreeWidgetItem leaf(QStringList{LeafTextOf(rs->value(r, 1).toString(), rs->value(r, 2).toString())});
+            leaf.setData(0, NodeImageRole, 4);
+            leaf.setData(0, RecordIdRole, rs->value(r, 0).toLongLong());
+            leaf.setData(0, RecordNameRole, rs->value(r, 1).toString());
+            leaf.setData(0, RecordNumberRole, rs->value(r, 2).toString());
+            expectedLeaves[key] << line(&leaf, 3);
+        }
+        QStringList expected;
+        QStringList shown;
+        for (int y = 0; y < c.TreeView1->topLevelItemCount(); ++y) {
+            QTreeWidgetItem* year = c.TreeView1->topLevelItem(y);
+            expected << line(year, 0);
+            for (int t = 0; t < year->childCount(); ++t) {
+                QTreeWidgetItem* type = year->child(t);
+                expected << line(type, 1);
+                for (int k = 0; k < type->childCount(); ++k) {
+                    QTreeWidgetItem* cls = type->child(k);
+                    const QStringList leaves = expectedLeaves.value(NodeKey(cls));
+                    // The expand mark is shown exactly where leaves will be.
+                    EXPECT_EQ(HasChildNodes(cls), !leaves.isEmpty()) << NodeKey(cls).toStdString();
+                    EXPECT_EQ(c.TreeView1->itemWidget(cls, 0), nullptr);
+                    expected << line(cls, 2) << leaves;
+                    cls->setExpanded(true);  // as the user opens it
+                }
+            }
+        }
+        for (QTreeWidgetItemIterator it(c.TreeView1); *it; ++it) {
+            int depth = 0;
+            for (const QTreeWidgetItem* p = (*it)->parent(); p; p = p->parent())
+                ++depth;
+            shown << line(*it, depth);
+        }
+        EXPECT_EQ(shown, expected);
+        EXPECT_EQ(count, loading == "ALL" ? 12 : 9);
+    }
 }

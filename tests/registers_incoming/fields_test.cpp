@@ -150,3 +150,20 @@ TEST_F(FieldsTest, CaptionsMoveWithTheirFieldsWhenTheWindowIsRescaled)
     modResizeForm::ScaleControls(2.0f, 1.0f, w);
     EXPECT_EQ(date->x() - caption->x(), 2 * gapBefore);
 }
+
+TEST_F(FieldsTest, ABrowsedRecordWithoutAReceiveDateRunsNoFieldCheck)
+{
+    insertRows(QStringLiteral("infile"), {record({{QStringLiteral("inceptdate"), QVariant()}})});
+    frmInfile* w = openActive();
+    QueryRecordName = QStringLiteral("通知");
+    QueryRecordNo = QStringLiteral("Co.-I-R1-N1-(2004)001");
+    w->cmdRefresh_Click();
+    ASSERT_EQ(status(), QStringLiteral("浏览记录"));
+    ASSERT_TRUE(field(w, 1)->text().isEmpty());
+    FieldWatch::focusField(field(w, 1));
+    QApplication::processEvents();
+    moveFocusTo(field(w, 4));
+    moveFocusTo(field(w, 5));
+    EXPECT_TRUE(dialogs.shown.isEmpty());
+    EXPECT_TRUE(field(w, 5)->hasFocus()) << "the focus is not sent back into the locked date";
+}

@@ -13,7 +13,11 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
+#include <QComboBox>
+#include <QContextMenuEvent>
+#include <QLineEdit>
 #include <QMouseEvent>
+#include <QToolButton>
 #include <QPushButton>
 #include <QTreeWidget>
 
@@ -115,4 +119,53 @@ TEST_F(LifecycleTest, TreeMenuComesUpOverNodesWithChildrenOnly)
     QApplication::sendEvent(w->TreeView1->viewport(), &release);
     EXPECT_TRUE(menu->isVisible());
     menu->hide();
+
+    // The right button's menu request over the tree does not bring up the window's own menu.
+    const QPoint over = w->TreeView1->visualItemRect(w->nodeByKey(QStringLiteral("FileType0-2004"))).center();
+    QContextMenuEvent request(QContextMenuEvent::Mouse, over, w->TreeView1->viewport()->mapToGlobal(over));
+    QApplication::sendEvent(w->TreeView1->viewport(), &request);
+    EXPECT_FALSE(w->mnuRecord->isVisible());
+    // Elsewhere in the window it does.
+    QContextMenuEvent elsewhere(QContextMenuEvent::Mouse, QPoint(1, 1), w->mapToGlobal(QPoint(1, 1)));
+    QApplication::sendEvent(w, &elsewhere);
+    EXPECT_TRUE(w->mnuRecord->isVisible());
+    w->mnuRecord->hide();
+}
+
+TEST_F(LifecycleTest, SymbolsAreRefusedInALockedLevelField)
+{
+    insertRows(QStringLiteral("infile"), {{{QStringLiteral("filetype"), QStringLiteral("Root1")},
+                                           {QStringLiteral("inceptno"), QStringLiteral("N-1")},
+                                           {QStringLiteral("inceptdate"), QStringLiteral("2004-03-01 00:00:00")},
+                                           {QStringLiteral("issuedate"), QStringLiteral("2004-03-01 00:00:00")},
+                                           {QStringLiteral("filename"), QStringLiteral("通知")},
+                                           {QStringLiteral("localyear"), QStringLiteral("2004")},
+                                           {QStringLiteral("firsttypeindex"), 0},
+                                           {QStringLiteral("secondtypeindex"), 0},
+                                           {QStringLiteral("SecretLevel"), QStringLiteral("秘密")}}});
+    frmInfile* w = openIncoming();
+    ASSERT_NE(w, nullptr);
+    QAction* theta = nullptr;
+    for (QAction* a : main->button(17)->menu()->actions())
+        if (a->text() == QStringLiteral("θ"))
+            theta = a;
+    ASSERT_NE(theta, nullptr);
+    FocusedFieldIndex = 5;
+
+    // A new record: the level takes the symbol.
+    w->cobSecretLevel->lineEdit()->setFocus();
+    QApplication::processEvents();
+    theta->trigger();
+    EXPECT_EQ(w->cobSecretLevel->currentText(), QStringLiteral("普通θ"));
+    EXPECT_TRUE(dialogs.shown.isEmpty());
+
+    // A browsed record: its level is locked and says so.
+    QueryRecordName = QStringLiteral("通知");
+    QueryRecordNo = QStringLiteral("N-1");
+    w->cmdRefresh_Click();
+    w->cobSecretLevel->lineEdit()->setFocus();
+    QApplication::processEvents();
+    theta->trigger();
+    EXPECT_EQ(w->cobSecretLevel->currentText(), QStringLiteral("秘密"));
+    EXPECT_EQ(dialogs.lastText(), QStringLiteral("不能执行所请求的操作：\r当前单元格处于锁定状态！          "));
 }

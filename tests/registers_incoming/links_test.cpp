@@ -295,7 +295,7 @@ TEST_F(LinkListTest, WhileBrowsingAClickedItemCannotBeRemoved)
     EXPECT_FALSE(w->cmdRemoveLink->isEnabled());
 }
 
-TEST_F(LinkListTest, TooManyLinksAreDroppedAfterTheMessageAndTheRecordIsStored)
+TEST_F(LinkListTest, TooManyLinksStopTheSaveAndStayListed)
 {
     frmInfile* w = open();
     for (int i = 0; i < 20; ++i)
@@ -304,8 +304,56 @@ TEST_F(LinkListTest, TooManyLinksAreDroppedAfterTheMessageAndTheRecordIsStored)
     dialogs.setDefaultAnswer(Dialogs::Answer::No);
     w->cmdSave_Click();
     EXPECT_TRUE(dialogs.sawText(QStringLiteral("溢出。链接了太多文件")));
+    EXPECT_EQ(count(QStringLiteral("infile")), 0) << "no record without its links";
+    EXPECT_EQ(w->lvw->topLevelItemCount(), 20);
+    EXPECT_EQ(field(w, 5)->text(), QStringLiteral("会议通知"));
+    EXPECT_EQ(status(), QStringLiteral("编辑新记录"));
+
+    // With fewer links the same record is stored with them.
+    for (int i = 0; i < 17; ++i)
+        delete w->lvw->topLevelItem(0);
+    w->cmdSave_Click();
     ASSERT_EQ(count(QStringLiteral("infile")), 1);
+    EXPECT_FALSE(rows(QStringLiteral("infile")).first().value("attachments").toString().isEmpty());
+}
+
+TEST_F(LinkListTest, ARemovedCopyOfAStoredRecordGoesOnlyWithTheSave)
+{
+    const QString a = write(QStringLiteral("a.doc"), QByteArray("A"));
+    frmInfile* w = open();
+    const QString number = field(w, 0)->text();
+    dialogs.filesNext({a});
+    w->cmdAddLink_Click();
+    fillRequired(w);
+    dialogs.setDefaultAnswer(Dialogs::Answer::No);
+    w->cmdSave_Click();
+    const QString copy = rf() + u'/' + number + QStringLiteral("/a.doc");
+    const QString stored = rows(QStringLiteral("infile")).first().value("attachments").toString();
+    ASSERT_TRUE(QFile::exists(copy));
+    const auto viewAndRemove = [&] {
+        QueryRecordName = QStringLiteral("会议通知");
+        QueryRecordNo = number;
+        w->cmdRefresh_Click();
+        w->ModifyRecord();
+        selectItem(w, 0);
+        dialogs.answerNext(Dialogs::Answer::Yes);
+        w->cmdRemoveLink_Click();
+        EXPECT_EQ(w->lvw->topLevelItemCount(), 0);
+    };
+
+    // The edit abandoned (a new record): the stored record keeps its file.
+    viewAndRemove();
+    EXPECT_TRUE(QFile::exists(copy));
+    w->cmdAdd_Click();
+    EXPECT_TRUE(QFile::exists(copy));
+    EXPECT_EQ(rows(QStringLiteral("infile")).first().value("attachments").toString(), stored);
+
+    // Saved without the link: the copy and its emptied folder go.
+    viewAndRemove();
+    w->cmdSave_Click();
     EXPECT_EQ(rows(QStringLiteral("infile")).first().value("attachments").toString(), QString());
+    EXPECT_FALSE(QFile::exists(copy));
+    EXPECT_FALSE(QFileInfo::exists(rf() + u'/' + number));
 }
 
 TEST_F(LinksTest, StartPageIsLoadedIntoTheHiddenViewer)

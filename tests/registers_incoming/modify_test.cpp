@@ -171,3 +171,28 @@ TEST_F(ModifyTest, RefusedInsertLeavesTheStoredRowAndTheModifyMode)
     ASSERT_EQ(count(QStringLiteral("infile")), 1);
     EXPECT_EQ(rows(QStringLiteral("infile"))[0].value("filename").toString(), QStringLiteral("改过的名称"));
 }
+
+TEST_F(ModifyTest, ARowChangedSinceTheViewIsNotReplaced)
+{
+    frmInfile* w = openAndView({record()}, QStringLiteral("通知【Co.-I-R1-N1-(2004)001】"));
+    w->ModifyRecord();
+    field(w, 4)->setText(QStringLiteral("原002"));
+    // Meanwhile the row was given another record's keys (by a bulk change elsewhere).
+    ASSERT_TRUE(Db::exec(DbConnection(), QStringLiteral("UPDATE infile SET inceptno = 'Co.-I-R1-N1-(2004)077'")));
+    w->cmdSave_Click();
+    EXPECT_EQ(dialogs.lastText(), QStringLiteral("保存错误：\r正在修改的记录已被更改或删除，修改未保存！\r请重新调入该记录后再修改。      "));
+    auto stored = rows(QStringLiteral("infile"));
+    ASSERT_EQ(stored.size(), 1);
+    EXPECT_EQ(stored[0].value("inceptno").toString(), QStringLiteral("Co.-I-R1-N1-(2004)077"));
+    EXPECT_EQ(stored[0].value("originalno").toString(), QStringLiteral("原001"));
+    EXPECT_TRUE(ModifyMode);
+    EXPECT_EQ(field(w, 4)->text(), QStringLiteral("原002"));
+
+    // Its keys back (blanks around them do not count): the save goes through.
+    ASSERT_TRUE(Db::exec(DbConnection(), QStringLiteral("UPDATE infile SET inceptno = ' Co.-I-R1-N1-(2004)001'")));
+    w->cmdSave_Click();
+    stored = rows(QStringLiteral("infile"));
+    ASSERT_EQ(stored.size(), 1);
+    EXPECT_EQ(stored[0].value("originalno").toString(), QStringLiteral("原002"));
+    EXPECT_FALSE(ModifyMode);
+}

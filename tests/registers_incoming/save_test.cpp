@@ -1,6 +1,7 @@
 // Saving a record: refusals, the stored row, the leaf and count, the label question.
 #include "IncomingFixture.h"
 
+#include <QComboBox>
 #include <QGroupBox>
 #include <QTest>
 
@@ -160,4 +161,51 @@ TEST_F(SaveTest, HiddenStartNumberMovesTheSerialOn)
     w->txtNoStart->setText(QStringLiteral("十"));
     QTest::keyClick(w->txtNoStart, Qt::Key_Return);
     EXPECT_EQ(dialogs.lastText(), QStringLiteral("无效字符，必须输入数字！      "));
+}
+
+TEST_F(SaveTest, NumberStoredInAnotherYearIsNeverProposedAgain)
+{
+    WriteIni(QStringLiteral("Load"), QStringLiteral("Phase"), QStringLiteral("2003,2004"));
+    frmInfile* w = open();
+    ASSERT_EQ(field(w, 0)->text(), QStringLiteral("Co.-I-R1-N1-(2004)001"));
+    fillRequired(w);
+    field(w, 1)->setText(QStringLiteral("2003-12-30"));
+    field(w, 3)->setText(QStringLiteral("2003-12-29"));
+    w->cmdSave_Click();
+    ASSERT_EQ(count(QStringLiteral("infile")), 1);
+    // The class of the current year has no leaf, yet its next number is the one after the stored.
+    EXPECT_EQ(field(w, 0)->text(), QStringLiteral("Co.-I-R1-N1-(2004)002"));
+    fillRequired(w, QStringLiteral("第二份通知"));
+    w->cmdSave_Click();
+    EXPECT_FALSE(dialogs.sawText(QStringLiteral("编号验证错误")));
+    EXPECT_EQ(count(QStringLiteral("infile")), 2);
+    EXPECT_EQ(field(w, 0)->text(), QStringLiteral("Co.-I-R1-N1-(2004)003"));
+}
+
+TEST_F(SaveTest, ValuesLongerThanTheirColumnsAreRefused)
+{
+    struct Case {
+        QComboBox* frmInfile::*combo;
+        const char* column;
+        const char* message;
+    };
+    const Case cases[] = {
+        {&frmInfile::cobSecretLevel, "secretlevel", "错误 -1：密级的内容超过了 20 个字符\r无法保存记录！"},
+        {&frmInfile::cobUrgentLevel, "urgentlevel", "错误 -1：加急的内容超过了 20 个字符\r无法保存记录！"},
+    };
+    frmInfile* w = open();
+    for (const Case& c : cases) {
+        dialogs.clear();
+        fillRequired(w);
+        (w->*c.combo)->setEditText(QString(21, u'级'));
+        w->cmdSave_Click();
+        EXPECT_EQ(dialogs.lastText(), QString::fromUtf8(c.message));
+        EXPECT_EQ(count(QStringLiteral("infile")), 0) << c.column;
+        EXPECT_EQ(field(w, 5)->text(), QStringLiteral("会议通知")) << "the fields stay for a correction";
+        (w->*c.combo)->setEditText(QString(20, u'级'));
+        w->cmdSave_Click();
+        ASSERT_EQ(count(QStringLiteral("infile")), 1) << c.column;
+        EXPECT_EQ(rows(QStringLiteral("infile")).first().value(c.column).toString(), QString(20, u'级'));
+        ASSERT_TRUE(Db::exec(DbConnection(), QStringLiteral("DELETE FROM infile")));
+    }
 }

@@ -56,9 +56,12 @@ TEST_F(FieldsTest, DefaultsAreSelectedOverTheirTrimmedLength)
     EXPECT_EQ(field(w, 4)->selectedText(), QStringLiteral("市政府"));
     focus(field(w, 6));
     EXPECT_EQ(FocusedFieldIndex, 6);
-    field(w, 3)->setText(QStringLiteral("王五"));
-    focus(field(w, 3));
-    EXPECT_EQ(field(w, 3)->selectedText(), QStringLiteral("王五")) << "other fields select their whole text";
+    for (int i : {3, 5, 13}) {
+        field(w, i)->setText(QStringLiteral("王五"));
+        focus(field(w, i));
+        EXPECT_EQ(FocusedFieldIndex, i);
+        EXPECT_FALSE(field(w, i)->hasSelectedText()) << "field " << i << " keeps its text unselected";
+    }
 }
 
 TEST_F(FieldsTest, EnteringTheFirstAnnexTopicFillsItFromTheFileName)

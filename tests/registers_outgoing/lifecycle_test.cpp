@@ -11,6 +11,9 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QContextMenuEvent>
+#include <QMenu>
+#include <QMouseEvent>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPushButton>
@@ -75,4 +78,24 @@ TEST_F(LifecycleTest, ActivationAfterAQueryJumpCollapsesTheFirstYear)
     EXPECT_TRUE(frameOf(w)->isMaximized());
     EXPECT_FALSE(first->isExpanded()) << "the first year node, even when it is not the current year's";
     EXPECT_TRUE(w->nodeByKey(QStringLiteral("Y2004"))->isExpanded());
+}
+
+TEST_F(LifecycleTest, TheTreeKeepsItsOwnMenu)
+{
+    frmOutfile* w = openOutgoing();
+    ASSERT_NE(w, nullptr);
+    auto* treeMenu = main->findChild<QMenu*>(QStringLiteral("M_Tree"));
+    ASSERT_NE(treeMenu, nullptr);
+    QTreeWidgetItem* type = w->nodeByKey(QStringLiteral("FileType0-2004"));
+    ASSERT_NE(type, nullptr);
+    w->TreeView1->setCurrentItem(type);
+    const QPoint over = w->TreeView1->visualItemRect(type).center();
+    QMouseEvent release(QEvent::MouseButtonRelease, over, w->TreeView1->viewport()->mapToGlobal(over), Qt::RightButton,
+                        Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(w->TreeView1->viewport(), &release);
+    QContextMenuEvent request(QContextMenuEvent::Mouse, over, w->TreeView1->viewport()->mapToGlobal(over));
+    QApplication::sendEvent(w->TreeView1->viewport(), &request);
+    EXPECT_TRUE(treeMenu->isVisible());
+    EXPECT_FALSE(w->mnuRecord->isVisible());
+    treeMenu->hide();
 }

@@ -139,3 +139,25 @@ TEST_F(ModifyTest, RefusedInsertLeavesTheStoredRowAndTheModifyMode)
     ASSERT_EQ(count(QStringLiteral("outfile")), 1);
     EXPECT_EQ(rows(QStringLiteral("outfile"))[0].value("filename").toString(), QStringLiteral("改过的名称"));
 }
+
+TEST_F(ModifyTest, ARowChangedSinceTheViewIsNotReplaced)
+{
+    insertRows(QStringLiteral("outfile"), {record()});
+    frmOutfile* w = open();
+    viewByQuery(w, QStringLiteral("通知"), QStringLiteral("Co.-O-R1-N1-(2004)001"));
+    w->ModifyRecord();
+    field(w, 3)->setText(QStringLiteral("钱八"));
+    ASSERT_TRUE(Db::exec(DbConnection(), QStringLiteral("UPDATE outfile SET inceptunit = '丁单位'")));
+    w->cmdSave_Click();
+    EXPECT_EQ(dialogs.lastText(), QStringLiteral("保存错误：\r正在修改的记录已被更改或删除，修改未保存！\r请重新调入该记录后再修改。   "));
+    auto stored = rows(QStringLiteral("outfile"));
+    ASSERT_EQ(stored.size(), 1);
+    EXPECT_EQ(stored[0].value("draftsman").toString(), QStringLiteral("王五"));
+    EXPECT_TRUE(ModifyMode);
+
+    // The row gone altogether: refused alike.
+    ASSERT_TRUE(Db::exec(DbConnection(), QStringLiteral("DELETE FROM outfile")));
+    w->cmdSave_Click();
+    EXPECT_EQ(count(QStringLiteral("outfile")), 0);
+    EXPECT_TRUE(ModifyMode);
+}

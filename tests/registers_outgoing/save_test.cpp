@@ -173,3 +173,33 @@ TEST_F(SaveTest, PrintingRightAfterTheSaveCopiesTheWholeRowAndReportsAFailedPrin
     EXPECT_EQ(status(), QStringLiteral("编辑新记录")) << "the print command starts the next record";
     EXPECT_EQ(field(w, 0)->text(), QStringLiteral("Co.-O-R1-N1-(2004)002"));
 }
+
+TEST_F(SaveTest, NumberStoredInAnotherYearIsNeverProposedAgain)
+{
+    WriteIni(QStringLiteral("Load"), QStringLiteral("Phase"), QStringLiteral("2003,2004"));
+    frmOutfile* w = open();
+    ASSERT_EQ(field(w, 0)->text(), QStringLiteral("Co.-O-R1-N1-(2004)001"));
+    fillRequired(w);
+    field(w, 1)->setText(QStringLiteral("2003-12-30"));
+    w->cmdSave_Click();
+    ASSERT_EQ(count(QStringLiteral("outfile")), 1);
+    EXPECT_EQ(field(w, 0)->text(), QStringLiteral("Co.-O-R1-N1-(2004)002"));
+    fillRequired(w, QStringLiteral("第二份通知"));
+    w->cmdSave_Click();
+    EXPECT_FALSE(dialogs.sawText(QStringLiteral("编号验证错误")));
+    EXPECT_EQ(count(QStringLiteral("outfile")), 2);
+}
+
+TEST_F(SaveTest, ALevelLongerThanItsColumnIsRefused)
+{
+    frmOutfile* w = open();
+    fillRequired(w);
+    w->cobUrgentLevel->setEditText(QString(21, u'急'));
+    w->cmdSave_Click();
+    EXPECT_EQ(dialogs.lastText(), QStringLiteral("错误 -1：加急的内容超过了 20 个字符\r无法保存记录！"));
+    EXPECT_EQ(count(QStringLiteral("outfile")), 0);
+    w->cobUrgentLevel->setEditText(QString(20, u'急'));
+    w->cmdSave_Click();
+    ASSERT_EQ(count(QStringLiteral("outfile")), 1);
+    EXPECT_EQ(rows(QStringLiteral("outfile")).first().value("urgentlevel").toString(), QString(20, u'急'));
+}

@@ -186,6 +186,9 @@ TEST_F(TransferSheetTest, ReceiptGridPlacesMainAndCopyUnitsWithTheirCopies)
         {"甲", "乙，丙", "2份", "4，5", "抄送:", {"甲", "乙", "丙"}, {"2份", "4", "5"}},
         // Fewer counts than units: the unit without a count shows none.
         {"甲,乙", "", "2,", "1", "主送:", {"甲", "乙", ""}, {"2", "", ""}},
+        // No main unit: column A stays empty, the copy units start in column B.
+        {"", "乙", "", "4", "抄送:", {"", "乙", ""}, {"", "4", ""}},
+        {"", "乙,丙", "", "4,5", "抄送:", {"", "乙", "丙"}, {"", "4", "5"}},
     };
     const char* const unitCells[] = {"Label64", "Label17", "Label19"};
     const char* const copyCells[] = {"Label65", "Label30", "Label40"};

@@ -27,7 +27,7 @@ struct Screen {
 };
 
 // The windows that rescale themselves, and the ones shown inside the main window beside them.
-const char* const kScaled[] = {"frmInfile", "frmOutfile"};
+const char* const kScaled[] = {"frmInfile", "frmOutfile", "frmDrawing"};
 const char* const kInside[] = {"frmCheckPass", "frmModifyPass",   "frmTip",   "frmAbout",          "frmSetEvent",
                                 "frmNotice",    "frmClip",         "frmFastFill", "frmOptions",     "frmRepair",
                                 "frmSelectObject", "frmPAbout",    "frmSelectObject_word"};

@@ -355,4 +355,23 @@ TEST_F(CommandsTest, TheWindowListOffersTheOpenChildWindows)
     EXPECT_EQ(main->MdiArea->currentSubWindow(), frameOf(Windows::find(QStringLiteral("frmInfile"))));
 }
 
+TEST_F(CommandsTest, TheWindowListIsFilledBeforeTheMenuOpens)
+{
+    const auto titles = [this] {
+        QStringList list;
+        for (QAction* a : main->M_Windows->actions())
+            list << a->text();
+        return list;
+    };
+    EXPECT_TRUE(titles().isEmpty());
+    // No opening announced: a menu bar of the desktop asks for the items first.
+    main->M_Rec_Incept->trigger();
+    EXPECT_EQ(titles(), QStringList{QStringLiteral("frmInfile")});
+    main->M_Tool_Notice->trigger();
+    EXPECT_EQ(titles(), (QStringList{QStringLiteral("frmInfile"), QStringLiteral("frmSetEvent")}));
+    Windows::unload(QStringLiteral("frmSetEvent"));
+    flushDeletes();
+    EXPECT_EQ(titles(), QStringList{QStringLiteral("frmInfile")});
+}
+
 }  // namespace

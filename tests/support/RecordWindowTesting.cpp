@@ -2,6 +2,7 @@
 
 #include "core/modGeneral.h"
 #include "platform/Database.h"
+#include "registers/common/ClassTree.h"
 #include "registers/common/window/RecordWindowBase.h"
 
 #include <QTreeWidget>
@@ -28,6 +29,8 @@ QList<QVariantMap> tableRows(const QString& table, const QString& where, const Q
 
 QTreeWidgetItem* findLeaf(RecordWindowBase* w, const QString& text)
 {
+    // Leaves are made when their class is expanded; the user would expand it first.
+    modGeneral::EnsureAllRecordLeaves(w->TreeView1);
     for (QTreeWidgetItemIterator it(w->TreeView1); *it; ++it)
         if ((*it)->childCount() == 0 && (*it)->text(0) == text)
             return *it;

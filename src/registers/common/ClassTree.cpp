@@ -73,6 +73,19 @@ QHash<QString, QTreeWidgetItem*> classNodes(QTreeWidget* tree)
     return index;
 }
 
+// Tree properties naming the record table and number column of its leaves.
+const char* const kLeafTable = "lkLeafTable";
+const char* const kLeafNumberColumn = "lkLeafNumberColumn";
+
+// Leaves are made when a class node is expanded.
+void hookLeafMaking(QTreeWidget* tree)
+{
+    if (tree->property("lkLeafHook").toBool())
+        return;
+    tree->setProperty("lkLeafHook", true);
+    QObject::connect(tree, &QTreeWidget::itemExpanded, tree, [](QTreeWidgetItem* item) { EnsureRecordLeaves(item); });
+}
+
 // Shows the hourglass on a window while it lives.
 class WaitCursor
 {
@@ -125,66 +138,55 @@ bool loadRecordTree(const RegisterInfo& reg, const RecordTreeControls& c, int& T
     const bool allYears =
         ReadIni(QStringLiteral("Load"), QStringLiteral("LoadingYear")).compare(QStringLiteral("ALL"), Qt::CaseInsensitive) == 0;
     TreeCountPrefix = allYears ? reg.countPrefixAll : reg.countPrefixYear;
-    const QString columns = QStringLiteral("rowid, filename, %1, firsttypeindex, secondtypeindex, localyear")
-                                .arg(Db::quote(reg.numberColumn));
-    QString sql = QStringLiteral("SELECT %1 FROM %2").arg(columns, Db::quote(reg.table));
-    QVariantList params;
-    int allRows = -1;
-    if (!allYears) {
-        sql += QStringLiteral(" WHERE localyear = ?");
-        params << CurrentYear;
-    } else {
-        // Every row is counted, but only a row of a year that has a node can get a leaf: only
-        // those rows are read, so a table of many past years still opens fast.
-        const QVariant count = Db::scalar(DbConnection(), QStringLiteral("SELECT COUNT(*) FROM %1").arg(Db::quote(reg.table)));
-        if (count.isValid()) {
-            allRows = count.toInt();
-            QStringList marks;
-            for (int y = 0; y < tree->topLevelItemCount(); ++y) {
-                marks << QStringLiteral("?");
-                params << NodeKey(tree->topLevelItem(y)).mid(1);
-            }
-            sql += marks.isEmpty() ? QStringLiteral(" WHERE 0") : QStringLiteral(" WHERE localyear IN (%1)").arg(marks.join(u','));
+    const QString table = Db::quote(reg.table);
+    // The count: every row, or every row of the current year.
+    const QVariant count = allYears ? Db::scalar(DbConnection(), QStringLiteral("SELECT COUNT(*) FROM %1").arg(table))
+                                    : Db::scalar(DbConnection(), QStringLiteral("SELECT COUNT(*) FROM %1 WHERE localyear = ?").arg(table),
+                                                 {CurrentYear});
+    // The class nodes that get leaves: a row with a name under a class node of its year. Only
+    // the years that have a node are read (the current one when only it is loaded).
+    QStringList marks;
+    QVariantList years;
+    for (int y = 0; y < tree->topLevelItemCount(); ++y) {
+        const QString year = NodeKey(tree->topLevelItem(y)).mid(1);
+        if (allYears || year == CurrentYear) {
+            marks << QStringLiteral("?");
+            years << year;
         }
     }
-    sql += QStringLiteral(" ORDER BY %1").arg(Db::quote(reg.numberColumn));
-    const auto rs = Db::query(DbConnection(), sql, params);
+    const auto classes = marks.isEmpty()
+                             ? std::optional<Db::Recordset>()
+                             : Db::query(DbConnection(),
+                                         QStringLiteral("SELECT DISTINCT localyear, firsttypeindex, secondtypeindex FROM %1 "
+                                                        "WHERE localyear IN (%2) AND filename <> ''")
+                                             .arg(table, marks.join(u',')),
+                                         years);
 
-    if (rs && (!rs->isEmpty() || allRows > 0)) {
-        TreeRecordCount = allRows >= 0 ? allRows : rs->recordCount();
+    if (count.isValid() && count.toInt() > 0) {
+        TreeRecordCount = count.toInt();
         ShowTreeCount(c.Frame4, TreeCountPrefix, TreeRecordCount);
-
-        // Leaves are gathered per class and added in one step per class: far faster than one
-        // insertion per leaf, and the order of the query is kept within each class.
-        const QHash<QString, QTreeWidgetItem*> classes = classNodes(tree);
-        QHash<QTreeWidgetItem*, QList<QTreeWidgetItem*>> leaves;
-        QList<QTreeWidgetItem*> parents;
-        const QIcon image = TreeImage(4);
-        for (int r = 0; r < rs->recordCount(); ++r) {
-            const auto& row = rs->row(r);
-            const QString name = row[1].toString();
-            if (name.isEmpty())
-                continue;
+    } else if (count.isValid()) {
+        TreeRecordCount = 0;
+    }
+    tree->setProperty(kLeafTable, reg.table);
+    tree->setProperty(kLeafNumberColumn, reg.numberColumn);
+    hookLeafMaking(tree);
+    if (classes) {
+        const QHash<QString, QTreeWidgetItem*> nodes = classNodes(tree);
+        for (int r = 0; r < classes->recordCount(); ++r) {
+            const auto& row = classes->row(r);
             bool typeOk = false;
             bool classOk = false;
-            const int t = row[3].toInt(&typeOk);
-            const int cls = row[4].toInt(&classOk);
-            QTreeWidgetItem* parent =
-                typeOk && classOk ? classes.value(ClassNodeKey(t, cls, row[5].toString())) : nullptr;
-            if (!parent)
+            const int t = row[1].toInt(&typeOk);
+            const int cls = row[2].toInt(&classOk);
+            if (!typeOk || !classOk)
                 continue;
-            QTreeWidgetItem* leaf = makeLeaf(row[0].toLongLong(), name, row[2].toString(), image);
-            auto it = leaves.find(parent);
-            if (it == leaves.end()) {
-                parents << parent;
-                it = leaves.insert(parent, {});
+            const QString year = row[0].toString();
+            if (QTreeWidgetItem* node = nodes.value(ClassNodeKey(t, cls, year))) {
+                node->setData(0, PendingLeavesRole, QVariantList{year, t, cls});
+                node->setChildIndicatorPolicy(QTreeWidgetItem::ShowIndicator);
             }
-            it->append(leaf);
         }
-        for (QTreeWidgetItem* parent : parents)
-            parent->addChildren(leaves.value(parent));
-    } else if (rs) {
-        TreeRecordCount = 0;
     }
 
     if (QTreeWidgetItem* year = FindNode(tree, YearNodeKey(CurrentYear)))
@@ -277,9 +279,63 @@ QTreeWidgetItem* AddRecordLeaf(QTreeWidgetItem* classNode, qint64 rowid, const Q
 {
     if (!classNode)
         return nullptr;
+    EnsureRecordLeaves(classNode);
+    // The row itself may have been read with the others (it is stored already): the new leaf
+    // goes last, as it always did.
+    for (int i = classNode->childCount() - 1; i >= 0; --i)
+        if (IsRecordLeaf(classNode->child(i)) && LeafRecordId(classNode->child(i)) == rowid)
+            delete classNode->takeChild(i);
     QTreeWidgetItem* leaf = makeLeaf(rowid, fileName, number, TreeImage(4));
     classNode->addChild(leaf);
     return leaf;
+}
+
+void EnsureRecordLeaves(QTreeWidgetItem* classNode)
+{
+    if (!classNode)
+        return;
+    const QVariantList place = classNode->data(0, PendingLeavesRole).toList();
+    QTreeWidget* tree = classNode->treeWidget();
+    if (place.size() != 3 || !tree)
+        return;
+    classNode->setData(0, PendingLeavesRole, QVariant());
+    classNode->setChildIndicatorPolicy(QTreeWidgetItem::DontShowIndicatorWhenChildless);
+    const QString number = Db::quote(tree->property(kLeafNumberColumn).toString());
+    const auto rs = Db::query(DbConnection(),
+                              QStringLiteral("SELECT rowid, filename, %1 FROM %2 WHERE localyear = ? AND firsttypeindex = ? "
+                                             "AND secondtypeindex = ? AND filename <> '' ORDER BY %1, rowid")
+                                  .arg(number, Db::quote(tree->property(kLeafTable).toString())),
+                              place);
+    if (!rs)
+        return;
+    QList<QTreeWidgetItem*> leaves;
+    leaves.reserve(rs->recordCount());
+    const QIcon image = TreeImage(4);
+    for (int r = 0; r < rs->recordCount(); ++r) {
+        const auto& row = rs->row(r);
+        leaves << makeLeaf(row[0].toLongLong(), row[1].toString(), row[2].toString(), image);
+    }
+    // Leaves added before (none, unless a caller added one) stay after the stored ones.
+    const QList<QTreeWidgetItem*> earlier = classNode->takeChildren();
+    classNode->addChildren(leaves);
+    classNode->addChildren(earlier);
+}
+
+bool HasChildNodes(const QTreeWidgetItem* item)
+{
+    return item && (item->childCount() > 0 || item->data(0, PendingLeavesRole).isValid());
+}
+
+void EnsureAllRecordLeaves(QTreeWidget* tree)
+{
+    if (!tree)
+        return;
+    for (int y = 0; y < tree->topLevelItemCount(); ++y) {
+        QTreeWidgetItem* year = tree->topLevelItem(y);
+        for (int t = 0; t < year->childCount(); ++t)
+            for (int c = 0; c < year->child(t)->childCount(); ++c)
+                EnsureRecordLeaves(year->child(t)->child(c));
+    }
 }
 
 bool LoadTypeTree(QTreeWidget* tree, QComboBox* typeCombo, const QString& typeSection, const QString& classSection,

@@ -8,6 +8,11 @@
 // and type 11 class 0 never meet). Build them only through the functions below. Record leaves
 // have no key; they carry the row's identity (rowid), file name and number in item data, and
 // their text "name【number】" is only shown.
+//
+// Record leaves are made when their class node is first expanded (or when code needs them:
+// EnsureRecordLeaves), so a register of any size opens at once; until then a class node that
+// has records shows the expand mark only. The tree looks the same as with every leaf made at
+// load: the same leaves in the same order.
 #include "registers/common/RegisterInfo.h"
 
 #include <QIcon>
@@ -31,6 +36,7 @@ enum ClassTreeRole : int {
     RecordIdRole,                // record leaves: the row's rowid (qint64; -1 when unknown)
     RecordNameRole,              // record leaves: the file name
     RecordNumberRole,            // record leaves: the record number
+    PendingLeavesRole,           // class nodes whose leaves are not made yet: {year, type, class}
 };
 
 QString YearNodeKey(const QString& year);
@@ -48,9 +54,16 @@ bool IsRecordLeaf(const QTreeWidgetItem* item);
 qint64 LeafRecordId(const QTreeWidgetItem* item);
 QString LeafRecordName(const QTreeWidgetItem* item);
 QString LeafRecordNumber(const QTreeWidgetItem* item);
-// Appends a record leaf as the last child of classNode; nullptr when classNode is nullptr.
+// Appends a record leaf as the last child of classNode (its other leaves made first; a leaf of
+// the same row made with them gives way); nullptr when classNode is nullptr.
 QTreeWidgetItem* AddRecordLeaf(QTreeWidgetItem* classNode, qint64 rowid, const QString& fileName,
                                const QString& number);
+// Makes the record leaves of a class node whose leaves are still to be made (nothing otherwise).
+void EnsureRecordLeaves(QTreeWidgetItem* classNode);
+// Whether a node has child nodes, made or still to be made.
+bool HasChildNodes(const QTreeWidgetItem* item);
+// Makes every leaf still to be made in the tree.
+void EnsureAllRecordLeaves(QTreeWidget* tree);
 
 // Builds the year, type and class nodes of a register from kd.ini and fills the type combo with
 // the type names (list position = type position), leaving no type chosen and emitting no signal. The tree must be empty. Shows "错误" when the
@@ -73,7 +86,8 @@ struct RecordTreeControls {
 };
 
 // Builds the incoming tree with one leaf per row of infile ("ALL" years or the current year's
-// rows), the record count in Frame4's title, the current year expanded. TreeRecordCount and
+// rows; the leaves are made when their class node is expanded), the record count in Frame4's
+// title, the current year expanded. TreeRecordCount and
 // TreeCountPrefix receive the count and the caption prefix. Returns false when a failure of
 // the type tree, or a stored type position outside the type list, ended it early.
 bool LoadInceptTree(const RecordTreeControls& controls, int& TreeRecordCount, QString& TreeCountPrefix);

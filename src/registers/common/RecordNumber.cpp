@@ -91,22 +91,28 @@ bool registerShown()
     return false;
 }
 
+// Whether the table holds the trimmed number; none when the query fails (error filled).
+std::optional<bool> storedNumber(const RegisterInfo& reg, const QString& number, Db::Error* error)
+{
+    const QString sql = QStringLiteral("SELECT 1 FROM %1 WHERE %2 = ? LIMIT 1").arg(Db::quote(reg.table), Db::quote(reg.numberColumn));
+    Db::Error err;
+    const auto rs = Db::query(DbConnection(), sql, {number.trimmed()}, &err);
+    if (!rs) {
+        if (error)
+            *error = err;
+        return std::nullopt;
+    }
+    return !rs->isEmpty();
+}
+
 }  // namespace
 
 bool IsNumberTaken(const RegisterInfo& reg, const QString& number, Db::Error* error)
 {
     if (GetStatusText(2) == QStringLiteral("浏览记录"))
         return false;
-    const QString sql = QStringLiteral("SELECT 1 FROM %1 WHERE %2 = ? LIMIT 1")
-                            .arg(Db::quote(reg.table), Db::quote(reg.numberColumn));
-    Db::Error err;
-    const auto rs = Db::query(DbConnection(), sql, {number.trimmed()}, &err);
-    if (!rs) {
-        if (error)
-            *error = err;
-        return false;
-    }
-    if (rs->isEmpty())
+    const std::optional<bool> stored = storedNumber(reg, number, error);
+    if (!stored || !*stored)
         return false;
     Dialogs::msgBox(QStringLiteral("编号验证错误：\r该编号已被占用，请检查最大编号！"), Dialogs::Style::Exclamation,
                     QStringLiteral("错误"));
@@ -119,6 +125,7 @@ std::optional<NumberRange> GetClassNumberRange(QTreeWidget* tree, const QString&
     QTreeWidgetItem* node = FindNode(tree, classNodeKey);
     if (!node)
         return std::nullopt;
+    EnsureRecordLeaves(node);
     const QString around = ReadIni(kNoRule, QStringLiteral("AroundSetNo")).toLower();
     const int leaves = node->childCount();
 
@@ -202,22 +209,33 @@ QString ComposeRecordNumber(const QString& prefix, const QString& linkSymbol, co
 }
 
 QString MakeRecordNumber(const RegisterInfo& reg, QTreeWidget* tree, const QString& classNodeKey, int typePos,
-                         int classPos, const QString& noStartText)
+                         int classPos, const QString& noStartText, bool skipStored)
 {
     const auto range = GetClassNumberRange(tree, classNodeKey);
     const int max = range ? range->Max : 0;
-    const auto serial = TextValues::toInt16(max + TextValues::leadingValue(noStartText.trimmed()) + 1);
+    const double first = max + TextValues::leadingValue(noStartText.trimmed()) + 1;
     const QString yearPart = InsertYearInNumber()
                                  ? QStringLiteral("(") + QString::number(Clock::today().year()).rightJustified(4, u'0') + u')'
                                  : QString();
-    const auto padded = serial ? PadSerial(QString::number(*serial)) : std::nullopt;
     const QString prefix =
         ReadIni(QStringLiteral("No-Style"), reg.noStylePrefix + QString::number(typePos) + u'-' + QString::number(classPos));
     CachedLinkSymbol = ReadIni(kNoRule, QStringLiteral("LinkSymbol"));
     CachedEndSymbol = ReadIni(kNoRule, QStringLiteral("NoEndSymbol"));
-    if (!padded)
-        return {};
-    return ComposeRecordNumber(prefix, CachedLinkSymbol, yearPart, *padded, CachedEndSymbol);
+    for (double next = first;; ++next) {
+        // A serial beyond 16 bits or beyond the configured width ends the search: no number.
+        const auto serial = TextValues::toInt16(next);
+        const auto padded = serial ? PadSerial(QString::number(*serial)) : std::nullopt;
+        if (!padded)
+            return {};
+        const QString number = ComposeRecordNumber(prefix, CachedLinkSymbol, yearPart, *padded, CachedEndSymbol);
+        if (!skipStored || !NumberStored(reg, number))
+            return number;
+    }
+}
+
+bool NumberStored(const RegisterInfo& reg, const QString& number)
+{
+    return storedNumber(reg, number, nullptr).value_or(false);
 }
 
 QString NextRecordNumber(const RegisterInfo& reg, int typePos, int classPos, Db::Error* error)

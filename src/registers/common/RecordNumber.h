@@ -56,8 +56,15 @@ QString ComposeRecordNumber(const QString& prefix, const QString& linkSymbol, co
 // [No-Style] prefix of reg's type typePos and class classPos, the link symbol, the year of
 // today in brackets when inserted, and the end symbol. Empty when the serial does not fit
 // NoDigitsCount digits (or 16 bits): a number without its serial is never proposed.
+//
+// skipStored: a number the register's table already holds is never proposed; the serial then
+// moves on to the first number that is free (a record of another year, or typed by hand, may
+// hold the number the class's leaves call for).
 QString MakeRecordNumber(const RegisterInfo& reg, QTreeWidget* tree, const QString& classNodeKey, int typePos,
-                         int classPos, const QString& noStartText);
+                         int classPos, const QString& noStartText, bool skipStored = false);
+
+// Whether the register's table holds the number (trimmed), silently; false when the query fails.
+bool NumberStored(const RegisterInfo& reg, const QString& number);
 
 // The next automatic number of a class as the register window proposes it (largest serial of
 // the class's records of the current year, plus 1), read from the database without a register

@@ -45,6 +45,7 @@ RecordWindowBase::Kind frmInfile::incomingKind()
     k.numberField = 0;
     k.nameField = 5;
     k.thirdKeyField = 2;
+    k.thirdKeyColumn = QStringLiteral("issuedepart");
     k.modifyTab = 1;
     k.modifyEnablesRemoveLink = true;
     k.templateKind = 1;
@@ -56,6 +57,10 @@ RecordWindowBase::Kind frmInfile::incomingKind()
     k.requiredFields = {0, 1, 2, 3, 4, 5, 7};
     k.trimmedRequiredFields = {0, 2, 5};  // number, sending unit, file name
     k.requiredMessageBlanks = 6;
+    k.columnWidths = {{QStringLiteral("filename"), 200, QStringLiteral("文件名称")},
+                      {QStringLiteral("SecretLevel"), 20, QStringLiteral("密级")},
+                      {QStringLiteral("UrgentLevel"), 20, QStringLiteral("加急")},
+                      {QStringLiteral("Attachments"), 255, QStringLiteral("链接文件")}};
     return k;
 }
 

@@ -51,6 +51,7 @@ RecordWindowBase::Kind frmOutfile::outgoingKind()
     k.numberField = 0;
     k.nameField = 5;
     k.thirdKeyField = 4;  // main recipients
+    k.thirdKeyColumn = QStringLiteral("inceptunit");
     k.modifyTab = 2;
     k.modifyEnablesRemoveLink = false;  // a click on a list item enables it
     k.templateKind = 2;
@@ -63,6 +64,13 @@ RecordWindowBase::Kind frmOutfile::outgoingKind()
     // Number, main recipients, file name and copies are stored trimmed.
     k.trimmedRequiredFields = {0, 4, 5, 7};
     k.requiredMessageBlanks = 3;
+    // Entering a field leaves its text as it is, except in the fields 4, 10 and 14 (see
+    // onFieldGotFocus).
+    k.selectAllOnFocus = false;
+    k.columnWidths = {{QStringLiteral("filename"), 200, QStringLiteral("文件名称")},
+                      {QStringLiteral("secretlevel"), 20, QStringLiteral("密级")},
+                      {QStringLiteral("urgentlevel"), 20, QStringLiteral("加急")},
+                      {QStringLiteral("Attachments"), 255, QStringLiteral("链接文件")}};
     return k;
 }
 
@@ -207,9 +215,6 @@ void frmOutfile::setUpEnterWalk()
     w->setEnterNext(txtInput[23], rtbBrief);
     w->setEnterNext(txtInput[11], cobFileType);
     w->setEnterNext(txtInput[12], nullptr);
-    // These fields select their default themselves (see onFieldGotFocus).
-    for (int i : {4, 10, 14})
-        w->setSelectAllOnFocus(txtInput[i], false);
 }
 
 // ---- load ----

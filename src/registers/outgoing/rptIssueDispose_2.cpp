@@ -6,6 +6,8 @@
 #include "registers/outgoing/IssueLists.h"
 #include "shell/Windows.h"
 
+#include <algorithm>
+
 namespace {
 
 using modGeneral::TextValues::leadingValue;
@@ -130,7 +132,8 @@ void fillAnnexRows(Report::Section& band, const Report::Row& row)
 }
 
 // Columns A, B and C: the first main unit; the second main unit (heading "主送:") or else the
-// first copy unit; the next copy unit. Units beyond the grid appear only in the two lists.
+// first copy unit; the next copy unit. Column A is a main unit's only, so without main units
+// the copy units start in column B. Units beyond the grid appear only in the two lists.
 void fillReceiptGrid(Report::Section& band, const Report::Row& row, int pages)
 {
     const QStringList mainUnits = UnitItems(row.text(QStringLiteral("inceptunit")));
@@ -151,6 +154,7 @@ void fillReceiptGrid(Report::Section& band, const Report::Row& row, int pages)
         grid[next++] = {mainUnits[i], countFor(mainCounts, i)};
     if (mainUnits.size() > 1)
         cell(band, "Label16").caption = QStringLiteral("主送:");
+    next = std::max(next, 1);
     for (int i = 0; i < copyUnits.size() && next < kReceiptColumnCount; ++i)
         grid[next++] = {copyUnits[i], countFor(copyCounts, i)};
 

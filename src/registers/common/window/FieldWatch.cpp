@@ -50,6 +50,17 @@ void FieldWatch::focusField(QWidget* target)
     target->setFocus(Qt::TabFocusReason);
 }
 
+void FieldWatch::whileFocused(QLineEdit* edit, void (QLineEdit::*action)())
+{
+    QPointer<QLineEdit> e(edit);
+    QMetaObject::invokeMethod(
+        this, [e, action] {
+            if (e && e->hasFocus())
+                (e.data()->*action)();
+        },
+        Qt::QueuedConnection);
+}
+
 void FieldWatch::sendFocusBack(QWidget* field, bool selectAll)
 {
     QPointer<QWidget> f(field);
@@ -89,17 +100,16 @@ bool FieldWatch::eventFilter(QObject* watched, QEvent* event)
         auto* fe = static_cast<QFocusEvent*>(event);
         if (fe->reason() == Qt::ActiveWindowFocusReason || fe->reason() == Qt::PopupFocusReason)
             break;  // the window came back, the field was never left
+        auto* edit = qobject_cast<QLineEdit*>(watched);
+        const bool selectAll = !m_noSelectAll.value(watched);
+        // A line edit selects its whole text itself when tabbed into; a field that does not select
+        // all leaves its text unselected (queued first, so a selection the window makes stays).
+        if (edit && !selectAll)
+            whileFocused(edit, &QLineEdit::deselect);
         if (onGotFocus)
             onGotFocus(it.value());
-        if (auto* edit = qobject_cast<QLineEdit*>(watched); edit && !m_noSelectAll.value(watched)) {
-            QPointer<QLineEdit> e(edit);
-            QMetaObject::invokeMethod(
-                this, [e] {
-                    if (e && e->hasFocus())
-                        e->selectAll();
-                },
-                Qt::QueuedConnection);
-        }
+        if (edit && selectAll)
+            whileFocused(edit, &QLineEdit::selectAll);
         break;
     }
     case QEvent::FocusOut: {

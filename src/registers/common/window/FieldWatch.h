@@ -18,6 +18,7 @@
 
 #include <functional>
 
+class QLineEdit;
 class QWidget;
 
 class FieldWatch : public QObject
@@ -30,8 +31,9 @@ public:
     void watch(QWidget* field, int index);
     // Enter in from moves to to; to == nullptr: Enter is swallowed and the focus stays.
     void setEnterNext(QWidget* from, QWidget* to);
-    // Whether entering the field selects its whole text (the default); a window that selects
-    // part of a field's text itself in onGotFocus turns it off for that field.
+    // Whether entering the field selects its whole text (the default). Turned off, the field's
+    // text is left unselected, also when tabbed into; a window may still select part of it in
+    // onGotFocus.
     void setSelectAllOnFocus(QWidget* field, bool selectAll);
 
     std::function<void(int index)> onGotFocus;
@@ -50,6 +52,9 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // Runs action on edit from a queued call, if edit still has the focus then.
+    void whileFocused(QLineEdit* edit, void (QLineEdit::*action)());
+
     QHash<QObject*, int> m_index;
     QHash<QObject*, QPointer<QWidget>> m_next;
     QHash<QObject*, bool> m_enterWatched;

@@ -117,6 +117,32 @@ void selectListIndex(QComboBox* combo, int index, const std::function<void()>& h
         handler();
 }
 
+namespace {
+const char* const kChosen = "lkChosen";
+}
+
+void trackListChoice(QComboBox* combo)
+{
+    combo->setProperty(kChosen, combo->currentIndex());
+    QObject::connect(combo, &QComboBox::currentIndexChanged, combo, [combo](int i) { combo->setProperty(kChosen, i); });
+    QObject::connect(combo, &QComboBox::activated, combo, [combo](int i) { combo->setProperty(kChosen, i); });
+    if (QLineEdit* edit = combo->lineEdit())
+        QObject::connect(edit, &QLineEdit::textEdited, combo, [combo] { combo->setProperty(kChosen, -1); });
+}
+
+int listPosition(const QComboBox* combo)
+{
+    const QVariant chosen = combo->property(kChosen);
+    return chosen.isValid() ? chosen.toInt() : combo->currentIndex();
+}
+
+void setTypedText(QComboBox* combo, const QString& text)
+{
+    combo->setCurrentIndex(-1);
+    combo->setEditText(text);
+    combo->setProperty(kChosen, -1);
+}
+
 QDateTime parseFieldDate(const QString& text)
 {
     static const QRegularExpression re(QStringLiteral(

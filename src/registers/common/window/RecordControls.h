@@ -33,6 +33,14 @@ void clearStoredText(QComboBox* combo);
 // also when the combo already showed that position (Qt emits no change then).
 void selectListIndex(QComboBox* combo, int index, const std::function<void()>& handler);
 
+// Editable combos: the list position chosen from the list, which typing into the combo ends
+// (Qt keeps currentIndex while the text is edited). trackListChoice() arms a combo once;
+// listPosition() gives the chosen position, or -1 when the text was typed or none was chosen.
+void trackListChoice(QComboBox* combo);
+int listPosition(const QComboBox* combo);
+// Shows text in an editable combo with no list entry chosen.
+void setTypedText(QComboBox* combo, const QString& text);
+
 // A date typed into a date field: "yyyy-MM-dd", "yyyy/M/d", "yyyy.M.d", "yyyy年M月d日",
 // each optionally followed by a blank and "H:mm" or "H:mm:ss". Invalid when not a date.
 QDateTime parseFieldDate(const QString& text);

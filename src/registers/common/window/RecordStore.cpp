@@ -42,21 +42,42 @@ bool insertRow(const QSqlDatabase& db, const QString& table, const Row& row, qin
 bool replaceRow(const QSqlDatabase& db, const QString& table, qint64 oldRowid, const Row& row, qint64* newRowid,
                 Db::Error* error)
 {
+    return replaceKeyedRow(db, table, oldRowid, {}, row, newRowid, error) == Replaced::Done;
+}
+
+Replaced replaceKeyedRow(const QSqlDatabase& db, const QString& table, qint64 oldRowid, const Row& keys,
+                         const Row& row, qint64* newRowid, Db::Error* error)
+{
     Db::Transaction t(db);
     if (!t.ok()) {
         failTransaction(error);
-        return false;
+        return Replaced::Failed;
+    }
+    if (!keys.isEmpty()) {
+        QStringList columns;
+        for (const Field& k : keys)
+            columns << Db::quote(k.column);
+        const auto stored = Db::query(db, QStringLiteral("SELECT ") + columns.join(u',') + QStringLiteral(" FROM ") +
+                                              Db::quote(table) + QStringLiteral(" WHERE rowid = ?"),
+                                      {oldRowid}, error);
+        if (!stored)
+            return Replaced::Failed;
+        if (stored->isEmpty())
+            return Replaced::RowChanged;
+        for (int c = 0; c < keys.size(); ++c)
+            if (stored->value(0, c).toString().trimmed() != keys[c].value.toString().trimmed())
+                return Replaced::RowChanged;
     }
     if (!Db::exec(db, QStringLiteral("DELETE FROM ") + Db::quote(table) + QStringLiteral(" WHERE rowid = ?"),
                   {oldRowid}, nullptr, error))
-        return false;
+        return Replaced::Failed;
     if (!insert(db, table, row, newRowid, error))
-        return false;
+        return Replaced::Failed;
     if (!t.commit()) {
         failTransaction(error);
-        return false;
+        return Replaced::Failed;
     }
-    return true;
+    return Replaced::Done;
 }
 
 bool copyToLabelTable(const QSqlDatabase& db, const QString& labelTable, const Row& row, Db::Error* error)

@@ -24,6 +24,12 @@ bool insertRow(const QSqlDatabase& db, const QString& table, const Row& row, qin
 // changed. newRowid receives the new row's id.
 bool replaceRow(const QSqlDatabase& db, const QString& table, qint64 oldRowid, const Row& row,
                 qint64* newRowid = nullptr, Db::Error* error = nullptr);
+
+// The replacement of a row that was read earlier: inside the transaction the row oldRowid must
+// still hold keys (each stored value compared trimmed), or nothing is changed.
+enum class Replaced { Done, RowChanged, Failed };
+Replaced replaceKeyedRow(const QSqlDatabase& db, const QString& table, qint64 oldRowid, const Row& keys,
+                         const Row& row, qint64* newRowid = nullptr, Db::Error* error = nullptr);
 // Empties labelTable and puts row in, in one transaction.
 bool copyToLabelTable(const QSqlDatabase& db, const QString& labelTable, const Row& row, Db::Error* error = nullptr);
 

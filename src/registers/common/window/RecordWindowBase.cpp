@@ -88,6 +88,9 @@ void RecordWindowBase::createControls()
     TreeView1->setHeaderHidden(true);
     TreeView1->setColumnCount(1);
     TreeView1->viewport()->installEventFilter(this);
+    // The tree's menu is the main window's tree menu (on the right button's release); a context
+    // menu request over the tree goes no further, so the window's own menu never covers it.
+    TreeView1->setContextMenuPolicy(Qt::PreventContextMenu);
     cmdRefresh = new QPushButton(QStringLiteral("刷新(查询时使用）"), Frame4);
     named(cmdRefresh, QStringLiteral("cmdRefresh"));
     cmdRefresh->hide();
@@ -126,6 +129,8 @@ void RecordWindowBase::createControls()
         named(e, QStringLiteral("txtInput(%1)").arg(i));
         txtInput << e;
         m_fieldWatch->watch(e, i);
+        if (!m_kind.selectAllOnFocus)
+            m_fieldWatch->setSelectAllOnFocus(e, false);
     }
     txtNoStart = new QLineEdit(Frame1);
     named(txtNoStart, QStringLiteral("txtNoStart"));
@@ -279,11 +284,13 @@ void RecordWindowBase::connectHandlers()
     });
     connect(chkAutoNo, &QCheckBox::toggled, this, [this] { chkAutoNo_Click(); });
     connect(TreeView1, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* item) { TreeView1_NodeClick(item); });
-    connect(lvw, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* item) { lvw_ItemClick(item); });
-    connect(lvw, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem* item) {
-        lvw_ItemClick(item);
-        lvw_DblClick();
-    });
+    if (m_kind.linkedFiles) {
+        connect(lvw, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* item) { lvw_ItemClick(item); });
+        connect(lvw, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem* item) {
+            lvw_ItemClick(item);
+            lvw_DblClick();
+        });
+    }
     connect(cmdSave, &QPushButton::clicked, this, &RecordWindowBase::cmdSave_Click);
     connect(cmdAdd, &QPushButton::clicked, this, &RecordWindowBase::cmdAdd_Click);
     connect(cmdClose, &QPushButton::clicked, this, &RecordWindowBase::cmdClose_Click);
@@ -298,7 +305,12 @@ void RecordWindowBase::connectHandlers()
         FocusedFieldIndex = index;
         onFieldGotFocus(index);
     };
-    m_fieldWatch->onLostFocus = [this](int index) { onFieldLostFocus(index); };
+    // Checks on leaving a field act only while the fields take typing: a browsed record cannot
+    // be corrected, so a check must not hold the focus in it.
+    m_fieldWatch->onLostFocus = [this](int index) {
+        if (!RecordControls::isLocked(txtInput[index]))
+            onFieldLostFocus(index);
+    };
 }
 
 // ---- tree ----
@@ -306,6 +318,15 @@ void RecordWindowBase::connectHandlers()
 QTreeWidgetItem* RecordWindowBase::nodeByKey(const QString& key) const
 {
     return FindNode(TreeView1, key);
+}
+
+bool RecordWindowBase::isFieldLocked(const QWidget* control) const
+{
+    // A combo's line edit or list belongs to the combo, which carries the lock.
+    for (const QWidget* w = control; w && w != this; w = w->parentWidget())
+        if (RecordControls::isLocked(w))
+            return true;
+    return false;
 }
 
 QTreeWidgetItem* RecordWindowBase::addRecordLeaf(int typeIndex, int classIndex, const QString& year, qint64 rowid,
@@ -340,7 +361,7 @@ void RecordWindowBase::TreeView1_NodeClick(QTreeWidgetItem* item)
 void RecordWindowBase::TreeView1_MouseUp(Qt::MouseButton button)
 {
     const QTreeWidgetItem* selected = TreeView1->currentItem();
-    if (selected && selected->isSelected() && selected->childCount() == 0)
+    if (selected && selected->isSelected() && !HasChildNodes(selected))
         return;
     // The main window's tree menu acts on the tree of its active child window.
     if (button == Qt::RightButton && MainWindow)
@@ -352,7 +373,7 @@ void RecordWindowBase::TreeView1_MouseUp(Qt::MouseButton button)
 
 QString RecordWindowBase::linkString()
 {
-    // Links that do not fit are dropped after the overflow message; the record is kept.
+    // Only for a record already stored, whose links fit their column.
     return BuildLinkString(lvw).value_or(QString());
 }
 
@@ -414,7 +435,12 @@ void RecordWindowBase::cmdRemoveLink_Click()
             // One of the record's own copies (inside its own rf folder): it goes with its link.
             if (Dialogs::askYes(QStringLiteral("移除操作将删除备份在Ledgerkeeper文件夹中的相应文件，继续？") + blanks(4),
                                 Dialogs::Style::ExclamationYesNo, QStringLiteral("提示"), this)) {
-                DeleteLinkedCopy(link, recordNumber());
+                // A stored record still lists the file until its save commits; a new record's
+                // copy belongs to no stored record and goes at once.
+                if (modifyingStoredRecord())
+                    m_droppedCopies.append({link, recordNumber()});
+                else
+                    DeleteLinkedCopy(link, recordNumber());
                 delete item;
             }
         } else {
@@ -505,6 +531,7 @@ void RecordWindowBase::enterNewMode()
 {
     BrowsingRecord = false;
     m_viewedRowId = -1;
+    m_droppedCopies.clear();  // an abandoned edit keeps its record's copies
     cmdSave->setEnabled(true);
     cmdPrintLabel->setEnabled(false);
     cmdAdd->setEnabled(true);
@@ -537,7 +564,8 @@ void RecordWindowBase::finishNewRecord()
     rtbResult->clear();
     lvw->clear();
     cmdAddLink->setEnabled(true);
-    SSTab1->setCurrentIndex(0);
+    if (m_kind.firstTabOnNewRecord)
+        SSTab1->setCurrentIndex(0);
     SetStatusText(2, kNewText);
     ModifyMode = false;
     txtNoStart->setText(QStringLiteral("0"));
@@ -546,7 +574,7 @@ void RecordWindowBase::finishNewRecord()
 QString RecordWindowBase::proposedNumber()
 {
     // The class node of the type and class on screen (the hidden boxes once a type was chosen);
-    // the number's prefix always follows the combos.
+    // the number's prefix always follows the combos. A number already stored is never proposed.
     int typePos = cobFileType->currentIndex();
     int classPos = cobFileClass->currentIndex();
     if (TextValues::numericValue(txtTypeListIndex->text())) {
@@ -554,7 +582,7 @@ QString RecordWindowBase::proposedNumber()
         classPos = hiddenClassIndex();
     }
     return MakeRecordNumber(*m_kind.reg, TreeView1, ClassNodeKey(typePos, classPos, CurrentYear),
-                            cobFileType->currentIndex(), cobFileClass->currentIndex(), txtNoStart->text());
+                            cobFileType->currentIndex(), cobFileClass->currentIndex(), txtNoStart->text(), true);
 }
 
 void RecordWindowBase::applyLockedRule()
@@ -596,9 +624,13 @@ void RecordWindowBase::saveScreenRecord()
             return;
         }
     }
-    // 2., 3. The links; without links the record's empty copy folder goes.
+    // 2., 3. The links: links that do not fit their column stop the save after the overflow
+    // message and stay listed; without links the record's empty copy folder goes.
     NumberTaken = false;
-    const QString links = linkString();
+    const std::optional<QString> builtLinks = BuildLinkString(lvw);
+    if (!builtLinks)
+        return;
+    const QString links = *builtLinks;
     if (links.isEmpty())
         removeEmptyCopyFolder();
     // 4. The number must be free (in modify mode apart from the row being replaced).
@@ -626,21 +658,42 @@ void RecordWindowBase::saveScreenRecord()
         SaveTypeIndex = cobFileType->currentIndex();
         SaveClassIndex = cobFileClass->currentIndex();
     }
-    // 8. The row: a new one, or the viewed row replaced in one transaction.
+    // 8. The row: a new one, or the viewed row replaced in one transaction, provided that row
+    // still holds the record that was viewed. A value longer than its column stores nothing.
     const RecordStore::Row row = recordRow(RowUse::Store, year, links);
-    Db::Error error;
-    qint64 rowid = -1;
-    const QString& table = m_kind.reg->table;
-    const bool stored = modify && m_viewedRowId >= 0
-                            ? RecordStore::replaceRow(DbConnection(), table, m_viewedRowId, row, &rowid, &error)
-                            : RecordStore::insertRow(DbConnection(), table, row, &rowid, &error);
-    if (!stored) {
+    const auto saveFailed = [this](const Db::Error& error) {
         Dialogs::msgBox(QStringLiteral("错误 ") + QString::number(error.number) + QStringLiteral("：") + error.description +
                             QStringLiteral("\r无法保存记录！"),
                         Dialogs::Style::Information, QStringLiteral("提示"), this);
+    };
+    if (const std::optional<Db::Error> overlong = overlongValue(row)) {
+        saveFailed(*overlong);
+        return;
+    }
+    Db::Error error;
+    qint64 rowid = -1;
+    const QString& table = m_kind.reg->table;
+    bool stored = false;
+    if (modify && m_viewedRowId >= 0) {
+        RecordStore::Row keys{{m_kind.nameColumn, ModifyKeys.value(0)}, {m_kind.reg->numberColumn, ModifyKeys.value(1)}};
+        if (!m_kind.thirdKeyColumn.isEmpty())
+            keys << RecordStore::Field{m_kind.thirdKeyColumn, ModifyKeys.value(2)};
+        const RecordStore::Replaced replaced =
+            RecordStore::replaceKeyedRow(DbConnection(), table, m_viewedRowId, keys, row, &rowid, &error);
+        if (replaced == RecordStore::Replaced::RowChanged) {
+            rowChangedMessage();
+            return;
+        }
+        stored = replaced == RecordStore::Replaced::Done;
+    } else {
+        stored = RecordStore::insertRow(DbConnection(), table, row, &rowid, &error);
+    }
+    if (!stored) {
+        saveFailed(error);
         return;
     }
     setViewedRowId(rowid);
+    deleteDroppedCopies();
     // 9. The tree: a new leaf under the class node of the record's own year, or a rebuild.
     const QString number = txtInput[m_kind.numberField]->text().trimmed();
     const QString name = txtInput[m_kind.nameField]->text().trimmed();
@@ -687,9 +740,48 @@ void RecordWindowBase::saveScreenRecord()
     ModifyMode = false;
 }
 
+void RecordWindowBase::rowChangedMessage()
+{
+    Dialogs::msgBox(QStringLiteral("保存错误：\r正在修改的记录已被更改或删除，修改未保存！\r请重新调入该记录后再修改。") +
+                        blanks(m_kind.requiredMessageBlanks),
+                    Dialogs::Style::Exclamation, QStringLiteral("保存"), this);
+}
+
+bool RecordWindowBase::modifyingStoredRecord() const
+{
+    return ModifyMode && m_modifyRowId >= 0;
+}
+
+std::optional<Db::Error> RecordWindowBase::overlongValue(const RecordStore::Row& row) const
+{
+    for (const Kind::ColumnWidth& limit : m_kind.columnWidths) {
+        const QString value = RecordStore::valueOf(row, limit.column).toString();
+        if (value.size() > limit.width) {
+            Db::Error error;
+            error.number = -1;
+            error.description = limit.caption + QStringLiteral("的内容超过了 ") + QString::number(limit.width) +
+                                QStringLiteral(" 个字符");
+            return error;
+        }
+    }
+    return std::nullopt;
+}
+
+void RecordWindowBase::deleteDroppedCopies()
+{
+    const QList<LinkItem> kept = LinkListItems(lvw);
+    for (const auto& [link, number] : std::as_const(m_droppedCopies)) {
+        if (!kept.contains(link))
+            DeleteLinkedCopy(link, number);
+        RemoveRecordFolder(number);  // only when it is left empty
+    }
+    m_droppedCopies.clear();
+}
+
 std::optional<Db::Recordset> RecordWindowBase::beginView(const QString& name, const QString& number)
 {
     BrowsingRecord = true;
+    m_droppedCopies.clear();  // an abandoned edit keeps its record's copies
     lvw->clear();
     auto rs = lookupRecord(name, number);
     if (!rs || rs->isEmpty())
@@ -736,6 +828,7 @@ void RecordWindowBase::ModifyRecord()
     ModifyKeys = {txtInput[m_kind.nameField]->text().trimmed(), txtInput[m_kind.numberField]->text().trimmed(),
                   txtInput[m_kind.thirdKeyField]->text().trimmed()};
     m_modifyRowId = m_viewedRowId;
+    m_droppedCopies.clear();
     SetStatusText(2, kModifyText);
     ModifyMode = true;
     cmdSave->setEnabled(true);
@@ -743,7 +836,9 @@ void RecordWindowBase::ModifyRecord()
     cmdAddLink->setEnabled(true);
     if (m_kind.modifyEnablesRemoveLink)
         cmdRemoveLink->setEnabled(true);
-    SSTab1->setCurrentIndex(m_kind.modifyTab);
+    if (m_kind.modifyTab >= 0)
+        SSTab1->setCurrentIndex(m_kind.modifyTab);
+    onModifyStarted();
 }
 
 void RecordWindowBase::mouseReleaseEvent(QMouseEvent* e)
@@ -771,7 +866,8 @@ void RecordWindowBase::contextMenuEvent(QContextMenuEvent* e)
 void RecordWindowBase::cmdSave_Click()
 {
     saveRecord();
-    SSTab1->setCurrentIndex(0);
+    if (m_kind.firstTabOnNewRecord)
+        SSTab1->setCurrentIndex(0);
 }
 
 void RecordWindowBase::cmdAdd_Click()
@@ -841,6 +937,8 @@ RecordWindowBase::PrintOutcome RecordWindowBase::runPrintCommand()
             RecordPrinting::PrintRecordToWord(fields, templatePath, m_kind.reg->labelTable, false);
             frame->show();
         }
+    } else if (m_kind.otherStylesPrintLayout) {
+        outcome = printLayout(style);
     } else {
         noTemplateMessage();
         outcome = noTemplate;

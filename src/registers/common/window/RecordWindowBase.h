@@ -1,7 +1,9 @@
 #pragma once
 // RecordWindowBase: what the incoming (frmInfile) and outgoing (frmOutfile) register windows
 // share. A register window derives from it, lays its controls out, and implements the record
-// routines (new record, number, save, view, report layouts) as the hooks below.
+// routines (new record, number, save, view, report layouts) as the hooks below. The drawing
+// window (frmDrawing) uses its lifecycle, modify command, print dispatch, modes and row writes,
+// and turns off through Kind what it has not (linked files, the class tree).
 //
 // The base creates the controls both windows have, under their names (object name = member
 // name; the field array as "txtInput(0)" …), and runs the handlers that behave alike:
@@ -104,7 +106,8 @@ public:
         int numberField = 0;           // the record number's field
         int nameField = 5;             // the file name's field
         int thirdKeyField = 2;         // the third modify key (sending unit / main recipients)
-        int modifyTab = 1;             // tab shown by the modify command
+        QString thirdKeyColumn;        // its column ("issuedepart"); empty: a modify save checks two keys
+        int modifyTab = 1;             // tab shown by the modify command (-1: the tab stays)
         bool modifyEnablesRemoveLink = true;
         int templateKind = 1;          // PrintWithTemplate kind
         QString wordTemplateKey;       // [Report] key of the document template path ("In_T")
@@ -118,6 +121,25 @@ public:
         QList<int> requiredFields;
         QList<int> trimmedRequiredFields;
         int requiredMessageBlanks = 6;  // trailing blanks of the missing-field message
+        // Whether entering a field selects its whole text (a window may select part of some
+        // fields itself in onFieldGotFocus).
+        bool selectAllOnFocus = true;
+        // The widest texts the record table's columns take; a save with a longer value is
+        // refused and stores nothing.
+        struct ColumnWidth {
+            QString column;
+            int width = 0;     // characters
+            QString caption;   // the value's name in the refusal message
+        };
+        QList<ColumnWidth> columnWidths;
+        // The link list: lvw lists linked files (click, double click open them). A window that
+        // uses lvw for rows of its own turns this off and handles the list itself.
+        bool linkedFiles = true;
+        // A new record and a save bring tab 0 to the front (else the shown tab stays).
+        bool firstTabOnNewRecord = true;
+        // Print styles other than the two templates print the window's layout through
+        // printLayout() (else only "style1"/"style2" do, and any other style reports no template).
+        bool otherStylesPrintLayout = false;
     };
 
     // What a row built from the screen is for.
@@ -186,9 +208,14 @@ public:
     // The year, type or class node with key (see ClassTree.h), or nullptr.
     QTreeWidgetItem* nodeByKey(const QString& key) const;
 
+    // Whether control (a field of this window, or a part of one, such as the line edit of a
+    // level combo) takes no typing now; the main window's symbol insertion asks it.
+    bool isFieldLocked(const QWidget* control) const;
+
 public Q_SLOTS:
-    // Pressed by other windows (also while hidden or disabled).
-    void cmdRefresh_Click();
+    // Pressed by other windows (also while hidden or disabled). Views the record the query
+    // window chose.
+    virtual void cmdRefresh_Click();
     void cmdPrintLabel_Click();
     // The modify command: from browse mode only.
     void ModifyRecord();
@@ -230,6 +257,10 @@ protected:
     // Focus handlers of txtInput; the base has already set FocusedFieldIndex.
     virtual void onFieldGotFocus(int) {}
     virtual void onFieldLostFocus(int) {}
+    // The last step of the modify command, for the window's own controls.
+    virtual void onModifyStarted() {}
+    // A click on a tree node; the base handles the record leaves of the class tree.
+    virtual void TreeView1_NodeClick(QTreeWidgetItem* item);
 
     // ---- helpers for the derived window ----
     // Load steps shared by both windows: the other register windows are unloaded, the link list
@@ -293,6 +324,8 @@ protected:
                                    const QString& name, const QString& number);
     // Shows the "no print template" message.
     static void noTemplateMessage();
+    // Shows that the row being modified was changed or deleted meanwhile (nothing was saved).
+    void rowChangedMessage();
     // n trailing blanks of a message text.
     static QString blanks(int n);
 
@@ -330,7 +363,6 @@ private:
     void createControls();
     void connectHandlers();
     void lvw_ItemClick(QTreeWidgetItem* item);
-    void TreeView1_NodeClick(QTreeWidgetItem* item);
     void TreeView1_MouseUp(Qt::MouseButton button);
     void txtNoStart_Check();
     QTreeWidgetItem* currentLinkItem() const;
@@ -338,8 +370,18 @@ private:
     void openExternally(const QString& path);
     void hookSubWindow();
 
+    // Whether the record on screen is a stored one being modified (not a new record).
+    bool modifyingStoredRecord() const;
+    // The value of the row that is longer than its column takes, as a save error; none when all fit.
+    std::optional<Db::Error> overlongValue(const RecordStore::Row& row) const;
+    // Deletes the copies whose links were removed from the stored record just saved.
+    void deleteDroppedCopies();
+
     Kind m_kind;
     FieldWatch* m_fieldWatch = nullptr;
+    // Own copies whose links were removed while modifying a stored record, with the number
+    // naming their folder: deleted when the save commits, kept when the edit is abandoned.
+    QList<QPair<modGeneral::LinkItem, QString>> m_droppedCopies;
     qint64 m_viewedRowId = -1;
     qint64 m_modifyRowId = -1;
     int m_currentLinkSerial = 0;

@@ -1,0 +1,191 @@
+// Speed of the drawing register window on tables of 100,000 and 1,000,000 drawing rows, a tenth
+// of them in the current year (2004), over 20 job numbers and 10 specialists (goals at 100,000):
+//   opening the window (tree with every stored drawing's leaf)     goal: under 300 ms
+//   saving a new record (taken-number test, row, leaf, count)      goal: under 30 ms
+//   viewing a record (lookup by its three keys, fields, label copy) goal: under 30 ms
+// The opening is measured with the tree grouped by job number and by specialist (the window
+// opens by job number; the second case adds the regrouping). A category's leaves are read when
+// it is opened: that, the regrouping of an open window and the proposal of the next requisition
+// number (a choice of specialist) are measured beside them.
+#include "RegisterWindowBench.h"
+
+#include "registers/drawing/frmDrawing.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QTreeWidget>
+
+using namespace modGeneral;
+using namespace RegisterWindowBench;
+
+namespace {
+
+constexpr int kJobs = 20;
+constexpr int kSpecialists = 10;
+
+QString requisitionOf(int i)
+{
+    return QStringLiteral("TZ-%1").arg(i + 1, 6, 10, QChar(u'0'));
+}
+
+QVariantList drawingRow(int i, int rows)
+{
+    const int year = i < currentYearRows(rows) ? 2004 : 1995 + (i - currentYearRows(rows)) % 9;
+    return {QStringLiteral("专业%1").arg(i % kSpecialists),
+            QStringLiteral("J%1").arg(i % kJobs),
+            QStringLiteral("S-%1").arg(i),
+            QStringLiteral("图纸%1").arg(i),
+            QStringLiteral("%1-03-01 00:00:00").arg(year),
+            QStringLiteral("施工队#监理"),
+            QStringLiteral("1#2"),
+            i % 50 == 0 ? QStringLiteral("已作废") : QString(),
+            QString::number(year),
+            requisitionOf(i),
+            i % kJobs,
+            i % kSpecialists};
+}
+
+QString listOf(const char* stem, int n)
+{
+    QStringList list;
+    for (int i = 0; i < n; ++i)
+        list << QString::fromUtf8(stem) + QString::number(i);
+    return list.join(u',');
+}
+
+class DrawingInstallation : public Installation
+{
+public:
+    static constexpr const char* kTable = "drawing";
+    static void fillNewRecord(RecordWindowBase* base)
+    {
+        static int serial = 0;
+        auto* w = static_cast<frmDrawing*>(base);
+        w->cobLocal->setCurrentIndex(3);
+        w->cobSpecialist->setCurrentIndex(4);
+        w->txtInput[1]->setText(QStringLiteral("新收图纸"));
+        w->txtInput[3]->setText(QStringLiteral("N-%1").arg(++serial));
+        w->txtInput[9]->setText(QStringLiteral("NEW-%1").arg(serial));
+    }
+
+    explicit DrawingInstallation(int rows = kRows)
+        : Installation(QStringLiteral("frmDrawing"), DrawingRegister(),
+                       QStringLiteral("INSERT INTO drawing (specialist, drawinglocation, drawingno, drawingname, drawingver, "
+                                      "incopy, inpages, indate, inceptunit, inceptcopy, cancellationinfo, localyear, "
+                                      "requisitionno, firsttypeindex, secondtypeindex) "
+                                      "VALUES (?, ?, ?, ?, '第 1 版', '1', '1', ?, ?, ?, ?, ?, ?, ?, ?)"),
+                       drawingRow, rows)
+    {
+        WriteChunkedIni(QStringLiteral("Drawing"), QStringLiteral("DrawingLocal"), listOf("J", kJobs));
+        WriteChunkedIni(QStringLiteral("Drawing"), QStringLiteral("DrawingSpecialist"), listOf("专业", kSpecialists));
+        WriteChunkedIni(QStringLiteral("Drawing"), QStringLiteral("InceptDrawingUnit"), QStringLiteral("施工队,监理"));
+        WriteIni(QStringLiteral("Drawing"), QStringLiteral("DrawingRequisitionNoStyle"), QStringLiteral("TZ-"));
+    }
+    frmDrawing* openDrawing() { return static_cast<frmDrawing*>(open()); }
+};
+
+// Opening the window; state.range(0): grouped by job number (0) or by specialist (1).
+void BM_OpenDrawingWindow(benchmark::State& state)
+{
+    const int rows = static_cast<int>(state.range(1));
+    DrawingInstallation inst(rows);
+    const bool bySpecialist = state.range(0) == 1;
+    int counted = 0;
+    int categories = 0;
+    for (auto _ : state) {
+        frmDrawing* w = inst.openDrawing();
+        if (bySpecialist)
+            w->optLoadStyle[1]->setChecked(true);  // a second load, as a click on the option does
+        state.PauseTiming();
+        counted = w->StoredDrawingCount;
+        categories = w->TreeView1->topLevelItemCount();
+        inst.close();
+        state.ResumeTiming();
+    }
+    if (counted != rows || categories != (bySpecialist ? kSpecialists : kJobs))
+        state.SkipWithError("rows or categories are missing");
+}
+
+// Opening one category: its leaves are read (5,000 of them).
+void BM_ExpandCategory(benchmark::State& state)
+{
+    const int rows = static_cast<int>(state.range(0));
+    DrawingInstallation inst(rows);
+    frmDrawing* w = inst.openDrawing();
+    int i = 0;
+    int leaves = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        w->optLoadStyle_Click();  // every category unread again
+        QTreeWidgetItem* category = w->TreeView1->topLevelItem(i++ % kJobs);
+        state.ResumeTiming();
+        category->setExpanded(true);
+        leaves = category->childCount();
+    }
+    if (leaves != rows / kJobs)
+        state.SkipWithError("leaves are missing");
+}
+
+// Regrouping an open window (a click on the other option).
+void BM_RegroupDrawingTree(benchmark::State& state)
+{
+    const int rows = static_cast<int>(state.range(0));
+    DrawingInstallation inst(rows);
+    frmDrawing* w = inst.openDrawing();
+    int i = 0;
+    for (auto _ : state)
+        w->optLoadStyle[++i % 2]->setChecked(true);
+    if (w->StoredDrawingCount != rows)
+        state.SkipWithError("rows are missing");
+}
+
+void BM_ViewDrawingRecord(benchmark::State& state)
+{
+    const int rows = static_cast<int>(state.range(0));
+    DrawingInstallation inst(rows);
+    frmDrawing* w = inst.openDrawing();
+    int i = 0;
+    for (auto _ : state) {
+        const int row = (i++ * 7919) % rows;
+        QueryRecordName = QStringLiteral("图纸%1").arg(row);
+        QueryRecordNo = QStringLiteral("S-%1").arg(row);
+        QueryRequisitionNo = requisitionOf(row);
+        w->cmdRefresh_Click();
+    }
+    if (GetStatusText(2) != QStringLiteral("浏览记录") || w->lvw->topLevelItemCount() != 2)
+        state.SkipWithError("the record was not shown");
+}
+
+void BM_ProposeRequisitionNo(benchmark::State& state)
+{
+    const int rows = static_cast<int>(state.range(0));
+    DrawingInstallation inst(rows);
+    frmDrawing* w = inst.openDrawing();
+    for (auto _ : state)
+        w->cobSpecialist_Click();
+    if (w->txtInput[9]->text() != requisitionOf(rows))
+        state.SkipWithError("wrong proposal");
+}
+
+constexpr int kMillion = 1000000;
+BENCHMARK(BM_OpenDrawingWindow)
+    ->ArgsProduct({{0, 1}, {kRows, kMillion}})
+    ->ArgNames({"by_specialist", "rows"})
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(2.0);
+BENCHMARK(BM_ExpandCategory)->Arg(kRows)->Arg(kMillion)->ArgName("rows")->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_RegroupDrawingTree)->Arg(kRows)->Arg(kMillion)->ArgName("rows")->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK_TEMPLATE(SaveNewRecord, DrawingInstallation)
+    ->Name("BM_SaveNewDrawing")
+    ->Arg(kRows)
+    ->Arg(kMillion)
+    ->ArgName("rows")
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(2.0);
+BENCHMARK(BM_ViewDrawingRecord)->Arg(kRows)->Arg(kMillion)->ArgName("rows")->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_ProposeRequisitionNo)->Arg(kRows)->Arg(kMillion)->ArgName("rows")->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+}  // namespace

@@ -1,0 +1,162 @@
+#include "registers/drawing/DrawingTree.h"
+
+#include "core/modGeneral.h"
+#include "registers/common/TextValues.h"
+
+#include <QApplication>
+#include <QStyle>
+#include <QTreeWidget>
+
+namespace DrawingTree {
+
+QString CategoryKey(int position)
+{
+    return QStringLiteral("Root") + QString::number(position);
+}
+
+QIcon Image(int image)
+{
+    static const QIcon images[3] = {
+        QApplication::style()->standardIcon(QStyle::SP_DirClosedIcon),
+        QApplication::style()->standardIcon(QStyle::SP_FileIcon),
+        QApplication::style()->standardIcon(QStyle::SP_MessageBoxCritical),
+    };
+    return image >= 1 && image <= 3 ? images[image - 1] : QIcon();
+}
+
+QString LeafText(const QString& name, const QString& requisitionNo, const QString& drawingNo)
+{
+    return name + u'【' + requisitionNo + u'<' + drawingNo + QStringLiteral(">】");
+}
+
+void LoadDrawingTreeRoots(const QString& listText, QTreeWidget* tree)
+{
+    tree->clear();
+    const QStringList names = modGeneral::TextValues::splitList(listText);
+    QList<QTreeWidgetItem*> nodes;
+    nodes.reserve(names.size());
+    for (int i = 0; i < names.size(); ++i) {
+        auto* node = new QTreeWidgetItem(QStringList{names[i]});
+        node->setData(0, KeyRole, CategoryKey(i));
+        node->setData(0, ImageRole, 1);
+        node->setIcon(0, Image(1));
+        nodes << node;
+    }
+    tree->addTopLevelItems(nodes);
+}
+
+QTreeWidgetItem* Category(QTreeWidget* tree, int position)
+{
+    // Categories are created in list order, so position i is top-level item i.
+    if (position < 0 || position >= tree->topLevelItemCount())
+        return nullptr;
+    QTreeWidgetItem* node = tree->topLevelItem(position);
+    return node->data(0, KeyRole).toString() == CategoryKey(position) ? node : nullptr;
+}
+
+QTreeWidgetItem* MakeLeaf(qint64 rowid, const QString& name, const QString& drawingNo, const QString& requisitionNo,
+                          bool cancelled)
+{
+    auto* leaf = new QTreeWidgetItem(QStringList{LeafText(name, requisitionNo, drawingNo)});
+    const int image = cancelled ? 3 : 2;
+    leaf->setData(0, ImageRole, image);
+    leaf->setIcon(0, Image(image));
+    leaf->setData(0, RowIdRole, rowid);
+    leaf->setData(0, NameRole, name);
+    leaf->setData(0, NumberRole, drawingNo);
+    leaf->setData(0, RequisitionRole, requisitionNo);
+    return leaf;
+}
+
+bool IsLeaf(const QTreeWidgetItem* item)
+{
+    return item && item->data(0, KeyRole).toString().isEmpty() && item->data(0, RowIdRole).isValid();
+}
+
+namespace {
+
+QString PositionColumn(bool byJobNumber)
+{
+    return byJobNumber ? QStringLiteral("firsttypeindex") : QStringLiteral("secondtypeindex");
+}
+
+// A row gets a leaf when it has a name and a drawing number (a missing value counts as empty).
+const QString kHasLeaf = QStringLiteral("(drawingname <> '' AND drawingno <> '')");
+
+}  // namespace
+
+bool IsPending(const QTreeWidgetItem* category)
+{
+    return category && category->data(0, PendingRole).toBool();
+}
+
+LoadResult LoadDrawingTree(QTreeWidget* tree, const QString& listText, bool byJobNumber)
+{
+    LoadResult result;
+    LoadDrawingTreeRoots(listText, tree);
+    if (tree->topLevelItemCount() == 0) {
+        result.outcome = LoadResult::NoCategories;
+        return result;
+    }
+    const QSqlDatabase db = modGeneral::DbConnection();
+    if (!Db::tableExists(db, QStringLiteral("drawing"))) {
+        result.outcome = LoadResult::Failed;
+        result.missingTable = true;
+        return result;
+    }
+    // One pass over the table: per position, its rows and the rows that have a leaf.
+    const auto rs = Db::query(db,
+                              QStringLiteral("SELECT ") + PositionColumn(byJobNumber) + QStringLiteral(", COUNT(*), SUM(") +
+                                  kHasLeaf + QStringLiteral(") FROM drawing GROUP BY 1"),
+                              {}, &result.error);
+    if (!rs) {
+        result.outcome = LoadResult::Failed;
+        return result;
+    }
+    for (int r = 0; r < rs->recordCount(); ++r) {
+        const QVariant position = rs->value(r, 0);
+        result.rowCount += rs->value(r, 1).toInt();
+        if (rs->value(r, 2).toInt() == 0)
+            continue;
+        bool numeric = false;
+        const int pos = position.toInt(&numeric);
+        QTreeWidgetItem* category = numeric && !position.isNull() ? Category(tree, pos) : nullptr;
+        if (!category) {
+            result.missingCategory = true;
+            continue;
+        }
+        category->setData(0, PendingRole, true);
+        category->setChildIndicatorPolicy(QTreeWidgetItem::ShowIndicator);
+    }
+    if (result.rowCount == 0)
+        result.outcome = LoadResult::NoRows;
+    return result;
+}
+
+bool PopulateCategory(QTreeWidgetItem* category, bool byJobNumber, Db::Error* error)
+{
+    if (!IsPending(category))
+        return true;
+    const int position = category->data(0, KeyRole).toString().mid(4).toInt();
+    // Only what a leaf needs; a cancellation note holding "作废" gives the cancelled picture.
+    const auto rs = Db::query(modGeneral::DbConnection(),
+                              QStringLiteral("SELECT rowid, drawingname, drawingno, requisitionno, instr(cancellationinfo, ?) > 0 "
+                                             "FROM drawing WHERE ") +
+                                  PositionColumn(byJobNumber) + QStringLiteral(" = ? AND ") + kHasLeaf +
+                                  QStringLiteral(" ORDER BY rowid"),
+                              {QStringLiteral("作废"), position}, error);
+    if (!rs)
+        return false;
+    QList<QTreeWidgetItem*> leaves;
+    leaves.reserve(rs->recordCount());
+    for (int r = 0; r < rs->recordCount(); ++r) {
+        const QVector<QVariant>& row = rs->row(r);
+        leaves << MakeLeaf(row[0].toLongLong(), row[1].toString(), row[2].toString(), row[3].toString(), row[4].toBool());
+    }
+    category->setData(0, PendingRole, false);
+    category->setChildIndicatorPolicy(QTreeWidgetItem::DontShowIndicatorWhenChildless);
+    category->addChildren(leaves);
+    return true;
+}
+
+}  // namespace DrawingTree

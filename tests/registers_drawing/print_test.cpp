@@ -1,0 +1,135 @@
+// The print command: dispatch over the print styles, always ending in a new record.
+#include "DrawingFixture.h"
+
+#include "registers/common/window/RecordPrinting.h"
+
+#include "platform/Printer.h"
+#include "platform/Shell.h"
+
+#include <QDir>
+
+#include <utility>
+
+using namespace modGeneral;
+
+class PrintTest : public DrawingFixture
+{
+protected:
+    // The printing subsystem's own hooks are set aside: these tests watch the calls.
+    void SetUp() override
+    {
+        DrawingFixture::SetUp();
+        m_savedTemplateHook = std::exchange(RecordPrinting::PrintWithTemplate, nullptr);
+        m_savedWordHook = std::exchange(RecordPrinting::PrintRecordToWord, nullptr);
+    }
+    void TearDown() override
+    {
+        RecordPrinting::PrintWithTemplate = m_savedTemplateHook;
+        RecordPrinting::PrintRecordToWord = m_savedWordHook;
+        DrawingFixture::TearDown();
+    }
+    decltype(RecordPrinting::PrintWithTemplate) m_savedTemplateHook;
+    decltype(RecordPrinting::PrintRecordToWord) m_savedWordHook;
+    void setStyle(const QString& style) { WriteIni(QStringLiteral("Report"), QStringLiteral("ReportStyle"), style); }
+    // A viewed record, ready to print.
+    frmDrawing* openViewed()
+    {
+        insertRows(QStringLiteral("drawing"), {drawing()});
+        frmDrawing* w = open();
+        viewLeaf(w, QStringLiteral("J01结构施工图【TZ-001<S-101>】"));
+        dialogs.clear();
+        return w;
+    }
+    void expectNewRecord(frmDrawing* w)
+    {
+        EXPECT_EQ(status(), QStringLiteral("编辑新记录"));
+        EXPECT_EQ(field(w, 3)->text(), QString());
+        EXPECT_TRUE(w->cmdSave->isEnabled());
+        EXPECT_TRUE(w->cmdAdd->isEnabled());
+        EXPECT_TRUE(w->cmdClose->isEnabled());
+        EXPECT_FALSE(w->cmdPrint->isEnabled());
+        EXPECT_FALSE(ModifyMode);
+    }
+};
+
+TEST_F(PrintTest, EveryStyleButTheTemplatesShowsTheNotice)
+{
+    for (const QString& style : {QStringLiteral("style1"), QStringLiteral("STYLE2"), QString(), QStringLiteral("其他")}) {
+        frmDrawing* w = openViewed();
+        setStyle(style);
+        w->cmdPrint_Click();
+        EXPECT_TRUE(Windows::isLoaded(QStringLiteral("rptInceptDrawing_2"))) << style.toStdString();
+        EXPECT_TRUE(dialogs.shown.isEmpty()) << dialogs.lastText().toStdString();
+        EXPECT_EQ(CurrentReportStyle, style);
+        expectNewRecord(w);
+        EXPECT_EQ(rows(QStringLiteral("labelofdrawing")).size(), 1) << "the notice keeps its record";
+        Windows::unload(QStringLiteral("rptInceptDrawing_2"));
+        Windows::unload(QStringLiteral("frmDrawing"));
+        Db::exec(DbConnection(), QStringLiteral("DELETE FROM drawing"));
+    }
+}
+
+TEST_F(PrintTest, DesignedTemplateGetsTheDrawingKind)
+{
+    frmDrawing* w = openViewed();
+    // Without the designer hooked: the missing-template message.
+    setStyle(QStringLiteral("Manual_Draw"));
+    w->cmdPrint_Click();
+    EXPECT_EQ(dialogs.lastText(), QStringLiteral("未指定打印模板，请确认 系统设置 中已指定了正确的模板。    "));
+    expectNewRecord(w);
+
+    int kind = 0;
+    RecordPrinting::PrintWithTemplate = [&kind](int k) { kind = k; };
+    for (const QString& style : {QStringLiteral("MANUAL_DRAW"), QStringLiteral("manual_draw")}) {
+        kind = 0;
+        dialogs.clear();
+        setStyle(style);
+        w->cmdPrint_Click();
+        EXPECT_EQ(kind, 3);
+        EXPECT_TRUE(dialogs.shown.isEmpty());
+        expectNewRecord(w);
+    }
+}
+
+TEST_F(PrintTest, DocumentTemplatePrintsTheLabelTableOrReportsAMissingTemplate)
+{
+    frmDrawing* w = openViewed();
+    setStyle(QStringLiteral("Manual_Word"));
+    WriteIni(QStringLiteral("Report"), QStringLiteral("Draw_T"), QString());
+    QStringList call;
+    RecordPrinting::PrintRecordToWord = [&](const QString& fields, const QString& path, const QString& table, bool visible) {
+        call = {fields, path, table, visible ? QStringLiteral("visible") : QStringLiteral("hidden")};
+    };
+    w->cmdPrint_Click();
+    EXPECT_EQ(dialogs.lastText(), QStringLiteral("未指定打印模板，请确认 系统设置 中已指定了正确的模板。    "));
+    EXPECT_TRUE(call.isEmpty());
+    expectNewRecord(w);
+
+    QDir().mkpath(userFolder() + QStringLiteral("/Template"));
+    WriteChunkedIni(QStringLiteral("drawing"), QStringLiteral("fields"), QStringLiteral("drawingno,drawingname"),
+                    userFolder() + QStringLiteral("/Template/drw_W.fmt"));
+    WriteIni(QStringLiteral("Report"), QStringLiteral("Draw_T"), QStringLiteral("/data/kd_draw.docx"));
+    dialogs.clear();
+    w->cmdPrint_Click();
+    EXPECT_EQ(call, (QStringList{QStringLiteral("drawingno,drawingname"), QStringLiteral("/data/kd_draw.docx"),
+                                 QStringLiteral("labelofdrawing"), QStringLiteral("hidden")}));
+    EXPECT_TRUE(w->isVisible());
+    expectNewRecord(w);
+}
+
+TEST_F(PrintTest, APrinterErrorOfTheNoticeIsReportedAndTheWindowGoesOn)
+{
+    WriteIni(QStringLiteral("Report"), QStringLiteral("AlwaysPrintLabel"), QStringLiteral("true"));
+    setStyle(QStringLiteral("style2"));
+    printer.orientationError = {Printer::kSettingRefused, QStringLiteral("refused")};
+    frmDrawing* w = open();
+    fillNew(w);
+    dialogs.clear();
+    dialogs.answerNext(Dialogs::Answer::Yes);
+    w->cmdSave_Click();
+    EXPECT_EQ(count(), 1);
+    EXPECT_EQ(dialogs.lastText(), QStringLiteral("异常错误，无法打印！"));
+    EXPECT_EQ(shell.endCount, 0);
+    EXPECT_FALSE(Shell::programEnded());
+    expectNewRecord(w);
+}

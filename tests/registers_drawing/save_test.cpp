@@ -1,0 +1,199 @@
+// Saving a new record: refusals, the stored row, the leaf and count, the notice question.
+#include "DrawingFixture.h"
+
+using namespace modGeneral;
+
+class SaveTest : public DrawingFixture
+{
+};
+
+TEST_F(SaveTest, RequiredFieldsAndTheReceiveDateAreCheckedBeforeAnythingIsStored)
+{
+    struct Case {
+        int field;
+        QString text;
+        QString message;
+    };
+    const QString missing = QStringLiteral("缺少关键信息，无法保存记录！      ");
+    const QString badDate = QStringLiteral("日期格式无效！    ");
+    const Case cases[] = {
+        {0, QString(), missing}, {1, QString(), missing}, {2, QString(), missing},
+        {3, QString(), missing}, {4, QString(), missing}, {5, QString(), missing},
+        // Blanks pass the required test; the date check refuses them.
+        {5, QStringLiteral("   "), badDate},
+        {5, QStringLiteral("2004-13-01"), badDate},
+        {5, QStringLiteral("昨天"), badDate},
+    };
+    frmDrawing* w = open();
+    for (const Case& c : cases) {
+        w->cmdAdd_Click();
+        fillNew(w);
+        field(w, c.field)->setText(c.text);
+        dialogs.clear();
+        w->cmdSave_Click();
+        ASSERT_EQ(dialogs.shown.size(), 1) << c.field;
+        EXPECT_EQ(dialogs.lastText(), c.message) << c.field;
+        EXPECT_EQ(dialogs.shown.last().title, QStringLiteral("提示"));
+        EXPECT_EQ(count(), 0);
+        EXPECT_EQ(field(w, c.field)->text(), c.text) << "the record stays for correction";
+        EXPECT_EQ(status(), QStringLiteral("编辑新记录"));
+    }
+    EXPECT_EQ(w->StoredDrawingCount, 0);
+}
+
+TEST_F(SaveTest, NewRecordIsStoredAsTypedWithItsLeafUnderTheJobNumber)
+{
+    frmDrawing* w = open();
+    // Defaults of a new record.
+    EXPECT_EQ(field(w, 2)->text(), QStringLiteral("第 1 版"));
+    EXPECT_EQ(field(w, 0)->text(), QStringLiteral("1"));
+    EXPECT_EQ(field(w, 4)->text(), QStringLiteral("1"));
+    EXPECT_EQ(field(w, 5)->text(), QStringLiteral("2004-05-07"));
+    EXPECT_EQ(field(w, 7)->text(), QStringLiteral("收图员"));
+
+    fillNew(w, QStringLiteral(" S-201 "), 1, 0);
+    field(w, 9)->setText(QStringLiteral(" TZ-001 "));
+    field(w, 5)->setText(QStringLiteral("2003-5-7"));
+    field(w, 12)->setText(QStringLiteral("下周"));  // the signing date is text
+    w->rtbCancel->setPlainText(QStringLiteral("部分作废"));
+    w->rtbSignedContent->setPlainText(QStringLiteral("签发"));
+    w->cmdSave_Click();
+
+    const auto stored = rows();
+    ASSERT_EQ(stored.size(), 1);
+    const QVariantMap& r = stored.first();
+    EXPECT_EQ(r.value("drawingno").toString(), QStringLiteral(" S-201 "));
+    EXPECT_EQ(r.value("drawingname").toString(), QStringLiteral("J02结构施工图"));
+    EXPECT_EQ(r.value("drawinglocation").toString(), QStringLiteral("J02"));
+    EXPECT_EQ(r.value("specialist").toString(), QStringLiteral("结构"));
+    EXPECT_EQ(r.value("requisitionno").toString(), QStringLiteral(" TZ-001 "));
+    EXPECT_EQ(r.value("indate").toString(), QStringLiteral("2003-05-07 00:00:00"));
+    EXPECT_EQ(r.value("localyear").toString(), QStringLiteral("2003"));
+    EXPECT_EQ(r.value("firsttypeindex").toInt(), 1);
+    EXPECT_EQ(r.value("secondtypeindex").toInt(), 0);
+    EXPECT_EQ(r.value("signeddate").toString(), QStringLiteral("下周"));
+    EXPECT_EQ(r.value("cancellationinfo").toString(), QStringLiteral("部分作废"));
+    EXPECT_EQ(r.value("signedcontent").toString(), QStringLiteral("签发"));
+    EXPECT_EQ(r.value("inceptunit").toString(), QString());
+
+    EXPECT_EQ(w->Frame4->title(), QStringLiteral("图纸在库记录总数 1 条"));
+    QTreeWidgetItem* j02 = w->TreeView1->topLevelItem(1);
+    ASSERT_EQ(j02->childCount(), 1);
+    EXPECT_EQ(j02->child(0)->text(0), QStringLiteral("J02结构施工图【TZ-001< S-201 >】"));
+    EXPECT_TRUE(j02->isExpanded());
+    EXPECT_EQ(j02->child(0)->data(0, DrawingTree::ImageRole).toInt(), 2);
+    // The next record.
+    EXPECT_EQ(status(), QStringLiteral("编辑新记录"));
+    EXPECT_EQ(field(w, 3)->text(), QString());
+    EXPECT_EQ(w->cobLocal->currentText(), QString());
+    // The leaf opens its record by the keys as stored.
+    viewLeaf(w, QStringLiteral("J02结构施工图【TZ-001< S-201 >】"));
+    EXPECT_EQ(status(), QStringLiteral("浏览记录"));
+    EXPECT_EQ(field(w, 9)->text(), QStringLiteral(" TZ-001 "));
+}
+
+TEST_F(SaveTest, LeafGoesUnderTheSpecialistOrNowhereForATypedJobNumber)
+{
+    frmDrawing* w = open();
+    w->optLoadStyle[1]->setChecked(true);
+    fillNew(w, QStringLiteral("S-1"), 0, 1);
+    w->cmdSave_Click();
+    QTreeWidgetItem* building = w->TreeView1->topLevelItem(1);
+    ASSERT_EQ(building->childCount(), 1);
+    EXPECT_TRUE(building->isExpanded());
+
+    w->optLoadStyle[0]->setChecked(true);
+    fillNew(w, QStringLiteral("S-2"));
+    w->cobLocal->setFocus();
+    w->cobLocal->lineEdit()->selectAll();
+    QTest::keyClicks(w->cobLocal->lineEdit(), QStringLiteral("J99"));
+    w->cmdSave_Click();
+    ASSERT_EQ(count(), 2);
+    EXPECT_EQ(rows().last().value("firsttypeindex").toInt(), -1);
+    EXPECT_EQ(rows().last().value("drawinglocation").toString(), QStringLiteral("J99"));
+    EXPECT_EQ(w->Frame4->title(), QStringLiteral("图纸在库记录总数 2 条"));
+    int leaves = 0;
+    w->TreeView1->expandAll();  // as the tree menu's 展开所有节点 does
+    for (int i = 0; i < w->TreeView1->topLevelItemCount(); ++i)
+        leaves += w->TreeView1->topLevelItem(i)->childCount();
+    EXPECT_EQ(leaves, 1) << "a typed job number has no category";
+}
+
+TEST_F(SaveTest, AListWithAnEmptyElementStoresTheConfiguredPosition)
+{
+    WriteChunkedIni(QStringLiteral("Drawing"), QStringLiteral("DrawingLocal"), QStringLiteral("J01,,J03"));
+    frmDrawing* w = open();
+    ASSERT_EQ(w->cobLocal->count(), 2);
+    ASSERT_EQ(w->TreeView1->topLevelItemCount(), 3);
+    fillNew(w, QStringLiteral("S-3"), 1, 0);  // J03, the second entry of the combo
+    w->cmdSave_Click();
+    EXPECT_EQ(rows().first().value("firsttypeindex").toInt(), 2);
+    EXPECT_EQ(w->TreeView1->topLevelItem(2)->childCount(), 1) << "under J03, not under the empty category";
+    EXPECT_EQ(w->TreeView1->topLevelItem(1)->childCount(), 0);
+}
+
+TEST_F(SaveTest, TakenRequisitionNumberIsRefused)
+{
+    insertRows(QStringLiteral("drawing"), {drawing({{QStringLiteral("requisitionno"), QStringLiteral("TZ-005")}})});
+    frmDrawing* w = open();
+    fillNew(w);
+    field(w, 9)->setText(QStringLiteral("TZ-005"));
+    dialogs.clear();
+    w->cmdSave_Click();
+    EXPECT_EQ(dialogs.lastText(), QStringLiteral("编号验证错误：\r该编号已被占用，请检查最大编号！"));
+    EXPECT_EQ(count(), 1);
+    EXPECT_EQ(field(w, 3)->text(), QStringLiteral("S-201"));
+
+    // No requisition number is no number to take: records without one are all kept.
+    for (const char* number : {"S-301", "S-302"}) {
+        fillNew(w, QString::fromLatin1(number));
+        field(w, 9)->clear();
+        w->cmdSave_Click();
+    }
+    EXPECT_EQ(count(), 3);
+}
+
+TEST_F(SaveTest, NoticeQuestionCopiesTheSavedRecordAndPrintsIt)
+{
+    WriteIni(QStringLiteral("Report"), QStringLiteral("AlwaysPrintLabel"), QStringLiteral("TRUE"));
+    WriteIni(QStringLiteral("Report"), QStringLiteral("ReportStyle"), QStringLiteral("style2"));
+    insertRows(QStringLiteral("labelofdrawing"), {drawing({{QStringLiteral("drawingno"), QStringLiteral("旧")}})});
+    frmDrawing* w = open();
+
+    // No: the label table keeps what it held.
+    fillNew(w, QStringLiteral("S-1"));
+    dialogs.answerNext(Dialogs::Answer::No);
+    w->cmdSave_Click();
+    EXPECT_EQ(dialogs.lastText(), QStringLiteral("记录已成功保存！\r是否打印图纸签发通知单？              \r"));
+    EXPECT_EQ(dialogs.shown.last().title, QStringLiteral("打印"));
+    EXPECT_EQ(rows(QStringLiteral("labelofdrawing")).first().value("drawingno").toString(), QStringLiteral("旧"));
+    EXPECT_FALSE(Windows::isLoaded(QStringLiteral("rptInceptDrawing_2")));
+
+    // Yes: exactly the saved record, and the notice.
+    fillNew(w, QStringLiteral("S-2"));
+    dialogs.answerNext(Dialogs::Answer::Yes);
+    w->cmdSave_Click();
+    const auto label = rows(QStringLiteral("labelofdrawing"));
+    ASSERT_EQ(label.size(), 1);
+    EXPECT_EQ(label.first().value("drawingno").toString(), QStringLiteral("S-2"));
+    EXPECT_EQ(label.first().value("requisitionno").toString(), QStringLiteral("TZ-002"));
+    EXPECT_TRUE(Windows::isLoaded(QStringLiteral("rptInceptDrawing_2")));
+    EXPECT_EQ(status(), QStringLiteral("编辑新记录"));
+    EXPECT_TRUE(w->cmdSave->isEnabled());
+    EXPECT_FALSE(ModifyMode);
+}
+
+TEST_F(SaveTest, NewLeafInACategoryNotYetOpenedIsShownOnce)
+{
+    insertRows(QStringLiteral("drawing"), {drawing()});
+    frmDrawing* w = open();
+    QTreeWidgetItem* j01 = w->TreeView1->topLevelItem(0);
+    ASSERT_FALSE(j01->isExpanded());
+    fillNew(w, QStringLiteral("S-2"));
+    w->cmdSave_Click();
+    EXPECT_TRUE(j01->isExpanded());
+    ASSERT_EQ(j01->childCount(), 2);
+    EXPECT_EQ(j01->child(0)->text(0), QStringLiteral("J01结构施工图【TZ-001<S-101>】"));
+    EXPECT_EQ(j01->child(1)->text(0), QStringLiteral("J01结构施工图【TZ-002<S-2>】"));
+    EXPECT_EQ(w->Frame4->title(), QStringLiteral("图纸在库记录总数 2 条"));
+}

@@ -1,0 +1,97 @@
+// The tree: grouping by job number or specialist, leaves and their pictures, the count caption,
+// configuration faults, and opening a leaf.
+#include "DrawingFixture.h"
+
+using namespace modGeneral;
+
+class TreeTest : public DrawingFixture
+{
+protected:
+    static QStringList childTexts(QTreeWidgetItem* node)
+    {
+        QStringList list;
+        node->setExpanded(true);
+        for (int i = 0; i < node->childCount(); ++i)
+            list << node->child(i)->text(0);
+        return list;
+    }
+};
+
+TEST_F(TreeTest, GroupsByJobNumberOrSpecialistWithCountAndPictures)
+{
+    insertRows(QStringLiteral("drawing"),
+               {drawing({{QStringLiteral("drawingname"), QStringLiteral("甲")},
+                         {QStringLiteral("cancellationinfo"), QStringLiteral("第3张已作废")}}),
+                drawing({{QStringLiteral("drawingname"), QStringLiteral("乙")}, {QStringLiteral("firsttypeindex"), 2},
+                         {QStringLiteral("secondtypeindex"), 1}, {QStringLiteral("requisitionno"), QString()}}),
+                drawing({{QStringLiteral("drawingname"), QStringLiteral("丙")}, {QStringLiteral("drawingno"), QString()}}),
+                drawing({{QStringLiteral("drawingname"), QStringLiteral("丁")}, {QStringLiteral("firsttypeindex"), 5},
+                         {QStringLiteral("cancellationinfo"), QStringLiteral("作 废")}})});
+    frmDrawing* w = open();
+    ASSERT_EQ(w->TreeView1->topLevelItemCount(), 3);
+    EXPECT_EQ(w->TreeView1->topLevelItem(0)->text(0), QStringLiteral("J01"));
+    EXPECT_EQ(w->Frame4->title(), QStringLiteral("图纸在库记录总数 4 条")) << "rows without a leaf count too";
+    EXPECT_EQ(childTexts(w->TreeView1->topLevelItem(0)), (QStringList{QStringLiteral("甲【TZ-001<S-101>】")}));
+    EXPECT_EQ(childTexts(w->TreeView1->topLevelItem(2)), (QStringList{QStringLiteral("乙【<S-101>】")}));
+    EXPECT_EQ(w->TreeView1->topLevelItem(0)->child(0)->data(0, DrawingTree::ImageRole).toInt(), 3) << "cancelled";
+    EXPECT_EQ(w->TreeView1->topLevelItem(2)->child(0)->data(0, DrawingTree::ImageRole).toInt(), 2);
+    // The stale position 5 of 丁 (three job numbers): reported once after the load.
+    ASSERT_EQ(dialogs.shown.size(), 1);
+    EXPECT_EQ(dialogs.lastText(), QStringLiteral("配置文件某些键值被删除，部分记录无法加载到树视图！"));
+    EXPECT_EQ(dialogs.shown.last().title, QStringLiteral("错误"));
+
+    dialogs.clear();
+    w->optLoadStyle[1]->setChecked(true);
+    ASSERT_EQ(w->TreeView1->topLevelItemCount(), 2);
+    EXPECT_EQ(w->TreeView1->topLevelItem(1)->text(0), QStringLiteral("建筑"));
+    EXPECT_EQ(childTexts(w->TreeView1->topLevelItem(0)),
+              (QStringList{QStringLiteral("甲【TZ-001<S-101>】"), QStringLiteral("丁【TZ-001<S-101>】")}));
+    EXPECT_EQ(childTexts(w->TreeView1->topLevelItem(1)), (QStringList{QStringLiteral("乙【<S-101>】")}));
+    EXPECT_EQ(w->Frame4->title(), QStringLiteral("图纸在库记录总数 4 条"));
+    EXPECT_TRUE(dialogs.shown.isEmpty());
+}
+
+TEST_F(TreeTest, EmptyListOrEmptyTableIsReported)
+{
+    insertRows(QStringLiteral("drawing"), {drawing()});
+    WriteChunkedIni(QStringLiteral("Drawing"), QStringLiteral("DrawingLocal"), QString());
+    frmDrawing* w = open();
+    EXPECT_EQ(w->TreeView1->topLevelItemCount(), 0);
+    EXPECT_EQ(dialogs.lastText(), QStringLiteral("初始化节点失败，不能加载记录到树视图！  \r建议重新配置系统之“图纸信息设置”部分！  "));
+    EXPECT_EQ(w->Frame4->title(), QStringLiteral("图纸 在库记录一览"));
+    Windows::unload(QStringLiteral("frmDrawing"));
+
+    Db::exec(DbConnection(), QStringLiteral("DELETE FROM drawing"));
+    WriteChunkedIni(QStringLiteral("Drawing"), QStringLiteral("DrawingLocal"), QStringLiteral("J01,,J03"));
+    dialogs.clear();
+    w = open();
+    ASSERT_EQ(w->TreeView1->topLevelItemCount(), 3) << "an empty element is a category with empty text";
+    EXPECT_EQ(w->TreeView1->topLevelItem(1)->text(0), QString());
+    EXPECT_EQ(w->cobLocal->count(), 2);
+    EXPECT_EQ(dialogs.lastText(), QStringLiteral("尚无记录在库！"));
+}
+
+TEST_F(TreeTest, LeavesOpenByTheirKeysWhateverTheirTextHolds)
+{
+    insertRows(QStringLiteral("drawing"),
+               {drawing({{QStringLiteral("drawingname"), QStringLiteral("总图【一】")},
+                         {QStringLiteral("drawingno"), QStringLiteral("S<1>")},
+                         {QStringLiteral("incopy"), QStringLiteral("7")}})});
+    frmDrawing* w = open();
+    QTreeWidgetItem* leaf = findLeaf(w, QStringLiteral("总图【一】【TZ-001<S<1>>】"));
+    ASSERT_NE(leaf, nullptr);
+
+    // A category asks nothing; No to the question leaves the screen as it was.
+    RecordWindowTesting::clickNode(w, w->TreeView1->topLevelItem(0));
+    EXPECT_TRUE(dialogs.shown.isEmpty());
+    dialogs.answerNext(Dialogs::Answer::No);
+    RecordWindowTesting::clickNode(w, leaf);
+    EXPECT_EQ(dialogs.lastText(), QStringLiteral("确定查看通知单号“TZ-001”图号为“S<1>”名为“总图【一】”的记录？"));
+    EXPECT_EQ(status(), QStringLiteral("编辑新记录"));
+
+    viewLeaf(w, QStringLiteral("总图【一】【TZ-001<S<1>>】"));
+    EXPECT_EQ(status(), QStringLiteral("浏览记录"));
+    EXPECT_EQ(field(w, 1)->text(), QStringLiteral("总图【一】"));
+    EXPECT_EQ(field(w, 3)->text(), QStringLiteral("S<1>"));
+    EXPECT_EQ(field(w, 0)->text(), QStringLiteral("7"));
+}
