@@ -67,10 +67,12 @@ frmRepair::frmRepair()
            QFontMetrics(titleFont).horizontalAdvance(kinds->title()) > kinds->width() - Twips::toPixels(180))
         titleFont.setPointSizeF(titleFont.pointSizeF() - 0.5);
     kinds->setFont(titleFont);
+    QFont choiceFont = font();
+    choiceFont.setPointSizeF(choiceFont.pointSizeF());  // set outright, so the box's smaller font is not inherited
     const char* captions[] = {"收文记录", "发文记录", "图纸记录"};
     for (int i = 0; i < 3; ++i) {
         auto* o = new QRadioButton(QString::fromUtf8(captions[i]), kinds);
-        o->setFont(font());
+        o->setFont(choiceFont);
         o->setObjectName(QStringLiteral("optSort(%1)").arg(i));
         o->setGeometry(Twips::rect(200, 300 + i * 350, 2000, 300));
         optSort[static_cast<size_t>(i)] = o;
