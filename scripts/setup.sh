@@ -12,7 +12,7 @@ PACKAGES=(
   libzip-dev libpugixml-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   poppler-utils qt6-translations-l10n
-  libreoffice-writer
+  libreoffice-writer libreoffice-l10n-zh-cn
   cups cups-client printer-driver-cups-pdf
   fonts-wqy-microhei fonts-wqy-zenhei fonts-arphic-ukai fonts-arphic-uming
   fonts-arphic-gbsn00lp fonts-liberation2 fonts-dejavu-core

@@ -1,5 +1,7 @@
 #include "config/frmRepair.h"
 
+#include <QFontMetrics>
+
 #include "config/ClassLists.h"
 #include "config/NumberingRules.h"
 #include "config/RepairLists.h"
@@ -54,13 +56,23 @@ frmRepair::frmRepair()
 {
     setObjectName(kName);
     setWindowTitle(QStringLiteral("配置文件修复"));
-    setFixedSize(Twips::toPixels(9600), Twips::toPixels(7200));
+    setFixedSize(Twips::toPixels(9600), Twips::toPixels(8400));
 
     auto* kinds = new QGroupBox(QStringLiteral("选择要生成分类名所依据的记录"), this);
     kinds->setGeometry(Twips::rect(150, 120, 2400, 1500));
+    // The title is long for the narrow box: its font shrinks until it shows whole; the
+    // choices inside keep the window's font.
+    QFont titleFont = font();
+    while (titleFont.pointSizeF() > 6 &&
+           QFontMetrics(titleFont).horizontalAdvance(kinds->title()) > kinds->width() - Twips::toPixels(180))
+        titleFont.setPointSizeF(titleFont.pointSizeF() - 0.5);
+    kinds->setFont(titleFont);
+    QFont choiceFont = font();
+    choiceFont.setPointSizeF(choiceFont.pointSizeF());  // set outright, so the box's smaller font is not inherited
     const char* captions[] = {"收文记录", "发文记录", "图纸记录"};
     for (int i = 0; i < 3; ++i) {
         auto* o = new QRadioButton(QString::fromUtf8(captions[i]), kinds);
+        o->setFont(choiceFont);
         o->setObjectName(QStringLiteral("optSort(%1)").arg(i));
         o->setGeometry(Twips::rect(200, 300 + i * 350, 2000, 300));
         optSort[static_cast<size_t>(i)] = o;
@@ -87,10 +99,10 @@ frmRepair::frmRepair()
     cmdMoveUp = button(this, "cmdMoveUp", QStringLiteral("上  移"), Twips::rect(150, 2300, 1400, 400));
     cmdRemove = button(this, "cmdRemove", QStringLiteral("移  除"), Twips::rect(150, 2800, 1400, 400));
     cmdSaveFirstType = button(this, "cmdSaveFirstType", QStringLiteral("保存一级分类名称"), Twips::rect(4200, 4100, 1900, 400));
-    cmdClose = button(this, "cmdClose", QStringLiteral("关           闭"), Twips::rect(7800, 6500, 1500, 450));
+    cmdClose = button(this, "cmdClose", QStringLiteral("关           闭"), Twips::rect(7800, 7550, 1500, 450));
 
     auto* digits = new QGroupBox(QStringLiteral("请根据从收文记录中提取的记录编号指定数字编号位数  该编号位数适用于所有记录"), this);
-    digits->setGeometry(Twips::rect(150, 4700, 9150, 1000));
+    digits->setGeometry(Twips::rect(150, 5750, 9150, 1000));
     label(digits, QStringLiteral("从右侧编号中分解数字编号位数"), Twips::rect(150, 400, 2700, 300));
     lblNO = label(digits, QStringLiteral("＃"), Twips::rect(2900, 400, 3500, 300));
     lblNO->setObjectName(QStringLiteral("lblNO"));
@@ -101,12 +113,12 @@ frmRepair::frmRepair()
     txtNoCount->setGeometry(Twips::rect(7800, 370, 900, 315));
     label(this,
           QStringLiteral("这些修复措施仅是一些有限度的修复不能保证所有信息的正确无误因此完成修复后必须重新进行系统配置以求尽量恢复原始设置"),
-          Twips::rect(150, 5800, 7500, 600));
+          Twips::rect(150, 6850, 7500, 600));
     label(this,
           QStringLiteral("修复过程首先根据已入库记录生成一级分类名称并显示在左侧列表中，请手工更正不正确的分类名称。要生成二级分类必须从左侧列表中选择一个"
                          "一级类名，单击 刷新 按钮，右侧列表中将显示从已入库记录中提取的该一级类的二级类名，请手工更正不正确项后，单击 生成 "
                          "按钮生成该一级类的二级类名。所有一级类名的二级类名均按此步骤进行。"),
-          Twips::rect(150, 3300, 2400, 1300))->setToolTip(
+          Twips::rect(150, 4600, 9150, 1000))->setToolTip(
         QStringLiteral("列表分类名称中左侧数字系从数据记录中提取的原分类名称的顺序号（更改该顺序号有可能导致某些已入库记录无法正确归类），"
                        "如果出现多个重复顺序号，请移除多余项，并根据该顺序号利用 上移 按钮重排列表项。"));
 

@@ -265,6 +265,8 @@ bool writeProfileSettings(const QString& profileFolder)
     xcu += item("/org.openoffice.Office.Common/Security/Scripting", "DisableMacrosExecution", "true");
     xcu += item("/org.openoffice.Office.Common/Security/Scripting", "BlockUntrustedRefererLinks", "true");
     // No first-start questions, no tips, no update checks.
+    // The editor speaks the program's language.
+    xcu += item("/org.openoffice.Setup/L10N", "ooLocale", "zh-CN");
     xcu += item("/org.openoffice.Office.Common/Misc", "FirstRun", "false");
     xcu += item("/org.openoffice.Office.Common/Misc", "ShowTipOfTheDay", "false");
     xcu += item("/org.openoffice.Setup/Office", "ooSetupInstCompleted", "true");

@@ -92,6 +92,8 @@ void installTranslations()
 
 void installLook()
 {
+    // Dates, sizes and file types in the standard dialogs follow the program's language too.
+    QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::China));
     installTranslations();
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/ledgerkeeper.png")));
 }

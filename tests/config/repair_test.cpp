@@ -10,6 +10,7 @@
 #include "shell/frmMain.h"
 
 #include <QCoreApplication>
+#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -230,3 +231,16 @@ TEST_F(RepairTest, EmptyTablesDisableTheSave)
 }
 
 }  // namespace
+
+// The long title of the record-kind box is fitted into it; the choices inside keep the
+// window's font size.
+TEST_F(RepairTest, TheKindBoxShowsItsWholeTitleAndTheChoicesKeepTheirSize)
+{
+    frmRepair* w = openRepair();
+    ASSERT_NE(w, nullptr);
+    auto* box = qobject_cast<QGroupBox*>(w->optSort[0]->parentWidget());
+    ASSERT_NE(box, nullptr);
+    EXPECT_LE(box->fontMetrics().horizontalAdvance(box->title()), box->width());
+    for (QRadioButton* o : w->optSort)
+        EXPECT_EQ(o->font().pointSizeF(), w->font().pointSizeF()) << o->text().toStdString();
+}

@@ -92,14 +92,18 @@ TEST_F(ChooserTest, WithoutTheDrawingRegisterTwoKindsAreOffered)
     EXPECT_TRUE(dialogs.lastText().contains(QStringLiteral("未选择模板的应用范围")));
 }
 
-TEST_F(ChooserTest, TheAboutBoxOpensFromTheHelpMenuAndARightClickClosesIt)
+TEST_F(ChooserTest, TheAboutBoxOpensFromTheHelpMenuAndAClickClosesIt)
 {
     frmPrint* w = design(0, {QStringLiteral("inceptno")});
-    w->M_Help_About->trigger();
-    auto* about = Windows::find<frmPAbout>(QStringLiteral("frmPAbout"));
-    ASSERT_NE(about, nullptr);
-    EXPECT_EQ(about->lblFor->text(), QStringLiteral("适用于Ledgerkeeper 3.0 版"));
-    QTest::mouseClick(about->lblTitle, Qt::RightButton);
-    QApplication::processEvents();
-    EXPECT_FALSE(Windows::isLoaded(QStringLiteral("frmPAbout")));
+    // Either button closes it, on a text or on the box itself.
+    for (const Qt::MouseButton button : {Qt::RightButton, Qt::LeftButton})
+        for (const bool onText : {true, false}) {
+            w->M_Help_About->trigger();
+            auto* about = Windows::find<frmPAbout>(QStringLiteral("frmPAbout"));
+            ASSERT_NE(about, nullptr);
+            EXPECT_EQ(about->lblFor->text(), QStringLiteral("适用于Ledgerkeeper 3.0 版"));
+            QTest::mouseClick(onText ? static_cast<QWidget*>(about->lblTitle) : about, button, {}, QPoint(2, about->height() - 3));
+            QApplication::processEvents();
+            EXPECT_FALSE(Windows::isLoaded(QStringLiteral("frmPAbout"))) << button << onText;
+        }
 }

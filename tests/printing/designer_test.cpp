@@ -280,6 +280,67 @@ TEST_F(DesignerTest, TheMainToolbarComesBackWheneverTheDesignerIsNotActive)
     EXPECT_TRUE(toolbar()->isVisible());
 }
 
+// Opening a template file has no command of its own: its button is greyed like its menu item,
+// every other tool button is live.
+TEST_F(DesignerTest, OpenTemplateButtonIsGreyedLikeItsMenuItem)
+{
+    frmPrint* w = design(0, {});
+    ASSERT_NE(w, nullptr);
+    EXPECT_FALSE(w->M_Temp_Open->isEnabled());
+    EXPECT_FALSE(w->designButton(3)->isEnabled());
+    for (int index : {2, 4, 6, 7, 9, 10, 12})
+        EXPECT_TRUE(w->designButton(index)->isEnabled()) << index;
+}
+
+// The designer's help item opens the program's help like the main window's; without a help file
+// it says so instead of doing nothing.
+TEST_F(DesignerTest, HelpItemOpensTheProgramHelp)
+{
+    frmPrint* w = design(0, {});
+    ASSERT_NE(w, nullptr);
+    const QString help = home() + QStringLiteral("/help/help.pdf");
+    ASSERT_TRUE(QFile::exists(help));
+    dialogs.clear();
+    w->M_Help_Topic->trigger();
+    EXPECT_EQ(shell.opened, QStringList{help});
+    EXPECT_TRUE(dialogs.shown.isEmpty());
+
+    QFile::remove(help);
+    w->M_Help_Topic->trigger();
+    EXPECT_EQ(shell.opened.size(), 1);
+    EXPECT_TRUE(dialogs.lastText().startsWith(QStringLiteral("帮助主题不存在"))) << dialogs.lastText().toStdString();
+}
+
+// The status bar names the chosen tool in the toolbar's words, never by its inner name.
+TEST_F(DesignerTest, StatusBarNamesTheToolInChinese)
+{
+    frmPrint* w = design(0, {});
+    ASSERT_NE(w, nullptr);
+    const struct {
+        void (frmPrint::*choose)();
+        const char* shown;
+    } cases[] = {{&frmPrint::cmdLine_Click, "直线"},
+                 {&frmPrint::cmdRect_Click, "方框"},
+                 {&frmPrint::cmdLabel_Click, "文本框"},
+                 {&frmPrint::cmdPic_Click, "图片"},
+                 {&frmPrint::cmdErase_Click, "橡皮"}};
+    for (const auto& c : cases) {
+        (w->*c.choose)();
+        QTest::mousePress(w->picPaper, Qt::LeftButton, {}, QPoint(300, 300));
+        EXPECT_EQ(modGeneral::GetStatusText(3), QString::fromUtf8(c.shown));
+        QTest::mouseRelease(w->picPaper, Qt::LeftButton, {}, QPoint(300, 300));
+        w->picPaper->tools.chooseTool(QString());
+    }
+    // Leaving the designer takes its tool off the status bar.
+    w->cmdRect_Click();
+    QTest::mousePress(w->picPaper, Qt::LeftButton, {}, QPoint(300, 300));
+    ASSERT_FALSE(modGeneral::GetStatusText(3).isEmpty());
+    w->M_Temp_Exit_Click();
+    QApplication::processEvents();
+    EXPECT_FALSE(Windows::isLoaded(QStringLiteral("frmPrint")));
+    EXPECT_EQ(modGeneral::GetStatusText(3), QString());
+}
+
 TEST_F(DesignerTest, DrawnLinesGoIntoTheSavedBackgroundAndTheStatusBarFollowsTheMouse)
 {
     frmPrint* w = design(0, {});

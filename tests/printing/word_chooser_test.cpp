@@ -10,6 +10,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -99,6 +100,10 @@ TEST_F(WordChooserTest, ListsMoveFieldsAndPutThemBackWhereTheyStood)
 
 TEST_F(WordChooserTest, OkWritesTheFieldListFileAndOpensTheInstructionDocument)
 {
+    // The login makes the user's template folder with this spelling.
+    QDir user(userFolder());
+    ASSERT_TRUE(user.mkpath(QStringLiteral("Template")));
+    QDir(user.filePath(QStringLiteral("template"))).removeRecursively();
     frmSelectObject_word* w = open();
     w->optSource[0]->setChecked(true);
     for (const char* caption : {"一级分类", "接收号", "接收日期", "原文号", "文件名称"})
@@ -110,7 +115,7 @@ TEST_F(WordChooserTest, OkWritesTheFieldListFileAndOpensTheInstructionDocument)
     EXPECT_EQ(dialogs.shown[0].title, QStringLiteral("重要提示"));
     EXPECT_EQ(dialogs.shown.size(), 1);
 
-    QFile file(userFolder() + QStringLiteral("/template/in_W.fmt"));
+    QFile file(userFolder() + QStringLiteral("/Template/in_W.fmt"));
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QString indent(15, u' ');
     const QString expected = indent + QString(53, u'#') + QStringLiteral("\r\n") + indent + QString(53, u' ') +
@@ -133,7 +138,14 @@ TEST_F(WordChooserTest, OkWritesTheFieldListFileAndOpensTheInstructionDocument)
     ASSERT_EQ(paragraphs.size(), 5);
     EXPECT_EQ(paragraphs[0], QStringLiteral("in_W.fmt"));
     EXPECT_TRUE(paragraphs[1].startsWith(QStringLiteral("请在本文档中根据您自己的需要建立一个word模板")));
-    EXPECT_TRUE(paragraphs[1].endsWith(QStringLiteral("建议将模板保存在") + userFolder() + QStringLiteral("/template 目录中。")));
+    // The folder it recommends is the user's template folder as it exists on disk.
+    const qsizetype at = paragraphs[1].indexOf(QStringLiteral("建议将模板保存在"));
+    ASSERT_GE(at, 0);
+    QString folder = paragraphs[1].mid(at + 8);
+    ASSERT_TRUE(folder.endsWith(QStringLiteral(" 目录中。")));
+    folder.chop(5);
+    EXPECT_TRUE(QFileInfo(folder).isDir()) << folder.toStdString();
+    EXPECT_TRUE(folder.startsWith(userFolder())) << folder.toStdString();
     EXPECT_EQ(paragraphs[2], QStringLiteral("请确认完成的模板中已经删除了由Ledgerkeeper生成的附加信息。"));
     EXPECT_EQ(paragraphs[3], QString());
     EXPECT_EQ(paragraphs[4], QStringLiteral("  [一级分类]  [接收号]  [接收日期]  [原文号]  [文件名称]"));

@@ -10,6 +10,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
+#include <QGroupBox>
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
@@ -28,11 +29,12 @@ struct Screen {
 
 // The windows that rescale themselves, and the ones shown inside the main window beside them.
 const char* const kScaled[] = {"frmInfile", "frmOutfile", "frmDrawing"};
-const char* const kInside[] = {"frmCheckPass",  "frmModifyPass", "frmTip",     "frmAbout",
-                                "frmSetEvent",   "frmNotice",     "frmClip",    "frmFastFill",
-                                "frmQuery",      "frmMultiPrint", "frmDelRecord", "frmReplace",
-                                "frmMoveTo",     "frmBackup",     "frmRestore", "frmUpdateDBStructure",
-                                "frmUpdateTable"};
+const char* const kInside[] = {"frmCheckPass",    "frmModifyPass",   "frmTip",       "frmAbout",
+                                "frmSetEvent",     "frmNotice",       "frmClip",      "frmFastFill",
+                                "frmOptions",      "frmRepair",       "frmSelectObject", "frmPAbout",
+                                "frmSelectObject_word", "frmQuery",   "frmMultiPrint", "frmDelRecord",
+                                "frmReplace",      "frmMoveTo",       "frmBackup",    "frmRestore",
+                                "frmUpdateDBStructure", "frmUpdateTable"};
 
 QString where(const QWidget* window, const QWidget* w, const QString& text)
 {
@@ -40,7 +42,7 @@ QString where(const QWidget* window, const QWidget* w, const QString& text)
 }
 
 // Whether the control shows its whole text in its font.
-void expectWholeTexts(QWidget* window)
+void expectWholeTexts(QWidget* window, bool groupTitles = false)
 {
     for (QWidget* w : window->findChildren<QWidget*>()) {
         if (!w->isVisibleTo(window))
@@ -84,6 +86,11 @@ void expectWholeTexts(QWidget* window)
                 indicator = w->style()->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, w);
             EXPECT_LE(need.width() + indicator, box.width()) << where(window, w, button->text()).toStdString();
             EXPECT_LE(need.height(), box.height()) << where(window, w, button->text()).toStdString();
+        } else if (auto* group = qobject_cast<QGroupBox*>(w); group && groupTitles) {
+            if (group->title().trimmed().isEmpty())
+                continue;
+            EXPECT_LE(group->fontMetrics().horizontalAdvance(group->title()), group->width())
+                << where(window, w, group->title()).toStdString();
         }
     }
 }
@@ -124,7 +131,7 @@ TEST_P(ClippingTest, EveryTextShowsWhole)
         QWidget* w = Windows::show(QLatin1String(name));
         ASSERT_NE(w, nullptr) << name;
         QApplication::processEvents();
-        expectWholeTexts(w);
+        expectWholeTexts(w, true);
         Windows::unload(QLatin1String(name));
     }
 }

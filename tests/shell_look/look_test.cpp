@@ -9,6 +9,8 @@
 #include <QDialogButtonBox>
 #include <QFile>
 #include <QImage>
+#include <QDate>
+#include <QLocale>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
@@ -18,6 +20,8 @@ TEST(Look, StandardButtonsAndTheProgramIconAreOurs)
     QDialogButtonBox box(QDialogButtonBox::Ok | QDialogButtonBox::Cancel | QDialogButtonBox::Save);
     EXPECT_EQ(box.button(QDialogButtonBox::Cancel)->text(), QStringLiteral("取消"));
     EXPECT_EQ(box.button(QDialogButtonBox::Save)->text(), QStringLiteral("保存"));
+    // Dates and file types in the file dialogs follow the program's language.
+    EXPECT_EQ(QLocale().toString(QDate(2026, 12, 14), QLocale::ShortFormat), QStringLiteral("2026/12/14"));
     EXPECT_FALSE(QApplication::windowIcon().isNull());
     EXPECT_FALSE(QApplication::windowIcon().pixmap(32).isNull());
 }

@@ -333,7 +333,7 @@ void DesignPaper::apply(const DrawingTools::Outcome& o)
         break;
     }
     if (o.statusTool)
-        modGeneral::SetStatusText(3, *o.statusTool);
+        modGeneral::SetStatusText(3, DrawingTools::toolCaption(*o.statusTool));
     update();
 }
 

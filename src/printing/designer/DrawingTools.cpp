@@ -104,6 +104,18 @@ DrawingTools::Outcome DrawingTools::release(const QPointF&, Qt::MouseButton butt
     return o;
 }
 
+QString DrawingTools::toolCaption(const QString& tool)
+{
+    static const struct {
+        const char* tool;
+        const char* caption;
+    } kCaptions[] = {{"line", "直线"}, {"rect", "方框"}, {"pic", "图片"}, {"label", "文本框"}, {"erase", "橡皮"}};
+    for (const auto& c : kCaptions)
+        if (tool.compare(QLatin1String(c.tool), Qt::CaseInsensitive) == 0)
+            return QString::fromUtf8(c.caption);
+    return QString();
+}
+
 double DrawingTools::truncateDecimals(double value, int decimals)
 {
     const double scale = std::pow(10.0, decimals);

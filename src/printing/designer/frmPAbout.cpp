@@ -39,8 +39,9 @@ frmPAbout::frmPAbout()
     for (int i = 0; i < 2; ++i) {
         QLabel* row = makeLabel(this, QStringLiteral("Label2(%1)").arg(i), colons, Twips::rect(0, -15 + 90 * i, 5655, 195));
         row->setStyleSheet(QStringLiteral("color: rgb(128,128,128);"));
+        row->setProperty("decorativePattern", true);  // cut at the window's edge on purpose
     }
-    lblTitle = makeLabel(this, QStringLiteral("lblTitle"), QStringLiteral("关于打印设计器"), Twips::rect(0, 30, 5655, 210));
+    lblTitle = makeLabel(this, QStringLiteral("lblTitle"), QStringLiteral("关于打印设计器"), Twips::rect(0, 15, 5655, 255));
     lblTitle->setAlignment(Qt::AlignCenter);
     lblTitle->setStyleSheet(QStringLiteral("color: rgb(0,0,255); background: rgb(192,192,192);"));
     auto* line = new QFrame(this);
@@ -70,7 +71,7 @@ void frmPAbout::showEvent(QShowEvent* event)
 
 bool frmPAbout::eventFilter(QObject* watched, QEvent* event)
 {
-    if (event->type() == QEvent::MouseButtonRelease && static_cast<QMouseEvent*>(event)->button() == Qt::RightButton) {
+    if (event->type() == QEvent::MouseButtonRelease && closes(static_cast<QMouseEvent*>(event)->button())) {
         closeWindow();
         return true;
     }
@@ -79,8 +80,14 @@ bool frmPAbout::eventFilter(QObject* watched, QEvent* event)
 
 void frmPAbout::mouseReleaseEvent(QMouseEvent* event)
 {
-    if (event->button() == Qt::RightButton)
+    if (closes(event->button()))
         closeWindow();
+}
+
+// The box has no close button: a click with either button closes it.
+bool frmPAbout::closes(Qt::MouseButton button)
+{
+    return button == Qt::RightButton || button == Qt::LeftButton;
 }
 
 void frmPAbout::closeWindow()

@@ -1,6 +1,6 @@
 #pragma once
 // The print designer's about box: a small grey child window centred in the main window; a
-// right-button release anywhere on it closes it.
+// click with either mouse button anywhere on it closes it (it has no close button).
 #include <QWidget>
 
 class QLabel;
@@ -24,6 +24,7 @@ protected:
 
 private:
     void closeWindow();
+    static bool closes(Qt::MouseButton button);
 
     bool m_centred = false;
 };

@@ -249,6 +249,7 @@ void frmPrint::buildMenus()
     connect(M_Temp_Exit, &QAction::triggered, this, &frmPrint::M_Temp_Exit_Click);
     connect(M_Print_Exit, &QAction::triggered, this, &frmPrint::M_Print_Exit_Click);
     connect(M_Help_About, &QAction::triggered, this, &frmPrint::M_Help_About_Click);
+    connect(M_Help_Topic, &QAction::triggered, this, &frmPrint::M_Help_Topic_Click);
     connect(M_Prop, &QAction::triggered, this, &frmPrint::M_Prop_Click);
 }
 
@@ -279,6 +280,8 @@ void frmPrint::buildToolbars()
             a = tbDesigning->addSeparator();
         a->setObjectName(QStringLiteral("tbDesigningButton") + QString::number(index));
     }
+    // Opening a template goes through the field chooser; the button stays greyed like its menu item.
+    designButton(3)->setEnabled(false);
     auto* spacer = new QWidget(tbDesigning);
     spacer->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     tbDesigning->addWidget(spacer);
@@ -436,6 +439,8 @@ void frmPrint::closeEvent(QCloseEvent* e)
 {
     Windows::unload(QStringLiteral("frmProperty"));
     modGeneral::SetStatusText(2, QString());
+    // The tool shown in panel 3 belongs to this window and goes with it.
+    modGeneral::SetStatusText(3, QString());
     ShowMainToolbar(true);
     m_active = false;
     QWidget::closeEvent(e);
@@ -444,6 +449,26 @@ void frmPrint::closeEvent(QCloseEvent* e)
 void frmPrint::M_Help_About_Click()
 {
     Windows::show(QStringLiteral("frmPAbout"));
+}
+
+// The designer has no help of its own: its help item opens the program's help, as the main
+// window's help item does (or says that it is missing).
+void frmPrint::M_Help_Topic_Click()
+{
+    if (!modGeneral::MainWindow)
+        return;
+    // The designer's own item carries the same name; take the main window's.
+    const auto mine = [this](const QObject* o) {
+        for (; o; o = o->parent())
+            if (o == this)
+                return true;
+        return false;
+    };
+    for (QAction* topic : modGeneral::MainWindow->findChildren<QAction*>(QStringLiteral("M_Help_Topic")))
+        if (!mine(topic)) {
+            topic->trigger();
+            return;
+        }
 }
 
 // ---- tools and objects ----

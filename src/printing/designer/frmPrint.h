@@ -83,6 +83,7 @@ public:
     void M_Temp_Exit_Click();
     void M_Print_Exit_Click();
     void M_Help_About_Click();
+    void M_Help_Topic_Click();
     void M_Prop_Click();
 
     // Shows the toolbar and menu of the current mode.

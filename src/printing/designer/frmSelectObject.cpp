@@ -54,10 +54,11 @@ frmSelectObject::frmSelectObject()
         row->setObjectName(QStringLiteral("Label1(%1)").arg(i));
         row->setGeometry(Twips::rect(0, i == 0 ? -15 : 75, 7500, 195));
         row->setAttribute(Qt::WA_TransparentForMouseEvents);
+        row->setProperty("decorativePattern", true);  // cut at the window's edge on purpose
     }
     Label2 = new QLabel(QStringLiteral("选择打印字段"), this);
     Label2->setObjectName(QStringLiteral("Label2"));
-    Label2->setGeometry(Twips::rect(2880, 45, 1305, 180));
+    Label2->setGeometry(Twips::rect(2880, 15, 1305, 240));
     Label2->setAlignment(Qt::AlignCenter);
     Label2->setStyleSheet(QStringLiteral("color: rgb(255,0,0); background: rgb(192,192,192);"));
     Label2->setAttribute(Qt::WA_TransparentForMouseEvents);

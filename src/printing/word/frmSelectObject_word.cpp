@@ -66,9 +66,11 @@ frmSelectObject_word::frmSelectObject_word()
     const QString dots(120, u':');
     Label1[0] = named(new QLabel(dots, this), QStringLiteral("Label1(0)"), {0, -15, 7500, 195});
     Label1[1] = named(new QLabel(dots, this), QStringLiteral("Label1(1)"), {0, 75, 7500, 195});
-    for (QLabel* l : Label1)
+    for (QLabel* l : Label1) {
         l->setAttribute(Qt::WA_TransparentForMouseEvents);
-    Label2 = named(new QLabel(QStringLiteral("选择打印字段"), this), QStringLiteral("Label2"), {2880, 45, 1305, 180});
+        l->setProperty("decorativePattern", true);  // cut at the window's edge on purpose
+    }
+    Label2 = named(new QLabel(QStringLiteral("选择打印字段"), this), QStringLiteral("Label2"), {2880, 15, 1305, 240});
     Label2->setAlignment(Qt::AlignCenter);
     Label2->setStyleSheet(QStringLiteral("color: rgb(255, 0, 0); background: rgb(192, 192, 192);"));
     Label2->raise();
