@@ -85,6 +85,17 @@ public:
         WriteIni(QStringLiteral("Drawing"), QStringLiteral("DrawingRequisitionNoStyle"), QStringLiteral("TZ-"));
     }
     frmDrawing* openDrawing() { return static_cast<frmDrawing*>(open()); }
+
+    // The raw anchor: the statement that reads every row a one-leaf-per-row tree of the grouping
+    // shows, stepped through the SQLite C API on the same file.
+    double rawTreeMs(bool bySpecialist) const
+    {
+        const char* group = bySpecialist ? "secondtypeindex" : "firsttypeindex";
+        const QByteArray sql = QByteArray("SELECT rowid, drawingname, drawingno, drawingver, requisitionno, "
+                                          "cancellationinfo, ") +
+                               group + " FROM drawing ORDER BY " + group + ", requisitionno";
+        return rawStatementMs(dbPath(), sql, 3);
+    }
 };
 
 // Opening the window; state.range(0): grouped by job number (0) or by specialist (1).
@@ -95,16 +106,24 @@ void BM_OpenDrawingWindow(benchmark::State& state)
     const bool bySpecialist = state.range(0) == 1;
     int counted = 0;
     int categories = 0;
+    long peakKb = 0;
     for (auto _ : state) {
+        state.PauseTiming();
+        resetPeakMemory();
+        const long before = procStatusKb("VmRSS:");
+        state.ResumeTiming();
         frmDrawing* w = inst.openDrawing();
         if (bySpecialist)
             w->optLoadStyle[1]->setChecked(true);  // a second load, as a click on the option does
         state.PauseTiming();
+        peakKb = std::max(peakKb, procStatusKb("VmHWM:") - before);
         counted = w->StoredDrawingCount;
         categories = w->TreeView1->topLevelItemCount();
         inst.close();
         state.ResumeTiming();
     }
+    state.counters["peak_MB"] = peakKb / 1024.0;
+    state.counters["raw_tree_ms"] = inst.rawTreeMs(bySpecialist);
     if (counted != rows || categories != (bySpecialist ? kSpecialists : kJobs))
         state.SkipWithError("rows or categories are missing");
 }
