@@ -5,6 +5,7 @@
 #include <QAbstractButton>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QGroupBox>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLayout>
@@ -166,8 +167,30 @@ QString shownText(const QWidget* w)
 
 // A text that no longer fits its control after scaling gets a smaller font, down to half its
 // size; the control keeps its place so the window's design is unchanged.
+// A box title that no longer fits its box gets a smaller font, down to half its size; what the
+// box holds keeps the font it has (a font set on the box would pass to its contents).
+void fitGroupTitle(QGroupBox* group)
+{
+    const QString title = group->title();
+    const int room = group->width() - Twips::toPixels(180);
+    QFont font = group->font();
+    if (title.trimmed().isEmpty() || QFontMetrics(font).horizontalAdvance(title) <= room)
+        return;
+    for (QWidget* inside : group->findChildren<QWidget*>())
+        if (!inside->testAttribute(Qt::WA_SetFont))
+            inside->setFont(inside->font());
+    const double floor = font.pointSizeF() / 2;
+    while (font.pointSizeF() > floor && QFontMetrics(font).horizontalAdvance(title) > room)
+        font.setPointSizeF(std::max(floor, font.pointSizeF() - 0.5));
+    group->setFont(font);
+}
+
 void fitText(QWidget* w)
 {
+    if (auto* group = qobject_cast<QGroupBox*>(w)) {
+        fitGroupTitle(group);
+        return;
+    }
     const QString text = shownText(w);
     if (text.trimmed().isEmpty())
         return;

@@ -124,7 +124,7 @@ TEST_P(ClippingTest, EveryTextShowsWhole)
         QWidget* w = Windows::show(QLatin1String(name));
         ASSERT_NE(w, nullptr) << name;
         scale(w);
-        expectWholeTexts(w);
+        expectWholeTexts(w, true);
         Windows::unload(QLatin1String(name));
     }
     for (const char* name : kInside) {
