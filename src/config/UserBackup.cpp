@@ -1,5 +1,7 @@
 #include "config/UserBackup.h"
 
+#include "platform/Files.h"
+
 #include "core/modGeneral.h"
 #include "maintenance/BackupNaming.h"
 #include "platform/Clock.h"
@@ -45,7 +47,7 @@ bool CopyUserFiles(QString* error)
 {
     using namespace modGeneral;
     QString folder = Paths::findCaseInsensitive(Paths::join(UserFolder, QStringLiteral("Backup")));
-    if (!QFileInfo(folder).isDir() && !QDir().mkpath(folder)) {
+    if (!QFileInfo(folder).isDir() && !Files::makePrivateFolder(folder)) {
         if (error)
             *error = QStringLiteral("无法创建 ") + folder;
         return false;

@@ -170,6 +170,10 @@ TEST_F(LinkTest, EachCopyReportsItsOwnFolder)
     ASSERT_EQ(dialogs.shown.size(), 1);
     EXPECT_EQ(dialogs.shown[0].text, S("复制文件失败，采用源路径！     "));
 
+    // A record's folder made for its copies is private too.
+    EXPECT_EQ(CopyLinkedFiles({src("a.doc")}, QStringLiteral("006")).size(), 1);
+    EXPECT_EQ(OrdinaryUser::modeOf(rf() + QStringLiteral("/006")), 0700u);
+
     // A name the LinkString cannot hold is not linked.
     dialogs.clear();
     ASSERT_TRUE(writeFile(src("x^y.doc")));

@@ -1,5 +1,7 @@
 #include "printing/designer/TemplateFile.h"
 
+#include "platform/Files.h"
+
 #include "core/modGeneral.h"
 #include "platform/Paths.h"
 
@@ -331,7 +333,7 @@ bool saveTemplateFiles(const TemplateKind& kind, const IniDocument& doc, const Q
         return false;
     }
     const QString folder = TemplateFolder();
-    if (!QDir().mkpath(folder)) {
+    if (!Files::makePrivateFolder(folder)) {
         *error = QStringLiteral("无法创建模板文件夹“%1”。").arg(folder);
         return false;
     }

@@ -174,7 +174,7 @@ QList<LinkItem> CopyLinkedFiles(const QStringList& sources, const QString& folde
     if (sources.isEmpty() || !linkFolderOrRefuse(folderName))
         return {};
     const QString target = RecordCopyFolder(folderName);
-    const bool folderReady = IsUnderLinkRoot(target) && QDir().mkpath(target) && IsUnderLinkRoot(target);
+    const bool folderReady = IsUnderLinkRoot(target) && Files::makePrivateFolder(target) && IsUnderLinkRoot(target);
     const QString listFolder = QFileInfo(target).fileName() + u'/';
 
     QList<LinkItem> result;
