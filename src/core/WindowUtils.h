@@ -41,4 +41,17 @@ QRect ScreenRect();
 // Fills the widget's background with colour.
 void SetBackColor(QWidget* widget, const QColor& colour);
 
+// The hourglass pointer for as long as the object lives (nothing without a window system).
+class BusyCursor
+{
+public:
+    BusyCursor();
+    ~BusyCursor();
+    BusyCursor(const BusyCursor&) = delete;
+    BusyCursor& operator=(const BusyCursor&) = delete;
+
+private:
+    bool m_set = false;
+};
+
 }  // namespace modGeneral

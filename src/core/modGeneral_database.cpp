@@ -1,6 +1,7 @@
 // Database connection, file signature, compaction, automatic backup and table helpers of modGeneral.
 #include "core/modGeneral.h"
 
+#include "core/WindowUtils.h"
 #include "platform/Clock.h"
 #include "platform/Dialogs.h"
 #include "platform/Files.h"
@@ -9,7 +10,6 @@
 #include "platform/Shell.h"
 #include "shell/frmShowInfo.h"
 
-#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -81,19 +81,6 @@ void refuseDatabase()
                     QStringLiteral("连接数据库"));
     Shell::endProgram();
 }
-
-struct OverrideCursor {
-    OverrideCursor()
-    {
-        if (qobject_cast<QApplication*>(QCoreApplication::instance()))
-            QApplication::setOverrideCursor(Qt::WaitCursor);
-    }
-    ~OverrideCursor()
-    {
-        if (qobject_cast<QApplication*>(QCoreApplication::instance()))
-            QApplication::restoreOverrideCursor();
-    }
-};
 
 // The filter as SQL with its parameter; the column must be one of the table's own columns.
 bool filterSql(const QString& table, const RecordFilter& filter, QString* where, QVariantList* params)
@@ -363,7 +350,7 @@ int ReplaceInTable(const QString& table, const QString& find, const QString& rep
     if (!filterSql(name, filter, &where, &params))
         return fail(QStringLiteral("找不到字段 ") + filter.column);
 
-    OverrideCursor cursor;
+    BusyCursor cursor;
     const QSqlDatabase db = DbConnection();
     const QStringList columns = Db::columnNames(db, name);
     const QStringList types = Db::columnTypes(db, name);

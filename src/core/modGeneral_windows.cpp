@@ -3,6 +3,7 @@
 #include "core/modGeneral.h"
 #include "shell/Windows.h"
 
+#include <QApplication>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QMainWindow>
@@ -140,6 +141,19 @@ void SetBackColor(QWidget* widget, const QColor& colour)
     QPalette p = widget->palette();
     p.setColor(QPalette::Window, colour);
     widget->setPalette(p);
+}
+
+BusyCursor::BusyCursor()
+    : m_set(qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr)
+{
+    if (m_set)
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+}
+
+BusyCursor::~BusyCursor()
+{
+    if (m_set)
+        QApplication::restoreOverrideCursor();
 }
 
 }  // namespace modGeneral

@@ -11,7 +11,6 @@
 #include "platform/Paths.h"
 #include "shell/Windows.h"
 
-#include <QApplication>
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
@@ -28,11 +27,6 @@ const QString kName = QStringLiteral("frmBackup");
 const Windows::Registrar registrar(kName, Windows::Kind::Child, [] { return new frmBackup; });
 
 const QString kFailed = QStringLiteral("备份失败，请确定备份路径或文件名正确！     ");
-
-struct BusyCursor {
-    BusyCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~BusyCursor() { QApplication::restoreOverrideCursor(); }
-};
 
 }  // namespace
 
@@ -166,7 +160,7 @@ void frmBackup::compactInPlace()
 
 void frmBackup::cmdOK_Click()
 {
-    BusyCursor busy;
+    modGeneral::BusyCursor busy;
     if (chkAutoCompress->isChecked())
         compactInPlace();
     cmdOK->setEnabled(false);
