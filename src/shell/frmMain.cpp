@@ -41,8 +41,9 @@
 #include <QTreeWidgetItemIterator>
 #include <QUrl>
 
+#include <cerrno>
 #include <cmath>
-#include <filesystem>
+#include <system_error>
 
 namespace {
 
@@ -75,17 +76,10 @@ bool failWith(Db::Error* error, const std::error_code& ec)
     return failWith(error, ec.value(), QString::fromLocal8Bit(ec.message().c_str()));
 }
 
-std::filesystem::path fsPath(const QString& path)
-{
-    return std::filesystem::path(QFile::encodeName(path).toStdString());
-}
-
 // Replaces to by from in one step (rename), so to is never missing or half written.
 bool replaceFile(const QString& from, const QString& to, Db::Error* error)
 {
-    std::error_code ec;
-    std::filesystem::rename(fsPath(from), fsPath(to), ec);
-    return ec ? failWith(error, ec) : true;
+    return Files::replace(from, to) || failWith(error, std::error_code(errno, std::generic_category()));
 }
 
 // Copies from over to: the copy is written beside the target and then swapped in.
