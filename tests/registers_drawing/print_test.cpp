@@ -2,13 +2,12 @@
 #include "DrawingFixture.h"
 
 #include "registers/common/window/RecordPrinting.h"
+#include "support/RecordWindowTesting.h"
 
 #include "platform/Printer.h"
 #include "platform/Shell.h"
 
 #include <QDir>
-
-#include <utility>
 
 using namespace modGeneral;
 
@@ -16,20 +15,7 @@ class PrintTest : public DrawingFixture
 {
 protected:
     // The printing subsystem's own hooks are set aside: these tests watch the calls.
-    void SetUp() override
-    {
-        DrawingFixture::SetUp();
-        m_savedTemplateHook = std::exchange(RecordPrinting::PrintWithTemplate, nullptr);
-        m_savedWordHook = std::exchange(RecordPrinting::PrintRecordToWord, nullptr);
-    }
-    void TearDown() override
-    {
-        RecordPrinting::PrintWithTemplate = m_savedTemplateHook;
-        RecordPrinting::PrintRecordToWord = m_savedWordHook;
-        DrawingFixture::TearDown();
-    }
-    decltype(RecordPrinting::PrintWithTemplate) m_savedTemplateHook;
-    decltype(RecordPrinting::PrintRecordToWord) m_savedWordHook;
+    RecordWindowTesting::PrintingHooksSetAside m_hooks;
     void setStyle(const QString& style) { WriteIni(QStringLiteral("Report"), QStringLiteral("ReportStyle"), style); }
     // A viewed record, ready to print.
     frmDrawing* openViewed()

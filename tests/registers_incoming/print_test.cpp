@@ -2,10 +2,9 @@
 #include "IncomingFixture.h"
 
 #include "registers/common/window/RecordPrinting.h"
+#include "support/RecordWindowTesting.h"
 
 #include <QDir>
-
-#include <utility>
 
 using namespace modGeneral;
 
@@ -13,20 +12,7 @@ class PrintTest : public IncomingFixture
 {
 protected:
     // The printing subsystem's own hooks are set aside: these tests watch the calls.
-    void SetUp() override
-    {
-        IncomingFixture::SetUp();
-        m_savedTemplateHook = std::exchange(RecordPrinting::PrintWithTemplate, nullptr);
-        m_savedWordHook = std::exchange(RecordPrinting::PrintRecordToWord, nullptr);
-    }
-    void TearDown() override
-    {
-        RecordPrinting::PrintWithTemplate = m_savedTemplateHook;
-        RecordPrinting::PrintRecordToWord = m_savedWordHook;
-        IncomingFixture::TearDown();
-    }
-    decltype(RecordPrinting::PrintWithTemplate) m_savedTemplateHook;
-    decltype(RecordPrinting::PrintRecordToWord) m_savedWordHook;
+    RecordWindowTesting::PrintingHooksSetAside m_hooks;
     void setStyle(const QString& style) { WriteIni(QStringLiteral("Report"), QStringLiteral("ReportStyle"), style); }
     // Two types with two classes each, and a prefix per class.
     void twoTypes()

@@ -4,10 +4,9 @@
 
 #include "registers/common/window/RecordPrinting.h"
 #include "registers/outgoing/rptIssueDispose_2.h"
+#include "support/RecordWindowTesting.h"
 
 #include <QDir>
-
-#include <utility>
 
 using namespace modGeneral;
 
@@ -15,20 +14,7 @@ class PrintTest : public OutgoingFixture
 {
 protected:
     // The printing subsystem's own hooks are set aside: these tests watch the calls.
-    void SetUp() override
-    {
-        OutgoingFixture::SetUp();
-        m_savedTemplateHook = std::exchange(RecordPrinting::PrintWithTemplate, nullptr);
-        m_savedWordHook = std::exchange(RecordPrinting::PrintRecordToWord, nullptr);
-    }
-    void TearDown() override
-    {
-        RecordPrinting::PrintWithTemplate = m_savedTemplateHook;
-        RecordPrinting::PrintRecordToWord = m_savedWordHook;
-        OutgoingFixture::TearDown();
-    }
-    decltype(RecordPrinting::PrintWithTemplate) m_savedTemplateHook;
-    decltype(RecordPrinting::PrintRecordToWord) m_savedWordHook;
+    RecordWindowTesting::PrintingHooksSetAside m_hooks;
     void setStyle(const QString& style) { WriteIni(QStringLiteral("Report"), QStringLiteral("ReportStyle"), style); }
     // Two types with two classes each, and a prefix for the last class.
     void twoTypes()

@@ -1,11 +1,14 @@
 #pragma once
 // Helpers for tests of the register windows (frmInfile, frmOutfile): the rows of a table as
 // column → value maps, the record leaves of a window's tree, a node click as the user makes it.
+#include "registers/common/window/RecordPrinting.h"
+
 #include <QList>
 #include <QString>
 #include <QVariant>
 
 #include <ostream>
+#include <utility>
 
 class RecordWindowBase;
 class QTreeWidgetItem;
@@ -18,6 +21,29 @@ QList<QVariantMap> tableRows(const QString& table, const QString& where = QStrin
 QTreeWidgetItem* findLeaf(RecordWindowBase* w, const QString& text);
 // Clicks a tree node as the user does.
 void clickNode(RecordWindowBase* w, QTreeWidgetItem* node);
+
+// The printing subsystem's entry points set aside while the object lives, so that a test sees
+// the register window's own calls (or its "no template" path); put back when it goes.
+class PrintingHooksSetAside
+{
+public:
+    PrintingHooksSetAside()
+        : m_template(std::exchange(RecordPrinting::PrintWithTemplate, nullptr)),
+          m_word(std::exchange(RecordPrinting::PrintRecordToWord, nullptr))
+    {
+    }
+    ~PrintingHooksSetAside()
+    {
+        RecordPrinting::PrintWithTemplate = m_template;
+        RecordPrinting::PrintRecordToWord = m_word;
+    }
+    PrintingHooksSetAside(const PrintingHooksSetAside&) = delete;
+    PrintingHooksSetAside& operator=(const PrintingHooksSetAside&) = delete;
+
+private:
+    decltype(RecordPrinting::PrintWithTemplate) m_template;
+    decltype(RecordPrinting::PrintRecordToWord) m_word;
+};
 
 }  // namespace RecordWindowTesting
 
