@@ -1,5 +1,7 @@
 #include "maintenance/BackupNaming.h"
 
+#include "platform/Paths.h"
+
 #include <QFileInfo>
 
 namespace modBackup {
@@ -7,6 +9,12 @@ namespace modBackup {
 QString BackupStamp(const QDateTime& moment)
 {
     return moment.toString(QStringLiteral("yyMMddHHmm"));
+}
+
+QString FolderOf(const QString& path)
+{
+    const QString p = Paths::normalize(path);
+    return p.left(p.lastIndexOf(u'/') + 1);
 }
 
 QString ExtensionOf(const QString& fileName)

@@ -8,6 +8,9 @@ namespace modBackup {
 
 // yymmddhhmm: two digits each of year, month, day, hour (24-hour clock) and minute.
 QString BackupStamp(const QDateTime& moment);
+// The folder part of a copy's path, up to and including its last separator (a backslash
+// counts as one); empty when it has none.
+QString FolderOf(const QString& path);
 // The characters after the last "." of a file name (the whole name when it has none).
 QString ExtensionOf(const QString& fileName);
 // "kd." + the extension of the database copy's name: the settings copy that belongs to it.

@@ -93,8 +93,7 @@ void frmBackup::Form_Load()
     using namespace modGeneral;
     const QString remembered = ReadIni(QStringLiteral("backup"), QStringLiteral("dir")).trimmed();
     if (!remembered.isEmpty()) {
-        const QString path = Paths::normalize(remembered);
-        txtDir[0]->setText(path.left(path.lastIndexOf(u'/') + 1));
+        txtDir[0]->setText(modBackup::FolderOf(remembered));
     } else {
         txtDir[0]->setText(ValidateDir(Paths::join(UserFolder, QStringLiteral("Backup"))));
     }

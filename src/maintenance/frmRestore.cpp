@@ -31,12 +31,6 @@ const QString kBadPath = QStringLiteral("请确认备份文件路径或文件名
 const QString kUnknownFormat = QStringLiteral("未知文件格式，无法作为数据库恢复！");
 const QString kAskUse = QStringLiteral("\r确定使用该文件恢复？");
 
-QString folderOf(const QString& path)
-{
-    const QString p = Paths::normalize(path);
-    return p.left(p.lastIndexOf(u'/') + 1);
-}
-
 // A name in the backup folder that no file has yet: "file." (or "kd.") and the stamp.
 QString freeSafetyName(const QString& folder, const QString& stamp)
 {
@@ -133,7 +127,8 @@ void frmRestore::txtRestoreMdb_Change()
 void frmRestore::cmdBrowse_Click()
 {
     const QString remembered = modGeneral::ReadIni(QStringLiteral("backup"), QStringLiteral("dir"));
-    const QString chosen = Dialogs::backend().openFile(this, QStringLiteral("查找数据库文件"), folderOf(remembered),
+    const QString chosen = Dialogs::backend().openFile(this, QStringLiteral("查找数据库文件"),
+                                                       modBackup::FolderOf(remembered),
                                                        QStringLiteral("数据库文件 (*)"));
     txtRestoreMdb->setText(chosen);
     if (chosen.isEmpty()) {
@@ -194,7 +189,7 @@ bool frmRestore::restoreFrom(const QString& path)
     using namespace modGeneral;
     const QString database = Paths::join(UserFolder, QStringLiteral("file.dat"));
     const QString settings = SettingsPath();
-    const QString settingsCopy = folderOf(path) + modBackup::SettingsCopyName(path);
+    const QString settingsCopy = modBackup::FolderOf(path) + modBackup::SettingsCopyName(path);
     const bool withSettings = chkRestoreIni->isChecked() && QFileInfo(settingsCopy).isFile();
 
     // Nothing may hold the file while it is replaced; the connection comes back afterwards.

@@ -31,6 +31,9 @@ TEST(BackupNaming, StampsAndStampTexts)
     EXPECT_EQ(BackupStamp(QDateTime(QDate(2012, 1, 2), QTime(3, 4))), QStringLiteral("1201020304"));
     EXPECT_EQ(ExtensionOf(QStringLiteral("/x/y/file.0408281030")), QStringLiteral("0408281030"));
     EXPECT_EQ(ExtensionOf(QStringLiteral("/x.d/file")), QStringLiteral("file"));
+    EXPECT_EQ(FolderOf(QStringLiteral("/x/y/file.0408281030")), QStringLiteral("/x/y/"));
+    EXPECT_EQ(FolderOf(QStringLiteral("D:\\bak\\file.1")), QStringLiteral("D:/bak/"));
+    EXPECT_EQ(FolderOf(QStringLiteral("file.1")), QString());
     EXPECT_EQ(SettingsCopyName(QStringLiteral("file.0408281030")), QStringLiteral("kd.0408281030"));
     EXPECT_EQ(StampText(QStringLiteral("0408281030")), QStringLiteral("备份文件创建于  2004年08月28日10时30分"));
     EXPECT_EQ(StampText(QStringLiteral("aub")), QStringLiteral("备份文件创建于  20au年b月日时分"));
