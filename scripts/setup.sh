@@ -15,7 +15,7 @@ PACKAGES=(
   libreoffice-writer libreoffice-l10n-zh-cn
   cups cups-client printer-driver-cups-pdf
   fonts-wqy-microhei fonts-wqy-zenhei fonts-arphic-ukai fonts-arphic-uming
-  fonts-arphic-gbsn00lp fonts-liberation2 fonts-dejavu-core
+  fonts-arphic-gbsn00lp fonts-liberation2 fonts-dejavu-core fonts-noto-cjk
 )
 
 missing=()

@@ -2,6 +2,7 @@
 
 #include "platform/Files.h"
 #include "platform/Paths.h"
+#include "platform/report/Fonts.h"
 #include "shell/Windows.h"
 
 #include <QApplication>
@@ -95,6 +96,9 @@ void installLook()
     // Dates, sizes and file types in the standard dialogs follow the program's language too.
     QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::China));
     installTranslations();
+    // The windows are laid out in twips for their own face and size; the desktop's font would
+    // cut their texts (or leave them small) wherever it differs.
+    QApplication::setFont(Report::windowFont());
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/ledgerkeeper.png")));
 }
 

@@ -245,12 +245,16 @@ TEST(ReportFonts, EveryLayoutFontHasAnInstalledSubstitute)
     const QStringList installed = QFontDatabase::families();
     for (const FontSubstitute& s : fontSubstitutes()) {
         SCOPED_TRACE(s.layoutFamily.toStdString());
-        EXPECT_TRUE(installed.contains(s.installedFamily)) << s.installedFamily.toStdString();
+        const QString face = installedFace(s);
+        EXPECT_TRUE(installed.contains(face)) << face.toStdString();
         const QFont font = reportFont({s.layoutFamily, 10.5});
-        EXPECT_EQ(QFontInfo(font).family(), s.installedFamily);
+        EXPECT_EQ(QFontInfo(font).family(), face);
         EXPECT_EQ(font.pixelSize(), 210);  // 10.5 pt in twips
-        EXPECT_EQ(substituteFamily(s.layoutFamily.toLower()), s.installedFamily);
+        EXPECT_EQ(substituteFamily(s.layoutFamily.toLower()), face);
     }
+    // Song and Hei prefer the faces whose Latin letters are proportional.
+    EXPECT_EQ(fontSubstitutes().value(0).faces.value(0), QStringLiteral("Noto Serif CJK SC"));
+    EXPECT_EQ(fontSubstitutes().value(1).faces.value(0), QStringLiteral("Noto Sans CJK SC"));
     EXPECT_TRUE(reportFont({QStringLiteral("Arial Black"), 9}).bold());
     EXPECT_EQ(substituteFamily(QStringLiteral("Courier New")), QStringLiteral("Courier New"));
 }

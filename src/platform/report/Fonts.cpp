@@ -1,5 +1,7 @@
 #include "platform/report/Fonts.h"
 
+#include <QFontDatabase>
+
 #include <cmath>
 
 namespace Report {
@@ -20,31 +22,47 @@ const FontSubstitute* find(const QString& family)
 const QList<FontSubstitute>& fontSubstitutes()
 {
     static const QList<FontSubstitute> table = {
-        {QStringLiteral("宋体"), QStringLiteral("AR PL UMing CN"), false},
-        {QStringLiteral("黑体"), QStringLiteral("WenQuanYi Zen Hei"), false},
-        {QStringLiteral("楷体_GB2312"), QStringLiteral("AR PL UKai CN"), false},
-        {QStringLiteral("仿宋_GB2312"), QStringLiteral("AR PL SungtiL GB"), false},
-        {QStringLiteral("Arial"), QStringLiteral("Liberation Sans"), false},
-        {QStringLiteral("Arial Black"), QStringLiteral("DejaVu Sans"), true},
+        {QStringLiteral("宋体"), {QStringLiteral("Noto Serif CJK SC"), QStringLiteral("AR PL UMing CN")}, false},
+        {QStringLiteral("黑体"), {QStringLiteral("Noto Sans CJK SC"), QStringLiteral("WenQuanYi Zen Hei")}, false},
+        {QStringLiteral("楷体_GB2312"), {QStringLiteral("AR PL UKai CN")}, false},
+        {QStringLiteral("仿宋_GB2312"), {QStringLiteral("AR PL SungtiL GB")}, false},
+        {QStringLiteral("Arial"), {QStringLiteral("Liberation Sans")}, false},
+        {QStringLiteral("Arial Black"), {QStringLiteral("DejaVu Sans")}, true},
     };
     return table;
+}
+
+QString installedFace(const FontSubstitute& substitute)
+{
+    for (const QString& face : substitute.faces)
+        if (QFontDatabase::hasFamily(face))
+            return face;
+    return substitute.faces.value(0);
 }
 
 QString substituteFamily(const QString& family)
 {
     const FontSubstitute* s = find(family);
-    return s ? s->installedFamily : family;
+    return s ? installedFace(*s) : family;
 }
 
 QFont reportFont(const FontSpec& face)
 {
     const FontSubstitute* s = find(face.family);
     QFont font;
-    font.setFamilies({s ? s->installedFamily : face.family, kFallback});
+    font.setFamilies((s ? s->faces : QStringList{face.family}) + QStringList{kFallback});
     font.setPixelSize(std::max(1, static_cast<int>(std::lround(face.points * 20.0))));
     font.setBold(face.bold || (s && s->bold));
     font.setHintingPreference(QFont::PreferNoHinting);
     font.setKerning(false);
+    return font;
+}
+
+QFont windowFont()
+{
+    QFont font;
+    font.setFamilies(find(QStringLiteral("宋体"))->faces + QStringList{kFallback});
+    font.setPointSize(9);
     return font;
 }
 
