@@ -3,7 +3,11 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QColorDialog>
+#include <QDateTime>
 #include <QFileDialog>
+#include <QFileSystemModel>
+#include <QIdentityProxyModel>
+#include <QLocale>
 #include <QFontDialog>
 #include <QInputDialog>
 #include <QMessageBox>
@@ -23,6 +27,52 @@ struct OpenGuard {
 QWidget* ownerOf(QWidget* parent)
 {
     return parent ? parent : QApplication::activeWindow();
+}
+
+// The file list of the file dialogs in the program's language: Qt's own translations leave the
+// kind of an entry ("Folder", "txt File") in English, and the dates follow the system's locale
+// rather than the program's.
+class FileListInOurLanguage : public QIdentityProxyModel
+{
+public:
+    using QIdentityProxyModel::QIdentityProxyModel;
+
+    QVariant data(const QModelIndex& index, int role) const override
+    {
+        auto* files = qobject_cast<QFileSystemModel*>(sourceModel());
+        if (role != Qt::DisplayRole || !files || !index.isValid())
+            return QIdentityProxyModel::data(index, role);
+        const QModelIndex source = mapToSource(index);
+        switch (index.column()) {
+        case 2: {
+            if (files->isDir(source))
+                return QStringLiteral("文件夹");
+            const QString suffix = files->fileInfo(source).suffix();
+            return suffix.isEmpty() ? QStringLiteral("文件") : suffix + QStringLiteral(" 文件");
+        }
+        case 3:
+            return QLocale().toString(files->lastModified(source), QLocale::ShortFormat);
+        default:
+            return QIdentityProxyModel::data(index, role);
+        }
+    }
+};
+
+// Qt's own file dialog, so every part of it speaks the program's language (a desktop's native
+// dialog would follow the desktop's language). An empty list when cancelled.
+QStringList runFileDialog(QWidget* parent, const QString& caption, const QString& dir, const QString& filter,
+                          QFileDialog::FileMode mode, QFileDialog::AcceptMode accept)
+{
+    QFileDialog dialog(ownerOf(parent), caption, dir, filter);
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setFileMode(mode);
+    dialog.setAcceptMode(accept);
+    if (mode == QFileDialog::Directory)
+        dialog.setOption(QFileDialog::ShowDirsOnly);
+    dialog.setProxyModel(new FileListInOurLanguage(&dialog));
+    if (dialog.exec() != QDialog::Accepted)
+        return {};
+    return dialog.selectedFiles();
 }
 
 class QtBackend : public Backend
@@ -70,22 +120,22 @@ public:
 
     QString openFile(QWidget* parent, const QString& caption, const QString& dir, const QString& filter) override
     {
-        return QFileDialog::getOpenFileName(ownerOf(parent), caption, dir, filter);
+        return runFileDialog(parent, caption, dir, filter, QFileDialog::ExistingFile, QFileDialog::AcceptOpen).value(0);
     }
 
     QStringList openFiles(QWidget* parent, const QString& caption, const QString& dir, const QString& filter) override
     {
-        return QFileDialog::getOpenFileNames(ownerOf(parent), caption, dir, filter);
+        return runFileDialog(parent, caption, dir, filter, QFileDialog::ExistingFiles, QFileDialog::AcceptOpen);
     }
 
     QString saveFile(QWidget* parent, const QString& caption, const QString& dir, const QString& filter) override
     {
-        return QFileDialog::getSaveFileName(ownerOf(parent), caption, dir, filter);
+        return runFileDialog(parent, caption, dir, filter, QFileDialog::AnyFile, QFileDialog::AcceptSave).value(0);
     }
 
     QString folder(QWidget* parent, const QString& caption, const QString& dir) override
     {
-        return QFileDialog::getExistingDirectory(ownerOf(parent), caption, dir);
+        return runFileDialog(parent, caption, dir, QString(), QFileDialog::Directory, QFileDialog::AcceptOpen).value(0);
     }
 
     FontChoice font(QWidget* parent, const QFont& initial, const QColor& colour) override

@@ -13,7 +13,15 @@
 #include <QLocale>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QDateTime>
+#include <QDir>
+#include <QHash>
+#include <QFileDialog>
+#include <QHeaderView>
+#include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
+#include <QTreeView>
 
 TEST(Look, StandardButtonsAndTheProgramIconAreOurs)
 {
@@ -70,4 +78,47 @@ TEST(Look, TheProgramFolderHoldsTheShippedPagesAndImages)
     const QByteArray bytes = page.readAll();
     EXPECT_TRUE(bytes.contains("charset=gb2312"));
     EXPECT_TRUE(CodePage::toUnicode(bytes).contains(QStringLiteral("链接文件")));
+}
+
+TEST(Look, TheFileDialogListsNamesKindsAndDatesInChinese)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("来文")));
+    QFile file(dir.filePath(QStringLiteral("a.txt")));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("x");
+    file.close();
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    ASSERT_TRUE(file.setFileTime(QDateTime(QDate(2026, 12, 14), QTime(9, 30)), QFileDevice::FileModificationTime));
+    file.close();
+
+    Dialogs::setBackend(nullptr);  // the real dialogs
+    QStringList headers;
+    QHash<QString, QStringList> rows;  // name -> the texts of its columns
+    QTimer::singleShot(0, [&] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        auto* view = dialog->findChild<QTreeView*>(QStringLiteral("treeView"));
+        ASSERT_NE(view, nullptr);
+        const QAbstractItemModel* model = view->model();
+        const bool listed = QTest::qWaitFor([&] { return model->rowCount(view->rootIndex()) == 2; }, 5000);
+        for (int c = 0; c < model->columnCount(view->rootIndex()); ++c)
+            headers << model->headerData(c, Qt::Horizontal).toString();
+        for (int r = 0; listed && r < 2; ++r) {
+            QStringList texts;
+            for (int c = 0; c < model->columnCount(view->rootIndex()); ++c)
+                texts << model->index(r, c, view->rootIndex()).data().toString();
+            rows.insert(texts.value(0), texts);
+        }
+        dialog->reject();
+    });
+    EXPECT_TRUE(Dialogs::backend().openFile(nullptr, QStringLiteral("选择文件"), dir.path(), QString()).isEmpty());
+
+    EXPECT_EQ(headers, QStringList({QStringLiteral("名称"), QStringLiteral("体积"), QStringLiteral("类型"),
+                                    QStringLiteral("修改日期")}));
+    ASSERT_EQ(rows.size(), 2);
+    EXPECT_EQ(rows.value(QStringLiteral("来文")).value(2), QStringLiteral("文件夹"));
+    EXPECT_EQ(rows.value(QStringLiteral("a.txt")).value(2), QStringLiteral("txt 文件"));
+    EXPECT_EQ(rows.value(QStringLiteral("a.txt")).value(3), QStringLiteral("2026/12/14 09:30"));
 }
