@@ -4,6 +4,7 @@
 #include "shell/Windows.h"
 
 #include <QApplication>
+#include <QEvent>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QMainWindow>
@@ -39,6 +40,34 @@ void keepOwnSize(QMdiSubWindow* sub)
     if (sub->isMaximized())
         sub->showNormal();
 }
+
+// Keeps a child window centred while the area it sits in changes size, until the clerk moves
+// it: at the first start the settings window opens while the main window is still taking its
+// maximised size, and a place reckoned in the smaller area would leave its title bar under the
+// tool bar.
+class KeepCentred : public QObject
+{
+public:
+    KeepCentred(QWidget* frame, QWidget* child, QWidget* area)
+        : QObject(frame), m_frame(frame), m_child(child), m_placed(frame->pos())
+    {
+        area->installEventFilter(this);
+    }
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Resize && m_frame && m_child && m_frame->pos() == m_placed) {
+            CenterChildForm(MainWindow, m_child);
+            m_placed = m_frame->pos();
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    QPointer<QWidget> m_frame;
+    QPointer<QWidget> m_child;
+    QPoint m_placed;
+};
 
 }  // namespace
 
@@ -102,6 +131,11 @@ void FrameAndCenterChildForm(QWidget* child, Qt::WindowFlags frameFlags)
                 keepOwnSize(sub);
             }
             CenterChildForm(MainWindow, guard);
+            if (auto* sub = qobject_cast<QMdiSubWindow*>(guard->parentWidget()))
+                if (sub->parentWidget() && !sub->property("keepsCentred").toBool()) {
+                    sub->setProperty("keepsCentred", true);
+                    new KeepCentred(sub, guard, sub->parentWidget());
+                }
         },
         Qt::QueuedConnection);
 }
