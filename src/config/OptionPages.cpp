@@ -6,6 +6,9 @@
 #include "core/modGeneral.h"
 #include "platform/Dialogs.h"
 #include "platform/Paths.h"
+#include "platform/report/Document.h"
+#include "registers/incoming/rptInceptDispose_1.h"
+#include "registers/incoming/rptInceptDispose_2.h"
 #include "registers/common/TextValues.h"
 
 #include <QCheckBox>
@@ -15,6 +18,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPainter>
+#include <QPixmap>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTimer>
@@ -54,6 +59,34 @@ QLabel* label(QWidget* parent, const QString& text, const QRect& rect)
     l->setGeometry(rect);
     l->setWordWrap(true);
     return l;
+}
+
+// A miniature of a predefined style: its page as printed for a record without values, cut to
+// what the page holds and scaled into room.
+QPixmap styleMiniature(const Report::Layout& layout, const QSize& room)
+{
+    const Report::Document doc(layout, Db::Recordset(QStringList(), {QVector<QVariant>()}));
+    if (doc.pageCount() == 0)
+        return QPixmap();
+    const QImage page = doc.pageImage(0, 48).convertToFormat(QImage::Format_RGB32);
+    QRect used;
+    for (int y = 0; y < page.height(); ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(page.constScanLine(y));
+        for (int x = 0; x < page.width(); ++x)
+            if (qGray(line[x]) < 250)
+                used |= QRect(x, y, 1, 1);
+    }
+    if (used.isEmpty())
+        return QPixmap();
+    const QImage content = page.copy(used.adjusted(-6, -6, 6, 6));
+    QImage shown(content.size().scaled(room, Qt::KeepAspectRatio), QImage::Format_RGB32);
+    shown.fill(Qt::white);
+    QPainter painter(&shown);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.drawImage(shown.rect(), content);
+    painter.setPen(Qt::gray);
+    painter.drawRect(shown.rect().adjusted(0, 0, -1, -1));
+    return QPixmap::fromImage(shown);
 }
 
 QString arrayName(const char* base, int index)
@@ -165,6 +198,14 @@ TemplatePage::TemplatePage(QWidget* parent)
     fraPreStyle = named(new QGroupBox(this), QStringLiteral("fraPreStyle"), Twips::rect(300, 1100, 7400, 3400));
     optPreStyle[0] = radio(fraPreStyle, QStringLiteral("optPreStyle(0)"), QStringLiteral("样式一（文书处理）"), Twips::rect(300, 300, 3000, 300));
     optPreStyle[1] = radio(fraPreStyle, QStringLiteral("optPreStyle(1)"), QStringLiteral("样式二（文件传递）"), Twips::rect(3900, 300, 3000, 300));
+    // Beside each style, a picture of what it prints: the handling label, the transfer sheet.
+    const Report::Layout styles[] = {rptInceptDispose_1::LabelLayout(), rptInceptDispose_2::SheetLayout()};
+    for (int i = 0; i < 2; ++i) {
+        const QRect place = Twips::rect(300 + i * 3600, 700, 3300, 2550);
+        imgPreStyle[i] = named(new QLabel(fraPreStyle), arrayName("imgPreStyle", i), place);
+        imgPreStyle[i]->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+        imgPreStyle[i]->setPixmap(styleMiniature(styles[i], place.size()));
+    }
 
     fraCustomized = named(new QGroupBox(this), QStringLiteral("fraCustomized"), Twips::rect(300, 1100, 7400, 3400));
     optCust_DRAW = radio(fraCustomized, QStringLiteral("optCust_DRAW"), QStringLiteral("自绘式模板"), Twips::rect(300, 300, 3000, 300));

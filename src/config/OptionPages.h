@@ -168,6 +168,7 @@ public:
     std::array<QRadioButton*, 2> optPrintStyle{};
     QGroupBox* fraPreStyle = nullptr;
     std::array<QRadioButton*, 2> optPreStyle{};
+    std::array<QLabel*, 2> imgPreStyle{};  // a miniature of each predefined style's page
     QGroupBox* fraCustomized = nullptr;
     QRadioButton* optCust_DRAW = nullptr;
     QRadioButton* optCust_WORD = nullptr;

@@ -11,6 +11,9 @@
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QFocusEvent>
+#include <QImage>
+#include <QLabel>
+#include <QPixmap>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -85,6 +88,34 @@ TEST_F(PagesTest, ControlsFollowTheirSwitchesAfterLoadAndAfterEachChange)
         c.change();
         EXPECT_TRUE(c.holds()) << c.what;
     }
+}
+
+TEST_F(PagesTest, EachPredefinedStyleShowsAPictureOfItsPage)
+{
+    frmOptions* w = open();
+    TemplatePage* t = w->templatePage;
+    QImage pictures[2];
+    for (int i = 0; i < 2; ++i) {
+        QLabel* image = t->imgPreStyle[i];
+        ASSERT_NE(image, nullptr);
+        EXPECT_EQ(image->parentWidget(), t->fraPreStyle);
+        EXPECT_TRUE(t->fraPreStyle->rect().contains(image->geometry())) << i;
+        // Below its own option, not over the other one.
+        EXPECT_GE(image->y(), t->optPreStyle[i]->geometry().bottom()) << i;
+        EXPECT_FALSE(image->geometry().intersects(t->optPreStyle[1 - i]->geometry())) << i;
+        pictures[i] = image->pixmap().toImage();
+        ASSERT_FALSE(pictures[i].isNull()) << i;
+        EXPECT_LE(pictures[i].width(), image->width()) << i;
+        EXPECT_LE(pictures[i].height(), image->height()) << i;
+        // The page's lines and texts show as strokes on the white sheet.
+        int dark = 0;
+        for (int y = 0; y < pictures[i].height(); ++y)
+            for (int x = 0; x < pictures[i].width(); ++x)
+                dark += qGray(pictures[i].pixel(x, y)) < 200 ? 1 : 0;
+        EXPECT_GT(dark, 200) << i;
+    }
+    // The label and the transfer sheet are different pages.
+    EXPECT_NE(pictures[0], pictures[1]);
 }
 
 TEST_F(PagesTest, QuickFillListEditing)
