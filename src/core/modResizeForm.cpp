@@ -4,9 +4,9 @@
 
 #include <QAbstractButton>
 #include <QCheckBox>
-#include <QComboBox>
 #include <QGroupBox>
 #include <QGuiApplication>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLayout>
 #include <QMainWindow>
@@ -16,6 +16,7 @@
 #include <QStyle>
 #include <QStyleOptionButton>
 #include <QToolButton>
+#include <QTreeView>
 #include <QMenuBar>
 #include <QRegularExpression>
 #include <QScreen>
@@ -206,6 +207,17 @@ void fitText(QWidget* w)
     }
 }
 
+void scaleColumns(QHeaderView* header, double x)
+{
+    const int last = header->count() - 1;
+    for (int i = 0; i < header->count(); ++i) {
+        if (header->isSectionHidden(i) || (i == last && header->stretchLastSection()) ||
+            header->sectionResizeMode(i) != QHeaderView::Interactive)
+            continue;
+        header->resizeSection(i, std::max(1, static_cast<int>(std::nearbyint(header->sectionSize(i) * x))));
+    }
+}
+
 }  // namespace
 
 float VerticalCorrection(float y)
@@ -254,19 +266,16 @@ void ScaleControls(float x, float y, QWidget* window)
         if (placedByLayout(w))
             continue;
         const QRectF t = ControlTwips(w);
-        QRectF scaled;
-        if (qobject_cast<QComboBox*>(w)) {
-            // A combo box keeps its height; c is not used.
-            scaled = QRectF(t.left() * x, t.top() * y, t.width() * x, t.height());
-        } else {
-            scaled = QRectF(t.left() * x, t.top() * y * c, t.width() * x, t.height() * y * c);
-        }
-        QRect px = pixelsOf(scaled);
-        if (qobject_cast<QComboBox*>(w))
-            px.setHeight(w->height());
-        w->setGeometry(px);
+        // A combo box is scaled as the text boxes it sits with, so it keeps their height.
+        const QRectF scaled(t.left() * x, t.top() * y * c, t.width() * x, t.height() * y * c);
+        w->setGeometry(pixelsOf(scaled));
         w->setProperty(kTwipsProperty, scaled);
     }
+    // A list's columns widen with it and at least as much as its font grows, so what they
+    // showed whole stays whole; the last column takes what is left.
+    for (QWidget* w : controls)
+        if (auto* list = qobject_cast<QTreeView*>(w))
+            scaleColumns(list->header(), std::max(static_cast<double>(x), fontFactor));
     for (auto& [w, font] : fonts)
         w->setFont(font);
     for (QWidget* w : controls)

@@ -2,7 +2,10 @@
 
 #include "core/Twips.h"
 
+#include <QFontMetrics>
 #include <QHeaderView>
+#include <QRegularExpression>
+#include <QStyle>
 #include <QTreeView>
 
 #include <algorithm>
@@ -43,6 +46,37 @@ void ResultList::setColumns(const QVector<Column>& columns)
     if (m_view) {
         for (int i = 0; i < m_columns.size(); ++i)
             m_view->header()->resizeSection(i, Twips::toPixels(m_columns[i].width));
+        widenToShow(0);
+    }
+}
+
+void ResultList::widenToShow(int firstRow)
+{
+    if (!m_view)
+        return;
+    // A date or a number is never cut: a column is widened (never narrowed) to show its header
+    // and the dates and numbers of the first rows of a batch, the rest of a long list being
+    // alike.
+    static const QRegularExpression dateOrNumber(QStringLiteral("^[0-9][0-9 :./-]*$"));
+    QHeaderView* header = m_view->header();
+    QStyle* style = m_view->style();
+    const int headerMargin = 2 * style->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header) +
+                             style->pixelMetric(QStyle::PM_HeaderMarkSize, nullptr, header);
+    const int cellMargin = 2 * (style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, m_view) + 1) + 2;
+    const QFontMetrics headerText(header->font());
+    const QFontMetrics cellText(m_view->font());
+    const int lastRow = std::min<int>(m_rows.size(), firstRow + 50);
+    for (int c = 0; c < m_columns.size(); ++c) {
+        int need = m_columns[c].caption.trimmed().isEmpty()
+                       ? 0
+                       : headerText.horizontalAdvance(m_columns[c].caption) + headerMargin;
+        for (int r = firstRow; r < lastRow; ++r) {
+            const QString cell = m_rows[r].cells.value(c);
+            if (dateOrNumber.match(cell.trimmed()).hasMatch())
+                need = std::max(need, cellText.horizontalAdvance(cell) + cellMargin);
+        }
+        if (need > header->sectionSize(c))
+            header->resizeSection(c, need);
     }
 }
 
@@ -88,6 +122,7 @@ void ResultList::addRows(QVector<Row> rows)
 {
     if (rows.isEmpty())
         return;
+    const int first = static_cast<int>(m_rows.size());
     beginResetModel();
     if (m_rows.isEmpty())
         m_rows = std::move(rows);
@@ -96,6 +131,7 @@ void ResultList::addRows(QVector<Row> rows)
     if (m_sortColumn >= 0)
         applySort();
     endResetModel();
+    widenToShow(m_sortColumn >= 0 ? 0 : first);
 }
 
 void ResultList::removeChecked()

@@ -77,6 +77,8 @@ Q_SIGNALS:
 
 private:
     void applySort();
+    // Widens columns to show their headers and the dates and numbers from row firstRow on.
+    void widenToShow(int firstRow);
 
     QVector<Column> m_columns;
     QVector<Row> m_rows;

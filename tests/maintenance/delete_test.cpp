@@ -7,6 +7,8 @@
 #include "shell/frmMain.h"
 #include "support/MainWindowFixture.h"
 
+#include <QFontMetrics>
+#include <QHeaderView>
 #include <QTest>
 #include <QTreeView>
 
@@ -99,6 +101,26 @@ TEST_F(DeleteTest, PartialNumbersKeepTheirPatternMeaningAndTickedRowsGo)
     EXPECT_EQ(listTexts(w, 1), QStringList{QStringLiteral("B_001")});
     EXPECT_EQ(w->Frame1->title(), QStringLiteral("状态列表：选定记录已删除"));
     EXPECT_EQ(count(QStringLiteral("labelofinfile")), 1);
+}
+
+TEST_F(DeleteTest, TheListShowsItsHeadersAndWholeDates)
+{
+    auto* w = open<frmDelRecord>(QStringLiteral("frmDelRecord"));
+    // A face whose digits are wider than the layout's.
+    QFont wide = w->ListView1->font();
+    wide.setPointSize(12);
+    w->ListView1->setFont(wide);
+    w->ListView1->header()->setFont(wide);
+    search(w, QStringLiteral("A-"));
+    ASSERT_EQ(w->list->count(), 2);
+    const QFontMetrics fm(wide);
+    for (int c = 0; c < 3; ++c) {
+        const QString header = w->list->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString();
+        EXPECT_GT(w->ListView1->header()->sectionSize(c), fm.horizontalAdvance(header)) << header.toStdString();
+    }
+    const QString date = w->list->text(0, 2);
+    EXPECT_EQ(date.size(), 19) << date.toStdString();  // yyyy-MM-dd hh:mm:ss
+    EXPECT_GT(w->ListView1->header()->sectionSize(2), fm.horizontalAdvance(date) + 4);
 }
 
 TEST_F(DeleteTest, YearAndMonthModes)

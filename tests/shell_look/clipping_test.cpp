@@ -1,20 +1,28 @@
 // Rescaling to a larger screen never clips a text: every label, button and status-bar panel of
 // the program's windows shows its whole text after the windows were scaled as on 1024x768,
-// 1280x1024 and 1920x1080 screens.
+// 1280x1024 and 1920x1080 screens, whatever the desktop's font size; every column of a list
+// shows its whole header and the dates and numbers it holds.
 #include "support/MainWindowFixture.h"
 
 #include "core/modResizeForm.h"
+#include "shell/Application.h"
 #include "shell/Windows.h"
 #include "shell/frmMain.h"
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
+#include <QAbstractItemView>
 #include <QGroupBox>
+#include <QHeaderView>
+#include <QRegularExpression>
+#include <QTreeView>
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStyle>
+#include <QTabWidget>
+#include <QTreeWidget>
 #include <QTextDocument>
 #include <QToolButton>
 
@@ -26,6 +34,9 @@ struct Screen {
     int width;
     int height;
 };
+
+// The desktop's font sizes the windows are checked under.
+const int kDesktopPoints[] = {9, 10, 11, 12};
 
 // The windows that rescale themselves, and the ones shown inside the main window beside them.
 const char* const kScaled[] = {"frmInfile", "frmOutfile", "frmDrawing"};
@@ -41,6 +52,68 @@ QString where(const QWidget* window, const QWidget* w, const QString& text)
     return window->objectName() + u'.' + w->objectName() + QStringLiteral(" \"") + text + u'"';
 }
 
+// A date or a number, the texts a column must show whole.
+bool isDateOrNumber(const QString& text)
+{
+    static const QRegularExpression pattern(QStringLiteral("^[0-9][0-9 :./-]*$"));
+    return pattern.match(text.trimmed()).hasMatch();
+}
+
+// Whether the tree's shown items that end with a count in 【】 show it whole.
+void expectWholeCounts(QWidget* window, QTreeView* tree, const QModelIndex& parent)
+{
+    const QAbstractItemModel* model = tree->model();
+    for (int r = 0; r < model->rowCount(parent); ++r) {
+        const QModelIndex index = model->index(r, 0, parent);
+        const QString text = index.data().toString();
+        if (text.endsWith(u'】')) {
+            int need = tree->fontMetrics().horizontalAdvance(text) + 4;
+            if (!index.data(Qt::DecorationRole).isNull())
+                need += tree->iconSize().isValid() ? tree->iconSize().width() + 4
+                                                   : tree->style()->pixelMetric(QStyle::PM_SmallIconSize) + 4;
+            EXPECT_LE(need, tree->visualRect(index).width()) << where(window, tree, text).toStdString();
+        }
+        if (tree->isExpanded(index))
+            expectWholeCounts(window, tree, index);
+    }
+}
+
+// Whether every visible column of the list shows its header and its dates and numbers whole.
+void expectWholeColumns(QWidget* window, QAbstractItemView* view)
+{
+    auto* tree = qobject_cast<QTreeView*>(view);
+    if (!tree || !view->model())
+        return;
+    expectWholeCounts(window, tree, tree->rootIndex());
+    QHeaderView* header = tree->header();
+    const QAbstractItemModel* model = view->model();
+    for (int c = 0; c < model->columnCount(tree->rootIndex()); ++c) {
+        if (header->isSectionHidden(c) || header->sectionSize(c) == 0)
+            continue;
+        const int room = header->sectionSize(c);
+        const QString title = model->headerData(c, Qt::Horizontal).toString();
+        if (!tree->isHeaderHidden() && !title.trimmed().isEmpty()) {
+            const int margin = 2 * view->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header);
+            const int sort = header->isSortIndicatorShown() && header->sortIndicatorSection() == c
+                                 ? view->style()->pixelMetric(QStyle::PM_HeaderMarkSize, nullptr, header)
+                                 : 0;
+            EXPECT_LE(header->fontMetrics().horizontalAdvance(title) + margin + sort, room)
+                << where(window, view, title).toStdString();
+        }
+        const int rows = std::min(model->rowCount(tree->rootIndex()), 20);
+        for (int r = 0; r < rows; ++r) {
+            const QModelIndex index = model->index(r, c, tree->rootIndex());
+            const QString text = index.data().toString();
+            if (!isDateOrNumber(text))
+                continue;
+            const QRect cell = tree->visualRect(index);
+            const int margin = 2 * (view->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view) + 1);
+            EXPECT_LE(view->fontMetrics().horizontalAdvance(text) + margin, cell.width())
+                << where(window, view, text).toStdString();
+        }
+    }
+}
+
 // Whether the control shows its whole text in its font.
 void expectWholeTexts(QWidget* window, bool groupTitles = false)
 {
@@ -48,7 +121,9 @@ void expectWholeTexts(QWidget* window, bool groupTitles = false)
         if (!w->isVisibleTo(window))
             continue;
         const QRect box = w->contentsRect();
-        if (auto* label = qobject_cast<QLabel*>(w)) {
+        if (auto* view = qobject_cast<QAbstractItemView*>(w)) {
+            expectWholeColumns(window, view);
+        } else if (auto* label = qobject_cast<QLabel*>(w)) {
             if (label->text().trimmed().isEmpty() || label->property("decorativePattern").toBool())
                 continue;
             const bool rich = label->textFormat() == Qt::RichText ||
@@ -95,21 +170,63 @@ void expectWholeTexts(QWidget* window, bool groupTitles = false)
     }
 }
 
+// The same with each page of the window's tab widgets shown in turn.
+void expectWholeTextsOnEveryPage(QWidget* window)
+{
+    expectWholeTexts(window, true);
+    for (QTabWidget* tabs : window->findChildren<QTabWidget*>()) {
+        const int shown = tabs->currentIndex();
+        for (int i = 0; i < tabs->count(); ++i) {
+            if (i == shown)
+                continue;
+            tabs->setCurrentIndex(i);
+            QApplication::processEvents();
+            expectWholeTexts(window, true);
+        }
+        tabs->setCurrentIndex(shown);
+    }
+}
+
+// Rows as a register window shows them: a leaf of the class tree with a long name and its
+// number, a row of the drawing window's issue list.
+void addSampleRows(QWidget* window)
+{
+    if (auto* tree = window->findChild<QTreeWidget*>(QStringLiteral("TreeView1"))) {
+        auto* year = new QTreeWidgetItem(tree, {QStringLiteral("2026 年度")});
+        new QTreeWidgetItem(year, {QStringLiteral("关于加强施工现场安全管理工作的补充通知【Co.-I-R1-N1-2026-0001】")});
+        year->setExpanded(true);
+    }
+    if (auto* issues = window->findChild<QTreeWidget*>(QStringLiteral("lvw")))
+        new QTreeWidgetItem(issues, {QStringLiteral("设计院"), QStringLiteral("12"), QStringLiteral("36"),
+                                     QStringLiteral("张三"), QStringLiteral("2026-12-14"), QStringLiteral("S-101/1-5")});
+}
+
 }  // namespace
 
-class ClippingTest : public MainWindowFixture, public ::testing::WithParamInterface<Screen>
+class ClippingTest : public MainWindowFixture, public ::testing::WithParamInterface<std::tuple<Screen, int>>
 {
 protected:
     void SetUp() override
     {
+        // The desktop's font, then the program's start as it sets up its look.
+        QFont desktop = QApplication::font();
+        desktop.setFamilies({QStringLiteral("DejaVu Sans"), QStringLiteral("WenQuanYi Micro Hei")});
+        desktop.setPointSize(std::get<1>(GetParam()));
+        QApplication::setFont(desktop);
+        Application::installLook();
         MainWindowFixture::SetUp();
         standIns.restore(QStringLiteral("frmAbout"));
         standIns.restore(QStringLiteral("frmTip"));
     }
+    void TearDown() override
+    {
+        MainWindowFixture::TearDown();
+        Application::installLook();
+    }
     // Scales the window's controls as its load does on the screen of the test.
     void scale(QWidget* window)
     {
-        const Screen s = GetParam();
+        const Screen s = std::get<0>(GetParam());
         modResizeForm::FirstFit = false;
         modResizeForm::ScaleControls(float(s.width) / 800, float(s.height) / 600, window);
         QApplication::processEvents();
@@ -123,8 +240,9 @@ TEST_P(ClippingTest, EveryTextShowsWhole)
     for (const char* name : kScaled) {
         QWidget* w = Windows::show(QLatin1String(name));
         ASSERT_NE(w, nullptr) << name;
+        addSampleRows(w);
         scale(w);
-        expectWholeTexts(w, true);
+        expectWholeTextsOnEveryPage(w);
         Windows::unload(QLatin1String(name));
     }
     for (const char* name : kInside) {
@@ -137,7 +255,10 @@ TEST_P(ClippingTest, EveryTextShowsWhole)
 }
 
 INSTANTIATE_TEST_SUITE_P(Screens, ClippingTest,
-                         ::testing::Values(Screen{1024, 768}, Screen{1280, 1024}, Screen{1920, 1080}),
-                         [](const ::testing::TestParamInfo<Screen>& info) {
-                             return std::to_string(info.param.width) + "x" + std::to_string(info.param.height);
+                         ::testing::Combine(::testing::Values(Screen{1024, 768}, Screen{1280, 1024}, Screen{1920, 1080}),
+                                            ::testing::ValuesIn(kDesktopPoints)),
+                         [](const ::testing::TestParamInfo<std::tuple<Screen, int>>& info) {
+                             const Screen s = std::get<0>(info.param);
+                             return std::to_string(s.width) + "x" + std::to_string(s.height) + "_" +
+                                    std::to_string(std::get<1>(info.param)) + "pt";
                          });

@@ -103,12 +103,7 @@ void frmDrawing::Form_Load()
         RecordControls::setTypedText(c, QString());
 
     lvw->clear();
-    lvw->setColumnCount(6);
-    lvw->setHeaderLabels({QStringLiteral("领图单位"), QStringLiteral("套数"), QStringLiteral("张/套"),
-                          QStringLiteral("领图人"), QStringLiteral("领图日期"), QStringLiteral("图号")});
-    const int widths[] = {1900, 800, 800, 1200, 1200, 6000};
-    for (int i = 0; i < 6; ++i)
-        lvw->header()->resizeSection(i, Twips::toPixels(widths[i]));
+    sizeIssueColumns();
     lvw->setToolTip(QString());
     lvw->setAllColumnsShowFocus(true);
     lvw->setSelectionBehavior(QAbstractItemView::SelectRows);

@@ -88,6 +88,8 @@ protected:
 
 private:
     void layoutControls();
+    // The issue list's columns, each wide enough for its header and what it shows.
+    void sizeIssueColumns();
     void setUpTabOrder();
     void Form_Load();
     void lvw_ItemClick(QTreeWidgetItem* item);

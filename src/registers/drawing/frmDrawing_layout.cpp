@@ -11,14 +11,39 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStyle>
 #include <QTabWidget>
 #include <QTextEdit>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+
+#include <algorithm>
+
+void frmDrawing::sizeIssueColumns()
+{
+    lvw->setColumnCount(6);
+    lvw->setHeaderLabels({QStringLiteral("领图单位"), QStringLiteral("套数"), QStringLiteral("张/套"),
+                          QStringLiteral("领图人"), QStringLiteral("领图日期"), QStringLiteral("图号")});
+    // Each column at least as laid out, and wide enough for its header and, for the counts and
+    // the date, their widest text; the drawing numbers take the rest of the list's width.
+    const int widths[] = {1900, 800, 800, 1200, 1200, 6000};
+    const char* const widest[] = {"", "0000", "0000", "", "0000-00-00", ""};
+    QHeaderView* header = lvw->header();
+    const int headerMargin = 2 * style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header) +
+                             style()->pixelMetric(QStyle::PM_HeaderMarkSize, nullptr, header);
+    const int cellMargin = 2 * (style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, lvw) + 1) + 2;
+    for (int i = 0; i < 6; ++i) {
+        const int need = std::max(header->fontMetrics().horizontalAdvance(lvw->headerItem()->text(i)) + headerMargin,
+                                  lvw->fontMetrics().horizontalAdvance(QLatin1String(widest[i])) + cellMargin);
+        header->resizeSection(i, std::max(Twips::toPixels(widths[i]), need));
+    }
+    header->setStretchLastSection(true);
+}
 
 // The drawing window's controls: what it shares with the other register windows is placed and
 // renamed, what it has of its own is created; then the tab order and the Enter walk.

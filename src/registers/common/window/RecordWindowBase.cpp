@@ -87,6 +87,11 @@ void RecordWindowBase::createControls()
     named(TreeView1, QStringLiteral("TreeView1"));
     TreeView1->setHeaderHidden(true);
     TreeView1->setColumnCount(1);
+    // A leaf ends with its record count in 【】: the column takes the width of its longest text
+    // and the tree scrolls sideways, so no text is cut; a text cut all the same loses its middle.
+    TreeView1->header()->setStretchLastSection(false);
+    TreeView1->header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
+    TreeView1->setTextElideMode(Qt::ElideMiddle);
     TreeView1->viewport()->installEventFilter(this);
     // The tree's menu is the main window's tree menu (on the right button's release); a context
     // menu request over the tree goes no further, so the window's own menu never covers it.
