@@ -48,7 +48,8 @@ frmFastFill::frmFastFill()
     List1 = new QListWidget(this);
     List1->setObjectName(QStringLiteral("List1"));
     List1->setGeometry(Twips::rect(45, 390, 4065, 1965));
-    List1->setStyleSheet(QStringLiteral("QListWidget { background: rgb(128,128,128); color: rgb(0,255,0); }"
+    // Dark green phrases on white: readable, where light green on grey was not.
+    List1->setStyleSheet(QStringLiteral("QListWidget { background: rgb(255,255,255); color: rgb(0,96,0); }"
                                         "QListWidget::item { height: 16px; }"));
     List1->setMouseTracking(true);
     List1->viewport()->installEventFilter(this);

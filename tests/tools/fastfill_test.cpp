@@ -10,10 +10,14 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QImage>
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
 #include <QTest>
+
+#include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -37,6 +41,32 @@ protected:
         return nullptr;
     }
 };
+
+// The contrast ratio of two colours as the accessibility guidelines reckon it (1 to 21).
+double contrast(const QColor& a, const QColor& b)
+{
+    const auto luminance = [](const QColor& c) {
+        const auto channel = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+        return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+    };
+    const double la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+TEST_F(FastFillTest, ThePhrasesReadClearlyOnTheirBackground)
+{
+    frmFastFill* w = openFastFill(QStringLiteral("同意同意同意同意"));
+    const QImage shown = w->List1->viewport()->grab().toImage();
+    const QRect item = w->List1->visualItemRect(w->List1->item(0));
+    const QColor background = shown.pixelColor(shown.width() - 2, shown.height() - 2);
+    // The text's colour: the pixel of the phrase farthest from the background.
+    QColor text = background;
+    for (int y = item.top(); y <= item.bottom(); ++y)
+        for (int x = item.left(); x <= item.right(); ++x)
+            if (contrast(shown.pixelColor(x, y), background) > contrast(text, background))
+                text = shown.pixelColor(x, y);
+    EXPECT_GE(contrast(text, background), 4.5) << text.name().toStdString() << " on " << background.name().toStdString();
+}
 
 TEST_F(FastFillTest, ThePhrasesAreThePiecesOfTheSettingsList)
 {
