@@ -68,9 +68,10 @@ TEST_F(WindowUtilsTest, ControlsScaleByTheFactorsWithTheVerticalCorrection)
         EXPECT_EQ(l.label->geometry(), QRect(qRound(20 * k.factor), qRound(60 * k.factor * k.c), qRound(100 * k.factor),
                                              qRound(20 * k.factor * k.c)));
         EXPECT_NEAR(l.label->font().pointSizeF(), 9 * k.factor, 0.01);
-        // A combo box moves without the correction and keeps its height.
-        EXPECT_NEAR(ControlTwips(l.combo).top(), 1500 * k.factor, 0.01);
-        EXPECT_EQ(l.combo->height(), comboHeight);
+        // A combo box is scaled as the text boxes beside it: with the correction, and its height too.
+        EXPECT_NEAR(ControlTwips(l.combo).top(), 1500 * k.factor * k.c, 0.01);
+        EXPECT_NEAR(ControlTwips(l.combo).height(), 330 * k.factor * k.c, 0.01);
+        EXPECT_EQ(l.combo->height(), qRound(comboHeight * k.factor * k.c));
         EXPECT_EQ(l.window.size(), QSize(400, 300));  // not a fit: the window stays
     }
 }
