@@ -91,6 +91,12 @@ frmOptions::frmOptions()
     setObjectName(kName);
     setWindowTitle(QStringLiteral(" 配置系统"));
     setFixedSize(Twips::toPixels(10995), Twips::toPixels(5970));
+    // The pages and their groups are laid out with each title on its frame's top line, the
+    // line broken behind it; a title drawn above the frame would sit on the border of what
+    // lies above.
+    setStyleSheet(QStringLiteral("QGroupBox { border: 1px solid palette(mid); border-radius: 2px; margin-top: 7px; }"
+                                 "QGroupBox::title { subcontrol-origin: margin; subcontrol-position: top left;"
+                                 " left: 8px; padding: 0px 2px; }"));
 
     tvwMain = new QTreeWidget(this);
     tvwMain->setObjectName(QStringLiteral("tvwMain"));

@@ -11,6 +11,9 @@
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QFocusEvent>
+#include <QGroupBox>
+#include <QStyle>
+#include <QStyleOptionGroupBox>
 #include <QImage>
 #include <QLabel>
 #include <QPixmap>
@@ -116,6 +119,28 @@ TEST_F(PagesTest, EachPredefinedStyleShowsAPictureOfItsPage)
     }
     // The label and the transfer sheet are different pages.
     EXPECT_NE(pictures[0], pictures[1]);
+}
+
+TEST_F(PagesTest, PageAndGroupTitlesLieOnTheirFramesTopLine)
+{
+    frmOptions* w = open();
+    int titled = 0;
+    for (QGroupBox* group : w->findChildren<QGroupBox*>()) {
+        if (group->title().trimmed().isEmpty())
+            continue;
+        ++titled;
+        QStyleOptionGroupBox option;
+        option.initFrom(group);
+        option.text = group->title();
+        option.lineWidth = 1;
+        option.subControls = QStyle::SC_GroupBoxFrame | QStyle::SC_GroupBoxLabel;
+        option.textAlignment = group->alignment();
+        const QRect label = group->style()->subControlRect(QStyle::CC_GroupBox, &option, QStyle::SC_GroupBoxLabel, group);
+        const QRect frame = group->style()->subControlRect(QStyle::CC_GroupBox, &option, QStyle::SC_GroupBoxFrame, group);
+        EXPECT_LT(label.top(), frame.top()) << group->title().toStdString();
+        EXPECT_GT(label.bottom(), frame.top()) << group->title().toStdString();
+    }
+    EXPECT_GE(titled, 9);  // the nine pages at least
 }
 
 TEST_F(PagesTest, QuickFillListEditing)
