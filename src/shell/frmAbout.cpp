@@ -3,6 +3,7 @@
 #include "core/Twips.h"
 #include "core/WindowUtils.h"
 #include "core/modGeneral.h"
+#include "platform/Log.h"
 #include "shell/Application.h"
 #include "shell/Windows.h"
 
@@ -90,6 +91,14 @@ void frmAbout::Form_Load()
     lblVersion->setText(Application::fileDescription() + Application::versionNumber());
     lblDescription->setText(ReadIni(QStringLiteral("login"), QStringLiteral("userco")) + u'\n' +
                             ReadIni(QStringLiteral("login"), QStringLiteral("username")));
+    // Where the details of failures are written, for whoever looks into one. A long path may
+    // break after any "/" (a zero-width space there); the tooltip holds it whole.
+    QString path = Log::filePath();
+    path.replace(u'/', QStringLiteral("/\u200B"));
+    Label3->setText(QStringLiteral("诊断日志：") + path);
+    Label3->setToolTip(Log::filePath());
+    Label3->setWordWrap(true);
+    Label3->setStyleSheet(QStringLiteral("color: rgb(64,64,96);"));
 }
 
 void frmAbout::showEvent(QShowEvent* event)
