@@ -37,15 +37,14 @@ QPixmap bannerPicture(const QSize& size)
     QFont title(QStringLiteral("Arial"), 18, QFont::Bold);
     p.setFont(title);
     p.setPen(QColor(0, 0, 128));
-    p.drawText(QRect(14, 6, size.width() / 2, size.height() / 2), Qt::AlignLeft | Qt::AlignVCenter,
-               QStringLiteral("Ledgerkeeper"));
+    // Title and subtitle keep to the upper half: Label3 lies over the lower one.
+    p.drawText(QRect(14, 2, size.width() / 2, 34), Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("Ledgerkeeper"));
     QFont small = p.font();
     small.setPointSize(9);
     small.setBold(false);
     p.setFont(small);
     p.setPen(QColor(64, 64, 96));
-    p.drawText(QRect(16, size.height() / 2, size.width() / 2, size.height() / 2 - 6), Qt::AlignLeft | Qt::AlignTop,
-               QStringLiteral("收文、发文与图纸收发登记"));
+    p.drawText(QRect(16, 36, size.width() / 2, 20), Qt::AlignLeft | Qt::AlignTop, QStringLiteral("收文、发文与图纸收发登记"));
     return pm;
 }
 
