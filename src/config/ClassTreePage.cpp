@@ -250,7 +250,9 @@ void ClassTreePage::cmdRenameNode_Click()
     const RecordColumn rc = recordColumnOf(key);
     const bool recordsHoldIt = !rc.column.isEmpty();
 
-    if (recordsHoldIt && !FirstRunOptions && !RenameBackedUp && CountRecords(rc.table) > 0) {
+    // Stored records always follow a rename, after one backup (also in the settings window of
+    // the first run, which may be reopened once records exist).
+    if (recordsHoldIt && !RenameBackedUp && CountRecords(rc.table) > 0) {
         if (!Dialogs::askYes(QStringLiteral("警告：\r该操作将同步更新数据库，并有可能引起数据错误，\r请更新前备份（同时备份配置文件）！"),
                              Dialogs::Style::QuestionYesNo, QStringLiteral("警告"), this))
             return;
@@ -264,7 +266,8 @@ void ClassTreePage::cmdRenameNode_Click()
         RenameBackedUp = true;
     }
     node->setText(0, answer);
-    if (FirstRunOptions || !recordsHoldIt || CountRecords(rc.table) <= 0)
+    renames.note(key, old, answer);
+    if (!recordsHoldIt || CountRecords(rc.table) <= 0)
         return;
     const int changed = renameInRecords(rc, old, answer);
     if (changed < 0) {
@@ -287,6 +290,7 @@ void ClassTreePage::cmdSaveSorts_Click()
     IniDocument ini = IniDocument::load(path, &readable);
     if (!readable)
         return;
+    const IniDocument before = ini;
     QStringList refusedRoots;
     for (const QString root : {QStringLiteral("IN"), QStringLiteral("OUT")}) {
         QString message;
@@ -297,6 +301,8 @@ void ClassTreePage::cmdSaveSorts_Click()
         }
     }
     ClassLists::SaveDrawingSorts(TreeView1, ini);
+    // The numbering codes stay with their names (stored by position, they would move).
+    NumberingRules::AlignCodes(before, ini, renames);
     if (!ini.save(path)) {
         Dialogs::msgBox(QStringLiteral("配置文件写入失败，分类未保存！    "), Dialogs::Style::Exclamation, QStringLiteral("错误"), this);
         return;

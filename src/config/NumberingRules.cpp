@@ -114,6 +114,50 @@ void WriteCodes(IniDocument& ini, const Codes& codes)
     writePrefixes(ini, codes, QStringLiteral("IssueType"), QStringLiteral("out-"), QStringLiteral("Out-"), codes.outCode);
 }
 
+void Renames::note(const QString& key, const QString& oldName, const QString& newName)
+{
+    const QString head = key.section(u'-', 0, 0).toUpper();
+    if (head != QLatin1String("IN") && head != QLatin1String("OUT"))
+        return;
+    QHash<QString, QString>& level = key.count(u'-') == 1 ? types : classes;
+    level.insert(newName, oldName);
+}
+
+QStringList CodesByName(const QStringList& names, const QStringList& knownNames, const QStringList& knownCodes,
+                        const QHash<QString, QString>& renamedFrom)
+{
+    QHash<QString, QString> known;
+    for (int i = 0; i < knownNames.size() && i < knownCodes.size(); ++i)
+        if (!known.contains(knownNames[i]))
+            known.insert(knownNames[i], knownCodes[i]);
+    QStringList codes;
+    for (const QString& name : names) {
+        QString from = name;
+        QSet<QString> seen;  // renames back and forth end here
+        while (!known.contains(from) && renamedFrom.contains(from) && !seen.contains(from)) {
+            seen.insert(from);
+            from = renamedFrom.value(from);
+        }
+        codes << known.value(from, name);
+    }
+    return codes;
+}
+
+void AlignCodes(const IniDocument& before, IniDocument& ini, const Renames& renames)
+{
+    const auto align = [&](const QString& key, const QStringList& oldNames, const QStringList& newNames,
+                           const QHash<QString, QString>& renamedFrom) {
+        const QStringList stored = listOf(before, kNoRule, key);
+        const QStringList aligned = CodesByName(newNames, oldNames, stored, renamedFrom);
+        // What the page would show from the stored list as it is: codes by position, names beyond.
+        const QStringList asStored = CodesByName(newNames, newNames, stored, {});
+        if (aligned != asStored)
+            modGeneral::SetChunkedValue(ini, kNoRule, key, aligned.join(u','));
+    };
+    align(QStringLiteral("Type"), FirstLevelNames(before), FirstLevelNames(ini), renames.types);
+    align(QStringLiteral("Class"), SecondLevelNames(before), SecondLevelNames(ini), renames.classes);
+}
+
 int DigitCount(const QString& text)
 {
     bool ok = false;

@@ -2,6 +2,7 @@
 // The numbering rule of kd.ini (section No-Rule) and the ready-made number prefixes of every
 // type and class (section No-Style): the names that get a code, the sample number of the
 // numbering page, and the writing of the codes and prefixes.
+#include <QHash>
 #include <QString>
 #include <QStringList>
 
@@ -34,6 +35,26 @@ struct Codes {
 // Writes Comp, In-Out, Type and Class of No-Rule, then the No-Style prefix of every incoming and
 // outgoing class of the class lists that ini holds.
 void WriteCodes(IniDocument& ini, const Codes& codes);
+
+// Class renames made in the settings window, new name → old name, for the first level (types)
+// and the second level (classes). A code belongs to a name: a renamed class keeps its code.
+struct Renames {
+    QHash<QString, QString> types;
+    QHash<QString, QString> classes;
+    // Records a rename of the node keyed key ("IN-t", "OUT-t-c" …; drawing nodes have no code).
+    void note(const QString& key, const QString& oldName, const QString& newName);
+};
+
+// The code of each name: the code it has among the known rows (names and codes by position),
+// else that of the name it was renamed from (followed back over several renames), else the name
+// itself, as a row without a stored code shows.
+QStringList CodesByName(const QStringList& names, const QStringList& knownNames, const QStringList& knownCodes,
+                        const QHash<QString, QString>& renamedFrom);
+
+// After the class lists of ini were rewritten (before: the document as it was), the stored type
+// and class codes of No-Rule, kept by position, are put in the order of the new names, so that
+// every name keeps its code. A list whose stored order still fits is left as it is.
+void AlignCodes(const IniDocument& before, IniDocument& ini, const Renames& renames);
 
 // A digit count as typed: a whole number from 1 to 32767, else -1.
 int DigitCount(const QString& text);

@@ -2,6 +2,8 @@
 // The nine pages of the settings window. Each page is a frame that owns its controls (named as
 // the window names them, so the key registry finds them) and the handlers that keep the page
 // consistent; the window loads and applies them through the key registry.
+#include "config/NumberingRules.h"
+
 #include <QGroupBox>
 #include <QStringList>
 #include <QVector>
@@ -67,6 +69,7 @@ public:
 
     bool treeComplete = false;    // the tree shows everything stored (only then is it saved)
     bool RenameBackedUp = false;  // the rename's backup was made in this window
+    NumberingRules::Renames renames;  // the renames made in this window: codes follow them
 
     void cmdAddCurrGradeNode_Click();
     void cmdAddNextGradeNode_Click();

@@ -170,6 +170,7 @@ void frmOptions::Form_Load()
         return;
     OptionsApplied = false;
     classTreePage->RenameBackedUp = false;
+    classTreePage->renames = {};
     OptionKeys::Load(this, ini, OptionKeys::Group::Full);
     classTreePage->treeComplete =
         ClassLists::LoadSortTree(classTreePage->TreeView1, ini) && ClassLists::LoadDrawingSortNodes(classTreePage->TreeView1, ini);
@@ -280,10 +281,15 @@ void frmOptions::SaveNumberingRules(IniDocument& ini, const IniDocument& old, co
     codes.inCode = classCodePage->txtInorOut[0]->text();
     codes.outCode = classCodePage->txtInorOut[1]->text();
     codes.linkSymbol = classCodePage->txtLinkSymbol->text().trimmed();
-    codes.typeNames = ClassCodePage::names(classCodePage->typeRows);
-    codes.typeCodes = ClassCodePage::codes(classCodePage->typeRows);
-    codes.classNames = ClassCodePage::names(classCodePage->classRows);
-    codes.classCodes = ClassCodePage::codes(classCodePage->classRows);
+    // The codes of the names the new file holds, taken from the page's rows by name: the rows
+    // may still show the names from before a rename or an added class.
+    const NumberingRules::Renames& renames = classTreePage->renames;
+    codes.typeNames = NumberingRules::FirstLevelNames(ini);
+    codes.typeCodes = NumberingRules::CodesByName(codes.typeNames, ClassCodePage::names(classCodePage->typeRows),
+                                                  ClassCodePage::codes(classCodePage->typeRows), renames.types);
+    codes.classNames = NumberingRules::SecondLevelNames(ini);
+    codes.classCodes = NumberingRules::CodesByName(codes.classNames, ClassCodePage::names(classCodePage->classRows),
+                                                   ClassCodePage::codes(classCodePage->classRows), renames.classes);
     NumberingRules::WriteCodes(ini, codes);
     const QString noRule = QStringLiteral("No-Rule");
     const QString locked = QStringLiteral("Locked"), around = QStringLiteral("AroundSetNo");
@@ -341,7 +347,8 @@ bool frmOptions::cmdApply_Click()
     if (grown) {
         const bool backup = Dialogs::askYes(
             QStringLiteral("建议备份数据库！\r\r您已对自动编号位数进行了更改，该操作有可能损坏数据库建议系统\r\n"
-                           "自动更新记录编号前对数据库进行备份！\r\r备份数据自动保存在程序运行目录中的 Backup 文件夹中。"),
+                           "自动更新记录编号前对数据库进行备份！\r\r备份数据自动保存在用户文件夹 ") +
+                UserFolder + QStringLiteral("/Backup 中。"),
             Dialogs::Style::ExclamationYesNo, QStringLiteral("警告"), this);
         if (backup && !UserBackup::CopyUserFiles()) {
             // Renumbering without a copy is the user's choice.

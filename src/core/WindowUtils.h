@@ -34,8 +34,21 @@ T* Named(T* control, const QString& name)
     return control;
 }
 
-// Closes the incoming, outgoing and drawing windows, in this order, each when loaded.
-void UnloadRecordForms();
+// A window that may hold typing not saved yet. A command that closes it asks it first:
+// mayDiscardChanges() is true when the window has nothing unsaved or the clerk agrees to drop it.
+class DiscardGuard
+{
+public:
+    virtual bool mayDiscardChanges() = 0;
+
+protected:
+    ~DiscardGuard() = default;
+};
+
+// Closes the incoming, outgoing and drawing windows, in this order, each when loaded. A window
+// with unsaved changes is asked first; when the clerk keeps its changes nothing is closed and
+// the result is false, so the command that wanted the windows gone does not go on.
+bool UnloadRecordForms();
 // The whole screen the free windows place themselves on (800×600 when there is none).
 QRect ScreenRect();
 // Fills the widget's background with colour.

@@ -12,6 +12,7 @@
 #include <QMdiSubWindow>
 #include <QPointer>
 #include <QScreen>
+#include <QStringList>
 
 #include <cmath>
 
@@ -157,10 +158,16 @@ void UnloadChildForm(QWidget* child, const QString& name)
         child->close();
 }
 
-void UnloadRecordForms()
+bool UnloadRecordForms()
 {
-    for (const char* name : {"frmInfile", "frmOutfile", "frmDrawing"})
-        Windows::unload(QString::fromLatin1(name));
+    const QStringList names{QStringLiteral("frmInfile"), QStringLiteral("frmOutfile"), QStringLiteral("frmDrawing")};
+    // Every window agrees before any closes, so a kept window leaves the others as they are.
+    for (const QString& name : names)
+        if (auto* guard = dynamic_cast<DiscardGuard*>(Windows::find(name)); guard && !guard->mayDiscardChanges())
+            return false;
+    for (const QString& name : names)
+        Windows::unload(name);
+    return true;
 }
 
 QRect ScreenRect()

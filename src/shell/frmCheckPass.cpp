@@ -41,9 +41,8 @@ frmCheckPass::frmCheckPass()
     buttons = new frmCheckPassLook::DrawnButtons(this, QRect(600, 1560, 1200, 390), QRect(2430, 1560, 1200, 390), true);
     connect(buttons, &frmCheckPassLook::DrawnButtons::clicked, this, &frmCheckPass::lblButton_Click);
 
-    // Window load: the tries count from here; the register windows close without saving.
+    // Window load: the tries count from here.
     CheckTries = 0;
-    modGeneral::UnloadRecordForms();
 }
 
 void frmCheckPass::showEvent(QShowEvent* event)
@@ -78,6 +77,9 @@ void frmCheckPass::forgetPendingRestore()
 
 void frmCheckPass::Request(const QString& operation, const QString& caption)
 {
+    // The register windows close first; when the clerk keeps unsaved changes the operation is dropped.
+    if (!modGeneral::UnloadRecordForms())
+        return;
     modGeneral::PendingOperation = operation;
     if (auto* w = qobject_cast<frmCheckPass*>(Windows::load(kName))) {
         if (!caption.isEmpty())

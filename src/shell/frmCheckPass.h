@@ -18,8 +18,9 @@ class frmCheckPass : public QWidget
 public:
     frmCheckPass();
 
-    // Asks for the special-operation password before operation (sets PendingOperation, puts
-    // caption into lblCaption unless it is empty, shows the window).
+    // Asks for the special-operation password before operation (closes the register windows,
+    // sets PendingOperation, puts caption into lblCaption unless it is empty, shows the window).
+    // Nothing happens when a register window's unsaved changes are kept.
     static void Request(const QString& operation, const QString& caption);
     // The request of the settings window (the menu's and the document-template chooser's).
     static void RequestOptions();

@@ -548,7 +548,12 @@ void frmMain::Form_QueryUnload(bool& cancel)
                                 ? QStringLiteral("\r从备份恢复数据库前必须退出Ledgerkeeper，") + blanks(5) +
                                       QStringLiteral("\r确定退出？")
                                 : QStringLiteral("\r确定退出Ledgerkeeper？") + blanks(15);
-    UnloadRecordForms();
+    // A register window with unsaved changes that the clerk keeps keeps the program running.
+    if (!UnloadRecordForms()) {
+        cancel = true;
+        RestoreAfterExit = false;
+        return;
+    }
     if (isMinimized())
         setWindowState(Qt::WindowMaximized);
 

@@ -201,6 +201,9 @@ TEST_F(NumberingTest, AGrownDigitCountRenumbersEveryStoredNumberAfterTheBackup)
     dialogs.answerNext(Dialogs::Answer::Yes);
     ASSERT_TRUE(w->cmdApply_Click());
     EXPECT_TRUE(dialogs.shown.first().text.startsWith(QStringLiteral("建议备份数据库！")));
+    // The question names the folder the copies really go to.
+    EXPECT_TRUE(dialogs.shown.first().text.endsWith(UserFolder + QStringLiteral("/Backup 中。")))
+        << dialogs.shown.first().text.toStdString();
     EXPECT_TRUE(QFile::exists(userFolder() + QStringLiteral("/Backup/file.0412251405")));
     // The copy of kd.ini is the file as it was before Apply.
     QFile kdCopy(userFolder() + QStringLiteral("/Backup/kd.0412251405"));
@@ -236,6 +239,7 @@ TEST_F(NumberingTest, ANumberThatDoesNotFitLeavesBothTablesAndHandsOverToTheRest
     EXPECT_FALSE(enabledDuringRenumbering);
     EXPECT_TRUE(w->isEnabled());
     EXPECT_TRUE(dialogs.sawText(QStringLiteral("数据库发文编号或配置文件存在错误，更新失败！")));
+    EXPECT_FALSE(dialogs.sawText(QStringLiteral("准备启动数据库恢复功能"))) << "the outgoing message ends at 更新失败！";
     EXPECT_EQ(numbers("infile", "inceptno"), QStringList{QStringLiteral("Co.-I-A-T-(2004)004号")});
     EXPECT_EQ(numbers("outfile", "issueno"), (QStringList{QStringLiteral("Co.-O-C-T-(2004)001"), QStringLiteral("手写-12")}));
     EXPECT_EQ(stored("No-Rule", "NoDigitsCount"), QStringLiteral("3"));

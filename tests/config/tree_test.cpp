@@ -245,15 +245,52 @@ TEST_F(TreeTest, RenameRefusalsAndTheCasesThatLeaveRecordsAlone)
     EXPECT_TRUE(dialogs.shown.isEmpty());
     EXPECT_EQ(childTexts(QStringLiteral("OUT-0")), QStringList{QStringLiteral("公告")});
     EXPECT_TRUE(QDir(userFolder() + QStringLiteral("/Backup")).entryList({QStringLiteral("kd.*")}).isEmpty());
-    // The first run changes the tree only.
-    FirstRunOptions = true;
-    dialogs.clear();
-    dialogs.inputNext(QStringLiteral("信函"));
+}
+
+TEST_F(TreeTest, TheFirstRunsWindowReopenedOnceRecordsExistUpdatesThemAfterTheBackup)
+{
+    insertRows(QStringLiteral("drawing"), {{{"drawinglocation", "J01"}, {"firsttypeindex", 0}}});
+    FirstRunOptions = true;  // set until the first run's window is confirmed
+    dialogs.answerNext(Dialogs::Answer::Yes);
+    dialogs.inputNext(QStringLiteral("J01A"));
+    select(QStringLiteral("Draw-0-0"));
+    menu("cmdRenameNode");
+    FirstRunOptions = false;
+    ASSERT_FALSE(dialogs.shown.isEmpty());
+    EXPECT_TRUE(dialogs.shown.first().text.startsWith(QStringLiteral("警告：\r该操作将同步更新数据库")));
+    EXPECT_FALSE(QDir(userFolder() + QStringLiteral("/Backup")).entryList({QStringLiteral("kd.*")}).isEmpty());
+    EXPECT_EQ(childTexts(QStringLiteral("Draw-0")).first(), QStringLiteral("J01A"));
+    EXPECT_EQ(column(QStringLiteral("SELECT drawinglocation FROM drawing")), QStringList{QStringLiteral("J01A")});
+}
+
+TEST_F(TreeTest, ARenamedClassAndEveryOtherClassKeepTheirNumberingCodes)
+{
+    // Codes by name: types 收文甲 A, 收文乙 B, 发文甲 C; classes 通知 T (incoming and outgoing),
+    // 会议通知 M, 函 H. The incoming 通知 becomes 公告: the outgoing 通知 keeps T, and so does 公告.
+    dialogs.inputNext(QStringLiteral("公告"));
+    select(QStringLiteral("IN-0-0"));
+    menu("cmdRenameNode");
+    window()->ShowPage(frmOptions::ClassCodePageNo);  // the lists are written at the page change
+    const ClassCodePage* page = window()->classCodePage;
+    EXPECT_EQ(ClassCodePage::names(page->classRows),
+              (QStringList{QStringLiteral("公告"), QStringLiteral("会议通知"), QStringLiteral("函"), QStringLiteral("通知")}));
+    EXPECT_EQ(ClassCodePage::codes(page->classRows),
+              (QStringList{QStringLiteral("T"), QStringLiteral("M"), QStringLiteral("H"), QStringLiteral("T")}));
+    EXPECT_EQ(ClassCodePage::codes(page->typeRows), (QStringList{QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C")}));
+
+    // Another rename applied at once, while the code page still shows the name from before it.
+    dialogs.inputNext(QStringLiteral("函件"));
     select(QStringLiteral("IN-1-0"));
     menu("cmdRenameNode");
-    EXPECT_TRUE(dialogs.shown.isEmpty());
-    EXPECT_EQ(childTexts(QStringLiteral("IN-1")), QStringList{QStringLiteral("信函")});
-    EXPECT_EQ(column(QStringLiteral("SELECT fileclass FROM infile")), QStringList{QStringLiteral("函")});
+    ASSERT_TRUE(window()->cmdApply_Click());
+    const IniDocument ini = IniDocument::load(kdIni());
+    const auto prefix = [&ini](const char* key) {
+        return ini.value(QStringLiteral("No-Style"), QLatin1String(key)).value_or(QString());
+    };
+    EXPECT_TRUE(prefix("Out-0-0").endsWith(QStringLiteral("-C-T"))) << prefix("Out-0-0").toStdString();
+    EXPECT_TRUE(prefix("In-0-0").endsWith(QStringLiteral("-A-T"))) << prefix("In-0-0").toStdString();
+    EXPECT_TRUE(prefix("In-1-0").endsWith(QStringLiteral("-B-H"))) << prefix("In-1-0").toStdString();
+    EXPECT_EQ(stored("No-Rule", "Class"), QStringLiteral("T,M,H,T"));
 }
 
 TEST_F(TreeTest, AFailedBackupEndsTheRenameBeforeAnythingChanges)

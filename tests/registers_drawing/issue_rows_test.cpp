@@ -171,6 +171,44 @@ TEST_F(IssueRowsTest, TheUnitComboFillsDefaultsAndEnterWalksTheEditor)
     EXPECT_EQ(w->lvw->topLevelItem(0)->text(3), QStringLiteral("张三"));
 }
 
+TEST_F(IssueRowsTest, InModifyModeAPickedRowIsChangedAndWrittenBackWithItsOwnDrawingNumbers)
+{
+    insertRows(QStringLiteral("drawing"), {drawing({{QStringLiteral("inceptunit"), QStringLiteral("施工队#监理")},
+                                                    {QStringLiteral("inceptcopy"), QStringLiteral("1#2")},
+                                                    {QStringLiteral("inceptpages"), QStringLiteral("12#12")},
+                                                    {QStringLiteral("inceptdate"), QStringLiteral("2004-05-01#2004-05-02")},
+                                                    {QStringLiteral("inceptman"), QStringLiteral("张三#李四")},
+                                                    {QStringLiteral("inceptbrief"), QStringLiteral("S-101/1-5#S-101/6")}})});
+    frmDrawing* w = open();
+    w->show();
+    QApplication::setActiveWindow(w);
+    viewLeaf(w, QStringLiteral("J01结构施工图【TZ-001<S-101>】"));
+    gesture(w);
+    ASSERT_EQ(status(), QStringLiteral("修改记录！"));
+    EXPECT_FALSE(w->hasUnsavedChanges());
+
+    Q_EMIT w->lvw->itemClicked(w->lvw->topLevelItem(0), 0);
+    EXPECT_TRUE(w->cmdAddTo->isEnabled()) << "a picked row can be written back at once";
+    // Passing through the unit box keeps the row's own drawing numbers.
+    w->cobUnitName->setFocus();
+    QApplication::processEvents();
+    w->txtRecieve[0]->setFocus();
+    QApplication::processEvents();
+    EXPECT_EQ(w->txtRecieve[3]->text(), QStringLiteral("S-101/1-5"));
+    w->txtRecieve[0]->setText(QStringLiteral("3"));
+    w->cmdAddTo_Click();
+    ASSERT_EQ(w->lvw->topLevelItemCount(), 2);
+    EXPECT_EQ(w->issueRows().first(), (IssueRow{QStringLiteral("施工队"), QStringLiteral("3"), QStringLiteral("12"), QStringLiteral("张三"),
+                                               QStringLiteral("2004-05-01"), QStringLiteral("S-101/1-5")}));
+    EXPECT_TRUE(w->hasUnsavedChanges()) << "a changed row is a change of the record";
+
+    w->cmdSave_Click();
+    const QVariantMap r = rows().first();
+    EXPECT_EQ(r.value("inceptcopy").toString(), QStringLiteral("3#2"));
+    EXPECT_EQ(r.value("inceptbrief").toString(), QStringLiteral("S-101/1-5#S-101/6"));
+    EXPECT_FALSE(w->hasUnsavedChanges());
+}
+
 TEST_F(IssueRowsTest, StoredColumnsOfDifferentLengthsAreShownWithANote)
 {
     insertRows(QStringLiteral("drawing"), {drawing({{QStringLiteral("inceptunit"), QStringLiteral("甲#乙")},

@@ -48,6 +48,9 @@ TEST_F(ModifyTest, ViewShowsTheRecordLockedAndCopiesItIntoTheLabelTable)
     ASSERT_EQ(label.size(), 1);
     EXPECT_EQ(label.first().value("requisitionno").toString(), QStringLiteral("TZ-001"));
     EXPECT_EQ(label.first().value("inceptman").toString(), QStringLiteral("张三##王五"));
+    // The stored list positions, as stored.
+    EXPECT_EQ(label.first().value("firsttypeindex").toInt(), 0);
+    EXPECT_EQ(label.first().value("secondtypeindex").toInt(), 0);
 
     // The second reception has no issue rows.
     viewLeaf(w, QStringLiteral("J01结构施工图【TZ-002<S-101>】"));

@@ -19,6 +19,7 @@
 #include <QMouseEvent>
 #include <QToolButton>
 #include <QPushButton>
+#include <QTextEdit>
 #include <QTreeWidget>
 
 #include <optional>
@@ -63,6 +64,43 @@ TEST_F(LifecycleTest, IncomingCommandLocksItselfUntilTheWindowCloses)
     EXPECT_EQ(GetStatusText(2), QString());
     EXPECT_FALSE(ModifyMode);
     EXPECT_FALSE(CameFromQuery);
+}
+
+TEST_F(LifecycleTest, CommandsThatCloseTheWindowAskBeforeDroppingUnsavedTyping)
+{
+    // Nothing typed: 密码修改 closes the window as it always did, without a question.
+    frmInfile* w = openIncoming();
+    ASSERT_NE(w, nullptr);
+    dialogs.clear();
+    main->M_Tool_ModifyPass->trigger();
+    QApplication::processEvents();
+    EXPECT_TRUE(dialogs.shown.isEmpty());
+    EXPECT_FALSE(Windows::isLoaded(QStringLiteral("frmInfile")));
+    EXPECT_TRUE(Windows::isLoaded(QStringLiteral("frmCheckPass")));
+    Windows::unload(QStringLiteral("frmCheckPass"));
+
+    // Typing into a new record: the clerk keeps it and the command is dropped.
+    w = openIncoming();
+    ASSERT_NE(w, nullptr);
+    typeInto(w->txtInput[5], QStringLiteral("Notice"));
+    dialogs.clear();
+    dialogs.answerNext(Dialogs::Answer::No);
+    main->M_Tool_ModifyPass->trigger();
+    QApplication::processEvents();
+    ASSERT_EQ(dialogs.shown.size(), 1);
+    EXPECT_EQ(dialogs.lastText(),
+              QStringLiteral("“文件接收”中正在编辑的新记录尚未保存，关闭窗口将丢失已输入的内容。\r是否放弃？    "));
+    EXPECT_EQ(Windows::find<frmInfile>(QStringLiteral("frmInfile")), w);
+    EXPECT_EQ(w->txtInput[5]->text(), QStringLiteral("Notice"));
+    EXPECT_FALSE(Windows::isLoaded(QStringLiteral("frmCheckPass")));
+
+    // 系统设置 asks the same; dropping the typing closes the window and the command goes on.
+    dialogs.answerNext(Dialogs::Answer::Yes);
+    main->M_Sys_Options->trigger();
+    QApplication::processEvents();
+    EXPECT_EQ(dialogs.shown.size(), 2);
+    EXPECT_FALSE(Windows::isLoaded(QStringLiteral("frmInfile")));
+    EXPECT_TRUE(Windows::isLoaded(QStringLiteral("frmCheckPass")));
 }
 
 TEST_F(LifecycleTest, AnotherChildWindowTakesOverAndAQueryJumpCollapsesTheYear)

@@ -39,6 +39,38 @@ protected:
     }
 };
 
+TEST_F(ModifyTest, OnlyTheClerksChangesToANewOrModifiedRecordCountAsUnsaved)
+{
+    frmInfile* w = openAndView({record()}, QStringLiteral("通知【Co.-I-R1-N1-(2004)001】"));
+    // A browsed record holds nothing unsaved, and the closing commands ask nothing.
+    EXPECT_FALSE(w->hasUnsavedChanges());
+    EXPECT_TRUE(w->mayDiscardChanges());
+    EXPECT_TRUE(dialogs.shown.isEmpty());
+    // The modify command alone changes nothing; typing into a note does.
+    release(w, Qt::RightButton, Qt::ControlModifier | Qt::AltModifier);
+    ASSERT_EQ(status(), QStringLiteral("修改记录！"));
+    EXPECT_FALSE(w->hasUnsavedChanges());
+    w->rtbResult->setFocus();
+    QTest::keyClicks(w->rtbResult, QStringLiteral("ok"));
+    EXPECT_TRUE(w->hasUnsavedChanges());
+    dialogs.answerNext(Dialogs::Answer::No);
+    EXPECT_FALSE(modGeneral::UnloadRecordForms());
+    EXPECT_TRUE(dialogs.lastText().startsWith(QStringLiteral("“文件接收”中正在修改的记录尚未保存")));
+    EXPECT_EQ(Windows::find<frmInfile>(QStringLiteral("frmInfile")), w);
+
+    // A new record filled by the program (defaults, number) is not a change; a chosen level is.
+    w->cmdAdd_Click();
+    EXPECT_FALSE(w->hasUnsavedChanges());
+    w->cobSecretLevel->setCurrentIndex(2);
+    Q_EMIT w->cobSecretLevel->activated(2);
+    EXPECT_TRUE(w->hasUnsavedChanges());
+    // A saved record starts anew.
+    fillRequired(w);
+    w->cmdSave_Click();
+    ASSERT_EQ(count(QStringLiteral("infile")), 2);
+    EXPECT_FALSE(w->hasUnsavedChanges());
+}
+
 TEST_F(ModifyTest, CtrlAltRightClickUnlocksABrowsedRecord)
 {
     frmInfile* w = openAndView({record()}, QStringLiteral("通知【Co.-I-R1-N1-(2004)001】"));

@@ -46,8 +46,10 @@ TEST_F(PrintTest, Style1HasNoOutgoingLayoutAndStartsANewRecord)
     frmOutfile* w = open();
     w->cmdPrintLabel_Click();
     ASSERT_EQ(dialogs.shown.size(), 1);
-    EXPECT_EQ(dialogs.lastText(), QStringLiteral("模板文件错误：\r数据源写入模板时出错，无法打印！ "));
-    EXPECT_EQ(dialogs.shown.last().title, QStringLiteral("错误"));
+    // Said plainly: the style has no outgoing layout, and where to choose another one.
+    EXPECT_EQ(dialogs.lastText(),
+              QStringLiteral("样式一没有发文的打印格式，请在 系统设置→模板套打 中选择样式二或其他打印方式。    "));
+    EXPECT_EQ(dialogs.shown.last().title, QStringLiteral("打印"));
     EXPECT_EQ(dialogs.shown.last().style, Dialogs::Style::Exclamation);
     EXPECT_EQ(CurrentReportStyle, QStringLiteral("Style1"));
     EXPECT_FALSE(Windows::isLoaded(QStringLiteral("rptIssueDispose_2")));

@@ -3,6 +3,7 @@
 #include "OutgoingFixture.h"
 
 #include <QGroupBox>
+#include <QTest>
 
 #include "registers/common/ClassTree.h"
 
@@ -49,6 +50,9 @@ TEST_F(SaveTest, MissingRequiredFieldsAreRefusedAndNothingIsStored)
             EXPECT_EQ(dialogs.lastText(), QStringLiteral("保存错误：缺少关键信息，无记录保存！   ")) << c.field;
             EXPECT_EQ(dialogs.shown.last().title, QStringLiteral("保存"));
             EXPECT_EQ(count(QStringLiteral("outfile")), before) << c.field;
+            // The clerk is taken to the missing field, whose text stays.
+            EXPECT_TRUE(QTest::qWaitFor([&] { return field(w, c.field)->hasFocus(); })) << c.field;
+            EXPECT_EQ(field(w, c.field)->text(), c.text);
         } else {
             EXPECT_EQ(count(QStringLiteral("outfile")), before + 1) << c.field;
         }
@@ -168,8 +172,8 @@ TEST_F(SaveTest, PrintingRightAfterTheSaveCopiesTheWholeRowAndReportsAFailedPrin
     EXPECT_EQ(label.value("firsttypeindex").toInt(), 0);
     EXPECT_EQ(label.value("secretlevel").toString(), QStringLiteral("普通"));
     ASSERT_GE(dialogs.shown.size(), 3);
-    EXPECT_EQ(dialogs.shown[dialogs.shown.size() - 2].text, QStringLiteral("模板文件错误：\r数据源写入模板时出错，无法打印！ "));
-    EXPECT_TRUE(dialogs.lastText().startsWith(QStringLiteral("记录已保存，但未能打印：")));
+    EXPECT_TRUE(dialogs.shown[dialogs.shown.size() - 2].text.startsWith(QStringLiteral("样式一没有发文的打印格式")));
+    EXPECT_EQ(dialogs.lastText(), QStringLiteral("记录已保存，但未能打印：样式一没有发文的打印格式"));
     EXPECT_EQ(status(), QStringLiteral("编辑新记录")) << "the print command starts the next record";
     EXPECT_EQ(field(w, 0)->text(), QStringLiteral("Co.-O-R1-N1-(2004)002"));
 }

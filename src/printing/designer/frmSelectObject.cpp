@@ -228,6 +228,9 @@ void frmSelectObject::cmdOK_Click()
         !Dialogs::askYes(QStringLiteral("当前正在设计的打印模板将被新模板取代，未保存的设计会丢失。是否继续？"),
                          Dialogs::Style::QuestionYesNo, QStringLiteral("新建模板"), this))
         return;
+    // The register windows close before the design starts; kept unsaved changes drop it.
+    if (!modGeneral::UnloadRecordForms())
+        return;
     DesignMode = true;
     SelectedFields.clear();
     for (int i = 0; i < lstSelectField->count(); ++i) {
@@ -245,7 +248,6 @@ void frmSelectObject::cmdOK_Click()
         }
     m_confirmed = true;
     UnloadWindow(this, QStringLiteral("frmSelectObject"));
-    modGeneral::UnloadRecordForms();
     if (open) {
         open->startDesign();
         open->SwitchDesignMode();

@@ -263,6 +263,9 @@ void frmSelectObject_word::cmdOK_Click()
                         Dialogs::Style::Information, QStringLiteral("提示"), this);
         return;
     }
+    // The register windows close before the template is made; kept unsaved changes drop it.
+    if (!UnloadRecordForms())
+        return;
     m_kind = kind;
     QStringList captions;
     QStringList names;
@@ -291,7 +294,6 @@ void frmSelectObject_word::cmdOK_Click()
         Dialogs::msgBox(error.isEmpty() ? QStringLiteral("无法打开模板编辑文档。") : error, Dialogs::Style::Exclamation,
                         QStringLiteral("出错了"), this);
     Timer1->setEnabled(true);
-    UnloadRecordForms();
 }
 
 void frmSelectObject_word::WriteWordFieldsFile(const QString& fieldList)

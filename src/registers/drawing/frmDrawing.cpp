@@ -255,9 +255,10 @@ QString frmDrawing::recordYear() const
 RecordStore::Row frmDrawing::recordRow(RowUse, const QString& year, const QString&)
 {
     const DrawingIssueRows::StoredColumns issued = DrawingIssueRows::Join(issueRows());
-    // A modified record keeps the positions it was stored with.
-    const int local = ModifyMode ? numberOrMinusOne(txtLocalIndex->text()) : ConfiguredPosition(cobLocal);
-    const int specialist = ModifyMode ? numberOrMinusOne(txtSpecialistIndex->text()) : ConfiguredPosition(cobSpecialist);
+    // A stored record on screen (viewed or modified) keeps the positions it was stored with.
+    const bool stored = viewedRowId() >= 0;
+    const int local = stored ? numberOrMinusOne(txtLocalIndex->text()) : ConfiguredPosition(cobLocal);
+    const int specialist = stored ? numberOrMinusOne(txtSpecialistIndex->text()) : ConfiguredPosition(cobSpecialist);
     const QDateTime received = RecordControls::parseFieldDate(txtInput[5]->text());
     return {
         {QStringLiteral("specialist"), cobSpecialist->currentText()},
@@ -312,13 +313,12 @@ void frmDrawing::SaveDrawingRecord()
                             QStringLiteral("。无法保存记录，原始记录可能已被删除，请重新登记。") + blanks(4) + u'\r' + e.description,
                         Dialogs::Style::Information, QStringLiteral("错误"), this);
     };
-    // 1. Required fields; blanks count as filled.
-    for (int i : std::as_const(kind().requiredFields)) {
-        if (txtInput[i]->text().isEmpty()) {
-            Dialogs::msgBox(QStringLiteral("缺少关键信息，无法保存记录！") + blanks(6), Dialogs::Style::Information,
-                            QStringLiteral("提示"), this);
-            return;
-        }
+    // 1. Required fields; blanks count as filled. The clerk is taken to the first one missing.
+    if (const int missing = firstMissingField(); missing >= 0) {
+        Dialogs::msgBox(QStringLiteral("缺少关键信息，无法保存记录！") + blanks(6), Dialogs::Style::Information,
+                        QStringLiteral("提示"), this);
+        focusMissingField(missing);
+        return;
     }
     // The requisition number must be free; a modified record's own row does not count.
     const QString requisition = txtInput[9]->text().trimmed();

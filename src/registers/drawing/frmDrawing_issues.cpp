@@ -93,6 +93,7 @@ void frmDrawing::cmdAddTo_Click()
         e->clear();
     RecordControls::setTypedText(cobUnitName, QString());
     lblTag->clear();
+    noteChange();
 }
 
 void frmDrawing::cmdRemove_Click()
@@ -107,6 +108,7 @@ void frmDrawing::cmdRemove_Click()
     }
     delete selected;
     lblTag->clear();
+    noteChange();
 }
 
 void frmDrawing::lvw_ItemClick(QTreeWidgetItem* item)
@@ -120,6 +122,9 @@ void frmDrawing::lvw_ItemClick(QTreeWidgetItem* item)
     txtRecieve[3]->setText(item->text(NumbersCol));
     txtRecieve[4]->setText(item->text(ReceiverCol));
     lblTag->setText(QString::number(lvw->indexOfTopLevelItem(item) + 1));
+    // A row picked while the editor takes typing can be changed and written back at once.
+    if (cobUnitName->isEnabled())
+        cmdAddTo->setEnabled(!cobUnitName->currentText().trimmed().isEmpty());
 }
 
 void frmDrawing::cobUnitName_GotFocus()
@@ -135,7 +140,9 @@ void frmDrawing::cobUnitName_LostFocus()
 {
     const bool unit = !cobUnitName->currentText().trimmed().isEmpty();
     cmdAddTo->setEnabled(unit);
-    if (unit)
+    // The record's drawing number is a default: drawing numbers already in the box (typed, or
+    // those of a picked row) stay.
+    if (unit && txtRecieve[3]->text().isEmpty())
         txtRecieve[3]->setText(txtInput[3]->text());
 }
 

@@ -440,10 +440,10 @@ void frmOutfile::ViewIssueRecord(const QString& fileName, const QString& issueNo
 RecordWindowBase::PrintOutcome frmOutfile::printLayout(const QString& style)
 {
     if (style == QLatin1String("style1")) {
-        // The outgoing register has no layout of this style.
-        Dialogs::msgBox(QStringLiteral("模板文件错误：\r数据源写入模板时出错，无法打印！ "), Dialogs::Style::Exclamation,
-                        QStringLiteral("错误"), this);
-        return {false, QStringLiteral("数据源写入模板时出错，无法打印")};
+        // The outgoing register has no layout of this style: the clerk is told which to choose.
+        Dialogs::msgBox(QStringLiteral("样式一没有发文的打印格式，请在 系统设置→模板套打 中选择样式二或其他打印方式。") + blanks(4),
+                        Dialogs::Style::Exclamation, QStringLiteral("打印"), this);
+        return {false, QStringLiteral("样式一没有发文的打印格式")};
     }
     // The transfer sheet opens as a window of its own; the command does not wait for it.
     if (!rptIssueDispose_2::Show())

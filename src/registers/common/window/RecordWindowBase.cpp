@@ -40,6 +40,7 @@
 #include <QSignalBlocker>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTextDocument>
 #include <QTextEdit>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -425,7 +426,10 @@ void RecordWindowBase::lvw_ItemClick(QTreeWidgetItem* item)
 
 void RecordWindowBase::cmdAddLink_Click()
 {
+    const int before = lvw->topLevelItemCount();
     ListLinkedFiles(AttachLinkedFiles(this, recordNumber()), lvw);
+    if (lvw->topLevelItemCount() != before)
+        noteChange();
 }
 
 void RecordWindowBase::cmdRemoveLink_Click()
@@ -447,9 +451,11 @@ void RecordWindowBase::cmdRemoveLink_Click()
                 else
                     DeleteLinkedCopy(link, recordNumber());
                 delete item;
+                noteChange();
             }
         } else {
             delete item;  // a file elsewhere stays where it is
+            noteChange();
         }
     }
     cmdRemoveLink->setEnabled(false);
@@ -518,6 +524,47 @@ void RecordWindowBase::prepareWebPane()
 
 // ---- modes ----
 
+void RecordWindowBase::watchForChanges()
+{
+    if (m_watchingChanges)
+        return;
+    m_watchingChanges = true;
+    // Not record data: the type and class choice (it only proposes a number), the start number
+    // and the viewer pane.
+    const auto ignored = [this](const QWidget* w) {
+        for (; w && w != this; w = w->parentWidget())
+            if (w == cobFileType || w == cobFileClass || w == txtNoStart || w == fraWeb)
+                return true;
+        return false;
+    };
+    const auto changed = [this] { m_changed = true; };
+    // Signals of the clerk's own edits only: code that fills the fields raises none of them.
+    for (QLineEdit* e : findChildren<QLineEdit*>())
+        if (!ignored(e))
+            connect(e, &QLineEdit::textEdited, this, changed);
+    for (QTextEdit* t : findChildren<QTextEdit*>())
+        if (!ignored(t))
+            connect(t->document(), &QTextDocument::undoCommandAdded, this, changed);
+    for (QComboBox* c : findChildren<QComboBox*>())
+        if (!ignored(c))
+            connect(c, &QComboBox::activated, this, changed);
+}
+
+bool RecordWindowBase::hasUnsavedChanges() const
+{
+    return m_changed && (ModifyMode || !BrowsingRecord);
+}
+
+bool RecordWindowBase::mayDiscardChanges()
+{
+    if (!hasUnsavedChanges())
+        return true;
+    const QString record = ModifyMode ? QStringLiteral("正在修改的记录") : QStringLiteral("正在编辑的新记录");
+    return Dialogs::askYes(QStringLiteral("“") + m_kind.reg->windowCaption + QStringLiteral("”中") + record +
+                               QStringLiteral("尚未保存，关闭窗口将丢失已输入的内容。\r是否放弃？") + blanks(4),
+                           Dialogs::Style::ExclamationYesNo, QStringLiteral("提示"), this);
+}
+
 void RecordWindowBase::setFieldsLocked(bool locked, bool includeTypeAndClass)
 {
     for (QLineEdit* e : txtInput)
@@ -534,8 +581,10 @@ void RecordWindowBase::setFieldsLocked(bool locked, bool includeTypeAndClass)
 
 void RecordWindowBase::enterNewMode()
 {
+    watchForChanges();
     BrowsingRecord = false;
     m_viewedRowId = -1;
+    m_changed = false;
     m_droppedCopies.clear();  // an abandoned edit keeps its record's copies
     cmdSave->setEnabled(true);
     cmdPrintLabel->setEnabled(false);
@@ -620,14 +669,12 @@ void RecordWindowBase::loadRecordTree(bool keepScreen)
 
 void RecordWindowBase::saveScreenRecord()
 {
-    // 1. Required fields.
-    for (int i : std::as_const(m_kind.requiredFields)) {
-        const QString text = m_kind.trimmedRequiredFields.contains(i) ? txtInput[i]->text().trimmed() : txtInput[i]->text();
-        if (text.isEmpty()) {
-            Dialogs::msgBox(QStringLiteral("保存错误：缺少关键信息，无记录保存！") + blanks(m_kind.requiredMessageBlanks),
-                            Dialogs::Style::Exclamation, QStringLiteral("保存"), this);
-            return;
-        }
+    // 1. Required fields: the clerk is taken to the first one missing.
+    if (const int missing = firstMissingField(); missing >= 0) {
+        Dialogs::msgBox(QStringLiteral("保存错误：缺少关键信息，无记录保存！") + blanks(m_kind.requiredMessageBlanks),
+                        Dialogs::Style::Exclamation, QStringLiteral("保存"), this);
+        focusMissingField(missing);
+        return;
     }
     // 2., 3. The links: links that do not fit their column stop the save after the overflow
     // message and stay listed; without links the record's empty copy folder goes.
@@ -745,6 +792,22 @@ void RecordWindowBase::saveScreenRecord()
     ModifyMode = false;
 }
 
+int RecordWindowBase::firstMissingField() const
+{
+    for (int i : std::as_const(m_kind.requiredFields)) {
+        const QString text = m_kind.trimmedRequiredFields.contains(i) ? txtInput[i]->text().trimmed() : txtInput[i]->text();
+        if (text.isEmpty())
+            return i;
+    }
+    return -1;
+}
+
+void RecordWindowBase::focusMissingField(int index)
+{
+    // Queued, with the field checks off, so leaving the field that had the focus shows nothing.
+    m_fieldWatch->sendFocusBack(txtInput[index]);
+}
+
 void RecordWindowBase::rowChangedMessage()
 {
     Dialogs::msgBox(QStringLiteral("保存错误：\r正在修改的记录已被更改或删除，修改未保存！\r请重新调入该记录后再修改。") +
@@ -834,6 +897,7 @@ void RecordWindowBase::ModifyRecord()
                   txtInput[m_kind.thirdKeyField]->text().trimmed()};
     m_modifyRowId = m_viewedRowId;
     m_droppedCopies.clear();
+    m_changed = false;
     SetStatusText(2, kModifyText);
     ModifyMode = true;
     cmdSave->setEnabled(true);

@@ -59,6 +59,7 @@
 #include "registers/common/window/FileViewer.h"
 #include "registers/common/window/RecordStore.h"
 
+#include "core/WindowUtils.h"
 #include "platform/Database.h"
 #include "registers/common/LinkedFiles.h"
 #include "registers/common/RegisterInfo.h"
@@ -93,7 +94,7 @@ namespace modGeneral {
 struct RecordTreeControls;
 }
 
-class RecordWindowBase : public QWidget
+class RecordWindowBase : public QWidget, public modGeneral::DiscardGuard
 {
     Q_OBJECT
 public:
@@ -212,6 +213,14 @@ public:
     // level combo) takes no typing now; the main window's symbol insertion asks it.
     bool isFieldLocked(const QWidget* control) const;
 
+    // Whether the record on screen holds changes not saved yet: a new or modified record into
+    // which the clerk has typed, chosen a list entry, or added or removed a row or a link since
+    // it was started (a view, a save and the modify command start anew).
+    bool hasUnsavedChanges() const;
+    // Asked before a command closes the window: true without unsaved changes, else whether the
+    // clerk drops them.
+    bool mayDiscardChanges() override;
+
 public Q_SLOTS:
     // Pressed by other windows (also while hidden or disabled). Views the record the query
     // window chose.
@@ -307,7 +316,11 @@ protected:
     {
         m_viewedRowId = rowid;
         m_modifyRowId = -1;
+        m_changed = false;
     }
+    // The record on screen was changed by a command of the window's own (its own lists); typing
+    // and list choices in its entry controls are noticed without it.
+    void noteChange() { m_changed = true; }
     // Number-taken test of the record being saved or left: nothing while browsing; in modify
     // mode the row being replaced does not count. Shows the taken-number message.
     bool numberTaken(const QString& number, Db::Error* error = nullptr);
@@ -322,6 +335,12 @@ protected:
     // that node does not exist.
     QTreeWidgetItem* addRecordLeaf(int typeIndex, int classIndex, const QString& year, qint64 rowid,
                                    const QString& name, const QString& number);
+    // The first required field that is empty (blanks alone count as empty in the fields the Kind
+    // lists as trimmed), or -1.
+    int firstMissingField() const;
+    // After the missing-field message: the focus goes into that field (its tab page brought to
+    // the front) once the message has closed; the field keeps its text.
+    void focusMissingField(int index);
     // Shows the "no print template" message.
     static void noTemplateMessage();
     // Shows that the row being modified was changed or deleted meanwhile (nothing was saved).
@@ -376,6 +395,9 @@ private:
     std::optional<Db::Error> overlongValue(const RecordStore::Row& row) const;
     // Deletes the copies whose links were removed from the stored record just saved.
     void deleteDroppedCopies();
+    // Connects the entry controls (every line edit, text box and level list outside the type and
+    // class choice and the viewer) so that the clerk's changes mark the record as changed.
+    void watchForChanges();
 
     Kind m_kind;
     FieldWatch* m_fieldWatch = nullptr;
@@ -387,6 +409,8 @@ private:
     int m_currentLinkSerial = 0;
     int m_nextLinkSerial = 0;
     bool m_unloaded = false;
+    bool m_changed = false;
+    bool m_watchingChanges = false;
     bool m_inResize = false;
     bool m_active = false;
     bool m_inDeactivate = false;
