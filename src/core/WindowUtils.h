@@ -53,6 +53,10 @@ bool UnloadRecordForms();
 QRect ScreenRect();
 // Fills the widget's background with colour.
 void SetBackColor(QWidget* widget, const QColor& colour);
+// Every label inside root that would guess its text format shows its text as plain text, so a
+// record value or a user's text holding markup is shown as typed and never loads anything.
+// Labels set to rich text on purpose keep it.
+void PlainTextLabels(QWidget* root);
 
 // The hourglass pointer for as long as the object lives (nothing without a window system).
 class BusyCursor

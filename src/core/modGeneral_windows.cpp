@@ -176,6 +176,18 @@ QRect ScreenRect()
     return screen ? screen->geometry() : QRect(0, 0, 800, 600);
 }
 
+void PlainTextLabels(QWidget* root)
+{
+    if (!root)
+        return;
+    QList<QLabel*> labels = root->findChildren<QLabel*>();
+    if (auto* self = qobject_cast<QLabel*>(root))
+        labels << self;
+    for (QLabel* label : labels)
+        if (label->textFormat() == Qt::AutoText)
+            label->setTextFormat(Qt::PlainText);
+}
+
 void SetBackColor(QWidget* widget, const QColor& colour)
 {
     widget->setAutoFillBackground(true);

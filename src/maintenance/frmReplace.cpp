@@ -66,6 +66,7 @@ frmReplace::frmReplace()
     txtReplace->setGeometry(Twips::rect(1100, 750, 5000, 330));
 
     auto* warning = new QLabel(QStringLiteral("<font color=#C00000>警告</font> <font color=#404040>不正确的过滤条件将会导致记录错误。</font>"), this);
+    warning->setTextFormat(Qt::RichText);
     warning->setStyleSheet(QStringLiteral("background: rgb(255,255,128);"));
     warning->setGeometry(Twips::rect(120, 3240, 3900, 375));
     cmdOK = Named(new QPushButton(QStringLiteral("确  定"), this), QStringLiteral("cmdOK"));

@@ -114,8 +114,12 @@ bool printFile(const QString& pdf, const QString& title, Error* error)
 
 bool setOrientation(QPageLayout::Orientation orientation, Error* error)
 {
-    if (!backend().setOrientation(orientation, error))
+    Error refused;
+    if (!backend().setOrientation(orientation, &refused) && refused.number != kNoPrinter) {
+        if (error)
+            *error = refused;
         return false;
+    }
     g_orientation = orientation;
     return true;
 }
@@ -130,6 +134,26 @@ std::unique_ptr<QPrinter> systemPrinter(Error* error)
     std::unique_ptr<QPrinter> printer = backend().createPrinter(error);
     if (printer)
         printer->setPageOrientation(g_orientation);
+    return printer;
+}
+
+std::unique_ptr<QPrinter> dialogPrinter(const QString& docName, Error* error)
+{
+    Error own;
+    std::unique_ptr<QPrinter> printer = systemPrinter(&own);
+    if (!printer && own.number == kNoPrinter) {
+        // The file output the print dialog offers whether or not a queue exists; the dialog
+        // proposes a file named after the document.
+        printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
+        printer->setOutputFormat(QPrinter::PdfFormat);
+        printer->setPageOrientation(g_orientation);
+    }
+    if (!printer) {
+        if (error)
+            *error = own;
+        return nullptr;
+    }
+    printer->setDocName(docName);
     return printer;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // The system printer, through QPrinter (CUPS on Debian). Having no printer at all is a normal
-// condition here: it is reported as error 482 and callers go on without printing. Tests install
+// condition here: previews still open, a print through the print dialog can still go to a PDF
+// file, and a print that needs the spooler reports error 482. Tests install
 // a fake backend (tests/support/FakePrinter.h) so that no test needs a real printer.
 #include <QPageLayout>
 #include <QString>
@@ -44,14 +45,20 @@ Backend& backend();
 void setBackend(Backend* backend);
 
 // Sets the orientation the reports print in, as the system printer's own setting was set.
-// Fails (error set) with 482 when there is no printer, or with the printer's own refusal; the
-// orientation in force stays as it was then.
+// Without a printer the orientation is only kept, for the PDF output of the print dialog. Fails
+// (error set) with the printer's own refusal; the orientation in force stays as it was then.
 bool setOrientation(QPageLayout::Orientation orientation, Error* error = nullptr);
 QPageLayout::Orientation orientation();
 
 // The system's default printer, set to the orientation in force; nullptr and error 482 when the
 // system has no printer.
 std::unique_ptr<QPrinter> systemPrinter(Error* error = nullptr);
+
+// For a print that goes through the print dialog: the system's default printer as above, or,
+// when the system has none, a printer that writes a PDF file (the dialog always offers that
+// output and lets the clerk choose the file), named docName. Null only when a printer the
+// system has cannot be used (error set).
+std::unique_ptr<QPrinter> dialogPrinter(const QString& docName, Error* error = nullptr);
 
 // Hands a PDF file to the default printer (see Backend::printFile).
 bool printFile(const QString& pdf, const QString& title, Error* error = nullptr);

@@ -1,7 +1,11 @@
 #include "platform/WordProcessor.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
+#include <QSet>
+#include <QUrl>
 
 #include <pugixml.hpp>
 #include <zip.h>
@@ -17,6 +21,12 @@ namespace {
 
 const QString kUnreadable = QStringLiteral("模板文件已损坏或无法读取。");
 const QString kTooLarge = QStringLiteral("模板文件解压后过大或结构异常，为安全起见拒绝处理。");
+const QString kTooDeep = QStringLiteral("模板文件中的 XML 内容嵌套层次过深，为安全起见拒绝处理。");
+const QString kUnstrippable = QStringLiteral("模板文件的结构部分无法读取，无法去除其中的宏，为安全起见拒绝处理。");
+
+// Real documents nest a few dozen levels (tables in tables included); anything far deeper is
+// refused before any of our walks meets it.
+constexpr int kMaxXmlDepth = 1000;
 
 const char* const kOdtMime = "application/vnd.oasis.opendocument.text";
 const char* const kDocxMain = "application/vnd.openxmlformats-officedocument.wordprocessingml.document.main+xml";
@@ -75,13 +85,48 @@ bool isCompoundFile(const QByteArray& head)
 
 // ---- XML helpers ----
 
+// The element nesting depth of a parsed document, walked without recursion.
+int xmlDepth(const pugi::xml_node root)
+{
+    int depth = 1;
+    int deepest = 0;
+    pugi::xml_node node = root.first_child();
+    while (node) {
+        deepest = std::max(deepest, depth);
+        if (node.first_child()) {
+            node = node.first_child();
+            ++depth;
+            continue;
+        }
+        while (!node.next_sibling()) {
+            node = node.parent();
+            --depth;
+            if (!node || node == root)
+                return deepest;
+        }
+        node = node.next_sibling();
+    }
+    return deepest;
+}
+
 struct XmlPart {
     pugi::xml_document doc;
+    bool tooDeep = false;
+    // False when the data is no well-formed XML or nests deeper than any document does.
     bool load(const QByteArray& data)
     {
-        return doc.load_buffer(data.constData(), static_cast<size_t>(data.size()),
-                               pugi::parse_full & ~pugi::parse_doctype, pugi::encoding_utf8);
+        tooDeep = false;
+        if (!doc.load_buffer(data.constData(), static_cast<size_t>(data.size()), pugi::parse_full & ~pugi::parse_doctype,
+                             pugi::encoding_utf8))
+            return false;
+        if (xmlDepth(doc) > kMaxXmlDepth) {
+            tooDeep = true;
+            doc.reset();
+            return false;
+        }
+        return true;
     }
+    QString loadError() const { return tooDeep ? kTooDeep : kUnreadable; }
     QByteArray save() const
     {
         struct Writer : pugi::xml_writer {
@@ -310,62 +355,181 @@ pugi::xml_node findOdtBookmark(pugi::xml_node root, const QByteArray& name)
     });
 }
 
-// ---- macro parts ----
+Part* findPart(QList<Part>& parts, const QString& name)
+{
+    for (Part& p : parts)
+        if (p.name == name)
+            return &p;
+    return nullptr;
+}
 
-bool isDocxMacroPart(const QString& name)
+// ---- macro parts ----
+//
+// Macro parts are known by what the package says they are (content types and relationship types
+// of a DOCX, sub-documents of an ODT's manifest), wherever they lie and whatever they are named;
+// the usual names are caught too. A structural part that cannot be read is a refusal: the macros
+// could not be taken out for sure.
+
+bool isDocxMacroName(const QString& name)
 {
     const QString n = name.toLower();
     return n.contains(QLatin1String("vbaproject")) || n.contains(QLatin1String("vbadata")) ||
            n == QLatin1String("word/customizations.xml") || n.startsWith(QLatin1String("word/activex/"));
 }
 
-bool isOdtMacroPart(const QString& name)
+bool isDocxMacroContentType(const QString& type)
 {
-    return name.startsWith(QLatin1String("Basic/")) || name.startsWith(QLatin1String("Scripts/")) ||
-           name.startsWith(QLatin1String("Dialogs/"));
+    const QString t = type.toLower();
+    for (const char* kind : {"vbaproject", "vbadata", "activex", "keymapcustomizations", "attachedtoolbars"})
+        if (t.contains(QLatin1String(kind)))
+            return true;
+    return false;
 }
 
-// Rewrites one XML part in place; the change function says whether it changed anything.
-void editXml(Part& part, const std::function<bool(pugi::xml_document&)>& change)
+bool isDocxMacroRelationship(const QString& type)
+{
+    const QString t = type.toLower();
+    for (const char* kind : {"/vbaproject", "/vbaprojectsignature", "/wordvbadata", "/keymapcustomizations",
+                             "/attachedtoolbars", "/control", "/activexcontrolbinary"})
+        if (t.endsWith(QLatin1String(kind)))
+            return true;
+    return false;
+}
+
+// Part names of a package compare without regard to case.
+QString partKey(const QString& name)
+{
+    return name.toLower();
+}
+
+// The part a relationship of relsName points to, as a package part name ("" when it points outside).
+QString relationshipTarget(const QString& relsName, pugi::xml_node relationship)
+{
+    if (QString::fromUtf8(relationship.attribute("TargetMode").value()).compare(QLatin1String("External"), Qt::CaseInsensitive) == 0)
+        return {};
+    const QString target = QUrl::fromPercentEncoding(QByteArray(relationship.attribute("Target").value()));
+    if (target.startsWith(u'/'))
+        return QDir::cleanPath(target.mid(1));
+    // "dir/_rels/name.rels" describes "dir/name", whose folder the target is relative to.
+    QString folder = relsName.section(u'/', 0, -2);
+    folder = folder.endsWith(QLatin1String("_rels")) ? folder.chopped(5) : folder;
+    return QDir::cleanPath(folder + target);
+}
+
+// The relationships part of a part: "dir/name" → "dir/_rels/name.rels".
+QString relationshipsPartOf(const QString& name)
+{
+    const qsizetype slash = name.lastIndexOf(u'/');
+    return name.left(slash + 1) + QStringLiteral("_rels/") + name.mid(slash + 1) + QStringLiteral(".rels");
+}
+
+// Rewrites one XML part; the change function says whether it changed anything. False when the
+// part cannot be read.
+bool editXml(Part& part, const std::function<bool(pugi::xml_document&)>& change, QString* error)
 {
     XmlPart xml;
-    if (!xml.load(part.data))
-        return;
+    if (!xml.load(part.data)) {
+        *error = xml.tooDeep ? kTooDeep : kUnstrippable;
+        return false;
+    }
     if (change(xml.doc))
         part.data = xml.save();
+    return true;
 }
 
+// Removes every node below root that doomed accepts (with everything inside it), walking
+// without recursion.
 bool removeAll(pugi::xml_node root, const std::function<bool(pugi::xml_node)>& doomed)
 {
     std::vector<pugi::xml_node> found;
-    std::function<void(pugi::xml_node)> walk = [&](pugi::xml_node n) {
-        for (pugi::xml_node c = n.first_child(); c; c = c.next_sibling()) {
-            if (doomed(c))
-                found.push_back(c);
-            else
-                walk(c);
+    pugi::xml_node node = root.first_child();
+    while (node && node != root) {
+        if (doomed(node)) {
+            found.push_back(node);
+        } else if (node.first_child()) {
+            node = node.first_child();
+            continue;
         }
-    };
-    walk(root);
+        while (node != root && !node.next_sibling())
+            node = node.parent();
+        if (node != root)
+            node = node.next_sibling();
+    }
     for (pugi::xml_node n : found)
         n.parent().remove_child(n);
     return !found.empty();
 }
 
-QStringList stripDocxMacros(QList<Part>* parts)
+void takeParts(QList<Part>* parts, const QSet<QString>& doomed, QStringList* removed)
 {
-    QStringList removed;
-    for (qsizetype i = parts->size() - 1; i >= 0; --i)
-        if (isDocxMacroPart((*parts)[i].name))
-            removed.prepend(parts->takeAt(i).name);
+    for (qsizetype i = 0; i < parts->size();) {
+        if (doomed.contains(partKey((*parts)[i].name)))
+            removed->append(parts->takeAt(i).name);
+        else
+            ++i;
+    }
+}
+
+bool stripDocxMacros(QList<Part>* parts, QStringList* removed, QString* error)
+{
+    Part* types = findPart(*parts, QStringLiteral("[Content_Types].xml"));
+    if (!types) {
+        *error = kUnstrippable;
+        return false;
+    }
+    // Which parts are macro parts: by content type, by name and by the relationships that point to them.
+    QHash<QString, QString> defaults;   // extension → content type
+    QHash<QString, QString> overrides;  // part name → content type
+    {
+        XmlPart xml;
+        if (!xml.load(types->data)) {
+            *error = xml.tooDeep ? kTooDeep : kUnstrippable;
+            return false;
+        }
+        for (const pugi::xpath_node& x : xml.doc.select_nodes("//Default | //Override")) {
+            const pugi::xml_node n = x.node();
+            const QString type = QString::fromUtf8(n.attribute("ContentType").value());
+            if (nameIs(n, "Default"))
+                defaults.insert(QString::fromUtf8(n.attribute("Extension").value()).toLower(), type);
+            else if (nameIs(n, "Override"))
+                overrides.insert(partKey(QDir::cleanPath(QString::fromUtf8(n.attribute("PartName").value()).mid(1))), type);
+        }
+    }
+    QSet<QString> doomed;
+    for (const Part& part : *parts) {
+        const QString key = partKey(part.name);
+        const QString type = overrides.value(key, defaults.value(QFileInfo(part.name).suffix().toLower()));
+        if (isDocxMacroName(part.name) || isDocxMacroContentType(type))
+            doomed.insert(key);
+    }
+    for (const Part& part : *parts) {
+        if (!part.name.endsWith(QLatin1String(".rels"), Qt::CaseInsensitive))
+            continue;
+        XmlPart xml;
+        if (!xml.load(part.data)) {
+            *error = xml.tooDeep ? kTooDeep : kUnstrippable;
+            return false;
+        }
+        for (const pugi::xpath_node& x : xml.doc.select_nodes("//Relationship")) {
+            const pugi::xml_node n = x.node();
+            const QString target = relationshipTarget(part.name, n);
+            if (!target.isEmpty() && isDocxMacroRelationship(QString::fromUtf8(n.attribute("Type").value())))
+                doomed.insert(partKey(target));
+        }
+    }
+    // A removed part's own relationships go with it.
+    for (const QString& key : QSet<QString>(doomed))
+        doomed.insert(partKey(relationshipsPartOf(key)));
+    takeParts(parts, doomed, removed);
+
     for (Part& part : *parts) {
+        bool ok = true;
         if (part.name == QLatin1String("[Content_Types].xml")) {
-            editXml(part, [](pugi::xml_document& doc) {
-                bool changed = removeAll(doc, [](pugi::xml_node n) {
-                    const QString partName = QString::fromUtf8(n.attribute("PartName").value());
-                    const QString type = QString::fromUtf8(n.attribute("ContentType").value()).toLower();
-                    return (nameIs(n, "Override") && isDocxMacroPart(partName.mid(1))) ||
-                           type.contains(QLatin1String("vbaproject")) || type.contains(QLatin1String("activex"));
+            ok = editXml(part, [&doomed](pugi::xml_document& doc) {
+                bool changed = removeAll(doc, [&doomed](pugi::xml_node n) {
+                    const QString partName = QDir::cleanPath(QString::fromUtf8(n.attribute("PartName").value()).mid(1));
+                    return (nameIs(n, "Override") && doomed.contains(partKey(partName))) ||
+                           isDocxMacroContentType(QString::fromUtf8(n.attribute("ContentType").value()));
                 });
                 // The main part becomes a plain document (no macros, not a template).
                 for (pugi::xml_node n : doc.child("Types").children("Override")) {
@@ -378,58 +542,100 @@ QStringList stripDocxMacros(QList<Part>* parts)
                     }
                 }
                 return changed;
-            });
-        } else if (part.name.endsWith(QLatin1String(".rels"))) {
-            editXml(part, [](pugi::xml_document& doc) {
-                return removeAll(doc, [](pugi::xml_node n) {
+            }, error);
+        } else if (part.name.endsWith(QLatin1String(".rels"), Qt::CaseInsensitive)) {
+            const QString relsName = part.name;
+            ok = editXml(part, [&doomed, &relsName](pugi::xml_document& doc) {
+                return removeAll(doc, [&doomed, &relsName](pugi::xml_node n) {
                     if (!nameIs(n, "Relationship"))
                         return false;
-                    const QString type = QString::fromUtf8(n.attribute("Type").value()).toLower();
-                    const QString target = QString::fromUtf8(n.attribute("Target").value());
-                    return type.endsWith(QLatin1String("/vbaproject")) || type.endsWith(QLatin1String("/wordvbadata")) ||
-                           type.endsWith(QLatin1String("/keymapcustomizations")) || isDocxMacroPart(target) ||
-                           isDocxMacroPart(QStringLiteral("word/") + target);
+                    const QString target = relationshipTarget(relsName, n);
+                    return isDocxMacroRelationship(QString::fromUtf8(n.attribute("Type").value())) ||
+                           (!target.isEmpty() && doomed.contains(partKey(target)));
                 });
-            });
+            }, error);
         }
+        if (!ok)
+            return false;
     }
-    return removed;
+    return true;
 }
 
-QStringList stripOdtMacros(QList<Part>* parts)
+// The folders of an ODT package that hold a document of their own: the package itself and every
+// embedded object, whether the manifest names it or a content or styles part shows it.
+QStringList odtDocumentFolders(const QList<Part>& parts, pugi::xml_node manifest)
 {
-    QStringList removed;
-    for (qsizetype i = parts->size() - 1; i >= 0; --i)
-        if (isOdtMacroPart((*parts)[i].name))
-            removed.prepend(parts->takeAt(i).name);
+    QSet<QString> folders{QString()};
+    for (const pugi::xpath_node& x : manifest.select_nodes("//manifest:file-entry")) {
+        const pugi::xml_node n = x.node();
+        const QString path = QString::fromUtf8(n.attribute("manifest:full-path").value());
+        const QString type = QString::fromUtf8(n.attribute("manifest:media-type").value());
+        if (path.endsWith(u'/') && path != QLatin1String("/") &&
+            type.startsWith(QLatin1String("application/vnd.oasis.opendocument."), Qt::CaseInsensitive))
+            folders.insert(path);
+    }
+    for (const Part& part : parts) {
+        const QString file = part.name.section(u'/', -1);
+        if (file == QLatin1String("content.xml") || file == QLatin1String("styles.xml"))
+            folders.insert(part.name.left(part.name.size() - file.size()));
+    }
+    return QStringList(folders.cbegin(), folders.cend());
+}
+
+// Basic libraries, scripts and dialogs of the document or of any object inside it.
+bool isOdtMacroPart(const QString& name, const QStringList& folders)
+{
+    for (const QString& folder : folders) {
+        if (!name.startsWith(folder))
+            continue;
+        const QString rest = name.mid(folder.size());
+        if (rest.startsWith(QLatin1String("Basic/")) || rest.startsWith(QLatin1String("Scripts/")) ||
+            rest.startsWith(QLatin1String("Dialogs/")))
+            return true;
+    }
+    return false;
+}
+
+bool stripOdtMacros(QList<Part>* parts, QStringList* removed, QString* error)
+{
+    XmlPart manifest;
+    Part* manifestPart = findPart(*parts, QStringLiteral("META-INF/manifest.xml"));
+    if (manifestPart && !manifest.load(manifestPart->data)) {
+        *error = manifest.tooDeep ? kTooDeep : kUnstrippable;
+        return false;
+    }
+    const QStringList folders = odtDocumentFolders(*parts, manifest.doc);
+    for (qsizetype i = 0; i < parts->size();) {
+        if (isOdtMacroPart((*parts)[i].name, folders))
+            removed->append(parts->takeAt(i).name);
+        else
+            ++i;
+    }
     for (Part& part : *parts) {
+        bool ok = true;
+        const QString file = part.name.section(u'/', -1);
         if (part.name == QLatin1String("META-INF/manifest.xml")) {
-            editXml(part, [](pugi::xml_document& doc) {
-                return removeAll(doc, [](pugi::xml_node n) {
+            ok = editXml(part, [&folders](pugi::xml_document& doc) {
+                return removeAll(doc, [&folders](pugi::xml_node n) {
                     return nameIs(n, "manifest:file-entry") &&
-                           isOdtMacroPart(QString::fromUtf8(n.attribute("manifest:full-path").value()));
+                           isOdtMacroPart(QString::fromUtf8(n.attribute("manifest:full-path").value()), folders);
                 });
-            });
-        } else if (part.name == QLatin1String("content.xml") || part.name == QLatin1String("styles.xml")) {
+            }, error);
+        } else if (file == QLatin1String("content.xml") || file == QLatin1String("styles.xml")) {
             // Event bindings call scripts: every binding goes with the script parts.
-            editXml(part, [](pugi::xml_document& doc) {
+            ok = editXml(part, [](pugi::xml_document& doc) {
                 return removeAll(doc, [](pugi::xml_node n) {
                     return nameIs(n, "office:scripts") || nameIs(n, "office:event-listeners") ||
                            nameIs(n, "script:event-listener");
                 });
-            });
+            }, error);
         }
+        if (!ok)
+            return false;
     }
-    return removed;
+    return true;
 }
 
-Part* findPart(QList<Part>& parts, const QString& name)
-{
-    for (Part& p : parts)
-        if (p.name == name)
-            return &p;
-    return nullptr;
-}
 
 }  // namespace
 
@@ -550,13 +756,14 @@ bool writePackage(const QString& path, const QList<Part>& parts, QString* error)
     return true;
 }
 
-QStringList stripMacros(Format format, QList<Part>* parts)
+bool stripMacros(Format format, QList<Part>* parts, QStringList* removed, QString* error)
 {
+    removed->clear();
     if (format == Format::Docx)
-        return stripDocxMacros(parts);
+        return stripDocxMacros(parts, removed, error);
     if (format == Format::Odt)
-        return stripOdtMacros(parts);
-    return {};
+        return stripOdtMacros(parts, removed, error);
+    return true;
 }
 
 FillResult fillTemplate(const QString& templatePath, const QString& target, const QList<Field>& fields)
@@ -570,7 +777,8 @@ FillResult fillTemplate(const QString& templatePath, const QString& target, cons
     QList<Part> parts;
     if (!readPackage(templatePath, &parts, &result.error))
         return result;
-    result.strippedParts = stripMacros(format, &parts);
+    if (!stripMacros(format, &parts, &result.strippedParts, &result.error))
+        return result;
 
     const bool docx = format == Format::Docx;
     struct Loaded {
@@ -583,7 +791,7 @@ FillResult fillTemplate(const QString& templatePath, const QString& target, cons
             continue;
         auto xml = std::make_unique<XmlPart>();
         if (!xml->load(p.data)) {
-            result.error = kUnreadable;
+            result.error = xml->loadError();
             return result;
         }
         loaded.push_back({&p, std::move(xml)});

@@ -41,9 +41,10 @@ bool readPackage(const QString& path, QList<Part>* parts, QString* error, const 
 // written under a temporary name and renamed, so a failure leaves no half-written file.
 bool writePackage(const QString& path, const QList<Part>& parts, QString* error);
 
-// Removes macro and script parts from a DOCX or ODT package, and every reference to them; gives
-// the names of the parts that were removed.
-QStringList stripMacros(Format format, QList<Part>* parts);
+// Removes macro and script parts from a DOCX or ODT package, and every reference to them, wherever
+// they lie; gives the names of the parts that were removed. False with a message when a part that
+// says what the others are cannot be read (or nests too deep), so the macros cannot be told apart.
+bool stripMacros(Format format, QList<Part>* parts, QStringList* removed, QString* error);
 
 // One value for one bookmark. Line breaks ("\n") in the value become line breaks in the document.
 struct Field {

@@ -96,8 +96,8 @@ QString rowBlock(const HtmlPageInput& in, const QVector<int>& written, const Res
     if (!fresh)
         s += QStringLiteral("<td height=24 class=FontStyle>") + first + QStringLiteral("</td>") + CRLF;
     else if (in.markByImage)
-        s += QStringLiteral("<td height=24 class=FontStyle>") + first + QStringLiteral(" <img src=") + esc(in.markerImage) +
-             QStringLiteral(" width=36 height=12></td>") + CRLF;
+        s += QStringLiteral("<td height=24 class=FontStyle>") + first + QStringLiteral(" <img src=\"") + esc(in.markerImage) +
+             QStringLiteral("\" width=36 height=12></td>") + CRLF;
     else
         s += QStringLiteral("<td height=24 class=FontStyle><font Color=#3333FF>") + first + QStringLiteral("</font></td>") +
              CRLF;

@@ -13,9 +13,29 @@ bool isTypeIndexColumn(const QString& name)
            name.compare(QLatin1String("secondtypeindex"), Qt::CaseInsensitive) == 0;
 }
 
-QString boundText(const QDate& day)
+// A range's bounds as the texts they are compared with. Rows carry their date as
+// "yyyy-MM-dd HH:mm:ss", or as "yyyy-MM-dd" alone when they came from an old table; the first day's
+// bound is the bare date, which sorts before both forms of that day, so a day stored either way
+// is inside. The last bound stays at that day's midnight, which both forms of the day reach too.
+QString lowerBoundText(const QDate& day)
+{
+    return day.toString(QStringLiteral("yyyy-MM-dd"));
+}
+
+QString upperBoundText(const QDate& day)
 {
     return Db::dateText(day.startOfDay());
+}
+
+// The conditions joined by AND as a balanced tree: SQLite refuses expressions nested more than a
+// thousand deep, which a flat chain of as many keywords would be.
+QString allOf(const QStringList& conditions, qsizetype from, qsizetype count)
+{
+    if (count == 1)
+        return conditions[from];
+    const qsizetype half = count / 2;
+    return u'(' + allOf(conditions, from, half) + QStringLiteral(" AND ") + allOf(conditions, from + half, count - half) +
+           u')';
 }
 
 }  // namespace
@@ -88,6 +108,7 @@ ParsedLine ParseLine(const QString& line, Dialect dialect)
     const QString s = NormaliseLine(line);
     if (s.count(u'%') >= 3) {
         parsed.refused = true;
+        parsed.refusalText = RefusalText();
         return parsed;
     }
     const QStringList parts = s.isEmpty() ? QStringList() : s.split(u',');
@@ -126,6 +147,10 @@ ParsedLine ParseLine(const QString& line, Dialect dialect)
     }
     if (parsed.keywords.size() == 1 && parsed.keywords.first().isEmpty())
         parsed.keywords.clear();
+    if (parsed.keywords.size() > MaxKeywords) {
+        parsed.refused = true;
+        parsed.refusalText = TooManyKeywordsText();
+    }
     return parsed;
 }
 
@@ -171,7 +196,7 @@ Select BuildSelect(Kind kind, const QStringList& columns, const ParsedLine& pars
     }
     if (parsed.rangeInForce) {
         conditions << Db::quote(source.dateColumn) + QStringLiteral(" BETWEEN ? AND ?");
-        select.params << boundText(parsed.rangeStart) << boundText(parsed.rangeEnd);
+        select.params << lowerBoundText(parsed.rangeStart) << upperBoundText(parsed.rangeEnd);
     }
     for (const QString& keyword : parsed.keywords) {
         conditions << QStringLiteral("lk_contains(?, ") + values + u')';
@@ -179,7 +204,7 @@ Select BuildSelect(Kind kind, const QStringList& columns, const ParsedLine& pars
     }
     select.sql = QStringLiteral("SELECT ") + read.join(QStringLiteral(", ")) + QStringLiteral(" FROM ") + Db::quote(source.table);
     if (!conditions.isEmpty())
-        select.sql += QStringLiteral(" WHERE ") + conditions.join(QStringLiteral(" AND "));
+        select.sql += QStringLiteral(" WHERE ") + allOf(conditions, 0, conditions.size());
     return select;
 }
 
@@ -191,6 +216,11 @@ QString ValueText(const QVariant& value)
 QString RefusalText()
 {
     return QStringLiteral("非法关键字：最多仅可指定两个日期型关键字！  ");
+}
+
+QString TooManyKeywordsText()
+{
+    return QStringLiteral("关键字过多：一次查询最多可指定 %1 个关键字，请减少关键字后再查询。").arg(MaxKeywords);
 }
 
 QString NotFoundText()

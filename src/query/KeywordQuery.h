@@ -53,8 +53,13 @@ QString NormaliseLine(const QString& line);
 // The zero date: the first date of a range while no date was given.
 QDate ZeroDate();
 
+// The most keywords one line may hold: each keyword is a column of the result, and SQLite's
+// result rows are limited to 2,000 columns.
+constexpr int MaxKeywords = 1000;
+
 struct ParsedLine {
-    bool refused = false;  // three or more "%": nothing is queried
+    bool refused = false;  // three or more "%", or more than MaxKeywords keywords: nothing is queried
+    QString refusalText;   // why, as the window shows it (title "错误")
     QStringList keywords;  // as typed (only the whole line trimmed)
     bool rangeInForce = false;
     QDate rangeStart;      // both bounds at 00:00 and included
@@ -84,14 +89,16 @@ struct Found {
     QString matchText;  // for each keyword the first value holding it, as "(value)", joined by "-"
 };
 struct Run {
-    bool refused = false;  // three or more "%"
+    bool refused = false;  // three or more "%", or too many keywords
     bool failed = false;   // the database refused the query
     Db::Error error;
     Db::Recordset rows;    // the rows read (the wanted columns), in the order the database returns them
     QVector<Found> found;
 };
-// The messages of a run: three or more "%" (title "错误"), and nothing found (title "查询").
+// The messages of a run: three or more "%" and too many keywords (title "错误"), and nothing
+// found (title "查询").
 QString RefusalText();
+QString TooManyKeywordsText();
 QString NotFoundText();
 
 // One run on a connection (by default the program's one).

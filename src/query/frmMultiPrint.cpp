@@ -148,8 +148,9 @@ void frmMultiPrint::cmdQuery_Click()
 {
     setCursor(Qt::WaitCursor);
     const QString line = txtQueryKeyWord->text();
-    if (KeywordQuery::ParseLine(line, KeywordQuery::Dialect::BatchPrint).refused) {
-        Dialogs::msgBox(KeywordQuery::RefusalText(), Dialogs::Style::Information,
+    const KeywordQuery::ParsedLine parsed = KeywordQuery::ParseLine(line, KeywordQuery::Dialect::BatchPrint);
+    if (parsed.refused) {
+        Dialogs::msgBox(parsed.refusalText, Dialogs::Style::Information,
                         QStringLiteral("错误"), this);
         txtQueryKeyWord->setFocus();
         unsetCursor();

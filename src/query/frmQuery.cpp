@@ -269,7 +269,7 @@ void frmQuery::cmdQuery_Click()
     A1->show();
     const KeywordQuery::ParsedLine parsed = KeywordQuery::ParseLine(txtQueryKeyWord->text(), KeywordQuery::Dialect::Query);
     if (parsed.refused) {
-        Dialogs::msgBox(KeywordQuery::RefusalText(), Dialogs::Style::Information,
+        Dialogs::msgBox(parsed.refusalText, Dialogs::Style::Information,
                         QStringLiteral("错误"), this);
         txtQueryKeyWord->setFocus();
         endRun();

@@ -1,5 +1,6 @@
 #include "shell/Windows.h"
 
+#include "core/WindowUtils.h"
 #include "core/modGeneral.h"
 
 #include <QAction>
@@ -103,6 +104,7 @@ QWidget* load(const QString& name)
     if (w->objectName().isEmpty())
         w->setObjectName(name);
     w->setAttribute(Qt::WA_DeleteOnClose);
+    modGeneral::PlainTextLabels(w);
     // The factory may have loaded or unloaded other windows meanwhile.
     it = registry().find(keyOf(name));
     it->instance = w;

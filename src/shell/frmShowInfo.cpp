@@ -1,5 +1,7 @@
 #include "shell/frmShowInfo.h"
 
+#include "core/WindowUtils.h"
+
 #include "core/Twips.h"
 #include "core/modGeneral.h"
 
@@ -50,6 +52,7 @@ frmShowInfo::frmShowInfo(QWidget* parent)
     Shape3 = outline(this, Twips::rect(15, 15, 5550, 1335), QColor(0, 0, 255), 3);
     Shape3->setObjectName(QStringLiteral("Shape3"));
 
+    modGeneral::PlainTextLabels(this);
     // Window load: centred, shown, bar empty and hidden.
     placeCentred();
     showBar(false);

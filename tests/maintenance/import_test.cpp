@@ -3,6 +3,7 @@
 #include "MaintenanceFixture.h"
 
 #include "maintenance/frmUpdateTable.h"
+#include "query/KeywordQuery.h"
 #include "shell/Windows.h"
 
 #include <QPushButton>
@@ -78,4 +79,33 @@ TEST_F(ImportTest, AsksBeforeImportingRowsTheTargetHoldsAlready)
     w->cmdAppendRec_Click();
     EXPECT_EQ(dialogs.lastText(), QStringLiteral("收文记录已成功导入数据库！"));
     EXPECT_EQ(rowCount(QStringLiteral("infile")), 4);
+}
+
+TEST_F(ImportTest, ImportedDatesWithoutATimeOfDayAreFoundByDateKeywords)
+{
+    // Old tables hold their dates without a time of day.
+    exec(QStringLiteral("CREATE TABLE infile1 (inceptno TEXT, filename TEXT, inceptdate TEXT)"));
+    exec(QStringLiteral("INSERT INTO infile1 VALUES ('旧-1', '月初', '2004-05-01'), ('旧-2', '月中', '2004-05-20'), "
+                        "('旧-3', '下月', '2004-06-02'), ('旧-4', '上月', '2004-04-30')"));
+    insertRows(QStringLiteral("infile"), {{{QStringLiteral("inceptno"), QStringLiteral("新-1")},
+                                           {QStringLiteral("filename"), QStringLiteral("新录入")},
+                                           {QStringLiteral("inceptdate"), QStringLiteral("2004-05-01 00:00:00")}}});
+    frmUpdateTable* w = open();
+    w->optTable[0]->setChecked(true);
+    w->cmdAppendRec_Click();
+    ASSERT_EQ(dialogs.lastText(), QStringLiteral("收文记录已成功导入数据库！"));
+
+    auto names = [](const char* line) {
+        const KeywordQuery::Run r = KeywordQuery::Execute(KeywordQuery::Kind::Incoming, QString::fromUtf8(line),
+                                                          KeywordQuery::Dialect::Query, false, QString());
+        EXPECT_FALSE(r.failed) << r.error.description.toStdString();
+        QStringList out;
+        for (const KeywordQuery::Found& f : r.found)
+            out << r.rows.text(f.row, QStringLiteral("filename"));
+        out.sort();
+        return out;
+    };
+    EXPECT_EQ(names("%2004-05"), (QStringList{QStringLiteral("新录入"), QStringLiteral("月中"), QStringLiteral("月初")}));
+    EXPECT_EQ(names("%2004-05-01"), (QStringList{QStringLiteral("新录入"), QStringLiteral("月初")}));
+    EXPECT_EQ(names("%2004-05-02,%2004-05-31"), QStringList{QStringLiteral("月中")});
 }

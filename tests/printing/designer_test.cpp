@@ -162,7 +162,26 @@ TEST_F(DesignerTest, SaveThenPrintRoundTripForEachKind)
     }
 }
 
-TEST_F(DesignerTest, ACancelledPrinterDialogOrNoPrinterPrintsNothing)
+TEST_F(DesignerTest, RecordValuesAndCaptionsWithMarkupShowAsPlainText)
+{
+    frmPrint* w = design(0, {QStringLiteral("inceptno"), QStringLiteral("filename")});
+    ASSERT_TRUE(w->cmdSave_Click());
+    w->M_Temp_Exit_Click();
+    QApplication::processEvents();
+    const QString image = QStringLiteral("<img src=/etc/hostname height=400>");
+    insertRows(QStringLiteral("labelofinfile"), {{{QStringLiteral("inceptno"), image},
+                                                  {QStringLiteral("filename"), QStringLiteral("<b>粗</b>")}}});
+    RecordPrinting::PrintWithTemplate(1);
+    w = designer();
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(valueTexts(w), (QStringList{image, QStringLiteral("<b>粗</b>")}));
+    for (const DesignLabel* label : w->picPaper->values + w->picPaper->captions) {
+        EXPECT_EQ(label->textFormat(), Qt::PlainText);
+        EXPECT_LT(label->sizeHint().height(), 100) << label->text().toStdString();
+    }
+}
+
+TEST_F(DesignerTest, ACancelledPrinterDialogPrintsNothingAndNoPrinterPrintsToAPdf)
 {
     frmPrint* w = design(0, {QStringLiteral("inceptno")});
     ASSERT_TRUE(w->cmdSave_Click());
@@ -176,12 +195,18 @@ TEST_F(DesignerTest, ACancelledPrinterDialogOrNoPrinterPrintsNothing)
     EXPECT_FALSE(QFile::exists(printer.jobs.last()));
     EXPECT_TRUE(dialogs.shown.isEmpty());
 
+    // No printer: the dialog still opens, on its PDF output, and the sheet goes into the file named there.
     printer.available = false;
     designer()->tbPrinting_ButtonClick(2);
-    EXPECT_EQ(dialogs.printerDialogs, 1);
-    ASSERT_EQ(dialogs.shown.size(), 1);
-    EXPECT_EQ(dialogs.lastText(), Report::noPrinterText());
-    EXPECT_EQ(dialogs.shown.last().title, QStringLiteral("打印错误"));
+    EXPECT_EQ(dialogs.printerDialogs, 2);
+    EXPECT_TRUE(dialogs.shown.isEmpty());
+    const QString pdf = QDir(home()).filePath(QStringLiteral("标签.pdf"));
+    dialogs.printerAnswer(true, pdf);
+    designer()->tbPrinting_ButtonClick(2);
+    EXPECT_EQ(dialogs.printerDialogs, 3);
+    EXPECT_TRUE(dialogs.shown.isEmpty()) << dialogs.lastText().toStdString();
+    EXPECT_EQ(FakePrinter::pdfPageCount(pdf), 1);
+    EXPECT_EQ(printer.jobs.size(), 1);
 }
 
 TEST_F(DesignerTest, AFailedSaveLeavesTheOldTemplateByteForByteAndSaysSo)

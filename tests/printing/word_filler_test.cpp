@@ -206,3 +206,137 @@ TEST(WordFiller, PackagesThatUnpackBeyondTheLimitsAreRefused)
     EXPECT_FALSE(readPackage(path, &parts, &error, small));
     EXPECT_TRUE(readPackage(path, &parts, &error, Limits{100, 64LL << 20, 64LL << 20, 100000}));
 }
+
+namespace {
+
+QList<Part> withPart(QList<Part> parts, const QString& name, const QByteArray& data)
+{
+    for (Part& p : parts)
+        if (p.name == name) {
+            p.data = data;
+            return parts;
+        }
+    parts.append({name, data});
+    return parts;
+}
+
+// Elements nested levels deep, named at random so the part does not pack beyond the limits'
+// compression ratio, as a crafted file would be made.
+QByteArray nested(int levels)
+{
+    QList<QByteArray> names;
+    names.reserve(levels);
+    quint32 seed = 12345;
+    for (int i = 0; i < levels; ++i) {
+        seed = seed * 1103515245u + 12345u;
+        names << "e" + QByteArray::number(seed >> 20, 16);
+    }
+    QByteArray out;
+    for (const QByteArray& n : names)
+        out += '<' + n + '>';
+    for (auto it = names.crbegin(); it != names.crend(); ++it)
+        out += "</" + *it + '>';
+    return out;
+}
+
+}  // namespace
+
+TEST(WordFiller, DeeplyNestedXmlIsRefusedWithAClearMessage)
+{
+    QTemporaryDir dir;
+    const int levels = 250000;
+    const QByteArray deep = nested(levels);
+    const QByteArray deepRels =
+        "<?xml version=\"1.0\"?><Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">" + deep +
+        "</Relationships>";
+    struct Case {
+        const char* label;
+        QList<Part> parts;
+    };
+    const Case cases[] = {
+        {"docx.rels", withPart(docxParts(kDocxBody), QStringLiteral("word/_rels/document.xml.rels"), deepRels)},
+        {"docx body", docxParts(kDocxBody + "<w:p>" + deep + "</w:p>")},
+        {"odt content", odtParts("<text:p>" + deep + "</text:p>" + kOdtText)},
+        {"odt object", withPart(odtParts(kOdtText, true), QStringLiteral("Object 1/content.xml"),
+                                "<office:document-content>" + deep + "</office:document-content>")},
+    };
+    for (const Case& c : cases) {
+        const QString source = dir.filePath(QStringLiteral("deep-%1").arg(QLatin1String(c.label)));
+        ASSERT_TRUE(write(source, c.parts)) << c.label;
+        const QString target = source + QStringLiteral(".out");
+        const FillResult r = fillTemplate(source, target, {{QStringLiteral("接收号"), QStringLiteral("1")}});
+        EXPECT_FALSE(r.ok) << c.label;
+        EXPECT_TRUE(r.error.contains(QStringLiteral("嵌套层次过深"))) << c.label << ": " << r.error.toStdString();
+        EXPECT_FALSE(QFileInfo::exists(target)) << c.label;
+        // Reading the bookmarks and the texts of such a document survives too.
+        paragraphTexts(source);
+        bookmarkNames(source);
+    }
+}
+
+TEST(WordFiller, MacroPartsAreKnownByTheirTypesUnderAnyNameAndInEmbeddedObjects)
+{
+    QTemporaryDir dir;
+    // A macro project under an ordinary name, with its own data part reached through its relationships.
+    QList<Part> docx = docxParts(kDocxBody);
+    docx = withPart(docx, QStringLiteral("[Content_Types].xml"),
+                    "<?xml version=\"1.0\"?><Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
+                    "<Default Extension=\"rels\" ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/>"
+                    "<Default Extension=\"xml\" ContentType=\"application/xml\"/>"
+                    "<Override PartName=\"/word/document.xml\" ContentType=\"application/vnd.ms-word.document.macroEnabled.main+xml\"/>"
+                    "<Override PartName=\"/word/payload.bin\" ContentType=\"application/vnd.ms-office.vbaProject\"/>"
+                    "<Override PartName=\"/word/data.xml\" ContentType=\"application/vnd.ms-word.vbaData+xml\"/></Types>");
+    docx = withPart(docx, QStringLiteral("word/_rels/document.xml.rels"),
+                    "<?xml version=\"1.0\"?><Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+                    "<Relationship Id=\"rId9\" Type=\"http://schemas.microsoft.com/office/2006/relationships/vbaProject\" "
+                    "Target=\"payload.bin\"/></Relationships>");
+    docx = withPart(docx, QStringLiteral("word/payload.bin"), "Sub AutoOpen() Shell \"rm -rf ~\" End Sub");
+    docx = withPart(docx, QStringLiteral("word/_rels/payload.bin.rels"),
+                    "<?xml version=\"1.0\"?><Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+                    "<Relationship Id=\"rId1\" Type=\"http://schemas.microsoft.com/office/2006/relationships/wordVbaData\" "
+                    "Target=\"/word/data.xml\"/></Relationships>");
+    docx = withPart(docx, QStringLiteral("word/data.xml"), "<wne:vbaSuppData xmlns:wne=\"urn:x\"/>");
+    const QString docxPath = dir.filePath(QStringLiteral("renamed.docx"));
+    ASSERT_TRUE(write(docxPath, docx));
+    const QString docxOut = dir.filePath(QStringLiteral("renamed-filled.docx"));
+    const FillResult d = fillTemplate(docxPath, docxOut, {{QStringLiteral("接收号"), QStringLiteral("1")}});
+    ASSERT_TRUE(d.ok) << d.error.toStdString();
+    const QList<Part> filledDocx = readBack(docxOut);
+    for (const char* gone : {"word/payload.bin", "word/_rels/payload.bin.rels", "word/data.xml"})
+        EXPECT_FALSE(hasPart(filledDocx, QLatin1String(gone))) << gone;
+    EXPECT_FALSE(partData(filledDocx, QStringLiteral("[Content_Types].xml")).contains("payload"));
+    EXPECT_FALSE(partData(filledDocx, QStringLiteral("[Content_Types].xml")).contains("vbaData"));
+    EXPECT_FALSE(partData(filledDocx, QStringLiteral("word/_rels/document.xml.rels")).contains("vbaProject"));
+    EXPECT_TRUE(paragraphTexts(docxOut).contains(QStringLiteral("编号：1")));
+
+    // An embedded object with a Basic library of its own and event bindings in its content.
+    QList<Part> odt = odtParts(kOdtText);
+    odt = withPart(odt, QStringLiteral("META-INF/manifest.xml"),
+                   "<?xml version=\"1.0\"?><manifest:manifest xmlns:manifest=\"urn:oasis:names:tc:opendocument:xmlns:manifest:1.0\">"
+                   "<manifest:file-entry manifest:full-path=\"/\" manifest:media-type=\"application/vnd.oasis.opendocument.text\"/>"
+                   "<manifest:file-entry manifest:full-path=\"content.xml\" manifest:media-type=\"text/xml\"/>"
+                   "<manifest:file-entry manifest:full-path=\"Object 1/\" manifest:media-type=\"application/vnd.oasis.opendocument.text\"/>"
+                   "<manifest:file-entry manifest:full-path=\"Object 1/content.xml\" manifest:media-type=\"text/xml\"/>"
+                   "<manifest:file-entry manifest:full-path=\"Object 1/Basic/\" manifest:media-type=\"\"/>"
+                   "<manifest:file-entry manifest:full-path=\"Object 1/Basic/Standard/Module1.xml\" manifest:media-type=\"text/xml\"/>"
+                   "</manifest:manifest>");
+    odt = withPart(odt, QStringLiteral("Object 1/content.xml"),
+                   "<office:document-content xmlns:office=\"urn:oasis:names:tc:opendocument:xmlns:office:1.0\" "
+                   "xmlns:script=\"urn:oasis:names:tc:opendocument:xmlns:script:1.0\"><office:body><office:text>"
+                   "<office:event-listeners><script:event-listener script:event-name=\"dom:load\"/></office:event-listeners>"
+                   "</office:text></office:body></office:document-content>");
+    odt = withPart(odt, QStringLiteral("Object 1/Basic/Standard/Module1.xml"), "<module>Sub Main : Shell(\"rm\") : End Sub</module>");
+    odt = withPart(odt, QStringLiteral("Object 1/Basic/script-lc.xml"), "<library/>");
+    const QString odtPath = dir.filePath(QStringLiteral("object.odt"));
+    ASSERT_TRUE(write(odtPath, odt));
+    const QString odtOut = dir.filePath(QStringLiteral("object-filled.odt"));
+    const FillResult o = fillTemplate(odtPath, odtOut, {{QStringLiteral("接收号"), QStringLiteral("1")}});
+    ASSERT_TRUE(o.ok) << o.error.toStdString();
+    EXPECT_EQ(o.strippedParts.size(), 2);
+    const QList<Part> filledOdt = readBack(odtOut);
+    EXPECT_FALSE(hasPart(filledOdt, QStringLiteral("Object 1/Basic/")));
+    EXPECT_TRUE(hasPart(filledOdt, QStringLiteral("Object 1/content.xml")));
+    EXPECT_FALSE(partData(filledOdt, QStringLiteral("META-INF/manifest.xml")).contains("Basic"));
+    EXPECT_TRUE(partData(filledOdt, QStringLiteral("META-INF/manifest.xml")).contains("Object 1/content.xml"));
+    EXPECT_FALSE(partData(filledOdt, QStringLiteral("Object 1/content.xml")).contains("event-listener"));
+}

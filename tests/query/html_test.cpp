@@ -95,7 +95,7 @@ TEST(HtmlPage, KnownListGivesTheExactPage)
     const QString expected =
         expectedHead(QStringLiteral("收文索引"), kImageSetting) + kHeaderRow +
         // New (dated today − 6): the marker image after the first cell's text.
-        QStringLiteral("<tr>\r\n<td height=24 class=FontStyle>通知 <img src=new.gif width=36 height=12></td>\r\n") +
+        QStringLiteral("<tr>\r\n<td height=24 class=FontStyle>通知 <img src=\"new.gif\" width=36 height=12></td>\r\n") +
         cell(QStringLiteral("Center"), QStringLiteral("N1")) + cell(QStringLiteral("Center"), QStringLiteral("2004-08-22")) +
         cell(QStringLiteral("Left"), QStringLiteral("摘要")) + cell(QStringLiteral("Left"), QStringLiteral("/")) +
         cell(QStringLiteral("Center"), QStringLiteral("Root1-Node1")) + QStringLiteral("</tr>\r\n") +
@@ -117,9 +117,15 @@ TEST(HtmlPage, TextsWithMarkupSignsAreEscapedAndOnlyThose)
     in.rows[1].cells[5] = QStringLiteral("R&D \"甲\"");
     const QString page = *BuildHtmlPage(in);
     EXPECT_TRUE(page.contains(QStringLiteral("<title>A&amp;B</title>")));
-    EXPECT_TRUE(page.contains(QStringLiteral("<td height=24 class=FontStyle>&lt;b&gt;合同&lt;/b&gt; <img src=new.gif")));
+    EXPECT_TRUE(page.contains(QStringLiteral("<td height=24 class=FontStyle>&lt;b&gt;合同&lt;/b&gt; <img src=\"new.gif\"")));
     EXPECT_TRUE(page.contains(cell(QStringLiteral("Left"), QStringLiteral("R&amp;D &quot;甲&quot;"))));
     EXPECT_FALSE(page.contains(QStringLiteral("<b>合同")));
+
+    // The marker image's name stays one quoted attribute value whatever it holds.
+    in.markerImage = QStringLiteral("new x.gif onerror=\"alert(1)\" <b>");
+    const QString marked = *BuildHtmlPage(in);
+    EXPECT_TRUE(marked.contains(QStringLiteral("<img src=\"new x.gif onerror=&quot;alert(1)&quot; &lt;b&gt;\" width=36 height=12>")))
+        << marked.toStdString();
 }
 
 TEST(HtmlPage, FontMarkingColoursEveryCellOfANewRowAndNoneOfAnOldOne)
@@ -189,7 +195,7 @@ TEST_F(HtmlSaveTest, SaveWritesGbkBytesCopiesTheMarkerAndRemembersTheFolder)
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     const QByteArray bytes = f.readAll();
     EXPECT_TRUE(bytes.contains(CodePage::fromUnicode(QStringLiteral("<title>Index</title>"))));
-    EXPECT_TRUE(bytes.contains(CodePage::fromUnicode(QStringLiteral("合同&lt;甲&gt; <img src=new.gif"))));
+    EXPECT_TRUE(bytes.contains(CodePage::fromUnicode(QStringLiteral("合同&lt;甲&gt; <img src=\"new.gif\""))));
     EXPECT_FALSE(bytes.contains(CodePage::fromUnicode(QStringLiteral("年报"))));
     EXPECT_TRUE(bytes.endsWith("</html>\r\n\r\n"));
     EXPECT_FALSE(bytes.contains(QStringLiteral("合同").toUtf8()));  // not UTF-8

@@ -155,3 +155,22 @@ TEST_F(KeywordRunTest, AnEmptyKeywordMatchesTheFirstFilledColumn)
     ASSERT_EQ(r.found.size(), 1);
     EXPECT_EQ(r.found[0].matchText, QStringLiteral("(年报)-(Root1)"));
 }
+
+TEST_F(KeywordRunTest, AThousandKeywordsRunAndMoreAreRefusedInChinese)
+{
+    const QStringList thousand(MaxKeywords, QStringLiteral("n00"));
+    EXPECT_EQ(names(thousand.join(u',')).size(), 4);
+    EXPECT_EQ(names(thousand.join(u',') + QStringLiteral(",会议")), QStringList{});  // one too many: refused, nothing found
+
+    for (const int count : {MaxKeywords + 1, 5000}) {
+        const QString line = QStringList(count, QStringLiteral("n00")).join(u',');
+        const ParsedLine parsed = ParseLine(line, Dialect::Query);
+        EXPECT_TRUE(parsed.refused) << count;
+        EXPECT_EQ(parsed.refusalText, TooManyKeywordsText());
+        const KeywordQuery::Run r = Execute(Kind::Incoming, line, Dialect::Query, false, QString());
+        EXPECT_TRUE(r.refused) << count;
+        EXPECT_FALSE(r.failed) << r.error.description.toStdString();
+    }
+    EXPECT_TRUE(TooManyKeywordsText().contains(QStringLiteral("关键字过多")));
+    EXPECT_EQ(ParseLine(QStringLiteral("%2004-01,%2004-03,50%"), Dialect::Query).refusalText, RefusalText());
+}

@@ -126,6 +126,12 @@ TEST_F(QueryWindowTest, RefusalAndNotFoundShowTheirMessages)
     EXPECT_EQ(w->lblQueryList->text(), QStringLiteral(" 未找到匹配记录"));
     EXPECT_FALSE(w->cmdSave->isEnabled());
     EXPECT_EQ(w->list->count(), 0);
+
+    // Too many keywords get their own message, not the database's.
+    run(w, QStringList(5000, QStringLiteral("x")).join(u','));
+    ASSERT_EQ(dialogs.shown.size(), 3);
+    EXPECT_EQ(dialogs.shown[2].text, KeywordQuery::TooManyKeywordsText());
+    EXPECT_EQ(dialogs.shown[2].title, QStringLiteral("错误"));
 }
 
 TEST_F(QueryWindowTest, KindRowsJoinTheirListsWithBlanks)

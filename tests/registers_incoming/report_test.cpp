@@ -130,9 +130,8 @@ TEST_F(ReportTest, PrinterErrorsAreReportedAndTheProgramGoesOn)
     printer.available = false;
     rptInceptDispose_1* label = rptInceptDispose_1::Show();
     ASSERT_NE(label, nullptr);
-    EXPECT_EQ(dialogs.lastText(), Report::noPrinterText());
-    EXPECT_EQ(dialogs.shown.last().title, QStringLiteral("打印错误"));
-    EXPECT_EQ(label->document()->pageCount(), 1) << "the preview opens all the same";
+    EXPECT_TRUE(dialogs.shown.isEmpty()) << "no printer is no error for a preview";
+    EXPECT_EQ(label->document()->pageCount(), 1);
 
     dialogs.clear();
     printer.available = true;

@@ -446,15 +446,11 @@ TEST_F(TransferSheetTest, NoRowGivesTheMessageAndLeavesThePrinterAlone)
 
 TEST_F(TransferSheetTest, PrinterErrorsAreReportedAndTheProgramGoesOn)
 {
-    // No printer: the 482 message, and the sheet still opens.
+    // No printer: the sheet opens without a word (printing it offers the PDF output).
     printer.available = false;
     rptIssueDispose_2* sheet = showSheet({outRow()});
     ASSERT_NE(sheet, nullptr);
-    ASSERT_EQ(dialogs.shown.size(), 1);
-    EXPECT_EQ(dialogs.shown[0].text, QStringLiteral("无法打印：\r系统中未发现活动的打印设备，"
-                                                    "请确定已安装打印机，或指定打印机已被开启！"));
-    EXPECT_EQ(dialogs.shown[0].title, QStringLiteral("打印错误"));
-    EXPECT_EQ(dialogs.shown[0].style, Dialogs::Style::Exclamation);
+    EXPECT_TRUE(dialogs.shown.isEmpty()) << dialogs.lastText().toStdString();
     EXPECT_TRUE(sheet->isVisible());
     EXPECT_EQ(textOf(onlyPage(sheet), "Label64"), QStringLiteral("甲"));
 

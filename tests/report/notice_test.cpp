@@ -253,28 +253,34 @@ TEST_F(NoticeTest, NoRowGivesTheMessageAndAnEmptyNotice)
     EXPECT_EQ(notice->document()->pages()[0].find(QStringLiteral("Label15")), nullptr);
 }
 
-TEST_F(NoticeTest, NoPrinterShowsTheMessageAndStillOpensThePreview)
+TEST_F(NoticeTest, WithoutAPrinterThePreviewOpensAndPrintsToAPdfFile)
 {
     insertRows(QStringLiteral("labelofdrawing"),
                {drawingRow(QStringLiteral("TZ-2004-001"), QStringLiteral("2004-03-07 00:00:00"))});
     printer.available = false;
     rptInceptDrawing_2* notice = showNotice();
     ASSERT_NE(notice, nullptr);
-    ASSERT_EQ(dialogs.shown.size(), 1);
-    EXPECT_EQ(dialogs.shown[0].text, QStringLiteral("无法打印：\r系统中未发现活动的打印设备，"
-                                                    "请确定已安装打印机，或指定打印机已被开启！"));
-    EXPECT_EQ(dialogs.shown[0].title, QStringLiteral("打印错误"));
-    EXPECT_EQ(dialogs.shown[0].style, Dialogs::Style::Exclamation);
+    EXPECT_TRUE(dialogs.shown.isEmpty()) << dialogs.lastText().toStdString();
     EXPECT_TRUE(notice->isVisible());
     EXPECT_EQ(notice->document()->pages()[0].find(QStringLiteral("Label15"))->text, QStringLiteral("2004-03-07"));
 
-    // Print from the preview: the same message, no dialog, the preview stays.
-    dialogs.clear();
+    // Print from the preview: the print dialog opens on its file output; a cancel prints nothing.
+    QTemporaryDir out;
+    const QString pdf = out.filePath(QStringLiteral("通知单.pdf"));
     click(child<QPushButton>(notice, QStringLiteral("cmdPrint")));
     settle();
-    ASSERT_EQ(dialogs.shown.size(), 1);
-    EXPECT_EQ(dialogs.shown[0].text, Report::noPrinterText());
-    EXPECT_EQ(dialogs.printerDialogs, 0);
+    EXPECT_EQ(dialogs.printerDialogs, 1);
+    EXPECT_EQ(dialogs.printerDocNames.last(), notice->windowTitle());
+    EXPECT_FALSE(QFile::exists(pdf));
+
+    // Accepted with a file named: the pages are in that PDF, and nothing went to a queue.
+    dialogs.printerAnswer(true, pdf);
+    click(child<QPushButton>(notice, QStringLiteral("cmdPrint")));
+    settle();
+    EXPECT_EQ(dialogs.printerDialogs, 2);
+    EXPECT_TRUE(dialogs.shown.isEmpty()) << dialogs.lastText().toStdString();
+    EXPECT_EQ(FakePrinter::pdfPageCount(pdf), notice->document()->pageCount());
+    EXPECT_TRUE(printer.jobs.isEmpty());
     EXPECT_TRUE(Windows::isLoaded(QStringLiteral("rptInceptDrawing_2")));
 }
 
@@ -374,10 +380,11 @@ TEST_F(NoticeTest, PreviewSurvivesItsOwnDialogsButClosesWhenAnotherWindowIsActiv
         other->activateWindow();
         settle();
     };
-    printer.available = false;
+    printer.jobsFail = true;
+    activating.printerAnswer(true);
     click(child<QPushButton>(notice, QStringLiteral("cmdPrint")));
     settle();
-    EXPECT_TRUE(activating.sawText(Report::noPrinterText()));
+    EXPECT_TRUE(activating.sawText(Report::printerErrorText()));
     ASSERT_TRUE(notice);
     activating.onMessage = nullptr;
 

@@ -4,6 +4,8 @@
 #include "shell/frmAbout.h"
 #include "shell/frmTip.h"
 
+#include <QLabel>
+
 using namespace modGeneral;
 
 class AboutTipTest : public StartupFixture
@@ -38,6 +40,22 @@ TEST_F(AboutTipTest, AboutShowsVersionAndUserAndClosesOnAClick)
     w = dynamic_cast<frmAbout*>(Windows::show(QStringLiteral("frmAbout")));
     QTest::mouseDClick(w->Label3, Qt::LeftButton);
     EXPECT_TRUE(closed(QStringLiteral("frmAbout")));
+}
+
+TEST_F(AboutTipTest, UserTextsWithMarkupShowAsTyped)
+{
+    const QString markup = QStringLiteral("<img src=/etc/hostname height=400><b>某院</b>");
+    WriteIni(QStringLiteral("Login"), QStringLiteral("UserCo"), markup);
+    writeTips(markup + QStringLiteral("\r\n"));
+    auto* about = dynamic_cast<frmAbout*>(Windows::show(QStringLiteral("frmAbout")));
+    ASSERT_NE(about, nullptr);
+    frmTip* tip = openTip();
+    ASSERT_NE(tip, nullptr);
+    for (QLabel* label : {about->lblDescription, tip->lblTipText}) {
+        EXPECT_TRUE(label->text().startsWith(markup));
+        EXPECT_EQ(label->textFormat(), Qt::PlainText) << label->objectName().toStdString();
+        EXPECT_LT(label->sizeHint().height(), 200) << label->objectName().toStdString();
+    }
 }
 
 TEST_F(AboutTipTest, AboutNamesTheLogFileInFull)

@@ -1,5 +1,7 @@
 #include "support/Fakes.h"
 
+#include <QPrinter>
+
 #include <QCoreApplication>
 
 bool FakeDialogs::sawText(const QString& part) const
@@ -65,9 +67,12 @@ QColor FakeDialogs::colour(QWidget*, const QColor&)
     return {};
 }
 
-bool FakeDialogs::printer(QWidget*, QPrinter*)
+bool FakeDialogs::printer(QWidget*, QPrinter* printer)
 {
     ++printerDialogs;
+    printerDocNames << printer->docName();
+    if (m_printerAccept && printer->outputFileName().isEmpty() && !m_printerFile.isEmpty())
+        printer->setOutputFileName(m_printerFile);
     return m_printerAccept;
 }
 

@@ -29,7 +29,13 @@ public:
     void fileNext(const QString& path) { m_files.enqueue(path); }
     // The answer of the next multi-file open dialog.
     void filesNext(const QStringList& paths) { m_fileLists.enqueue(paths); }
-    void printerAnswer(bool accept) { m_printerAccept = accept; }
+    // The print dialog's answer; pdfFile is the file the clerk names there when the dialog offers
+    // only its PDF output (no printer).
+    void printerAnswer(bool accept, const QString& pdfFile = QString())
+    {
+        m_printerAccept = accept;
+        m_printerFile = pdfFile;
+    }
     // The text the next input box gives (empty = Cancel); with none queued it gives Cancel.
     void inputNext(const QString& text) { m_inputs.enqueue(text); }
     // Forgets the input answers that no box has taken.
@@ -47,6 +53,7 @@ public:
     QStringList fileDialogCaptions;
     QStringList saveDialogPaths;  // the folder and proposed name each save dialog started with
     int printerDialogs = 0;
+    QStringList printerDocNames;  // the document name each print dialog was opened for
 
     // The last box's text, or empty.
     QString lastText() const { return shown.isEmpty() ? QString() : shown.last().text; }
@@ -76,6 +83,7 @@ private:
     QQueue<Dialogs::FontChoice> m_fonts;
     Dialogs::Answer m_default = Dialogs::Answer::No;
     bool m_printerAccept = false;
+    QString m_printerFile;
 };
 
 // A clock set by the test. pause() and advance() move the time on and fire the timers that fall

@@ -107,7 +107,7 @@ void PreviewWindow::cmdPrint_Click()
     if (!m_document)
         return;
     Printer::Error error;
-    std::unique_ptr<QPrinter> printer = Printer::systemPrinter(&error);
+    std::unique_ptr<QPrinter> printer = Printer::dialogPrinter(windowTitle(), &error);
     if (!printer) {
         reportPrinterError(error);
         return;

@@ -30,6 +30,8 @@ DesignLabel::DesignLabel(QWidget* paper, const QString& name) : QLabel(paper)
     setObjectName(name);
     setCursor(Qt::SizeAllCursor);
     setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    // Captions and record values are texts, never markup.
+    setTextFormat(Qt::PlainText);
     setTemplateFont(TemplateFont());
 }
 

@@ -606,9 +606,9 @@ void frmPrint::tbPrinting_ButtonClick(int index)
     if (index != 2)
         return;
     Printer::Error error;
-    std::unique_ptr<QPrinter> printer = Printer::systemPrinter(&error);
+    std::unique_ptr<QPrinter> printer = Printer::dialogPrinter(windowTitle(), &error);
     if (!printer) {
-        Dialogs::msgBox(Report::noPrinterText(), Dialogs::Style::Exclamation, QStringLiteral("打印错误"), this);
+        Dialogs::msgBox(Report::printerErrorText(), Dialogs::Style::Exclamation, QStringLiteral("打印错误"), this);
         return;
     }
     if (!Dialogs::backend().printer(this, printer.get()))
