@@ -5,6 +5,8 @@
 #include <QString>
 #include <Qt>
 
+class QEvent;
+class QMouseEvent;
 class QWidget;
 
 namespace modGeneral {
@@ -40,6 +42,9 @@ void UnloadRecordForms();
 QRect ScreenRect();
 // Fills the widget's background with colour.
 void SetBackColor(QWidget* widget, const QColor& colour);
+// The event as a mouse event when it is a button press, release, double click or move, else
+// null: an event filter looks at the type before it reads the button or the position.
+QMouseEvent* MouseEvent(QEvent* event);
 
 // The hourglass pointer for as long as the object lives (nothing without a window system).
 class BusyCursor
