@@ -1,10 +1,32 @@
 #!/usr/bin/env bash
 # Installs the dependencies, builds from scratch into build-test/ and runs every test headless.
+#   --sanitize   a Debug build with AddressSanitizer and UndefinedBehaviorSanitizer in
+#                build-sanitize/ instead; the first report stops the test that made it.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+sanitize=0
+case "${1:-}" in
+  "") ;;
+  --sanitize) sanitize=1 ;;
+  *) echo "usage: bash scripts/test.sh [--sanitize]" >&2; exit 2 ;;
+esac
 bash scripts/setup.sh
+export QT_QPA_PLATFORM=offscreen
+if [ "$sanitize" = 1 ]; then
+  # Leak checking stays off: the toolkit, fontconfig and the offscreen platform keep caches
+  # until the process ends, which would bury our own reports. The build also runs the test
+  # programs (to list their tests), so the options hold from here on.
+  export ASAN_OPTIONS=halt_on_error=1:detect_leaks=0:strict_string_checks=1:detect_stack_use_after_return=1
+  export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
+  rm -rf build-sanitize
+  # -O1 keeps the instrumented tests quick enough for CI; benchmarks measure nothing here.
+  cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-g -O1" \
+    -DLEDGERKEEPER_BENCH=OFF -DLEDGERKEEPER_SANITIZE=ON
+  cmake --build build-sanitize -j"$(nproc)"
+  ctest --test-dir build-sanitize --output-on-failure -j"$(nproc)"
+  exit 0
+fi
 rm -rf build-test
 cmake -S . -B build-test -DCMAKE_BUILD_TYPE=Release -DLEDGERKEEPER_BENCH=OFF
 cmake --build build-test -j"$(nproc)"
-export QT_QPA_PLATFORM=offscreen
 ctest --test-dir build-test --output-on-failure -j"$(nproc)"

@@ -4,6 +4,7 @@
 #include "config/UserBackup.h"
 
 #include "core/Twips.h"
+#include "core/WindowUtils.h"
 #include "core/modGeneral.h"
 #include "platform/Dialogs.h"
 #include "platform/Profile.h"
@@ -127,8 +128,8 @@ ClassTreePage::ClassTreePage(QWidget* parent)
 
 bool ClassTreePage::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == TreeView1->viewport()) {
-        auto* mouse = static_cast<QMouseEvent*>(event);
+    const QMouseEvent* mouse = MouseEvent(event);
+    if (watched == TreeView1->viewport() && mouse) {
         // A right click does not change the selected node: the commands act on the last left click.
         if (event->type() == QEvent::MouseButtonPress && mouse->button() == Qt::RightButton)
             return true;
@@ -292,7 +293,7 @@ void ClassTreePage::cmdSaveSorts_Click()
         return;
     const IniDocument before = ini;
     QStringList refusedRoots;
-    for (const QString root : {QStringLiteral("IN"), QStringLiteral("OUT")}) {
+    for (const QString& root : {QStringLiteral("IN"), QStringLiteral("OUT")}) {
         QString message;
         if (!ClassLists::SaveSortTree(TreeView1, root, ini, &message)) {
             refusedRoots << root + u'-';

@@ -318,7 +318,7 @@ bool frmOptions::cmdApply_Click()
     }
     QTreeWidget* tree = classTreePage->TreeView1;
     if (classTreePage->treeComplete)
-        for (const QString root : {QStringLiteral("IN"), QStringLiteral("OUT")})
+        for (const QString& root : {QStringLiteral("IN"), QStringLiteral("OUT")})
             if (!ClassLists::CheckSortTree(tree, root, &message)) {
                 Dialogs::msgBox(message, Dialogs::Style::Information, QStringLiteral("错误"), this);
                 return false;
@@ -370,7 +370,7 @@ bool frmOptions::cmdApply_Click()
         ClassLists::SaveDrawingSorts(tree, ini);
     } else {
         // A tree that does not show everything stored keeps the stored lists as they are.
-        for (const QString section : {QStringLiteral("FileClass"), QStringLiteral("FileType"), QStringLiteral("Drawing")})
+        for (const QString& section : {QStringLiteral("FileClass"), QStringLiteral("FileType"), QStringLiteral("Drawing")})
             for (const QString& key : old.keyNames(section))
                 ini.setValue(section, key, old.value(section, key).value_or(QString()));
     }

@@ -5,6 +5,8 @@
 #include <QString>
 #include <Qt>
 
+class QEvent;
+class QMouseEvent;
 class QWidget;
 
 namespace modGeneral {
@@ -57,6 +59,9 @@ void SetBackColor(QWidget* widget, const QColor& colour);
 // record value or a user's text holding markup is shown as typed and never loads anything.
 // Labels set to rich text on purpose keep it.
 void PlainTextLabels(QWidget* root);
+// The event as a mouse event when it is a button press, release, double click or move, else
+// null: an event filter looks at the type before it reads the button or the position.
+QMouseEvent* MouseEvent(QEvent* event);
 
 // The hourglass pointer for as long as the object lives (nothing without a window system).
 class BusyCursor

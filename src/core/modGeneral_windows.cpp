@@ -10,6 +10,7 @@
 #include <QMainWindow>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMouseEvent>
 #include <QPointer>
 #include <QScreen>
 #include <QStringList>
@@ -201,6 +202,19 @@ BusyCursor::BusyCursor()
 {
     if (m_set)
         QApplication::setOverrideCursor(Qt::WaitCursor);
+}
+
+QMouseEvent* MouseEvent(QEvent* event)
+{
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::MouseMove:
+        return static_cast<QMouseEvent*>(event);
+    default:
+        return nullptr;
+    }
 }
 
 BusyCursor::~BusyCursor()

@@ -179,6 +179,9 @@ frmMain::frmMain()
 
 frmMain::~frmMain()
 {
+    // The MDI area outlives this destructor's body and announces the last sub-window's
+    // deactivation while it is torn down: no handler of this window may run by then.
+    disconnect(MdiArea, nullptr, this, nullptr);
     if (modGeneral::MainWindow == this) {
         modGeneral::MainWindow = nullptr;
         modGeneral::MainMdiArea = nullptr;

@@ -294,7 +294,8 @@ void frmClip::mouseMoveEvent(QMouseEvent* event)
 
 bool frmClip::eventFilter(QObject* watched, QEvent* event)
 {
-    const auto* mouse = static_cast<QMouseEvent*>(event);
+    // Null unless the event is a mouse event; read only after its type was checked.
+    const QMouseEvent* mouse = modGeneral::MouseEvent(event);
     for (int k = 0; k < kEntries; ++k) {
         if (watched != lblClip[k])
             continue;

@@ -147,7 +147,8 @@ void frmFastFill::cmdCopy_Click()
 
 bool frmFastFill::eventFilter(QObject* watched, QEvent* event)
 {
-    const auto* mouse = static_cast<QMouseEvent*>(event);
+    // Null unless the event is a mouse event; read only after its type was checked.
+    const QMouseEvent* mouse = modGeneral::MouseEvent(event);
     if (watched == List1->viewport()) {
         if (event->type() == QEvent::MouseMove) {
             const QListWidgetItem* item = List1->itemAt(mouse->position().toPoint());

@@ -166,12 +166,15 @@ TEST_F(CoverTest, ADatabaseDamagedInTheMiddleIsRefusedAtTheDatabaseStep)
     f.write(QByteArray(pageSize, '\xA5'));
     f.close();
 
-    frmCover* w = openCover();
+    // The splash deletes itself when it closes.
+    QPointer<frmCover> w = openCover();
     clock.advance(600);
     EXPECT_EQ(dialogs.lastText(), QStringLiteral("数据库格式错误，程序无法运行！"));
     EXPECT_EQ(dialogs.shown.size(), 1);
-    clock.advance(1500);
+    clock.advance(1499);
+    ASSERT_TRUE(w);
     EXPECT_EQ(w->CheckStep, 7);
+    clock.advance(1);
     EXPECT_EQ(shownMainWindow(), nullptr);
     EXPECT_FALSE(splashOpen());
     EXPECT_GE(shell.endCount, 1);

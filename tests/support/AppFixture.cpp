@@ -53,10 +53,11 @@ void AppFixture::SetUp()
     // The program folder as the build lays it out, minus the executable.
     const QString app = builtAppFolder();
     for (const QFileInfo& fi : QDir(app).entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot)) {
-        if (fi.isDir())
+        if (fi.isDir()) {
             ASSERT_TRUE(copyTree(fi.absoluteFilePath(), home() + u'/' + fi.fileName()));
-        else if (fi.fileName() != QLatin1String("ledgerkeeper"))
+        } else if (fi.fileName() != QLatin1String("ledgerkeeper")) {
             ASSERT_TRUE(QFile::copy(fi.absoluteFilePath(), home() + u'/' + fi.fileName()));
+        }
     }
 
     // The default user: store entry, folder, database.

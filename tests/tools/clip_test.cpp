@@ -15,6 +15,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QMenu>
+#include <QPointer>
 #include <QTest>
 
 namespace {
@@ -136,7 +137,8 @@ TEST_F(ClipTest, ADoubleClickPastesIntoTheFocusedFieldUnlessItIsLocked)
 TEST_F(ClipTest, ClosingPutsTheNewestEntryBackAndNothingReachesTheDisk)
 {
     const QString secret = QStringLiteral("只在内存中的文字 memory-only-7731");
-    frmClip* w = openClip();
+    // The window deletes itself when it closes.
+    QPointer<frmClip> w = openClip();
     copy(secret);
     w->lblCloseMe_Click();
     QCoreApplication::processEvents();
