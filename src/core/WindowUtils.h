@@ -5,6 +5,7 @@
 #include <QString>
 #include <Qt>
 
+class QTreeWidget;
 class QWidget;
 
 namespace modGeneral {
@@ -40,6 +41,14 @@ void UnloadRecordForms();
 QRect ScreenRect();
 // Fills the widget's background with colour.
 void SetBackColor(QWidget* widget, const QColor& colour);
+
+// Expands every node of a tree that has child nodes, made or still to be made (a node showing
+// the expand mark before its children exist gets them from the tree's own expand handler, as
+// when the user opens it), under the hourglass. The view lays itself out once for the whole
+// tree instead of once per node.
+void ExpandAllNodes(QTreeWidget* tree);
+// Collapses every node of a tree.
+void CollapseAllNodes(QTreeWidget* tree);
 
 // The hourglass pointer for as long as the object lives (nothing without a window system).
 class BusyCursor

@@ -87,6 +87,8 @@ void RecordWindowBase::createControls()
     named(TreeView1, QStringLiteral("TreeView1"));
     TreeView1->setHeaderHidden(true);
     TreeView1->setColumnCount(1);
+    // Every node is one line of text beside a small picture: the view never measures rows one by one.
+    TreeView1->setUniformRowHeights(true);
     TreeView1->viewport()->installEventFilter(this);
     // The tree's menu is the main window's tree menu (on the right button's release); a context
     // menu request over the tree goes no further, so the window's own menu never covers it.
