@@ -87,7 +87,7 @@ private:
     void chkAutoCopy2Clip_Click(bool ticked);
     void txtAutoCopy2Clip_LostFocus();
     void ShowQueryResult();
-    void queryFinished(KeywordQuery::Run run, KeywordQuery::Kind kind);
+    void queryFinished(KeywordQuery::Run run);
     void endRun();
     void setSaveControls(bool enabled);
     void setSelectAll(bool ticked);
