@@ -7,9 +7,9 @@
 // opens by job number; the second case adds the regrouping). A category's leaves are read when
 // it is opened: that, the regrouping of an open window and the proposal of the next requisition
 // number (a choice of specialist) are measured beside them. Goals at 1,000,000 rows: opening
-// by job number, regrouping and the first opening from a file out of the system's cache
-// (cold_first_ms) under 300 ms, 300 ms and 1 s, one category under 100 ms; at 100,000 each
-// under a third of that. Their anchor is the raw grouping statement (per position, its rows and
+// by job number, regrouping and the first opening on a fresh connection (first_ms; the same
+// with the file out of the system's cache: cold_first_ms) under 300 ms, 300 ms and 1 s, one
+// category under 100 ms; at 100,000 each under a third of that. Their anchor is the raw grouping statement (per position, its rows and
 // its rows with a leaf, over the whole table) through the SQLite C API (raw_group_ms).
 #include "RegisterWindowBench.h"
 
@@ -102,12 +102,13 @@ public:
                                ", COUNT(*), SUM(drawingname <> '' AND drawingno <> '') FROM drawing GROUP BY 1";
         return rawStatementMs(dbPath(), sql, 3);
     }
-    // Drops the database from the system's cache and opens a fresh connection to it.
-    void coldConnection()
+    // Opens a fresh connection to the database (its page cache empty), after dropping the file
+    // from the system's cache when dropCache.
+    void freshConnection(bool dropCache)
     {
         modGeneral::CloseDbConnection();
         QFile f(dbPath());
-        if (f.open(QIODevice::ReadOnly)) {
+        if (dropCache && f.open(QIODevice::ReadOnly)) {
             ::fdatasync(f.handle());
             ::posix_fadvise(f.handle(), 0, 0, POSIX_FADV_DONTNEED);
         }
@@ -133,13 +134,16 @@ void BM_OpenDrawingWindow(benchmark::State& state)
     DrawingInstallation inst(rows);
     const bool bySpecialist = state.range(0) == 1;
     if (!bySpecialist) {
-        // The first opening, the file out of the system's cache and the connection fresh.
-        inst.close();
-        inst.coldConnection();
-        QElapsedTimer first;
-        first.start();
-        inst.openDrawing();
-        state.counters["cold_first_ms"] = first.nsecsElapsed() / 1e6;
+        // The first opening on a fresh connection, the file in the system's cache (first_ms) and
+        // out of it (cold_first_ms).
+        for (const auto& [dropCache, counter] : {std::pair{false, "first_ms"}, std::pair{true, "cold_first_ms"}}) {
+            inst.close();
+            inst.freshConnection(dropCache);
+            QElapsedTimer first;
+            first.start();
+            inst.openDrawing();
+            state.counters[counter] = first.nsecsElapsed() / 1e6;
+        }
         inst.close();
     }
     int counted = 0;
