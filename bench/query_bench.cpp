@@ -66,22 +66,12 @@ public:
             openDatabase();
         }
         CurrentYear = QStringLiteral("2004");
-        main = std::make_unique<TestMainWindow>();
-        main->show();
     }
-    ~Installation() override
-    {
-        QueryWorker::WaitForAll();
-        QCoreApplication::processEvents();
-        Windows::unload(QStringLiteral("frmQuery"));
-        main.reset();
-        TearDown();
-    }
+    ~Installation() override { TearDown(); }
     void TestBody() override {}
     using AppFixture::dbPath;
     using AppFixture::home;
     const int rows;
-    std::unique_ptr<TestMainWindow> main;
 };
 
 // One installation at a time (the program's state is global), of the size asked for.
@@ -159,6 +149,9 @@ void BM_QueryWindow(benchmark::State& state)
     const int rows = static_cast<int>(state.range(0));
     Installation& inst = installation(rows);
     const QString keyword = QString::fromUtf8(kKeywords[0]);
+    // The window lives in a stand-in main window for this measurement only.
+    TestMainWindow mainWindow;
+    mainWindow.show();
     auto* w = qobject_cast<frmQuery*>(Windows::show(QStringLiteral("frmQuery")));
     QCoreApplication::processEvents();
     const int screen = 20;  // rows the list shows at once
@@ -208,6 +201,9 @@ void BM_QueryWindow(benchmark::State& state)
     state.counters["rows"] = found;
     if (found != rows / 4)
         state.SkipWithError("rows are missing");
+    QueryWorker::WaitForAll();
+    Windows::unload(QStringLiteral("frmQuery"));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 BENCHMARK(BM_QueryWindow)->Arg(100000)->Arg(1000000)->ArgName("rows")->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 

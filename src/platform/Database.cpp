@@ -226,7 +226,7 @@ bool queryInParts(const QSqlDatabase& db, const QString& sql, const QVariantList
         part.append(std::move(row));
         if (part.size() >= wanted) {
             take(Recordset(columns, std::exchange(part, {})));
-            wanted = rows;
+            wanted = handed ? (wanted > std::numeric_limits<int>::max() / 2 ? wanted : wanted * 2) : rows;
             handed = true;
         }
     }
