@@ -3,7 +3,9 @@
 // installation with kTypes types of kClasses classes, 100,000 or 1,000,000 record rows of which
 // a tenth lie in the current year (2004; the others in 1995 to 2003, spread over the classes),
 // every year listed in Phase, no label question, and a stand-in main window to open the window
-// in. A table of a size is filled once per run and copied for the next installation.
+// in. A table of a size is filled once and kept in the system's temporary folder for the next
+// installations and the next runs (under a name that changes with the empty database, the
+// insert statement and the rows' values).
 //
 // Each opening is measured against its raw anchor in the same run: the statement that reads the
 // rows a tree of one leaf per row shows (every row of the loaded years, in number order),
@@ -17,18 +19,23 @@
 #include "shell/Windows.h"
 #include "support/AppFixture.h"
 #include "support/TestMainWindow.h"
+#include "platform/Dialogs.h"
 
 #include <benchmark/benchmark.h>
 
 #include "registers/common/ClassTree.h"
 
 #include <QCoreApplication>
+#include <QCryptographicHash>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QHash>
 #include <QLineEdit>
 #include <QTemporaryDir>
+#include <QMouseEvent>
 #include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
 #include <QStringList>
 
 #include <sqlite3.h>
@@ -140,7 +147,7 @@ public:
         using namespace modGeneral;
         SetUp();
         writeDefaultSettings();
-        const QString filled = filledCopy(reg.table, rows);
+        const QString filled = filledCopy(reg.table, rows, insertSql, rowValues);
         const bool cached = QFile::exists(filled);
         if (cached) {
             QFile::remove(dbPath());
@@ -172,7 +179,11 @@ public:
             }
             Db::exec(DbConnection(), QStringLiteral("ANALYZE"));
             CloseDbConnection();
-            QFile::copy(dbPath(), filled);
+            // Copied under a temporary name first: a run stopped while copying leaves no half file.
+            const QString part = filled + QStringLiteral(".part");
+            QFile::remove(part);
+            if (QFile::copy(dbPath(), part))
+                QFile::rename(part, filled);
             openDatabase();
         }
         main = std::make_unique<TestMainWindow>();
@@ -212,14 +223,26 @@ public:
         return rawStatementMs(dbPath(), sql, runs);
     }
 
+    using AppFixture::dialogs;
     std::unique_ptr<TestMainWindow> main;
 
 private:
-    // Where the filled file of table with rows rows is kept for the rest of the run.
-    static QString filledCopy(const QString& table, int rows)
+    // Where the filled file of table with rows rows is kept, named after what it is made of.
+    static QString filledCopy(const QString& table, int rows, const QString& insertSql,
+                              const std::function<QVariantList(int i, int rows)>& rowValues)
     {
-        static QTemporaryDir dir;
-        return dir.path() + u'/' + table + QString::number(rows) + QStringLiteral(".dat");
+        QCryptographicHash hash(QCryptographicHash::Sha1);
+        QFile empty(builtAppFolder() + QStringLiteral("/file.dat"));
+        if (empty.open(QIODevice::ReadOnly))
+            hash.addData(empty.readAll());
+        hash.addData(insertSql.toUtf8());
+        for (int i : {0, 1, rows / 2, rows - 1})
+            for (const QVariant& v : rowValues(i, rows))
+                hash.addData(v.toString().toUtf8() + '\x1f');
+        const QString dir = QDir::tempPath() + QStringLiteral("/ledgerkeeper-bench");
+        QDir().mkpath(dir);
+        return dir + u'/' + table + QString::number(rows) + u'-' + QString::fromLatin1(hash.result().toHex().left(12)) +
+               QStringLiteral(".dat");
     }
 
     QString m_windowName;
@@ -323,6 +346,138 @@ void ViewRecord(benchmark::State& state)
     }
     if (modGeneral::GetStatusText(2) != QStringLiteral("浏览记录"))
         state.SkipWithError("the record was not shown");
+}
+
+// The plain-tree anchor of the expand-all: a QTreeWidget of the same shape as tree (the same
+// nodes with the same texts, nothing else) is built and expanded with the view's own
+// expandAll(). Returns the milliseconds of both; expandMs receives those of the expandAll().
+inline double plainTreeExpandMs(const QTreeWidget* shape, double* expandMs)
+{
+    QTreeWidget plain;
+    plain.setHeaderHidden(true);
+    plain.setUniformRowHeights(true);
+    plain.resize(shape->size());
+    plain.show();
+    QElapsedTimer timer;
+    timer.start();
+    const std::function<QList<QTreeWidgetItem*>(const QTreeWidgetItem*)> copy = [&](const QTreeWidgetItem* from) {
+        QList<QTreeWidgetItem*> items;
+        items.reserve(from->childCount());
+        for (int i = 0; i < from->childCount(); ++i) {
+            auto* item = new QTreeWidgetItem(QStringList{from->child(i)->text(0)});
+            item->addChildren(copy(from->child(i)));
+            items << item;
+        }
+        return items;
+    };
+    plain.addTopLevelItems(copy(shape->invisibleRootItem()));
+    QElapsedTimer expand;
+    expand.start();
+    plain.expandAll();
+    QCoreApplication::processEvents();
+    *expandMs = expand.nsecsElapsed() / 1e6;
+    return timer.nsecsElapsed() / 1e6;
+}
+
+// A click of the left button on the node's row.
+inline void clickNode(QTreeWidget* tree, QTreeWidgetItem* node)
+{
+    const QPoint at = tree->visualItemRect(node).center();
+    for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+        QMouseEvent event(type, at, tree->viewport()->mapToGlobal(at), Qt::LeftButton,
+                          type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(tree->viewport(), &event);
+    }
+}
+
+// 展开所有节点 on a window opened with every year loaded. state.range(0): rows in the table.
+// Measured (manual time): the expand-all, the view's layout included. Counters: the plain-tree
+// anchor (plain_ms; plain_expand_ms its expandAll alone) and the ratio over it; the peak memory
+// growth (peak_MB); and after the expand-all: collapsing all (collapse_ms), expanding again and
+// scrolling to the last leaf (scroll_ms), clicking a leaf and viewing its record (click_ms).
+template <typename W>
+void ExpandAll(benchmark::State& state)
+{
+    const int rows = static_cast<int>(state.range(0));
+    W inst(rows);
+    modGeneral::WriteIni(QStringLiteral("Load"), QStringLiteral("LoadingYear"), QStringLiteral("ALL"));
+    inst.close();
+    double ownMs = 0;
+    double plainMs = 0;
+    double plainExpandMs = 0;
+    double collapseMs = 0;
+    double scrollMs = 0;
+    double clickMs = 0;
+    long peakKb = 0;
+    int leaves = 0;
+    int runs = 0;
+    for (auto _ : state) {
+        RecordWindowBase* w = inst.open();
+        QTreeWidget* tree = w->TreeView1;
+        resetPeakMemory();
+        const long before = procStatusKb("VmRSS:");
+        QElapsedTimer timer;
+        timer.start();
+        modGeneral::ExpandAllNodes(tree);
+        QCoreApplication::processEvents();
+        const double ms = timer.nsecsElapsed() / 1e6;
+        state.SetIterationTime(ms / 1000);
+        ownMs += ms;
+        peakKb = std::max(peakKb, procStatusKb("VmHWM:") - before);
+        ++runs;
+        leaves = 0;
+        QTreeWidgetItem* last = nullptr;
+        for (QTreeWidgetItemIterator it(tree); *it; ++it)
+            if ((*it)->childCount() == 0 && (*it)->parent()) {
+                ++leaves;
+                last = *it;
+            }
+        double expand = 0;
+        plainMs += plainTreeExpandMs(tree, &expand);
+        plainExpandMs += expand;
+
+        timer.restart();
+        modGeneral::CollapseAllNodes(tree);
+        QCoreApplication::processEvents();
+        collapseMs = std::max(collapseMs, timer.nsecsElapsed() / 1e6);
+        modGeneral::ExpandAllNodes(tree);
+        QCoreApplication::processEvents();
+        timer.restart();
+        if (last)
+            tree->scrollToItem(last);
+        tree->viewport()->repaint();
+        scrollMs = std::max(scrollMs, timer.nsecsElapsed() / 1e6);
+        inst.dialogs.answerNext(Dialogs::Answer::Yes);
+        timer.restart();
+        if (last)
+            clickNode(tree, last);
+        QCoreApplication::processEvents();
+        clickMs = std::max(clickMs, timer.nsecsElapsed() / 1e6);
+        inst.close();
+    }
+    state.counters["plain_ms"] = plainMs / runs;
+    state.counters["plain_expand_ms"] = plainExpandMs / runs;
+    state.counters["ratio"] = plainMs > 0 ? ownMs / plainMs : 0;
+    state.counters["peak_MB"] = peakKb / 1024.0;
+    state.counters["collapse_ms"] = collapseMs;
+    state.counters["scroll_ms"] = scrollMs;
+    state.counters["click_ms"] = clickMs;
+    state.counters["leaves"] = leaves;
+    if (leaves < rows)
+        state.SkipWithError("leaves are missing");
+}
+
+// The expand-all of installation W at 100,000 and 1,000,000 rows, a few runs each.
+template <typename W>
+void registerExpandAllBenchmark(const char* name)
+{
+    benchmark::RegisterBenchmark(name, ExpandAll<W>)
+        ->Arg(100000)
+        ->Arg(1000000)
+        ->ArgName("rows")
+        ->UseManualTime()
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(3);
 }
 
 // Registers the three measurements of installation W, the opening under openName.

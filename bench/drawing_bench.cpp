@@ -6,7 +6,11 @@
 // The opening is measured with the tree grouped by job number and by specialist (the window
 // opens by job number; the second case adds the regrouping). A category's leaves are read when
 // it is opened: that, the regrouping of an open window and the proposal of the next requisition
-// number (a choice of specialist) are measured beside them.
+// number (a choice of specialist) are measured beside them. Goals at 1,000,000 rows: opening
+// by job number, regrouping and the first opening on a fresh connection (first_ms; the same
+// with the file out of the system's cache: cold_first_ms) under 300 ms, 300 ms and 1 s, one
+// category under 100 ms; at 100,000 each under a third of that. Their anchor is the raw grouping statement (per position, its rows and
+// its rows with a leaf, over the whole table) through the SQLite C API (raw_group_ms).
 #include "RegisterWindowBench.h"
 
 #include "registers/drawing/frmDrawing.h"
@@ -17,6 +21,9 @@
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QTreeWidget>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 using namespace modGeneral;
 using namespace RegisterWindowBench;
@@ -86,6 +93,28 @@ public:
     }
     frmDrawing* openDrawing() { return static_cast<frmDrawing*>(open()); }
 
+    // The grouping anchor: the statement that groups the whole table by the position, stepped
+    // through the SQLite C API on the same file.
+    double rawGroupMs(bool bySpecialist) const
+    {
+        const char* group = bySpecialist ? "secondtypeindex" : "firsttypeindex";
+        const QByteArray sql = QByteArray("SELECT ") + group +
+                               ", COUNT(*), SUM(drawingname <> '' AND drawingno <> '') FROM drawing GROUP BY 1";
+        return rawStatementMs(dbPath(), sql, 3);
+    }
+    // Opens a fresh connection to the database (its page cache empty), after dropping the file
+    // from the system's cache when dropCache.
+    void freshConnection(bool dropCache)
+    {
+        modGeneral::CloseDbConnection();
+        QFile f(dbPath());
+        if (dropCache && f.open(QIODevice::ReadOnly)) {
+            ::fdatasync(f.handle());
+            ::posix_fadvise(f.handle(), 0, 0, POSIX_FADV_DONTNEED);
+        }
+        openDatabase();
+    }
+
     // The raw anchor: the statement that reads every row a one-leaf-per-row tree of the grouping
     // shows, stepped through the SQLite C API on the same file.
     double rawTreeMs(bool bySpecialist) const
@@ -104,6 +133,19 @@ void BM_OpenDrawingWindow(benchmark::State& state)
     const int rows = static_cast<int>(state.range(1));
     DrawingInstallation inst(rows);
     const bool bySpecialist = state.range(0) == 1;
+    if (!bySpecialist) {
+        // The first opening on a fresh connection, the file in the system's cache (first_ms) and
+        // out of it (cold_first_ms).
+        for (const auto& [dropCache, counter] : {std::pair{false, "first_ms"}, std::pair{true, "cold_first_ms"}}) {
+            inst.close();
+            inst.freshConnection(dropCache);
+            QElapsedTimer first;
+            first.start();
+            inst.openDrawing();
+            state.counters[counter] = first.nsecsElapsed() / 1e6;
+        }
+        inst.close();
+    }
     int counted = 0;
     int categories = 0;
     long peakKb = 0;
@@ -124,6 +166,7 @@ void BM_OpenDrawingWindow(benchmark::State& state)
     }
     state.counters["peak_MB"] = peakKb / 1024.0;
     state.counters["raw_tree_ms"] = inst.rawTreeMs(bySpecialist);
+    state.counters["raw_group_ms"] = inst.rawGroupMs(bySpecialist);
     if (counted != rows || categories != (bySpecialist ? kSpecialists : kJobs))
         state.SkipWithError("rows or categories are missing");
 }
@@ -144,6 +187,7 @@ void BM_ExpandCategory(benchmark::State& state)
         category->setExpanded(true);
         leaves = category->childCount();
     }
+    state.counters["raw_group_ms"] = inst.rawGroupMs(false);
     if (leaves != rows / kJobs)
         state.SkipWithError("leaves are missing");
 }
@@ -157,6 +201,7 @@ void BM_RegroupDrawingTree(benchmark::State& state)
     int i = 0;
     for (auto _ : state)
         w->optLoadStyle[++i % 2]->setChecked(true);
+    state.counters["raw_group_ms"] = inst.rawGroupMs(true);
     if (w->StoredDrawingCount != rows)
         state.SkipWithError("rows are missing");
 }
@@ -204,6 +249,7 @@ BENCHMARK_TEMPLATE(SaveNewRecord, DrawingInstallation)
     ->ArgName("rows")
     ->Unit(benchmark::kMillisecond)
     ->MinTime(2.0);
+const bool expandRegistered = (registerExpandAllBenchmark<DrawingInstallation>("BM_ExpandAllDrawing"), true);
 BENCHMARK(BM_ViewDrawingRecord)->Arg(kRows)->Arg(kMillion)->ArgName("rows")->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_ProposeRequisitionNo)->Arg(kRows)->Arg(kMillion)->ArgName("rows")->Unit(benchmark::kMillisecond)->MinTime(2.0);
 

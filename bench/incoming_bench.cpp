@@ -6,6 +6,10 @@
 //   opening with the current year only       goal: within 2x the raw tree query of its rows
 //   saving a new record (row, leaf, count, next number)   goal: under 30 ms at 1,000,000 rows
 //   viewing a record (lookup, fields, label copy)          goal: under 30 ms at 1,000,000 rows
+//   展开所有节点 with every year loaded    goal: under 1 s and within 2x the plain-tree anchor at
+//                                  100,000 rows, under 10 s and under 1 GB peak memory growth at
+//                                  1,000,000; then collapsing all, scrolling, clicking a leaf
+//                                  under 50 ms each
 // The raw anchors and the memory counters are described in RegisterWindowBench.h.
 #include "RegisterWindowBench.h"
 
@@ -51,6 +55,7 @@ public:
     }
 };
 
-const bool registered = (registerWindowBenchmarks<IncomingInstallation>("BM_OpenIncomingWindow"), true);
+const bool registered = (registerWindowBenchmarks<IncomingInstallation>("BM_OpenIncomingWindow"),
+                         registerExpandAllBenchmark<IncomingInstallation>("BM_ExpandAllIncoming"), true);
 
 }  // namespace

@@ -2,17 +2,30 @@
 // (goal: within 2x a hand-written SQLite LIKE scan of the same columns, measured here in the
 // same run, and under 300 ms), and the HTML page of 10,000 rows (goal: under 1 s, the
 // writer's designed pauses left out by the fake clock).
+// The query window itself on 100,000 and 1,000,000 rows (a quarter of them found): from the
+// button to the first screen of results (goal at 100,000: under 150 ms) and to the whole list
+// with its count (goal: under 250 ms), and the longest time the window did not answer events
+// meanwhile (stall_ms), beside the raw LIKE scan of the same rows.
 #include "core/modGeneral.h"
 #include "query/ExportListToHtml.h"
 #include "query/KeywordQuery.h"
 #include "query/QueryRows.h"
 #include "query/ResultList.h"
-#include "support/BenchInstallation.h"
+#include "RegisterWindowBench.h"
+#include "query/QueryWorker.h"
+#include "query/frmQuery.h"
+#include "shell/Windows.h"
+#include "support/TestMainWindow.h"
 #include "support/SampleData.h"
 
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
+#include <QCryptographicHash>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QTreeView>
 
 using namespace modGeneral;
@@ -20,16 +33,56 @@ using namespace KeywordQuery;
 
 namespace {
 
-class Installation : public BenchInstallation
+// The installation with rows infile rows. The filled file is kept in the system's temporary
+// folder for later runs, under a name that changes with the empty database.
+class Installation : public AppFixture
 {
 public:
-    explicit Installation(int rows) { fillInfile(DbConnection(), rows); }
+    explicit Installation(int rows) : rows(rows)
+    {
+        SetUp();
+        writeDefaultSettings();
+        QCryptographicHash hash(QCryptographicHash::Sha1);
+        QFile empty(dbPath());
+        if (empty.open(QIODevice::ReadOnly))
+            hash.addData(empty.readAll());
+        empty.close();
+        const QString dir = QDir::tempPath() + QStringLiteral("/ledgerkeeper-bench");
+        QDir().mkpath(dir);
+        const QString filled =
+            dir + QStringLiteral("/query-infile%1-%2.dat").arg(rows).arg(QString::fromLatin1(hash.result().toHex().left(12)));
+        if (QFile::exists(filled)) {
+            QFile::remove(dbPath());
+            QFile::copy(filled, dbPath());
+            openDatabase();
+        } else {
+            openDatabase();
+            fillInfile(DbConnection(), rows);
+            CloseDbConnection();
+            const QString part = filled + QStringLiteral(".part");
+            QFile::remove(part);
+            if (QFile::copy(dbPath(), part))
+                QFile::rename(part, filled);
+            openDatabase();
+        }
+        CurrentYear = QStringLiteral("2004");
+    }
+    ~Installation() override { TearDown(); }
+    void TestBody() override {}
+    using AppFixture::dbPath;
+    using AppFixture::home;
+    const int rows;
 };
 
-Installation& installation()
+// One installation at a time (the program's state is global), of the size asked for.
+Installation& installation(int rows = 100000)
 {
-    static Installation inst(100000);
-    return inst;
+    static std::unique_ptr<Installation> inst;
+    if (!inst || inst->rows != rows) {
+        inst.reset();
+        inst = std::make_unique<Installation>(rows);
+    }
+    return *inst;
 }
 
 // The keywords measured: one in a quarter of the rows, one in a single row.
@@ -38,7 +91,7 @@ const char* const kKeywords[] = {"省交通厅", "第00042号"};
 // The raw anchor: the same columns scanned with LIKE by hand, every matching row read whole.
 void BM_Query_RawLikeScan(benchmark::State& state)
 {
-    installation();
+    installation(static_cast<int>(state.range(1)));
     const QString keyword = QString::fromUtf8(kKeywords[state.range(0)]);
     const QSqlDatabase db = DbConnection();
     const QStringList columns = Db::columnNames(db, QStringLiteral("infile"));
@@ -57,7 +110,10 @@ void BM_Query_RawLikeScan(benchmark::State& state)
     }
     state.counters["rows"] = rows;
 }
-BENCHMARK(BM_Query_RawLikeScan)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Query_RawLikeScan)
+    ->ArgsProduct({{0, 1}, {100000}})
+    ->ArgNames({"keyword", "rows"})
+    ->Unit(benchmark::kMillisecond);
 
 // The query window's run: parse, select with the keyword test in the database, match texts,
 // list rows, the list model shown in a view.
@@ -83,6 +139,73 @@ void BM_Query_KeywordToList(benchmark::State& state)
     delete view;
 }
 BENCHMARK(BM_Query_KeywordToList)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// The query window: the keyword typed, the button pressed, the events handled until the run
+// ends. Manual time: to the whole list with its count. Counters: the first screen of rows shown
+// (first_screen_ms), the longest event handling meanwhile (stall_ms), the raw LIKE scan of the
+// same rows through the SQLite C API (raw_like_ms) and the whole list over it (ratio).
+void BM_QueryWindow(benchmark::State& state)
+{
+    const int rows = static_cast<int>(state.range(0));
+    Installation& inst = installation(rows);
+    const QString keyword = QString::fromUtf8(kKeywords[0]);
+    // The window lives in a stand-in main window for this measurement only.
+    TestMainWindow mainWindow;
+    mainWindow.show();
+    auto* w = qobject_cast<frmQuery*>(Windows::show(QStringLiteral("frmQuery")));
+    QCoreApplication::processEvents();
+    const int screen = 20;  // rows the list shows at once
+    double firstMs = 0;
+    double stallMs = 0;
+    double wholeMs = 0;
+    int found = 0;
+    int runs = 0;
+    for (auto _ : state) {
+        w->list->clearRows();
+        w->txtQueryKeyWord->setText(keyword);
+        QCoreApplication::processEvents();
+        QElapsedTimer timer;
+        double first = -1;
+        timer.start();
+        w->cmdQuery->click();
+        qint64 turn = timer.nsecsElapsed();
+        while (w->busy() || !w->cmdQuery->isEnabled()) {
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+            if (first < 0 && w->list->count() >= screen) {
+                w->ListView1->viewport()->repaint();
+                first = timer.nsecsElapsed() / 1e6;
+            }
+            const qint64 now = timer.nsecsElapsed();
+            stallMs = std::max(stallMs, (now - turn) / 1e6);
+            turn = now;
+        }
+        w->ListView1->viewport()->repaint();
+        const double ms = timer.nsecsElapsed() / 1e6;
+        state.SetIterationTime(ms / 1000);
+        wholeMs += ms;
+        firstMs += first < 0 ? ms : first;
+        found = w->list->count();
+        ++runs;
+    }
+    // The anchor: every column the window searches, LIKE by hand, every matching row read.
+    const QStringList columns = Db::columnNames(DbConnection(), QStringLiteral("infile"));
+    QStringList tests;
+    for (int i : SearchedColumns(columns, Dialect::Query))
+        tests << Db::quote(columns[i]) + QStringLiteral(" LIKE '%") + keyword + QStringLiteral("%'");
+    const double raw = RegisterWindowBench::rawStatementMs(
+        inst.dbPath(), (QStringLiteral("SELECT * FROM infile WHERE ") + tests.join(QStringLiteral(" OR "))).toUtf8(), 3);
+    state.counters["first_screen_ms"] = firstMs / runs;
+    state.counters["stall_ms"] = stallMs;
+    state.counters["raw_like_ms"] = raw;
+    state.counters["ratio"] = raw > 0 ? wholeMs / runs / raw : 0;
+    state.counters["rows"] = found;
+    if (found != rows / 4)
+        state.SkipWithError("rows are missing");
+    QueryWorker::WaitForAll();
+    Windows::unload(QStringLiteral("frmQuery"));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+BENCHMARK(BM_QueryWindow)->Arg(100000)->Arg(1000000)->ArgName("rows")->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
 // The HTML page of 10,000 listed rows, written to a file.
 void BM_HtmlPage_10000Rows(benchmark::State& state)

@@ -2,8 +2,11 @@
 // database of 100,000 rows per register. The splash's own timeline (nine 300 ms steps) is passed
 // by the fake clock at once, so the measured time is the work alone; the timeline adds 2.7 s.
 // The main window's load opens the database; that step is measured with the hand-over here.
-//   The splash's database step alone (leftover temporaries removed, quick check of every page
-//   of the 100,000-rows-per-register file.dat)                            goal < 500 ms
+//   The splash's database step alone (leftover temporaries removed, file.dat checked) with
+//   100,000 and 1,000,000 rows per register: after a clean exit (the file's header and schema
+//   read)                                        goal at 1,000,000 rows < 300 ms
+//   after a run that did not end cleanly (every page checked): beside its anchor, SQLite's
+//   PRAGMA quick_check through the C API on the same file.
 #include "support/AppFixture.h"
 
 #include "core/SettingsFile.h"
@@ -23,6 +26,9 @@
 #include <QMainWindow>
 #include <QSqlQuery>
 #include <QTemporaryDir>
+#include <QCryptographicHash>
+
+#include <sqlite3.h>
 
 #include <cstdio>
 #include <fcntl.h>
@@ -34,6 +40,21 @@ namespace {
 
 constexpr int kRows = 100000;
 
+// The SQLite C API's PRAGMA quick_check on the file, in milliseconds; -1 when it fails.
+double rawQuickCheckMs(const QString& path)
+{
+    sqlite3* db = nullptr;
+    QElapsedTimer timer;
+    timer.start();
+    bool ok = sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK;
+    sqlite3_stmt* st = nullptr;
+    ok = ok && sqlite3_prepare_v2(db, "PRAGMA quick_check(1)", -1, &st, nullptr) == SQLITE_OK &&
+         sqlite3_step(st) == SQLITE_ROW;
+    sqlite3_finalize(st);
+    sqlite3_close(db);
+    return ok ? timer.nsecsElapsed() / 1e6 : -1;
+}
+
 struct Installation {
     QTemporaryDir home;
     FakeDialogs dialogs;
@@ -41,13 +62,52 @@ struct Installation {
     FakeShell shell;
 
     QString user() const { return home.path() + QStringLiteral("/Default"); }
+    int filledRows = 0;
 
-    bool fillRegister(QSqlDatabase& db, const QString& sql, int kind)
+    // A database with rows rows per register, made from the program's empty one once and kept
+    // in the system's temporary folder for later runs (named after the empty file's content).
+    QString filledDatabase(int rows) const
+    {
+        const QString empty = home.path() + QStringLiteral("/file.dat");
+        QCryptographicHash hash(QCryptographicHash::Sha1);
+        QFile f(empty);
+        if (f.open(QIODevice::ReadOnly))
+            hash.addData(f.readAll());
+        const QString dir = QDir::tempPath() + QStringLiteral("/ledgerkeeper-bench");
+        QDir().mkpath(dir);
+        const QString filled =
+            dir + QStringLiteral("/startup%1-%2.dat").arg(rows).arg(QString::fromLatin1(hash.result().toHex().left(12)));
+        if (QFile::exists(filled))
+            return filled;
+        const QString part = filled + QStringLiteral(".part");
+        QFile::remove(part);
+        if (!QFile::copy(empty, part))
+            return {};
+        {
+            if (!Db::open(QStringLiteral("fill"), part, false))
+                return {};
+            QSqlDatabase db = Db::connection(QStringLiteral("fill"));
+            Db::Transaction t(db);
+            const bool ok =
+                fillRegister(db, QStringLiteral("INSERT INTO infile (filetype, inceptno, inceptdate, filename, localyear, "
+                                                "firsttypeindex, secondtypeindex) VALUES (?, ?, ?, ?, ?, 0, 0)"), 1, rows) &&
+                fillRegister(db, QStringLiteral("INSERT INTO outfile (filetype, issueno, issuedate, filename, localyear, "
+                                                "firsttypeindex, secondtypeindex) VALUES (?, ?, ?, ?, ?, 0, 0)"), 2, rows) &&
+                fillRegister(db, QStringLiteral("INSERT INTO drawing (specialist, requisitionno, indate, drawingname, "
+                                                "localyear) VALUES (?, ?, ?, ?, ?)"), 3, rows);
+            if (!ok || !t.commit())
+                return {};
+        }
+        Db::close(QStringLiteral("fill"));
+        return QFile::rename(part, filled) ? filled : QString();
+    }
+
+    static bool fillRegister(QSqlDatabase& db, const QString& sql, int kind, int rows)
     {
         QSqlQuery q(db);
         if (!q.prepare(sql))
             return false;
-        for (int i = 0; i < kRows; ++i) {
+        for (int i = 0; i < rows; ++i) {
             const QString n = QString::number(i + 1).rightJustified(6, u'0');
             q.bindValue(0, QStringLiteral("Root1"));
             q.bindValue(1, QStringLiteral("Co.-%1-R1-N1-(2004)").arg(kind) + n);
@@ -71,24 +131,10 @@ struct Installation {
             return false;
         QFile::remove(home.path() + QStringLiteral("/ledgerkeeper"));
         QDir().mkpath(user());
-        if (!QFile::copy(home.path() + QStringLiteral("/file.dat"), user() + QStringLiteral("/file.dat")))
+        if (!QFile::copy(filledDatabase(kRows), user() + QStringLiteral("/file.dat")))
             return false;
-        {
-            if (!Db::open(QStringLiteral("fill"), user() + QStringLiteral("/file.dat"), false))
-                return false;
-            QSqlDatabase db = Db::connection(QStringLiteral("fill"));
-            Db::Transaction t(db);
-            const bool ok =
-                fillRegister(db, QStringLiteral("INSERT INTO infile (filetype, inceptno, inceptdate, filename, localyear, "
-                                                "firsttypeindex, secondtypeindex) VALUES (?, ?, ?, ?, ?, 0, 0)"), 1) &&
-                fillRegister(db, QStringLiteral("INSERT INTO outfile (filetype, issueno, issuedate, filename, localyear, "
-                                                "firsttypeindex, secondtypeindex) VALUES (?, ?, ?, ?, ?, 0, 0)"), 2) &&
-                fillRegister(db, QStringLiteral("INSERT INTO drawing (specialist, requisitionno, indate, drawingname, "
-                                                "localyear) VALUES (?, ?, ?, ?, ?)"), 3);
-            if (!ok || !t.commit())
-                return false;
-        }
-        Db::close(QStringLiteral("fill"));
+        QFile::setPermissions(user() + QStringLiteral("/file.dat"), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        filledRows = kRows;
 
         ResetState();
         UserFolder = user();
@@ -156,16 +202,36 @@ BENCHMARK(BM_VerifyLoginPassword)->Unit(benchmark::kMillisecond)->Iterations(20)
 
 // The splash's database step: the leftovers of interrupted writes (a compaction's full-size
 // copy and journal, a settings file's temporary) are laid out before each run, then removed,
-// and file.dat is checked page by page. Arg 1 first drops file.dat from the page cache, as
-// after a reboot; arg 0 measures with the file cached, as on a repeated start.
+// and file.dat is checked. state.range(0): 1 first drops file.dat from the page cache, as
+// after a reboot; 0 measures with the file cached, as on a repeated start. state.range(1): rows
+// per register. state.range(2): 1 when the run before ended cleanly, 0 after one that did not.
+// Counter: the anchor, PRAGMA quick_check through the C API on the same file (raw_check_ms).
 void BM_DatabaseStep(benchmark::State& state)
 {
     const bool cold = state.range(0) != 0;
+    const int rows = static_cast<int>(state.range(1));
+    const bool clean = state.range(2) != 0;
     const QString database = DatabasePath();
+    if (g_installation->filledRows != rows) {
+        QFile::remove(database);
+        if (!QFile::copy(g_installation->filledDatabase(rows), database)) {
+            state.SkipWithError("cannot lay out the database");
+            return;
+        }
+        QFile::setPermissions(database, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        g_installation->filledRows = rows;
+    }
     const QString owner = QStringLiteral(".part-999999999-0123456789abcdef0123456789abcdef");
     const QString backup = Paths::join(UserFolder, QStringLiteral("Backup"));
     QDir().mkpath(backup);
     const QByteArray leftover(8 * 1024 * 1024, 'x');
+    const auto dropFromCache = [&database] {
+        QFile f(database);
+        if (f.open(QIODevice::ReadOnly)) {
+            ::fdatasync(f.handle());
+            ::posix_fadvise(f.handle(), 0, 0, POSIX_FADV_DONTNEED);
+        }
+    };
     for (auto _ : state) {
         state.PauseTiming();
         for (const QString& f : {backup + QStringLiteral("/file.dat") + owner,
@@ -175,24 +241,29 @@ void BM_DatabaseStep(benchmark::State& state)
             if (out.open(QIODevice::WriteOnly))
                 out.write(leftover);
         }
-        if (cold) {
-            QFile f(database);
-            if (f.open(QIODevice::ReadOnly)) {
-                ::fdatasync(f.handle());
-                ::posix_fadvise(f.handle(), 0, 0, POSIX_FADV_DONTNEED);
-            }
-        }
+        if (clean)
+            MarkCleanExit();
+        if (cold)
+            dropFromCache();
         state.ResumeTiming();
         const int removed = RemoveStaleTemporaries();
         const bool sound = CheckDatabase();
         if (removed != 3 || !sound)
             state.SkipWithError("the step did not remove the leftovers or refused the database");
     }
-    state.SetLabel(QStringLiteral("%1 MB file.dat, %2").arg(QFileInfo(database).size() / 1e6, 0, 'f', 1)
+    if (cold)
+        dropFromCache();
+    state.counters["raw_check_ms"] = rawQuickCheckMs(database);
+    state.SetLabel(QStringLiteral("%1 MB file.dat, %2, %3").arg(QFileInfo(database).size() / 1e6, 0, 'f', 1)
                        .arg(cold ? QStringLiteral("not cached") : QStringLiteral("cached"))
+                       .arg(clean ? QStringLiteral("after a clean exit") : QStringLiteral("after a run that did not end cleanly"))
                        .toStdString());
 }
-BENCHMARK(BM_DatabaseStep)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_DatabaseStep)
+    ->ArgsProduct({{0, 1}, {kRows, 1000000}, {1, 0}})
+    ->ArgNames({"cold", "rows", "clean_exit"})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5);
 
 }  // namespace
 

@@ -99,10 +99,14 @@ CREATE TABLE drawing (
 
 -- Lookups by record number (number-taken checks, view, batch print) and the class tree: the
 -- tree's indexes hold every column the tree reads (year, class, number, name), so its queries
--- never read the table. The program creates them in older files when it opens them.
+-- never read the table. The drawing tree's indexes, one per grouping, hold what its categories
+-- and leaves read (position, name, number, requisition number, cancellation note). The program
+-- creates them in older files when it opens them.
 CREATE INDEX infile_inceptno ON infile (inceptno);
 CREATE INDEX infile_tree ON infile (localyear, firsttypeindex, secondtypeindex, inceptno, filename);
 CREATE INDEX outfile_issueno ON outfile (issueno);
 CREATE INDEX outfile_tree ON outfile (localyear, firsttypeindex, secondtypeindex, issueno, filename);
 CREATE INDEX drawing_requisitionno ON drawing (requisitionno);
 CREATE INDEX drawing_year ON drawing (localyear);
+CREATE INDEX drawing_job ON drawing (firsttypeindex, drawingname, drawingno, requisitionno, cancellationinfo);
+CREATE INDEX drawing_specialist ON drawing (secondtypeindex, drawingname, drawingno, requisitionno, cancellationinfo);

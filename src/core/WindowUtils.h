@@ -7,6 +7,7 @@
 
 class QEvent;
 class QMouseEvent;
+class QTreeWidget;
 class QWidget;
 
 namespace modGeneral {
@@ -62,6 +63,14 @@ void PlainTextLabels(QWidget* root);
 // The event as a mouse event when it is a button press, release, double click or move, else
 // null: an event filter looks at the type before it reads the button or the position.
 QMouseEvent* MouseEvent(QEvent* event);
+
+// Expands every node of a tree that has child nodes, made or still to be made (a node showing
+// the expand mark before its children exist gets them from the tree's own expand handler, as
+// when the user opens it), under the hourglass. The view lays itself out once for the whole
+// tree instead of once per node.
+void ExpandAllNodes(QTreeWidget* tree);
+// Collapses every node of a tree.
+void CollapseAllNodes(QTreeWidget* tree);
 
 // The hourglass pointer for as long as the object lives (nothing without a window system).
 class BusyCursor

@@ -121,9 +121,14 @@ QString DatabasePath();              // UserFolder + "/file.dat"
 // Opens DbConnection; on failure shows "数据库格式错误，程序无法运行！" and ends the program.
 // Returns whether the connection is open.
 bool OpenDatabase();
-// Checks every page of file.dat (SQLite's quick check); on a damaged file shows the same
-// message as OpenDatabase and ends the program. Returns whether the file is sound.
+// Checks file.dat at start-up; on a damaged file shows the same message as OpenDatabase and
+// ends the program. Returns whether the file is sound. Every page is checked (SQLite's quick
+// check) unless the last run ended cleanly and the file is still as that exit left it (its
+// size, modification time and inode, noted by MarkCleanExit); then only its header and schema are read.
+// The note is used up here, so a run that does not end cleanly leaves none behind.
 bool CheckDatabase();
+// Notes that the program ends cleanly with file.dat as it now is (the last step of the exit).
+bool MarkCleanExit();
 // Removes the program's leftover temporaries that no running copy owns from the folders it
 // writes in steps: the data root, the user store's folder, UserFolder and its Backup and
 // Template folders. Returns how many it removed.

@@ -15,6 +15,7 @@
 #include <QFileInfo>
 
 #include <memory>
+#include <sys/stat.h>
 #include <utility>
 #include <vector>
 
@@ -119,9 +120,9 @@ QString schemaTableName(const QString& table)
     return rs && rs->recordCount() > 0 ? rs->text(0, QStringLiteral("name")) : QString();
 }
 
-// The class tree's covering indexes, created in files made before they existed (once; a file
-// that cannot take them, such as one without the table, still opens, the tree is only slower). They replace the older indexes
-// on year and class alone.
+// The record trees' covering indexes, created in files made before they existed (once; a file
+// that cannot take them, such as one without the table, still opens, the tree is only slower).
+// The class tree's replace the older indexes on year and class alone.
 void ensureTreeIndexes()
 {
     const QSqlDatabase db = DbConnection();
@@ -133,9 +134,48 @@ void ensureTreeIndexes()
         if (Db::exec(db, made))
             Db::exec(db, QStringLiteral("DROP INDEX IF EXISTS %1").arg(Db::quote(t + QStringLiteral("_year_class"))));
     }
+    for (const auto& [name, position] : {std::pair{"drawing_job", "firsttypeindex"}, std::pair{"drawing_specialist", "secondtypeindex"}})
+        Db::exec(db, QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON drawing (%2, drawingname, drawingno, requisitionno, "
+                                    "cancellationinfo)")
+                         .arg(QLatin1String(name), QLatin1String(position)));
+}
+
+// Where the clean exit notes how it left file.dat.
+QString cleanExitNotePath()
+{
+    return Paths::join(UserFolder, QStringLiteral("file.dat.closed"));
+}
+
+// What tells a file apart from itself after a change: size, modification time to the
+// nanosecond, device and inode (a file put in its place is another inode). Empty when the file
+// cannot be read.
+QByteArray fileIdentity(const QString& path)
+{
+    struct stat st{};
+    if (path.isEmpty() || ::stat(QFile::encodeName(path).constData(), &st) != 0)
+        return {};
+    return QByteArray::number(qint64(st.st_size)) + ' ' + QByteArray::number(qint64(st.st_mtim.tv_sec)) + '.' +
+           QByteArray::number(qint64(st.st_mtim.tv_nsec)) + ' ' + QByteArray::number(quint64(st.st_dev)) + ' ' +
+           QByteArray::number(quint64(st.st_ino)) + '\n';
+}
+
+// The light check of a file the last run left cleanly: it opens as a database, which reads its
+// header and schema.
+bool schemaReadable(const QString& path)
+{
+    const QString name = QStringLiteral("lk-schema-check");
+    const bool ok = Db::open(name, path, true);
+    Db::close(name);
+    return ok;
 }
 
 }  // namespace
+
+bool MarkCleanExit()
+{
+    const QByteArray identity = fileIdentity(DatabasePath());
+    return !identity.isEmpty() && Files::writeAtomically(cleanExitNotePath(), identity);
+}
 
 QSqlDatabase DbConnection()
 {
@@ -221,10 +261,16 @@ bool OpenDatabase()
 bool CheckDatabase()
 {
     const QString path = DatabasePath();
+    const QString note = cleanExitNotePath();
+    const QByteArray identity = fileIdentity(path);
+    QFile noted(note);
+    const bool leftAsIs = !identity.isEmpty() && noted.open(QIODevice::ReadOnly) && noted.read(256) == identity;
+    noted.close();
+    QFile::remove(note);
     // A masked header is restored first, as the open does.
     if (IsMaskedDatabaseFile(path))
         UnmaskDatabaseHeader(path);
-    if (Db::quickCheck(path))
+    if (leftAsIs ? schemaReadable(path) : Db::quickCheck(path))
         return true;
     refuseDatabase();
     return false;

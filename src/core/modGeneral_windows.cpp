@@ -12,6 +12,7 @@
 #include <QMdiSubWindow>
 #include <QMouseEvent>
 #include <QPointer>
+#include <QTreeWidget>
 #include <QScreen>
 #include <QStringList>
 
@@ -221,6 +222,45 @@ BusyCursor::~BusyCursor()
 {
     if (m_set)
         QApplication::restoreOverrideCursor();
+}
+
+namespace {
+
+// Opens the collapsed nodes under parent (the top level when nullptr) whose children are still
+// to be made, so their expand handlers make them.
+void makePendingChildren(QTreeWidget* tree, QTreeWidgetItem* parent)
+{
+    const int count = parent ? parent->childCount() : tree->topLevelItemCount();
+    for (int i = 0; i < count; ++i) {
+        QTreeWidgetItem* item = parent ? parent->child(i) : tree->topLevelItem(i);
+        if (item->childCount() == 0 && item->childIndicatorPolicy() == QTreeWidgetItem::ShowIndicator)
+            item->setExpanded(true);
+        if (item->childCount() > 0)
+            makePendingChildren(tree, item);
+    }
+}
+
+}  // namespace
+
+void ExpandAllNodes(QTreeWidget* tree)
+{
+    if (!tree)
+        return;
+    BusyCursor busy;
+    const bool updates = tree->updatesEnabled();
+    tree->setUpdatesEnabled(false);
+    // With every node collapsed, opening a node lays out nothing: only the few top nodes are
+    // shown. The single expandAll below then lays out the whole tree once.
+    tree->collapseAll();
+    makePendingChildren(tree, nullptr);
+    tree->expandAll();
+    tree->setUpdatesEnabled(updates);
+}
+
+void CollapseAllNodes(QTreeWidget* tree)
+{
+    if (tree)
+        tree->collapseAll();
 }
 
 }  // namespace modGeneral

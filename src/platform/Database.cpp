@@ -14,7 +14,9 @@
 
 #include <sqlite3.h>
 
+#include <limits>
 #include <memory>
+#include <utility>
 
 #include <fcntl.h>
 
@@ -197,34 +199,55 @@ QSqlDatabase connection(const QString& connectionName)
     return QSqlDatabase::database(connectionName, false);
 }
 
-std::optional<Recordset> query(const QSqlDatabase& db, const QString& sql, const QVariantList& params, Error* error)
+bool queryInParts(const QSqlDatabase& db, const QString& sql, const QVariantList& params, int firstRows, int rows,
+                  const std::function<void(Recordset)>& take, Error* error)
 {
     if (!db.isOpen()) {
         setError(error, -1, QStringLiteral("数据库连接未打开"));
-        return std::nullopt;
+        return false;
     }
     QSqlQuery q(db);
     q.setForwardOnly(true);
     if (!prepareAndRun(q, sql, params, error))
-        return std::nullopt;
+        return false;
     const QSqlRecord rec = q.record();
     QStringList columns;
     columns.reserve(rec.count());
     for (int i = 0; i < rec.count(); ++i)
         columns << rec.fieldName(i);
-    QVector<QVector<QVariant>> rows;
     const int n = rec.count();
+    QVector<QVector<QVariant>> part;
+    int wanted = firstRows;
+    bool handed = false;
     while ((settleVectorState(), q.next())) {
         QVector<QVariant> row(n);
         for (int i = 0; i < n; ++i)
             row[i] = q.value(i);
-        rows.append(std::move(row));
+        part.append(std::move(row));
+        if (part.size() >= wanted) {
+            take(Recordset(columns, std::exchange(part, {})));
+            wanted = handed ? (wanted > std::numeric_limits<int>::max() / 2 ? wanted : wanted * 2) : rows;
+            handed = true;
+        }
     }
     if (q.lastError().isValid()) {
         setError(error, q.lastError());
-        return std::nullopt;
+        return false;
     }
-    return Recordset(std::move(columns), std::move(rows));
+    if (!part.isEmpty() || !handed)  // the rest, or an empty result with its columns
+        take(Recordset(columns, std::move(part)));
+    return true;
+}
+
+std::optional<Recordset> query(const QSqlDatabase& db, const QString& sql, const QVariantList& params, Error* error)
+{
+    std::optional<Recordset> whole;
+    // One part holding every row.
+    const bool ok = queryInParts(db, sql, params, std::numeric_limits<int>::max(), std::numeric_limits<int>::max(),
+                                 [&whole](Recordset rs) { whole = std::move(rs); }, error);
+    if (!ok)
+        return std::nullopt;
+    return whole;
 }
 
 bool exec(const QSqlDatabase& db, const QString& sql, const QVariantList& params, int* rowsAffected, Error* error)

@@ -13,11 +13,48 @@ namespace {
 QAtomicInt g_serial;
 QList<QPointer<QThread>> g_threads;
 
+// The run on a connection, its rows handed to part as they are read.
+KeywordQuery::Run runInParts(const QSqlDatabase& db, KeywordQuery::Kind kind, const QString& line,
+                             KeywordQuery::Dialect dialect, bool currentYearOnly, const QString& currentYear,
+                             const QStringList& wanted, const std::function<void(const KeywordQuery::Run&)>& part)
+{
+    using namespace KeywordQuery;
+    Run run;
+    const ParsedLine parsed = ParseLine(line, dialect);
+    if (parsed.refused) {
+        run.refused = true;
+        return run;
+    }
+    if (!Db::installTextFunctions(db, &run.error)) {
+        run.failed = true;
+        return run;
+    }
+    const Select select =
+        BuildSelect(kind, Db::columnNames(db, SourceOf(kind).table), parsed, currentYearOnly, currentYear, dialect, wanted);
+    const int n = static_cast<int>(parsed.keywords.size());
+    const bool ok = Db::queryInParts(db, select.sql, select.params, kFirstPartRows, kPartRows, [&](Db::Recordset rows) {
+        // What was found: for each keyword its matching value, from the last columns.
+        run.rows = std::move(rows);
+        run.found.clear();
+        run.found.reserve(run.rows.recordCount());
+        const int first = static_cast<int>(run.rows.columns().size()) - n;
+        for (int r = 0; r < run.rows.recordCount(); ++r) {
+            QStringList parts;
+            for (int i = 0; i < n; ++i)
+                parts << u'(' + ValueText(run.rows.value(r, first + i)) + u')';
+            run.found.append({r, parts.join(u'-')});
+        }
+        part(run);
+    }, &run.error);
+    run.failed = !ok;
+    return run;
+}
+
 }  // namespace
 
 void Start(QObject* receiver, KeywordQuery::Kind kind, const QString& line, KeywordQuery::Dialect dialect,
-           bool currentYearOnly, const QString& currentYear, const QStringList& wanted,
-           std::function<void(KeywordQuery::Run)> done)
+           bool currentYearOnly, const QString& currentYear, const QStringList& wanted, ToRows toRows,
+           std::function<void(QVector<ResultList::Row>)> rows, std::function<void(KeywordQuery::Run)> done)
 {
     const QString path = modGeneral::DatabasePath();
     const QString connection = QStringLiteral("lk_query_") + QString::number(g_serial.fetchAndAddRelaxed(1));
@@ -28,26 +65,32 @@ void Start(QObject* receiver, KeywordQuery::Kind kind, const QString& line, Keyw
         return true;
     }();
     Q_UNUSED(waitAtExit);
+    // Calls f on the window thread unless the receiver is gone.
+    const auto post = [target](auto f) {
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [target, f = std::move(f)]() mutable {
+                if (target)
+                    f();
+            },
+            Qt::QueuedConnection);
+    };
     QThread* thread = QThread::create([=] {
         KeywordQuery::Run run;
         {
             Db::Error error;
             if (Db::open(connection, path, true, &error)) {
-                run = KeywordQuery::Execute(Db::connection(connection), kind, line, dialect, currentYearOnly,
-                                            currentYear, wanted);
+                run = runInParts(Db::connection(connection), kind, line, dialect, currentYearOnly, currentYear, wanted,
+                                 [&](const KeywordQuery::Run& part) {
+                                     post([rows, listed = toRows(part)]() mutable { rows(std::move(listed)); });
+                                 });
             } else {
                 run.failed = true;
                 run.error = error;
             }
         }
         Db::close(connection);
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(),
-            [target, done, run = std::move(run)]() mutable {
-                if (target)
-                    done(std::move(run));
-            },
-            Qt::QueuedConnection);
+        post([done, run = std::move(run)]() mutable { done(std::move(run)); });
     });
     QObject::connect(thread, &QThread::finished, thread, &QObject::deleteLater);
     g_threads.removeAll(nullptr);

@@ -1,8 +1,11 @@
 #pragma once
 // Runs a keyword query away from the window thread, on a read-only connection of its own to
-// the user's database, so the window stays responsive; the result comes back to the receiver
-// on the window thread, and is dropped when the receiver is gone by then.
+// the user's database, so the window stays responsive. The rows found come back to the receiver
+// on the window thread in parts as they are read (a first screenful at once, then ever larger
+// parts), already made into list rows by toRows on the worker thread; then the end of the run.
+// Both are dropped when the receiver is gone by then.
 #include "query/KeywordQuery.h"
+#include "query/ResultList.h"
 
 #include <QObject>
 
@@ -10,9 +13,18 @@
 
 namespace QueryWorker {
 
+// The list rows of a part of a run (its rows and what was found in them).
+using ToRows = std::function<QVector<ResultList::Row>(const KeywordQuery::Run&)>;
+
+// done receives the run's outcome (refused, failed with its error, or neither); its rows and
+// found records are those of the last part only.
 void Start(QObject* receiver, KeywordQuery::Kind kind, const QString& line, KeywordQuery::Dialect dialect,
-           bool currentYearOnly, const QString& currentYear, const QStringList& wanted,
-           std::function<void(KeywordQuery::Run)> done);
+           bool currentYearOnly, const QString& currentYear, const QStringList& wanted, ToRows toRows,
+           std::function<void(QVector<ResultList::Row>)> rows, std::function<void(KeywordQuery::Run)> done);
+
+// Rows in the first part and in the second one; each later part holds twice the one before.
+constexpr int kFirstPartRows = 100;
+constexpr int kPartRows = 2000;
 
 // Waits until every started query has ended (program exit, tests).
 void WaitForAll();

@@ -123,13 +123,20 @@ void ResultList::addRows(QVector<Row> rows)
     if (rows.isEmpty())
         return;
     const int first = static_cast<int>(m_rows.size());
+    if (m_sortColumn < 0) {
+        // Appended at the end: the view keeps its scroll position, selection and current row.
+        beginInsertRows({}, first, first + static_cast<int>(rows.size()) - 1);
+        if (m_rows.isEmpty())
+            m_rows = std::move(rows);
+        else
+            m_rows += rows;
+        endInsertRows();
+        widenToShow(first);
+        return;
+    }
     beginResetModel();
-    if (m_rows.isEmpty())
-        m_rows = std::move(rows);
-    else
-        m_rows += rows;
-    if (m_sortColumn >= 0)
-        applySort();
+    m_rows += rows;
+    applySort();
     endResetModel();
     widenToShow(m_sortColumn >= 0 ? 0 : first);
 }

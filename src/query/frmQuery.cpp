@@ -278,21 +278,27 @@ void frmQuery::cmdQuery_Click()
     const Kind kind = selectedKind();
     list->clearRows();
     m_busy = true;
-    QueryWorker::Start(this, kind, txtQueryKeyWord->text(), KeywordQuery::Dialect::Query, chkFindFrom->isChecked(),
-                       CurrentYear, QueryRows::QueryColumnsRead(kind), [this, kind](KeywordQuery::Run run) { queryFinished(std::move(run), kind); });
+    // The rows show as they are found; the count and the messages follow at the end.
+    QueryWorker::Start(
+        this, kind, txtQueryKeyWord->text(), KeywordQuery::Dialect::Query, chkFindFrom->isChecked(), CurrentYear,
+        QueryRows::QueryColumnsRead(kind), [kind](const KeywordQuery::Run& part) { return QueryRows::QueryListRows(kind, part); },
+        [this, kind](QVector<ResultList::Row> rows) {
+            // A kind switch while the query ran: its rows belong to the old columns.
+            if (kind == selectedKind())
+                list->addRows(std::move(rows));
+        },
+        [this](KeywordQuery::Run run) { queryFinished(std::move(run)); });
 }
 
-void frmQuery::queryFinished(KeywordQuery::Run run, Kind kind)
+void frmQuery::queryFinished(KeywordQuery::Run run)
 {
     m_busy = false;
     if (run.failed) {
+        list->clearRows();  // a run that failed lists nothing, even rows read before the failure
         endRun();
         unexpectedFailure(this, run.error.number, run.error.description);
         return;
     }
-    // A kind switch while the query ran: its rows belong to the old columns.
-    if (kind == selectedKind())
-        list->addRows(QueryRows::QueryListRows(kind, run));
     ShowQueryResult();
 }
 

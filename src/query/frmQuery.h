@@ -4,8 +4,8 @@
 // window (the query jump through the register window's hidden cmdRefresh), copies a column of
 // a clicked row to the clipboard, and saves the checked or unchecked rows as an HTML page.
 //
-// A query runs on a worker connection (QueryWorker); the window stays responsive and may be
-// closed meanwhile.
+// A query runs on a worker connection (QueryWorker); its rows join the list as they are read,
+// the window stays responsive and may be closed meanwhile.
 #include "query/KeywordQuery.h"
 
 #include <QWidget>
@@ -87,7 +87,7 @@ private:
     void chkAutoCopy2Clip_Click(bool ticked);
     void txtAutoCopy2Clip_LostFocus();
     void ShowQueryResult();
-    void queryFinished(KeywordQuery::Run run, KeywordQuery::Kind kind);
+    void queryFinished(KeywordQuery::Run run);
     void endRun();
     void setSaveControls(bool enabled);
     void setSelectAll(bool ticked);

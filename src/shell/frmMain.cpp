@@ -612,6 +612,8 @@ void frmMain::ExitSteps()
         Windows::show(QStringLiteral("frmRestore"));
     MaskDatabaseHeader(DatabasePath());
     SaveAutoBackup();
+    // The last step: the next start trusts the file as it is now, without reading every page.
+    MarkCleanExit();
 }
 
 // ---- window state ----
@@ -817,14 +819,6 @@ QTreeWidget* activeTree(QMdiArea* area)
     return tree && tree->topLevelItemCount() > 0 ? tree : nullptr;
 }
 
-void expandAll(QTreeWidget* tree, bool expanded)
-{
-    if (!tree)
-        return;
-    for (QTreeWidgetItemIterator it(tree); *it; ++it)
-        (*it)->setExpanded(expanded);
-}
-
 void expandFirstSelected(QTreeWidget* tree, bool expanded)
 {
     if (!tree)
@@ -838,7 +832,7 @@ void expandFirstSelected(QTreeWidget* tree, bool expanded)
 
 void frmMain::M_Tree_CloseAllNodes_Click()
 {
-    expandAll(activeTree(MdiArea), false);
+    modGeneral::CollapseAllNodes(activeTree(MdiArea));
 }
 
 void frmMain::M_Tree_CloseCurrentNodes_Click()
@@ -853,7 +847,7 @@ void frmMain::M_Tree_ExpandCurrentNodes_Click()
 
 void frmMain::M_Tree_ExpandAllNodes_Click()
 {
-    expandAll(activeTree(MdiArea), true);
+    modGeneral::ExpandAllNodes(activeTree(MdiArea));
 }
 
 void frmMain::M_Option_Click(const QString& hiddenButton)

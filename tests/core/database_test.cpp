@@ -143,6 +143,9 @@ TEST_F(DatabaseFileTest, OpenDatabaseGivesAnOlderFileTheTreeIndexes)
         ASSERT_TRUE(Db::exec(DbConnection(), QStringLiteral("CREATE INDEX %1_year_class ON %1 (localyear, firsttypeindex, "
                                                             "secondtypeindex)").arg(t)));
     }
+    // Nor the drawing tree's indexes.
+    for (const char* index : {"drawing_job", "drawing_specialist"})
+        ASSERT_TRUE(Db::exec(DbConnection(), QStringLiteral("DROP INDEX %1").arg(QLatin1String(index))));
     CloseDbConnection();
     const auto indexes = [] {
         const auto rs = Db::query(DbConnection(), QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'index' "
@@ -152,7 +155,8 @@ TEST_F(DatabaseFileTest, OpenDatabaseGivesAnOlderFileTheTreeIndexes)
             names << rs->value(r, 0).toString();
         return names;
     };
-    const QStringList expected{QStringLiteral("drawing_requisitionno"), QStringLiteral("drawing_year"),
+    const QStringList expected{QStringLiteral("drawing_job"), QStringLiteral("drawing_requisitionno"),
+                               QStringLiteral("drawing_specialist"), QStringLiteral("drawing_year"),
                                QStringLiteral("infile_inceptno"), QStringLiteral("infile_tree"),
                                QStringLiteral("outfile_issueno"), QStringLiteral("outfile_tree")};
     ASSERT_TRUE(OpenDatabase());

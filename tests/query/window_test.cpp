@@ -6,10 +6,12 @@
 #include "core/WindowUtils.h"
 #include "platform/Shell.h"
 #include "query/QueryRows.h"
+#include "support/SampleData.h"
 
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
+#include <QScrollBar>
 #include <QStyle>
 #include <QStyleOptionViewItem>
 
@@ -249,4 +251,63 @@ TEST_F(QueryWindowTest, ClosingWhileAQueryRunsIsHarmless)
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QCoreApplication::processEvents();
     EXPECT_TRUE(dialogs.shown.isEmpty());
+}
+
+// A long result comes to the window in parts as it is read (a first screenful, then larger
+// parts), the same rows in the same order as a run read whole, before the run's end.
+TEST_F(QueryWindowTest, ALongResultArrivesInPartsBeforeTheEnd)
+{
+    ASSERT_TRUE(fillInfile(DbConnection(), 1000));  // one row in four names the unit below
+    const QString line = QStringLiteral("省交通厅");
+    const QStringList wanted = QueryRows::QueryColumnsRead(KeywordQuery::Kind::Incoming);
+    QObject receiver;
+    QList<QVector<ResultList::Row>> parts;
+    bool ended = false;
+    int partsAtEnd = -1;
+    QueryWorker::Start(
+        &receiver, KeywordQuery::Kind::Incoming, line, KeywordQuery::Dialect::Query, false, QStringLiteral("2004"), wanted,
+        [](const KeywordQuery::Run& part) { return QueryRows::QueryListRows(KeywordQuery::Kind::Incoming, part); },
+        [&](QVector<ResultList::Row> rows) { parts << rows; },
+        [&](KeywordQuery::Run run) {
+            EXPECT_FALSE(run.failed || run.refused);
+            ended = true;
+            partsAtEnd = static_cast<int>(parts.size());
+        });
+    QTRY_VERIFY(ended);
+    QList<int> sizes;
+    QStringList listed;
+    for (const auto& part : parts) {
+        sizes << static_cast<int>(part.size());
+        for (const ResultList::Row& r : part)
+            listed << r.cells.join(u'|');
+    }
+    EXPECT_EQ(sizes, (QList<int>{QueryWorker::kFirstPartRows, 250 - QueryWorker::kFirstPartRows}));
+    EXPECT_EQ(partsAtEnd, 2);
+    const KeywordQuery::Run whole =
+        KeywordQuery::Execute(KeywordQuery::Kind::Incoming, line, KeywordQuery::Dialect::Query, false, QStringLiteral("2004"), wanted);
+    QStringList expected;
+    for (const ResultList::Row& r : QueryRows::QueryListRows(KeywordQuery::Kind::Incoming, whole))
+        expected << r.cells.join(u'|');
+    EXPECT_EQ(listed, expected);
+}
+
+// Rows joining the list while the clerk looks at it leave the current row and the scroll place
+// as they were.
+TEST_F(QueryWindowTest, RowsJoiningTheListKeepTheCurrentRowAndScrollPlace)
+{
+    ASSERT_TRUE(fillInfile(DbConnection(), 400));
+    frmQuery* w = open();
+    w->ListView1->resize(400, 200);
+    run(w, QStringLiteral("省交通厅"));
+    ASSERT_EQ(w->list->count(), 100);
+    w->ListView1->setCurrentIndex(w->list->index(40, 0));
+    w->ListView1->scrollTo(w->list->index(40, 0), QAbstractItemView::PositionAtTop);
+    const int scrolled = w->ListView1->verticalScrollBar()->value();
+    ASSERT_GT(scrolled, 0);
+
+    w->list->addRows(QVector<ResultList::Row>(50, w->list->row(0)));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(w->list->count(), 150);
+    EXPECT_EQ(w->ListView1->currentIndex().row(), 40);
+    EXPECT_EQ(w->ListView1->verticalScrollBar()->value(), scrolled);
 }

@@ -2,6 +2,7 @@
 // record count in the frame's caption, and the failures of a damaged configuration.
 #include "registers/common/ClassTree.h"
 #include "registers_common/RegisterFixture.h"
+#include "core/WindowUtils.h"
 
 #include <QComboBox>
 #include <QGroupBox>
@@ -362,4 +363,38 @@ TEST_F(TreeTest, ExpandedTreeEqualsTheOneLeafPerRowRule)
         EXPECT_EQ(shown, expected);
         EXPECT_EQ(count, loading == "ALL" ? 12 : 9);
     }
+}
+
+// 展开所有节点 gives the tree the user gets by opening every node by hand: the same nodes, texts
+// and order, every year, type and class node open (the leaves made on the way); closing all
+// closes every node again.
+TEST_F(TreeTest, ExpandAllGivesTheTreeOpenedNodeByNode)
+{
+    set("Load", "LoadingYear", QStringLiteral("ALL"));
+    insertRows("infile", {row("通知甲", "N-(2004)002", 0, 1, "2004"), row("来信乙", "N-(2003)001", 1, 0, "2003"),
+                          row("通知丙", "N-(2004)003", 0, 0, "2004"), row("通知丁", "N-(2004)001", 0, 0, "2004")});
+    const auto lines = [this] {
+        QStringList out;
+        for (QTreeWidgetItemIterator it(c.TreeView1); *it; ++it)
+            out << QStringLiteral("%1|%2|%3").arg((*it)->text(0)).arg(LeafRecordId(*it)).arg((*it)->isExpanded());
+        return out;
+    };
+    c.TreeView1->clear();
+    ASSERT_TRUE(LoadInceptTree(c, count, prefix));
+    c.TreeView1->collapseAll();
+    // By hand: every year, type and class node, top down (a class opened makes its leaves).
+    for (QTreeWidgetItemIterator it(c.TreeView1); *it; ++it)
+        if (!IsRecordLeaf(*it))
+            (*it)->setExpanded(true);
+    const QStringList byHand = lines();
+    ASSERT_EQ(byHand.filter(S("【")).size(), 4);
+
+    c.TreeView1->clear();
+    ASSERT_TRUE(LoadInceptTree(c, count, prefix));
+    ExpandAllNodes(c.TreeView1);
+    EXPECT_EQ(lines(), byHand);
+
+    CollapseAllNodes(c.TreeView1);
+    for (QTreeWidgetItemIterator it(c.TreeView1); *it; ++it)
+        EXPECT_FALSE((*it)->isExpanded()) << (*it)->text(0).toStdString();
 }

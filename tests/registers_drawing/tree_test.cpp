@@ -95,3 +95,66 @@ TEST_F(TreeTest, LeavesOpenByTheirKeysWhateverTheirTextHolds)
     EXPECT_EQ(field(w, 3)->text(), QStringLiteral("S<1>"));
     EXPECT_EQ(field(w, 0)->text(), QStringLiteral("7"));
 }
+
+// 展开所有节点 opens every category, those with drawings with their leaves, as opening them one by
+// one does; closing all closes them again.
+TEST_F(TreeTest, ExpandAllOpensEveryCategoryWithItsLeaves)
+{
+    insertRows(QStringLiteral("drawing"),
+               {drawing({{QStringLiteral("drawingname"), QStringLiteral("甲")}}),
+                drawing({{QStringLiteral("drawingname"), QStringLiteral("乙")}, {QStringLiteral("firsttypeindex"), 2}}),
+                drawing({{QStringLiteral("drawingname"), QStringLiteral("丙")}, {QStringLiteral("firsttypeindex"), 2}})});
+    frmDrawing* w = open();
+    ExpandAllNodes(w->TreeView1);
+    QStringList shown;
+    for (int i = 0; i < w->TreeView1->topLevelItemCount(); ++i) {
+        QTreeWidgetItem* category = w->TreeView1->topLevelItem(i);
+        shown << category->text(0) + (category->isExpanded() ? QStringLiteral(" open") : QString());
+        for (int k = 0; k < category->childCount(); ++k)
+            shown << category->child(k)->text(0);
+    }
+    EXPECT_EQ(shown, (QStringList{QStringLiteral("J01 open"), QStringLiteral("甲【TZ-001<S-101>】"), QStringLiteral("J02 open"),
+                                  QStringLiteral("J03 open"), QStringLiteral("乙【TZ-001<S-101>】"),
+                                  QStringLiteral("丙【TZ-001<S-101>】")}));
+    EXPECT_TRUE(dialogs.shown.isEmpty());
+
+    CollapseAllNodes(w->TreeView1);
+    for (int i = 0; i < w->TreeView1->topLevelItemCount(); ++i)
+        EXPECT_FALSE(w->TreeView1->topLevelItem(i)->isExpanded());
+}
+
+// A drawing whose stored position names no category is reported once after the load, whatever
+// the stored value; one without a leaf is only counted. The categories that have drawings are
+// marked beside it.
+TEST_F(TreeTest, PositionsNamingNoCategoryAreReportedWhateverTheirValue)
+{
+    const struct {
+        const char* name;
+        QVariant position;
+        const char* drawingName;
+        bool reported;
+    } cases[] = {
+        {"no position", QVariant(), "甲", true},          {"a text", QStringLiteral("x"), "甲", true},
+        {"below the list", -1, "甲", true},                {"past the list", 3, "甲", true},
+        {"no position, no leaf", QVariant(), "", false},   {"in the list", 1, "甲", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Db::exec(DbConnection(), QStringLiteral("DELETE FROM drawing"));
+        insertRows(QStringLiteral("drawing"),
+                   {drawing({{QStringLiteral("drawingname"), QString::fromUtf8(c.drawingName)},
+                             {QStringLiteral("firsttypeindex"), c.position}}),
+                    drawing({{QStringLiteral("firsttypeindex"), 2}})});
+        dialogs.clear();
+        frmDrawing* w = open();
+        EXPECT_EQ(dialogs.sawText(QStringLiteral("配置文件某些键值被删除，部分记录无法加载到树视图！")), c.reported);
+        EXPECT_EQ(w->Frame4->title(), QStringLiteral("图纸在库记录总数 2 条"));
+        QStringList marked;
+        for (int i = 0; i < w->TreeView1->topLevelItemCount(); ++i)
+            if (DrawingTree::IsPending(w->TreeView1->topLevelItem(i)))
+                marked << w->TreeView1->topLevelItem(i)->text(0);
+        EXPECT_EQ(marked, c.position == QVariant(1) ? (QStringList{QStringLiteral("J02"), QStringLiteral("J03")})
+                                                     : QStringList{QStringLiteral("J03")});
+        Windows::unload(QStringLiteral("frmDrawing"));
+    }
+}

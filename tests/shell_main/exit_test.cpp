@@ -9,6 +9,7 @@
 #include "shell/frmCheckPass.h"
 #include "shell/frmMain.h"
 #include "shell/frmModifyPass.h"
+#include "support/SampleData.h"
 
 #include <QAction>
 #include <QDir>
@@ -356,6 +357,25 @@ TEST_F(ExitTest, CancellingThePasswordOfARestoreRequestForgetsTheRequest)
         // A later ordinary exit neither says nor does a restore.
         EXPECT_FALSE(RestoreAfterExit);
     }
+}
+
+// The second pass notes the clean exit as its last step: the next start reads only the header
+// and schema of the file that exit left (a page damaged with the file's times kept goes unseen),
+// and only once.
+TEST_F(ExitTest, ACleanExitSparesTheNextStartTheCheckOfEveryPage)
+{
+    setPasswords(QStringLiteral("login"), QStringLiteral("secret"));
+    setCompaction(QStringLiteral("False"), QStringLiteral("0"), QStringLiteral("2004-01-01"));
+    ASSERT_TRUE(fillInfile(DbConnection(), 2000));
+    secondPass();
+    flushDeletes();
+    ASSERT_EQ(fileSignature(dbPath()), kMasked);
+    ASSERT_TRUE(damageMiddlePage(dbPath(), true));
+
+    EXPECT_TRUE(CheckDatabase());
+    EXPECT_TRUE(dialogs.shown.isEmpty());
+    EXPECT_FALSE(CheckDatabase()) << "the note counts for one start";
+    EXPECT_EQ(dialogs.lastText(), QStringLiteral("数据库格式错误，程序无法运行！"));
 }
 
 }  // namespace

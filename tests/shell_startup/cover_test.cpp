@@ -20,6 +20,13 @@ protected:
         QWidget* w = Windows::find(QStringLiteral("frmCover"));
         return w && w->isVisible();
     }
+    void fillDatabase()
+    {
+        ASSERT_TRUE(Db::open(QStringLiteral("fill"), dbPath(), false));
+        ASSERT_TRUE(fillInfile(Db::connection(QStringLiteral("fill")), 2000));
+        Db::close(QStringLiteral("fill"));
+    }
+    void damageMiddlePage(bool keepTime) { ASSERT_TRUE(::damageMiddlePage(dbPath(), keepTime)); }
     static constexpr const char* kConfigWarning = "系统配置文件出错！\n进入系统后请在系统配置窗口   重新配置系统！";
 };
 
@@ -149,22 +156,14 @@ TEST_F(CoverTest, TheDatabaseStepRemovesLeftoverTemporariesAndNothingElse)
         EXPECT_TRUE(QFileInfo::exists(f)) << f.toStdString();
 }
 
+// No run has noted a clean exit here (a first start, or one after a crash that left no note):
+// every page is checked.
 TEST_F(CoverTest, ADatabaseDamagedInTheMiddleIsRefusedAtTheDatabaseStep)
 {
     writeDefaultSettings();
-    ASSERT_TRUE(Db::open(QStringLiteral("fill"), dbPath(), false));
-    ASSERT_TRUE(fillInfile(Db::connection(QStringLiteral("fill")), 2000));
-    Db::close(QStringLiteral("fill"));
+    fillDatabase();
     // The file keeps its full length; one page in the middle is overwritten.
-    QFile f(dbPath());
-    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
-    const QByteArray header = f.read(100);
-    const int pageSize = (quint8(header[16]) << 8) | quint8(header[17]);
-    const qint64 pages = f.size() / pageSize;
-    ASSERT_GT(pages, 10);
-    ASSERT_TRUE(f.seek(pages / 2 * pageSize));
-    f.write(QByteArray(pageSize, '\xA5'));
-    f.close();
+    damageMiddlePage(false);
 
     // The splash deletes itself when it closes.
     QPointer<frmCover> w = openCover();
@@ -178,6 +177,63 @@ TEST_F(CoverTest, ADatabaseDamagedInTheMiddleIsRefusedAtTheDatabaseStep)
     EXPECT_EQ(shownMainWindow(), nullptr);
     EXPECT_FALSE(splashOpen());
     EXPECT_GE(shell.endCount, 1);
+}
+
+// After a clean exit the step reads only the header and schema of the file that exit left: a
+// page damaged with the file's size and times kept as they were goes unseen, which shows the
+// pages were not read.
+TEST_F(CoverTest, AfterACleanExitTheDatabaseStepDoesNotReadEveryPage)
+{
+    writeDefaultSettings();
+    fillDatabase();
+    ASSERT_TRUE(MarkCleanExit());
+    damageMiddlePage(true);
+
+    frmCover* w = openCover();
+    clock.advance(600);
+    EXPECT_EQ(w->lblLoading->text(), QStringLiteral("找到目标数据库"));
+    EXPECT_TRUE(w->DatabaseFound);
+    EXPECT_TRUE(dialogs.shown.isEmpty());
+    EXPECT_EQ(shell.endCount, 0);
+}
+
+// The clean exit's note counts once, and only for the file as it was left: a start since then
+// (a run that then ended without its exit steps) or a change of the file after the exit brings
+// back the check of every page, and a damaged page is refused before any window opens.
+TEST_F(CoverTest, AfterARunThatDidNotEndCleanlyOrAChangedFileEveryPageIsChecked)
+{
+    const struct {
+        const char* name;
+        bool startedSinceTheExit;  // else the file changed after the exit
+    } cases[] = {{"a start since the clean exit", true}, {"the file changed after the exit", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeDefaultSettings();
+        fillDatabase();
+        ASSERT_TRUE(MarkCleanExit());
+        if (c.startedSinceTheExit) {
+            frmCover* first = openCover();
+            clock.advance(600);
+            ASSERT_TRUE(first->DatabaseFound);
+            closeAllWindows();  // the run ends without its exit steps
+            Application::releaseSingleInstance();
+        }
+        damageMiddlePage(c.startedSinceTheExit);  // a changed file: its time moves on
+        dialogs.clear();
+        shell.endCount = 0;
+
+        frmCover* w = openCover();
+        clock.advance(600);
+        EXPECT_EQ(dialogs.lastText(), QStringLiteral("数据库格式错误，程序无法运行！"));
+        EXPECT_FALSE(w->DatabaseFound);
+        EXPECT_EQ(shownMainWindow(), nullptr);
+        EXPECT_GE(shell.endCount, 1);
+        closeAllWindows();
+        Application::releaseSingleInstance();
+        QFile::remove(dbPath());
+        ASSERT_TRUE(QFile::copy(home() + QStringLiteral("/file.dat"), dbPath()));
+        QFile::setPermissions(dbPath(), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    }
 }
 
 TEST_F(CoverTest, IncompleteSettingsWarnButTheMainWindowOpens)

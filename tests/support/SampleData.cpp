@@ -3,7 +3,11 @@
 #include "platform/Database.h"
 
 #include <QDate>
+#include <QFile>
 #include <QSqlQuery>
+
+#include <fcntl.h>
+#include <sys/stat.h>
 
 bool fillInfile(const QSqlDatabase& db, int count, const QString& table)
 {
@@ -57,4 +61,25 @@ bool fillInfile(const QSqlDatabase& db, int count, const QString& table)
             return false;
     }
     return transaction.commit();
+}
+
+bool damageMiddlePage(const QString& path, bool keepTime)
+{
+    const QByteArray name = QFile::encodeName(path);
+    struct stat before{};
+    if (::stat(name.constData(), &before) != 0)
+        return false;
+    QFile f(path);
+    if (!f.open(QIODevice::ReadWrite))
+        return false;
+    const QByteArray header = f.read(100);
+    const int pageSize = header.size() == 100 ? (quint8(header[16]) << 8) | quint8(header[17]) : 0;
+    const qint64 pages = pageSize > 0 ? f.size() / pageSize : 0;
+    if (pages <= 10 || !f.seek(pages / 2 * pageSize) || f.write(QByteArray(pageSize, '\xA5')) != pageSize)
+        return false;
+    f.close();
+    timespec times[2] = {before.st_atim, before.st_mtim};
+    if (!keepTime)
+        times[1].tv_sec += 1;
+    return ::utimensat(AT_FDCWD, name.constData(), times, 0) == 0;
 }

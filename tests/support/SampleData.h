@@ -8,3 +8,8 @@
 // 2004, Chinese texts in the name, unit and summary columns, and the class positions 0/0.
 // Returns false when an insert failed.
 bool fillInfile(const QSqlDatabase& db, int count, const QString& table = QStringLiteral("infile"));
+
+// Overwrites one page in the middle of a database file, keeping its length (the file must hold
+// more than ten pages). keepTime sets its modification time back to what it was, else it is set
+// one second later. Returns false when the file could not be damaged so.
+bool damageMiddlePage(const QString& path, bool keepTime);

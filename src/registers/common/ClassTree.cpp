@@ -48,6 +48,8 @@ QTreeWidgetItem* makeNode(const QString& key, const QString& text, int image)
 QTreeWidgetItem* makeLeaf(qint64 rowid, const QString& fileName, const QString& number, const QIcon& image)
 {
     auto* leaf = new QTreeWidgetItem(QStringList{LeafTextOf(fileName, number)});
+    // A leaf never has children: the view neither asks nor remembers it as expanded.
+    leaf->setFlags(leaf->flags() | Qt::ItemNeverHasChildren);
     leaf->setIcon(0, image);
     leaf->setData(0, NodeImageRole, 4);
     leaf->setData(0, RecordIdRole, rowid);

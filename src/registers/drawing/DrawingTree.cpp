@@ -7,6 +7,9 @@
 #include <QStyle>
 #include <QTreeWidget>
 
+#include <algorithm>
+#include <utility>
+
 namespace DrawingTree {
 
 QString CategoryKey(int position)
@@ -58,6 +61,8 @@ QTreeWidgetItem* MakeLeaf(qint64 rowid, const QString& name, const QString& draw
                           bool cancelled)
 {
     auto* leaf = new QTreeWidgetItem(QStringList{LeafText(name, requisitionNo, drawingNo)});
+    // A leaf never has children: the view neither asks nor remembers it as expanded.
+    leaf->setFlags(leaf->flags() | Qt::ItemNeverHasChildren);
     const int image = cancelled ? 3 : 2;
     leaf->setData(0, ImageRole, image);
     leaf->setIcon(0, Image(image));
@@ -104,19 +109,31 @@ LoadResult LoadDrawingTree(QTreeWidget* tree, const QString& listText, bool byJo
         result.missingTable = true;
         return result;
     }
-    // One pass over the table: per position, its rows and the rows that have a leaf.
-    const auto rs = Db::query(db,
-                              QStringLiteral("SELECT ") + PositionColumn(byJobNumber) + QStringLiteral(", COUNT(*), SUM(") +
-                                  kHasLeaf + QStringLiteral(") FROM drawing GROUP BY 1"),
-                              {}, &result.error);
+    // The count, then each stored position once, found by seeking along the position's index
+    // (one step per position, not per row), with whether one of its rows has a leaf; NULL comes
+    // first. The table itself is never scanned.
+    const QString column = PositionColumn(byJobNumber);
+    const QVariant count = Db::scalar(db, QStringLiteral("SELECT COUNT(*) FROM drawing"), {}, &result.error);
+    const auto rs = result.error.isSet()
+                        ? std::nullopt
+                        : Db::query(db,
+                                    QStringLiteral("WITH RECURSIVE positions(p) AS ("
+                                                   "SELECT (SELECT MIN(%1) FROM drawing) "
+                                                   "UNION ALL SELECT (SELECT MIN(%1) FROM drawing WHERE %1 > p) FROM positions "
+                                                   "WHERE p IS NOT NULL) "
+                                                   "SELECT NULL, EXISTS (SELECT 1 FROM drawing WHERE %1 IS NULL AND %2) "
+                                                   "UNION ALL SELECT p, EXISTS (SELECT 1 FROM drawing WHERE %1 = p AND %2) "
+                                                   "FROM positions WHERE p IS NOT NULL")
+                                        .arg(column, kHasLeaf),
+                                    {}, &result.error);
     if (!rs) {
         result.outcome = LoadResult::Failed;
         return result;
     }
+    result.rowCount = count.toInt();
     for (int r = 0; r < rs->recordCount(); ++r) {
         const QVariant position = rs->value(r, 0);
-        result.rowCount += rs->value(r, 1).toInt();
-        if (rs->value(r, 2).toInt() == 0)
+        if (rs->value(r, 1).toInt() == 0)
             continue;
         bool numeric = false;
         const int pos = position.toInt(&numeric);
@@ -142,14 +159,20 @@ bool PopulateCategory(QTreeWidgetItem* category, bool byJobNumber, Db::Error* er
     const auto rs = Db::query(modGeneral::DbConnection(),
                               QStringLiteral("SELECT rowid, drawingname, drawingno, requisitionno, instr(cancellationinfo, ?) > 0 "
                                              "FROM drawing WHERE ") +
-                                  PositionColumn(byJobNumber) + QStringLiteral(" = ? AND ") + kHasLeaf +
-                                  QStringLiteral(" ORDER BY rowid"),
+                                  PositionColumn(byJobNumber) + QStringLiteral(" = ? AND ") + kHasLeaf,
                               {QStringLiteral("作废"), position}, error);
     if (!rs)
         return false;
+    // The rows come in the order of the grouping's index, which holds all they need; they are
+    // put in storage order here, at a fraction of what a sort in the statement costs.
+    QVector<std::pair<qint64, int>> order;
+    order.reserve(rs->recordCount());
+    for (int r = 0; r < rs->recordCount(); ++r)
+        order.append({rs->row(r)[0].toLongLong(), r});
+    std::sort(order.begin(), order.end());
     QList<QTreeWidgetItem*> leaves;
     leaves.reserve(rs->recordCount());
-    for (int r = 0; r < rs->recordCount(); ++r) {
+    for (const auto& [rowid, r] : order) {
         const QVector<QVariant>& row = rs->row(r);
         leaves << MakeLeaf(row[0].toLongLong(), row[1].toString(), row[2].toString(), row[3].toString(), row[4].toBool());
     }

@@ -93,6 +93,8 @@ void RecordWindowBase::createControls()
     TreeView1->header()->setStretchLastSection(false);
     TreeView1->header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
     TreeView1->setTextElideMode(Qt::ElideMiddle);
+    // Every node is one line of text beside a small picture: the view never measures rows one by one.
+    TreeView1->setUniformRowHeights(true);
     TreeView1->viewport()->installEventFilter(this);
     // The tree's menu is the main window's tree menu (on the right button's release); a context
     // menu request over the tree goes no further, so the window's own menu never covers it.
