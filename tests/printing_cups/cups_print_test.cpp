@@ -22,6 +22,7 @@
 #include <QHash>
 #include <QLockFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSet>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -316,11 +317,19 @@ TEST_F(CupsPrintTest, ItsOwnOutputIsFoundWhateverTheOutputFolderHolds)
     const QString firstCopy = home() + QStringLiteral("/first.pdf");
     ASSERT_TRUE(QFile::copy(own, firstCopy));
 
-    // A new run finds a stale file under the name its job gets...
-    QFile stale(own);
-    ASSERT_TRUE(stale.open(QIODevice::WriteOnly));
-    stale.write("%PDF-1.4 left behind by an earlier print\n");
-    stale.close();
+    // A new run finds stale files under the names its jobs get (the queue numbers its output
+    // after the daemon's job number)...
+    QStringList staleNames{own};
+    static const QRegularExpression job(QStringLiteral("job_(\\d+)"));
+    if (const QRegularExpressionMatch m = job.match(own); m.hasMatch())
+        staleNames << QString(own).replace(m.capturedStart(1), m.capturedLength(1), QString::number(m.captured(1).toInt() + 1));
+    for (const QString& name : staleNames) {
+        QFile stale(name);
+        ASSERT_TRUE(stale.open(QIODevice::WriteOnly));
+        stale.write("%PDF-1.4 left behind by an earlier print\n");
+        stale.close();
+        m_ours.insert(name);  // removed at the end
+    }
     m_known = pdfsNow();
     // ...and another program's PDF comes out while its own job prints.
     const QString other = outputFolder() + QStringLiteral("/other-program-%1.pdf").arg(QCoreApplication::applicationPid());
