@@ -1,5 +1,7 @@
 #include "platform/Files.h"
 
+#include "platform/Log.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -27,6 +29,7 @@ QByteArray native(const QString& path)
 
 void setError(QString* error, const QString& path, int code)
 {
+    qCWarning(lkFiles).noquote() << "writing a file failed at" << path << ':' << std::strerror(code);
     if (error)
         *error = path + QStringLiteral("：") + QString::fromLocal8Bit(std::strerror(code));
 }
@@ -153,8 +156,10 @@ bool writeAtomically(const QString& path, const QByteArray& bytes)
     // A file its owner made read-only is not replaced behind its back.
     if (existed) {
         const int probe = ::open(native(target).constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
-        if (probe < 0)
+        if (probe < 0) {
+            setError(nullptr, target, errno);
             return false;
+        }
         ::close(probe);
     }
     const QString temp = temporarySibling(target);
@@ -169,6 +174,7 @@ bool writeAtomically(const QString& path, const QByteArray& bytes)
     if (!written)
         return false;
     if (::rename(native(temp).constData(), native(target).constData()) != 0) {
+        setError(nullptr, target, errno);
         ::unlink(native(temp).constData());
         return false;
     }

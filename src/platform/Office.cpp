@@ -1,5 +1,6 @@
 #include "platform/Office.h"
 
+#include "platform/Log.h"
 #include "platform/Paths.h"
 #include "platform/Process.h"
 
@@ -25,12 +26,14 @@ QString profileUrl(const QString& folder)
 }
 
 // Runs the program to its end while window events go on; false with a message on failure.
-bool runToEnd(const QString& exe, const QStringList& arguments, int limitMs, QString* error)
+// output receives what the program wrote.
+bool runToEnd(const QString& exe, const QStringList& arguments, int limitMs, QString* error, QByteArray* output)
 {
     QProcess process;
     process.setProcessChannelMode(QProcess::MergedChannels);
     switch (Process::runToEnd(process, exe, arguments, limitMs)) {
     case Process::Outcome::Finished:
+        *output = process.readAll();
         return true;
     case Process::Outcome::FailedToStart:
         *error = kMissing;
@@ -104,9 +107,11 @@ public:
         }
         const QString target = Paths::join(outDir, QFileInfo(input).completeBaseName() + u'.' + format);
         QFile::remove(target);
-        if (!runToEnd(exe, conversionArguments(profile, format, outDir, input), g_timeoutMs, error))
+        QByteArray said;
+        if (!runToEnd(exe, conversionArguments(profile, format, outDir, input), g_timeoutMs, error, &said))
             return false;
         if (QFileInfo(target).size() <= 0) {
+            qCWarning(lkOffice).noquote() << exe << "made no" << target << "from" << input << ':' << QString::fromLocal8Bit(said).trimmed();
             *error = QStringLiteral("文字处理程序未能转换文档模板，请检查模板文件是否完好。");
             return false;
         }
@@ -164,12 +169,18 @@ void setBackend(Backend* b)
 
 bool convert(const QString& input, const QString& format, const QString& outDir, QString* output, QString* error)
 {
-    return backend().convert(input, format, outDir, output, error);
+    const bool ok = backend().convert(input, format, outDir, output, error);
+    if (!ok)
+        qCWarning(lkOffice).noquote() << "converting" << input << "to" << format << "failed:" << (error ? *error : QString()) << "office program:" << program();
+    return ok;
 }
 
 std::unique_ptr<Editor> startEditor(const QString& document, const QString& saveFolder, QString* error)
 {
-    return backend().startEditor(document, saveFolder, error);
+    std::unique_ptr<Editor> editor = backend().startEditor(document, saveFolder, error);
+    if (!editor)
+        qCWarning(lkOffice).noquote() << "editing" << document << "failed:" << (error ? *error : QString()) << "office program:" << program();
+    return editor;
 }
 
 QString program()

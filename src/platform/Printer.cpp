@@ -1,5 +1,6 @@
 #include "platform/Printer.h"
 
+#include "platform/Log.h"
 #include "platform/Process.h"
 
 #include <QPrinter>
@@ -106,6 +107,8 @@ bool spool(const QString& lp, const QString& printerName, const QString& pdf, co
     }
     if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
         const QString said = QString::fromLocal8Bit(process.readAll()).trimmed();
+        qCWarning(lkPrint).noquote() << lp << "-d" << printerName << "ended with" << process.exitCode() << "for" << pdf
+                                     << ':' << said;
         setError(error, kJobFailed, QStringLiteral("打印机“%1”拒绝了打印作业%2").arg(printerName,
                                                                                  said.isEmpty() ? QString() : u'：' + said));
         return false;
@@ -141,6 +144,9 @@ std::unique_ptr<QPrinter> systemPrinter(Error* error)
 
 void setError(Error* error, int number, const QString& description)
 {
+    // Having no printer is a normal, reported condition; everything else is a fault.
+    if (number != kNoPrinter)
+        qCWarning(lkPrint).noquote() << "printing failed (" << number << "):" << description;
     if (error) {
         error->number = number;
         error->description = description;
