@@ -2,21 +2,16 @@
 
 #include "platform/Log.h"
 #include "platform/Paths.h"
+#include "platform/Process.h"
 
 #include <QDir>
-#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QSaveFile>
 #include <QStandardPaths>
 #include <QTemporaryDir>
-#include <QTimer>
 #include <QUrl>
-
-#include <csignal>
-#include <sys/types.h>
-#include <unistd.h>
 
 namespace Office {
 namespace {
@@ -27,23 +22,7 @@ int g_timeoutMs = 120000;
 
 QString profileUrl(const QString& folder)
 {
-    return QStringLiteral("-env:UserInstallation=") + QUrl::fromLocalFile(folder).toString();
-}
-
-// Each started process leads a process group of its own, so that a time-out ends the suite's
-// helper processes too.
-void startInOwnGroup(QProcess& process)
-{
-    process.setChildProcessModifier([] { ::setsid(); });
-}
-
-void killGroup(QProcess& process)
-{
-    const qint64 pid = process.processId();
-    if (pid > 0)
-        ::kill(-static_cast<pid_t>(pid), SIGKILL);
-    process.kill();
-    process.waitForFinished(5000);
+    return QStringLiteral("-env:UserInstallation=") + documentArgument(folder);
 }
 
 // Runs the program to its end while window events go on; false with a message on failure.
@@ -52,31 +31,18 @@ bool runToEnd(const QString& exe, const QStringList& arguments, int limitMs, QSt
 {
     QProcess process;
     process.setProcessChannelMode(QProcess::MergedChannels);
-    startInOwnGroup(process);
-    QEventLoop loop;
-    QTimer limit;
-    limit.setSingleShot(true);
-    QObject::connect(&process, &QProcess::finished, &loop, &QEventLoop::quit);
-    QObject::connect(&process, &QProcess::errorOccurred, &loop, [&loop](QProcess::ProcessError e) {
-        if (e == QProcess::FailedToStart)
-            loop.quit();
-    });
-    QObject::connect(&limit, &QTimer::timeout, &loop, &QEventLoop::quit);
-    process.start(exe, arguments);
-    limit.start(limitMs);
-    if (process.state() != QProcess::NotRunning || process.error() != QProcess::FailedToStart)
-        loop.exec();
-    if (process.error() == QProcess::FailedToStart) {
+    switch (Process::runToEnd(process, exe, arguments, limitMs)) {
+    case Process::Outcome::Finished:
+        *output = process.readAll();
+        return true;
+    case Process::Outcome::FailedToStart:
         *error = kMissing;
         return false;
+    case Process::Outcome::TimedOut:
+        break;
     }
-    if (process.state() != QProcess::NotRunning) {
-        killGroup(process);
-        *error = QStringLiteral("文字处理程序在 %1 秒内没有完成文档转换，已中止。").arg(limitMs / 1000);
-        return false;
-    }
-    *output = process.readAll();
-    return true;
+    *error = QStringLiteral("文字处理程序在 %1 秒内没有完成文档转换，已中止。").arg(limitMs / 1000);
+    return false;
 }
 
 // A process started detached, followed by its process id and start time (a reused id is
@@ -153,7 +119,7 @@ public:
         return true;
     }
 
-    std::unique_ptr<Editor> startEditor(const QString& document, QString* error) override
+    std::unique_ptr<Editor> startEditor(const QString& document, const QString& saveFolder, QString* error) override
     {
         const QString exe = program();
         if (exe.isEmpty()) {
@@ -169,15 +135,14 @@ public:
         // running instance and its process lives exactly as long as its window.
         QTemporaryDir dir(QDir::tempPath() + QStringLiteral("/lk-editor-XXXXXX"));
         dir.setAutoRemove(false);
-        if (!dir.isValid() || !writeProfileSettings(dir.path())) {
+        if (!dir.isValid() || !writeProfileSettings(dir.path(), saveFolder)) {
             *error = QStringLiteral("无法为文字处理程序建立私有配置目录。");
             return nullptr;
         }
         qint64 pid = 0;
         QProcess process;
         process.setProgram(exe);
-        process.setArguments({profileUrl(dir.path()), QStringLiteral("--norestore"), QStringLiteral("--nologo"),
-                              QStringLiteral("--writer"), document});
+        process.setArguments(editorArguments(dir.path(), document));
         if (!process.startDetached(&pid) || pid <= 0) {
             QDir(dir.path()).removeRecursively();
             *error = kMissing;
@@ -210,9 +175,9 @@ bool convert(const QString& input, const QString& format, const QString& outDir,
     return ok;
 }
 
-std::unique_ptr<Editor> startEditor(const QString& document, QString* error)
+std::unique_ptr<Editor> startEditor(const QString& document, const QString& saveFolder, QString* error)
 {
-    std::unique_ptr<Editor> editor = backend().startEditor(document, error);
+    std::unique_ptr<Editor> editor = backend().startEditor(document, saveFolder, error);
     if (!editor)
         qCWarning(lkOffice).noquote() << "editing" << document << "failed:" << (error ? *error : QString()) << "office program:" << program();
     return editor;
@@ -258,7 +223,20 @@ QStringList conversionArguments(const QString& profileFolder, const QString& for
             input};
 }
 
-bool writeProfileSettings(const QString& profileFolder)
+QStringList editorArguments(const QString& profileFolder, const QString& document)
+{
+    // "-n": the document is the template of a new one, which has no file yet; the clerk's save
+    // goes wherever the clerk names, never over the instruction document.
+    return {profileUrl(profileFolder),   QStringLiteral("--norestore"), QStringLiteral("--nologo"),
+            QStringLiteral("--writer"), QStringLiteral("-n"),          documentArgument(document)};
+}
+
+QString documentArgument(const QString& path)
+{
+    return QString::fromLatin1(QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()).toEncoded());
+}
+
+bool writeProfileSettings(const QString& profileFolder, const QString& workFolder)
 {
     if (!QDir().mkpath(profileFolder + QStringLiteral("/user")))
         return false;
@@ -275,9 +253,15 @@ bool writeProfileSettings(const QString& profileFolder)
     xcu += item("/org.openoffice.Office.Common/Security/Scripting", "MacroSecurityLevel", "3");
     xcu += item("/org.openoffice.Office.Common/Security/Scripting", "DisableMacrosExecution", "true");
     xcu += item("/org.openoffice.Office.Common/Security/Scripting", "BlockUntrustedRefererLinks", "true");
-    // No first-start questions, no tips, no update checks.
-    // The editor speaks the program's language.
+    // The editor speaks the program's language whatever the locale: the language chosen for the
+    // user interface outranks the one the suite would take from the environment.
     xcu += item("/org.openoffice.Setup/L10N", "ooLocale", "zh-CN");
+    xcu += item("/org.openoffice.Office.Linguistic/General", "UILocale", "zh-CN");
+    if (!workFolder.isEmpty()) {
+        const QString url = documentArgument(workFolder).toHtmlEscaped();
+        xcu += item("/org.openoffice.Office.Paths/Variables", "Work", url.toUtf8().constData());
+    }
+    // No first-start questions, no tips, no update checks.
     xcu += item("/org.openoffice.Office.Common/Misc", "FirstRun", "false");
     xcu += item("/org.openoffice.Office.Common/Misc", "ShowTipOfTheDay", "false");
     xcu += item("/org.openoffice.Setup/Office", "ooSetupInstCompleted", "true");

@@ -26,16 +26,19 @@ public:
     // path of the new file in *output. False with a message for the user in *error.
     virtual bool convert(const QString& input, const QString& format, const QString& outDir, QString* output,
                          QString* error) = 0;
-    // Opens document in the word processor's editor; nullptr with a message when it cannot start
-    // (also when the installed suite is the conversion-only build, which has no windows).
-    virtual std::unique_ptr<Editor> startEditor(const QString& document, QString* error) = 0;
+    // Opens a new, untitled document based on document in the word processor's editor, so that
+    // saving asks for a name (the save dialog starts in saveFolder); nullptr with a message when
+    // it cannot start (also when the installed suite is the conversion-only build, which has no
+    // windows).
+    virtual std::unique_ptr<Editor> startEditor(const QString& document, const QString& saveFolder,
+                                                QString* error) = 0;
 };
 
 Backend& backend();
 void setBackend(Backend* backend);  // nullptr restores the real office suite
 
 bool convert(const QString& input, const QString& format, const QString& outDir, QString* output, QString* error);
-std::unique_ptr<Editor> startEditor(const QString& document, QString* error);
+std::unique_ptr<Editor> startEditor(const QString& document, const QString& saveFolder, QString* error);
 
 // ---- the real suite ----
 // The program: the installation setting "OfficeProgram" when set, else "soffice" on the PATH.
@@ -47,9 +50,15 @@ void setTimeoutMs(int ms);
 // The arguments of one headless conversion.
 QStringList conversionArguments(const QString& profileFolder, const QString& format, const QString& outDir,
                                  const QString& input);
-// Writes the settings of a private profile (macros never run, no first-start questions) into
-// profileFolder, which the suite then uses as its user installation.
-bool writeProfileSettings(const QString& profileFolder);
+// The arguments that open a new, untitled document based on document in the editor.
+QStringList editorArguments(const QString& profileFolder, const QString& document);
+// A file as the suite is given it on its command line: a file URL, percent-encoded, which it
+// reads whatever the locale it runs under.
+QString documentArgument(const QString& path);
+// Writes the settings of a private profile (macros never run, no first-start questions, Chinese
+// menus under any locale) into profileFolder, which the suite then uses as its user installation;
+// a workFolder, when given, is where its file dialogs start.
+bool writeProfileSettings(const QString& profileFolder, const QString& workFolder = QString());
 // The private profile of this process's conversions (a 0700 folder removed at exit).
 QString conversionProfile();
 

@@ -1,6 +1,7 @@
 #include "platform/Printer.h"
 
 #include "platform/Log.h"
+#include "platform/Process.h"
 
 #include <QPrinter>
 #include <QPrinterInfo>
@@ -86,21 +87,29 @@ bool Backend::printFile(const QString& pdf, const QString& title, Error* error)
         setError(error, kJobFailed, QStringLiteral("找不到打印假脱机程序 lp"));
         return false;
     }
-    // An argument list, no shell: the file name and title reach lp as they are.
-    QProcess spool;
-    spool.setProcessChannelMode(QProcess::MergedChannels);
-    spool.start(lp, {QStringLiteral("-d"), info.printerName(), QStringLiteral("-t"), title, QStringLiteral("--"), pdf});
-    if (!spool.waitForStarted(kSpoolTimeoutMs) || !spool.waitForFinished(kSpoolTimeoutMs)) {
-        spool.kill();
-        spool.waitForFinished(2000);
-        setError(error, kJobFailed, QStringLiteral("打印假脱机程序没有响应"));
+    return spool(lp, info.printerName(), pdf, title, error);
+}
+
+bool spool(const QString& lp, const QString& printerName, const QString& pdf, const QString& title, Error* error)
+{
+    // An argument list, no shell: the file name and title reach lp as they are. The window goes
+    // on meanwhile: a slow spooler never freezes it.
+    QProcess process;
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    const Process::Outcome outcome = Process::runToEnd(
+        process, lp, {QStringLiteral("-d"), printerName, QStringLiteral("-t"), title, QStringLiteral("--"), pdf},
+        kSpoolTimeoutMs);
+    if (outcome != Process::Outcome::Finished) {
+        setError(error, kJobFailed,
+                 outcome == Process::Outcome::FailedToStart ? QStringLiteral("找不到打印假脱机程序 lp")
+                                                            : QStringLiteral("打印假脱机程序没有响应"));
         return false;
     }
-    if (spool.exitStatus() != QProcess::NormalExit || spool.exitCode() != 0) {
-        const QString said = QString::fromLocal8Bit(spool.readAll()).trimmed();
-        qCWarning(lkPrint).noquote() << lp << "-d" << info.printerName() << "ended with" << spool.exitCode() << "for" << pdf
+    if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
+        const QString said = QString::fromLocal8Bit(process.readAll()).trimmed();
+        qCWarning(lkPrint).noquote() << lp << "-d" << printerName << "ended with" << process.exitCode() << "for" << pdf
                                      << ':' << said;
-        setError(error, kJobFailed, QStringLiteral("打印机“%1”拒绝了打印作业%2").arg(info.printerName(),
+        setError(error, kJobFailed, QStringLiteral("打印机“%1”拒绝了打印作业%2").arg(printerName,
                                                                                  said.isEmpty() ? QString() : u'：' + said));
         return false;
     }

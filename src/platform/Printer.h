@@ -62,6 +62,11 @@ std::unique_ptr<QPrinter> dialogPrinter(const QString& docName, Error* error = n
 
 // Hands a PDF file to the default printer (see Backend::printFile).
 bool printFile(const QString& pdf, const QString& title, Error* error = nullptr);
+// Hands a PDF file to printerName through the spooler program lp as one job named title, while
+// window events go on (a busy pointer shows meanwhile); error 484 when the spooler refused the
+// job, did not start or did not answer within a minute.
+bool spool(const QString& lp, const QString& printerName, const QString& pdf, const QString& title,
+           Error* error = nullptr);
 // Sets an error (when error is given).
 void setError(Error* error, int number, const QString& description);
 

@@ -3,9 +3,12 @@
 
 #include "core/Twips.h"
 #include "core/WindowUtils.h"
+#include "printing/designer/DesignCanvas.h"
+#include "printing/designer/DesignPaper.h"
 #include "printing/designer/frmPAbout.h"
 
 #include <QLabel>
+#include <QMenu>
 #include <QPushButton>
 #include <QTest>
 
@@ -106,4 +109,38 @@ TEST_F(ChooserTest, TheAboutBoxOpensFromTheHelpMenuAndAClickClosesIt)
             QApplication::processEvents();
             EXPECT_FALSE(Windows::isLoaded(QStringLiteral("frmPAbout"))) << button << onText;
         }
+}
+
+TEST_F(ChooserTest, TheDesignerShowsItsRulerNumbersColonRowsAndMenuAsDrawn)
+{
+    frmPrint* w = design(0, {QStringLiteral("inceptno")});
+    ASSERT_NE(w, nullptr);
+    // New and Open stand together; separators before Save and before Exit.
+    QStringList menu;
+    for (QAction* a : w->M_Template->actions())
+        menu << (a->isSeparator() ? QStringLiteral("-") : a->objectName());
+    EXPECT_EQ(menu, (QStringList{QStringLiteral("M_Temp_New"), QStringLiteral("M_Temp_Open"), QStringLiteral("-"),
+                                 QStringLiteral("M_Temp_Save"), QStringLiteral("-"), QStringLiteral("M_Temp_Exit")}));
+
+    // The top ruler's last number, 21, is drawn whole: no blue ink touches the ruler's right edge.
+    modPrint::DesignRuler* ruler = w->canvas->picTopRuler;
+    const QImage image = ruler->grab().toImage();
+    int rightmostInk = -1;
+    for (int x = 0; x < image.width(); ++x)
+        for (int y = 0; y < image.height(); ++y)
+            if (image.pixelColor(x, y).blue() > 200 && image.pixelColor(x, y).red() < 100)
+                rightmostInk = x;
+    EXPECT_GE(rightmostInk, w->canvas->picPaper->width() - 8);
+    EXPECT_LT(rightmostInk, image.width() - 1);
+
+    // The about box shows its two rows of colons on either side of its title.
+    w->M_Help_About->trigger();
+    auto* about = Windows::find<frmPAbout>(QStringLiteral("frmPAbout"));
+    ASSERT_NE(about, nullptr);
+    const QImage box = about->grab().toImage();
+    int grey = 0;
+    for (int x = 0; x < about->lblTitle->x(); ++x)
+        for (int y = 0; y < about->lblTitle->geometry().bottom(); ++y)
+            grey += box.pixelColor(x, y) == QColor(128, 128, 128);
+    EXPECT_GT(grey, 20);
 }

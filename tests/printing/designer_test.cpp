@@ -13,6 +13,8 @@
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QMdiSubWindow>
+#include <QProcess>
+#include <QRegularExpression>
 #include <QTest>
 
 using namespace modPrint;
@@ -25,6 +27,16 @@ QByteArray gbkLines(const QStringList& lines)
     for (const QString& l : lines)
         out += CodePage::fromUnicode(l) + "\r\n";
     return out;
+}
+
+// The title a printed job's PDF carries (its job name).
+QString pdfTitle(const QString& pdf)
+{
+    QProcess info;
+    info.start(QStringLiteral("pdfinfo"), {pdf});
+    info.waitForFinished(20000);
+    static const QRegularExpression title(QStringLiteral("^Title:\\s*(.*)$"), QRegularExpression::MultilineOption);
+    return title.match(QString::fromUtf8(info.readAllStandardOutput())).captured(1).trimmed();
 }
 
 }  // namespace
@@ -84,11 +96,11 @@ TEST_F(DesignerTest, SavedTemplateIsTheExpectedGbkTextWithCrLfAndAJpegBackground
         QStringLiteral("PrintFields1=inceptno,filename"),
         QStringLiteral("FieldsListCount=1"),
         QStringLiteral("[in-Field]"),
-        QStringLiteral("1=接收号：|1807.39|1950.18|1170|210|宋体|9.75|False||False|False|False|0"),
-        QStringLiteral("2=文件名称：|1807.39|2310.18|1170|210|宋体|9.75|False||False|False|False|0"),
+        QStringLiteral("1=接收号：|1807.39|1950.18|1170|210|宋体|9.75|False||False|False|False|-2147483640"),
+        QStringLiteral("2=文件名称：|1807.39|2310.18|1170|210|宋体|9.75|False||False|False|False|-2147483640"),
         QStringLiteral("[in-Value]"),
-        QStringLiteral("1=inceptno|3127.39|1950.18|1860|210|宋体|9.75|False||False|False|False|0|False"),
-        QStringLiteral("2=filename|3127.39|2310.18|1860|210|宋体|9.75|False||False|False|False|0|False"),
+        QStringLiteral("1=inceptno|3127.39|1950.18|1860|210|宋体|9.75|False||False|False|False|-2147483640|False"),
+        QStringLiteral("2=filename|3127.39|2310.18|1860|210|宋体|9.75|False||False|False|False|-2147483640|False"),
         QStringLiteral("[in-IMG]"),
         QStringLiteral("showpictrue=0"),
         QStringLiteral("0=0|600|600|1215|1215"),
@@ -156,6 +168,9 @@ TEST_F(DesignerTest, SaveThenPrintRoundTripForEachKind)
         w->tbPrinting_ButtonClick(2);
         ASSERT_EQ(printer.jobs.size(), before + 1);
         EXPECT_EQ(FakePrinter::pdfPageCount(printer.jobs.last()), 1);
+        // The job is named after the template it prints.
+        const char* titles[] = {"in_d", "out_d", "drw_d"};
+        EXPECT_EQ(pdfTitle(printer.jobs.last()), QLatin1String(titles[c.option]));
         EXPECT_EQ(modGeneral::GetStatusText(2), QString());
         w->M_Print_Exit_Click();
         QApplication::processEvents();

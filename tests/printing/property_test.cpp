@@ -174,3 +174,24 @@ TEST_F(PropertyTest, LabelsAreDraggedInDesignModeOnly)
     QTest::mouseRelease(printed, Qt::LeftButton, {}, QPoint(25, 15));
     EXPECT_EQ(printed->twips(), placed);
 }
+
+TEST_F(PropertyTest, ThePictureMovesOnlyWhenDraggedNeverOnAClickOrDoubleClick)
+{
+    frmPrint* w = design(0, {QStringLiteral("inceptno")});
+    DesignLabel* img = w->picPaper->img;
+    const QRectF before = img->twips();
+    QTest::mouseClick(img, Qt::LeftButton, {}, QPoint(30, 20));
+    EXPECT_EQ(img->twips(), before);
+    QTest::mouseDClick(img, Qt::LeftButton, {}, QPoint(30, 20));
+    EXPECT_EQ(img->twips(), before);
+    ASSERT_TRUE(Windows::isLoaded(QStringLiteral("frmProperty")));
+    Windows::unload(QStringLiteral("frmProperty"));
+
+    // A drag drops the picture's top-left corner where the mouse is let go.
+    QTest::mousePress(img, Qt::LeftButton, {}, QPoint(5, 5));
+    QTest::mouseMove(img, QPoint(40, 25));
+    QTest::mouseRelease(img, Qt::LeftButton, {}, QPoint(40, 25));
+    EXPECT_NEAR(img->twips().left(), before.left() + 40 * 15, 1e-6);
+    EXPECT_NEAR(img->twips().top(), before.top() + 25 * 15, 1e-6);
+    EXPECT_EQ(img->twips().size(), before.size());
+}

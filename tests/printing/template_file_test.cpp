@@ -65,6 +65,29 @@ TEST(TemplateFileTest, LabelLinesCarryThirteenOrFourteenFieldsAndReadBack)
     EXPECT_EQ(colourFromText(QStringLiteral("-2147483640"), Qt::red), QColor(Qt::black));
 }
 
+TEST(TemplateFileTest, ColoursAreWrittenAsTheFormatWritesThemAndBothBlacksReadBack)
+{
+    struct Case {
+        QColor colour;
+        const char* written;
+    };
+    // Black, the labels' default, is the window-text system colour; others are 0x00BBGGRR.
+    const Case cases[] = {
+        {QColor(Qt::black), "-2147483640"},
+        {QColor(255, 0, 0), "255"},
+        {QColor(0, 0, 255), "16711680"},
+        {QColor(1, 2, 3), "197121"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(colourText(c.colour), QString::fromLatin1(c.written)) << c.written;
+        EXPECT_EQ(colourFromText(QString::fromLatin1(c.written), Qt::green), c.colour) << c.written;
+    }
+    // Files written before carry a plain 0 for black.
+    EXPECT_EQ(colourFromText(QStringLiteral("0"), Qt::green), QColor(Qt::black));
+    TemplateLabel fresh;
+    EXPECT_TRUE(labelLine(fresh, false).endsWith(QStringLiteral("|-2147483640")));
+}
+
 TEST(TemplateFileTest, StoredColumnNamesMatchRealColumnsWithoutCaseOrBracketsAndNothingElse)
 {
     const QStringList columns{QStringLiteral("filename"), QStringLiteral("ratify-content"), QStringLiteral("DealResult")};

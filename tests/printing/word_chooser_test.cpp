@@ -160,6 +160,30 @@ TEST_F(WordChooserTest, OkWritesTheFieldListFileAndOpensTheInstructionDocument)
     EXPECT_EQ(office.editorDocuments.size(), 2);
 }
 
+TEST_F(WordChooserTest, EachEntryStoresTheColumnItStandsForEvenWhenCaptionsRepeat)
+{
+    frmSelectObject_word* w = open();
+    w->optSource[2]->setChecked(true);
+    choose(w, QStringLiteral("签发内容"));
+    choose(w, QStringLiteral("图纸名称"));
+    const QList<QListWidgetItem*> pages = w->lstAllField->findItems(QStringLiteral("每套张数"), Qt::MatchExactly);
+    ASSERT_EQ(pages.size(), 2);
+    w->lstAllField->setCurrentItem(pages[1]);
+    w->cmdAdd_Click(2);
+    // Back to where it stood and chosen again, the entry still knows its column.
+    w->lstSelectField->setCurrentRow(2);
+    w->cmdAdd_Click(3);
+    w->lstAllField->setCurrentItem(w->lstAllField->findItems(QStringLiteral("每套张数"), Qt::MatchExactly).value(1));
+    w->cmdAdd_Click(2);
+    w->cmdOK_Click();
+    EXPECT_EQ(ReadChunkedIni(QStringLiteral("drawing"), QStringLiteral("fields"),
+                             userFolder() + QStringLiteral("/template/drw_W.fmt")),
+              QStringLiteral("signedcontent,drawingname,inceptpages"));
+    const QStringList paragraphs = WordProcessor::paragraphTexts(w->instructionDocument());
+    ASSERT_EQ(paragraphs.size(), 5);
+    EXPECT_EQ(paragraphs[4], QStringLiteral("  [签发内容]  [图纸名称]  [每套张数]"));
+}
+
 TEST_F(WordChooserTest, TheWatchFollowsTheEditorThenHandsOverBehindThePassword)
 {
     WriteUserInfo(QStringLiteral("Default"), QStringLiteral("Modify"), EncodePassword(QStringLiteral("secret")));
@@ -191,6 +215,37 @@ TEST_F(WordChooserTest, TheWatchFollowsTheEditorThenHandsOverBehindThePassword)
     EXPECT_TRUE(Windows::isLoaded(QStringLiteral("frmOptions")));
     clock.advance(10000);
     EXPECT_EQ(dialogs.shown.size(), 1);
+}
+
+TEST_F(WordChooserTest, TheEditorOpensANewDocumentAndNothingTheClerkSavedIsDeleted)
+{
+    QDir().mkpath(userFolder() + QStringLiteral("/Template"));
+    QDir(userFolder() + QStringLiteral("/template")).removeRecursively();
+    frmSelectObject_word* w = open();
+    w->optSource[0]->setChecked(true);
+    w->cmdOK_Click();
+    ASSERT_EQ(office.editorSaveFolders.size(), 1);
+    EXPECT_EQ(office.editorSaveFolders[0], userFolder() + QStringLiteral("/Template"));
+    const QString document = w->instructionDocument();
+    ASSERT_TRUE(QFileInfo::exists(document));
+    const QString folder = QFileInfo(document).absolutePath();
+
+    // The clerk saves a template beside the instructions, and one in the template folder.
+    const QString besides = folder + QStringLiteral("/我的模板.docx");
+    const QString inTemplates = userFolder() + QStringLiteral("/Template/我的模板.docx");
+    for (const QString& path : {besides, inTemplates}) {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("clerk's work");
+    }
+    *office.editorRunning = false;
+    clock.advance(2000);
+    ASSERT_FALSE(chooserOpen());
+    EXPECT_FALSE(QFileInfo::exists(document));
+    EXPECT_TRUE(QFileInfo::exists(besides));
+    EXPECT_TRUE(QFileInfo::exists(inTemplates));
+    QFile::remove(besides);
+    QDir().rmdir(folder);
 }
 
 TEST_F(WordChooserTest, OkWithoutAKindIsRefusedAndCancelEndsTheWatchSilently)

@@ -11,6 +11,8 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
+#include <QProcessEnvironment>
+#include <QTemporaryDir>
 #include <QThread>
 #include <QUrl>
 
@@ -154,13 +156,14 @@ TEST_F(OfficeTest, TheEditorIsFollowedByTheProcessWeStartedWithItsOwnProfile)
 
     // Beside a conversion-only suite (no window system module) the editor is refused.
     QString error;
-    EXPECT_EQ(Office::startEditor(home() + QStringLiteral("/a.docx"), &error), nullptr);
+    EXPECT_EQ(Office::startEditor(home() + QStringLiteral("/a.docx"), home(), &error), nullptr);
     EXPECT_TRUE(error.contains(QStringLiteral("没有编辑窗口"))) << error.toStdString();
     QFile(home() + QStringLiteral("/libvclplug_gen.so")).open(QIODevice::WriteOnly);
 
     error.clear();
     const QString document = home() + QStringLiteral("/说明 文档.docx");
-    std::unique_ptr<Office::Editor> editor = Office::startEditor(document, &error);
+    const QString saveFolder = home() + QStringLiteral("/模板 & 文档");
+    std::unique_ptr<Office::Editor> editor = Office::startEditor(document, saveFolder, &error);
     ASSERT_NE(editor, nullptr) << error.toStdString();
     EXPECT_TRUE(editor->isRunning());
     QElapsedTimer timer;
@@ -173,10 +176,21 @@ TEST_F(OfficeTest, TheEditorIsFollowedByTheProcessWeStartedWithItsOwnProfile)
     ASSERT_FALSE(given.isEmpty());
     EXPECT_TRUE(given.first().startsWith(QStringLiteral("-env:UserInstallation=file:///")));
     EXPECT_NE(given.first(), QStringLiteral("-env:UserInstallation=") + QUrl::fromLocalFile(Office::conversionProfile()).toString());
-    EXPECT_EQ(given.last(), document);
+    // The document is the template of a new, untitled one, named by an ASCII file URL that the
+    // suite reads under any locale.
+    ASSERT_GE(given.size(), 2);
+    EXPECT_EQ(given.at(given.size() - 2), QStringLiteral("-n"));
+    EXPECT_EQ(QUrl(given.last()).toLocalFile(), document);
+    for (const QChar c : given.last())
+        EXPECT_LT(c.unicode(), 0x80) << given.last().toStdString();
     EXPECT_TRUE(given.contains(QStringLiteral("--writer")));
     const QString profile = QUrl(given.first().mid(QStringLiteral("-env:UserInstallation=").size())).toLocalFile();
-    EXPECT_TRUE(QFileInfo::exists(profile + QStringLiteral("/user/registrymodifications.xcu")));
+    QFile settings(profile + QStringLiteral("/user/registrymodifications.xcu"));
+    ASSERT_TRUE(settings.open(QIODevice::ReadOnly));
+    // Its file dialogs start in the folder the clerk is asked to save the template in.
+    EXPECT_TRUE(settings.readAll().contains("<prop oor:name=\"Work\" oor:op=\"fuse\"><value>" +
+                                            Office::documentArgument(saveFolder).toHtmlEscaped().toUtf8() + "</value>"));
+    settings.close();
 
     QFile(closeFile).open(QIODevice::WriteOnly);
     timer.restart();
@@ -186,4 +200,43 @@ TEST_F(OfficeTest, TheEditorIsFollowedByTheProcessWeStartedWithItsOwnProfile)
     editor.reset();
     // The editing run's own profile goes with it.
     EXPECT_FALSE(QFileInfo::exists(profile));
+}
+
+// Under C.UTF-8 the suite would take its menu language from the environment and rewrite the
+// profile; the editor's profile keeps it Chinese, and the document's name reaches it readable
+// whatever the locale.
+TEST_F(OfficeTest, TheEditorsProfileKeepsChineseMenusAndItsDocumentIsReadUnderAPlainLocale)
+{
+    const QString exe = Office::program();
+    ASSERT_FALSE(exe.isEmpty()) << "the office suite is not installed (scripts/setup.sh installs it)";
+    QTemporaryDir profile(QDir::tempPath() + QStringLiteral("/lk-editor-test-XXXXXX"));
+    ASSERT_TRUE(Office::writeProfileSettings(profile.path(), home()));
+    const QString folder = home() + QStringLiteral("/说明文档");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString document = folder + QStringLiteral("/模板编辑.docx");
+    ASSERT_TRUE(QFile::copy(home() + QStringLiteral("/sample template/kd_in.docx"), document));
+
+    for (const char* locale : {"C.UTF-8", "C"}) {
+        QProcess suite;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        for (const char* name : {"LC_ALL", "LANG", "LANGUAGE", "LC_CTYPE", "LC_MESSAGES"})
+            env.remove(QLatin1String(name));
+        env.insert(QStringLiteral("LC_ALL"), QLatin1String(locale));
+        env.insert(QStringLiteral("LANG"), QLatin1String(locale));
+        suite.setProcessEnvironment(env);
+        suite.setProcessChannelMode(QProcess::MergedChannels);
+        const QString out = home() + QStringLiteral("/out-") + QLatin1String(locale);
+        QStringList args = Office::conversionArguments(profile.path(), QStringLiteral("pdf"), out, QString());
+        args.last() = Office::documentArgument(document);
+        suite.start(exe, args);
+        ASSERT_TRUE(suite.waitForFinished(180000)) << locale;
+        EXPECT_TRUE(QFileInfo(out + QStringLiteral("/模板编辑.pdf")).size() > 0)
+            << locale << ": " << suite.readAll().toStdString();
+
+        QFile settings(profile.path() + QStringLiteral("/user/registrymodifications.xcu"));
+        ASSERT_TRUE(settings.open(QIODevice::ReadOnly));
+        const QByteArray xcu = settings.readAll();
+        EXPECT_TRUE(xcu.contains("<prop oor:name=\"ooLocale\" oor:op=\"fuse\"><value>zh-CN</value>")) << locale;
+        EXPECT_TRUE(xcu.contains("<prop oor:name=\"UILocale\" oor:op=\"fuse\"><value>zh-CN</value>")) << locale;
+    }
 }

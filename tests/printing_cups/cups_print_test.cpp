@@ -14,11 +14,15 @@
 #include "shell/Windows.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
+#include <QHash>
 #include <QLockFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSet>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -153,11 +157,15 @@ QString outputFolder()
     return QString::fromLocal8Bit(pw ? pw->pw_dir : "/root") + QStringLiteral("/PDF");
 }
 
-QSet<QString> pdfsNow()
+// The PDF files in the queue's output folder, each with what tells a rewritten file from the one
+// that was there before under the same name.
+using PdfFiles = QHash<QString, QString>;
+PdfFiles pdfsNow()
 {
-    QSet<QString> files;
-    for (const QString& f : QDir(outputFolder()).entryList({QStringLiteral("*.pdf")}, QDir::Files))
-        files.insert(outputFolder() + u'/' + f);
+    PdfFiles files;
+    for (const QFileInfo& f : QDir(outputFolder()).entryInfoList({QStringLiteral("*.pdf")}, QDir::Files))
+        files.insert(f.absoluteFilePath(),
+                     QStringLiteral("%1/%2").arg(f.size()).arg(f.lastModified().toMSecsSinceEpoch()));
     return files;
 }
 
@@ -192,40 +200,47 @@ protected:
         Office::setBackend(nullptr);
         dialogs.printerAnswer(true);
         openDatabase();
-        // The PDF queue writes every test program's jobs into one folder: test programs that run
-        // at the same time take turns, so each one sees only its own PDFs.
+        // The PDF queue writes every program's jobs into one folder.
         m_turn.setStaleLockTime(0);
         ASSERT_TRUE(m_turn.lock());
-        m_before = pdfsNow();
+        m_known = pdfsNow();
     }
     void TearDown() override
     {
-        for (const QString& f : pdfsNow() - m_before)
+        for (const QString& f : m_ours)
             QFile::remove(f);
         m_turn.unlock();
         AppFixture::TearDown();
     }
 
-    // Waits for the queue to write the next PDF and gives its text.
-    QString nextPdfText()
+    // Waits for the queue to write this test's next PDF, told apart by a text it holds, and gives
+    // its text. Files that were there before, also under the same name, and PDFs that other
+    // programs print meanwhile are passed over (and left alone).
+    QString nextPdfText(const QString& marker)
     {
         QElapsedTimer t;
         t.start();
-        QSet<QString> fresh;
         while (t.elapsed() < 90000) {
-            fresh = pdfsNow() - m_before - m_seen;
-            // The queue writes the file, then the job ends: wait until it is complete.
-            if (!fresh.isEmpty() && run(QStringLiteral("lpstat"), {QStringLiteral("-o")}).trimmed().isEmpty())
-                break;
+            // The queue writes the file, then the job ends: look once this server's queue is empty.
+            if (run(QStringLiteral("lpstat"), {QStringLiteral("-o")}).trimmed().isEmpty()) {
+                const PdfFiles now = pdfsNow();
+                for (auto it = now.begin(); it != now.end(); ++it) {
+                    if (m_known.value(it.key()) == it.value())
+                        continue;
+                    m_known.insert(it.key(), it.value());
+                    const QString text = run(QStringLiteral("pdftotext"), {it.key(), QStringLiteral("-")});
+                    if (!text.contains(marker))
+                        continue;
+                    m_ours.insert(it.key());
+                    m_lastPdf = it.key();
+                    EXPECT_EQ(FakePrinter::pdfPageCount(it.key()), 1);
+                    return text;
+                }
+            }
             QCoreApplication::processEvents();
             QThread::msleep(200);
         }
-        if (fresh.isEmpty())
-            return QStringLiteral("<no PDF came out>");
-        const QString pdf = *fresh.begin();
-        m_seen.insert(pdf);
-        EXPECT_EQ(FakePrinter::pdfPageCount(pdf), 1);
-        return run(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")});
+        return QStringLiteral("<no PDF holding ") + marker + QStringLiteral(" came out>");
     }
 
     template <typename Report>
@@ -238,9 +253,12 @@ protected:
         Windows::unload(QLatin1String(name));
     }
 
+    // Test programs that run at the same time take turns, so that one never rewrites a file of
+    // the same name that another is about to read.
     QLockFile m_turn{QDir::tempPath() + QStringLiteral("/lk-cups-output.lock")};
-    QSet<QString> m_before;
-    QSet<QString> m_seen;
+    PdfFiles m_known;     // the files looked at, as they were then
+    QSet<QString> m_ours;  // the files that held this test's output
+    QString m_lastPdf;
 };
 
 TEST_F(CupsPrintTest, ReportLayoutsPrintThroughThePrintServer)
@@ -249,20 +267,20 @@ TEST_F(CupsPrintTest, ReportLayoutsPrintThroughThePrintServer)
                                                   {QStringLiteral("filename"), QStringLiteral("Handling label record")},
                                                   {QStringLiteral("inceptdate"), QStringLiteral("2004-08-28 00:00:00")}}});
     printReport<rptInceptDispose_1>("rptInceptDispose_1");
-    const QString label = nextPdfText();
+    const QString label = nextPdfText(QStringLiteral("LBL-2004-0417"));
     EXPECT_TRUE(label.contains(QStringLiteral("LBL-2004-0417"))) << label.toStdString();
 
     insertRows(QStringLiteral("labelofoutfile"), {{{QStringLiteral("issueno"), QStringLiteral("OUT-2004-0815")},
                                                    {QStringLiteral("filename"), QStringLiteral("Transfer sheet record")}}});
     printReport<rptIssueDispose_2>("rptIssueDispose_2");
-    const QString sheet = nextPdfText();
+    const QString sheet = nextPdfText(QStringLiteral("OUT-2004-0815"));
     EXPECT_TRUE(sheet.contains(QStringLiteral("OUT-2004-0815"))) << sheet.toStdString();
 
     insertRows(QStringLiteral("labelofdrawing"), {{{QStringLiteral("RequisitionNo"), QStringLiteral("TZ-2004-0999")},
                                                    {QStringLiteral("drawingname"), QStringLiteral("Pump house plan")},
                                                    {QStringLiteral("drawingno"), QStringLiteral("JS-07")}}});
     printReport<rptInceptDrawing_2>("rptInceptDrawing_2");
-    const QString notice = nextPdfText();
+    const QString notice = nextPdfText(QStringLiteral("TZ-2004-0999"));
     EXPECT_TRUE(notice.contains(QStringLiteral("TZ-2004-0999"))) << notice.toStdString();
 }
 
@@ -274,7 +292,51 @@ TEST_F(CupsPrintTest, ADocumentTemplatePrintsThroughThePrintServer)
     modPrint2doc::PrintRecordToWord(QStringLiteral("filetype,inceptno,filename"),
                                     home() + QStringLiteral("/sample template/kd_in.docx"), QStringLiteral("labelofinfile"), false);
     EXPECT_TRUE(dialogs.shown.isEmpty()) << dialogs.lastText().toStdString();
-    const QString text = nextPdfText();
+    const QString text = nextPdfText(QStringLiteral("DOC-2004-0321"));
     EXPECT_TRUE(text.contains(QStringLiteral("DOC-2004-0321"))) << text.toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("关于年度总结的通知"))) << text.toStdString();
+}
+
+// The daemon numbers its jobs from 1 again and names its output after the job: a file that an
+// earlier print left under that name, and a PDF that another program prints meanwhile, never
+// hide this test's own output.
+TEST_F(CupsPrintTest, ItsOwnOutputIsFoundWhateverTheOutputFolderHolds)
+{
+    const auto print = [this](const QString& number) {
+        Db::exec(DbConnection(), QStringLiteral("DELETE FROM labelofinfile"));
+        insertRows(QStringLiteral("labelofinfile"), {{{QStringLiteral("inceptno"), number},
+                                                      {QStringLiteral("filename"), QStringLiteral("Folder check record")}}});
+        modPrint2doc::PrintRecordToWord(QStringLiteral("inceptno,filename"), home() + QStringLiteral("/sample template/kd_in.docx"),
+                                        QStringLiteral("labelofinfile"), false);
+        EXPECT_TRUE(dialogs.shown.isEmpty()) << dialogs.lastText().toStdString();
+        return nextPdfText(number);
+    };
+    const QString first = print(QStringLiteral("FIRST-0001"));
+    ASSERT_TRUE(first.contains(QStringLiteral("FIRST-0001"))) << first.toStdString();
+    const QString own = m_lastPdf;
+    const QString firstCopy = home() + QStringLiteral("/first.pdf");
+    ASSERT_TRUE(QFile::copy(own, firstCopy));
+
+    // A new run finds stale files under the names its jobs get (the queue numbers its output
+    // after the daemon's job number)...
+    QStringList staleNames{own};
+    static const QRegularExpression job(QStringLiteral("job_(\\d+)"));
+    if (const QRegularExpressionMatch m = job.match(own); m.hasMatch())
+        staleNames << QString(own).replace(m.capturedStart(1), m.capturedLength(1), QString::number(m.captured(1).toInt() + 1));
+    for (const QString& name : staleNames) {
+        QFile stale(name);
+        ASSERT_TRUE(stale.open(QIODevice::WriteOnly));
+        stale.write("%PDF-1.4 left behind by an earlier print\n");
+        stale.close();
+        m_ours.insert(name);  // removed at the end
+    }
+    m_known = pdfsNow();
+    // ...and another program's PDF comes out while its own job prints.
+    const QString other = outputFolder() + QStringLiteral("/other-program-%1.pdf").arg(QCoreApplication::applicationPid());
+    ASSERT_TRUE(QFile::copy(firstCopy, other));
+
+    const QString second = print(QStringLiteral("SECOND-0002"));
+    EXPECT_TRUE(second.contains(QStringLiteral("SECOND-0002"))) << second.toStdString();
+    EXPECT_TRUE(QFileInfo::exists(other));
+    QFile::remove(other);
 }

@@ -55,9 +55,11 @@ bool FakeOffice::convert(const QString& input, const QString& format, const QStr
     return true;
 }
 
-std::unique_ptr<Office::Editor> FakeOffice::startEditor(const QString& document, QString* error)
+std::unique_ptr<Office::Editor> FakeOffice::startEditor(const QString& document, const QString& saveFolder,
+                                                        QString* error)
 {
     editorDocuments << document;
+    editorSaveFolders << saveFolder;
     if (!editorError.isEmpty()) {
         *error = editorError;
         return nullptr;

@@ -30,13 +30,15 @@ public:
     QString docxResult;               // what a conversion to "docx" gives (a copy of this file)
 
     QStringList editorDocuments;      // the documents opened in the editor
+    QStringList editorSaveFolders;    // where each editor's save dialog starts
     QString editorError;              // non-empty: the editor does not start
     // Whether the last editor started still runs.
     std::shared_ptr<bool> editorRunning = std::make_shared<bool>(false);
 
     bool convert(const QString& input, const QString& format, const QString& outDir, QString* output,
                  QString* error) override;
-    std::unique_ptr<Office::Editor> startEditor(const QString& document, QString* error) override;
+    std::unique_ptr<Office::Editor> startEditor(const QString& document, const QString& saveFolder,
+                                                QString* error) override;
 
 private:
     QTemporaryDir m_dir;

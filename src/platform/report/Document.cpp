@@ -7,6 +7,7 @@
 #include <QPagedPaintDevice>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QPrinter>
 #include <QRegularExpression>
 #include <QSaveFile>
 #include <QTextLayout>
@@ -376,6 +377,9 @@ bool Document::print(QPagedPaintDevice& device, Printer::Error* error) const
     if (paper.isValid() && !paper.isEquivalentTo(m_paper))
         return Document(m_layout, m_rows, paper).print(device, error);
 
+    // A printer's job is named after the layout it prints.
+    if (auto* printer = dynamic_cast<QPrinter*>(&device); printer && printer->docName().isEmpty())
+        printer->setDocName(m_layout.name);
     const QPageLayout wanted = pageLayout();
     device.setPageLayout(wanted);  // a printer may keep wider margins of its own: offset below
     QPainter painter;

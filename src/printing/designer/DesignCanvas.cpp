@@ -39,18 +39,36 @@ DesignRuler::DesignRuler(QWidget* parent, const QString& name, Qt::Orientation o
     setAutoFillBackground(true);
 }
 
+QFont DesignRuler::numberFont() const
+{
+    QFont f = font();
+    f.setPointSize(9);
+    return f;
+}
+
+int DesignRuler::numberX(int i) const
+{
+    return px(i * 567.0 * ZoomFactor - 5 * i);
+}
+
+int DesignRuler::lengthNeeded() const
+{
+    if (m_orientation != Qt::Horizontal)
+        return 0;
+    return numberX(m_count) + QFontMetrics(numberFont()).horizontalAdvance(u' ' + QString::number(m_count)) + 2;
+}
+
 void DesignRuler::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
     p.setPen(kRulerBlue);
     const double cm = 567.0 * ZoomFactor;
     if (m_orientation == Qt::Horizontal) {
-        QFont f = font();
-        f.setPointSize(9);
+        const QFont f = numberFont();
         p.setFont(f);
         const QFontMetrics fm(f);
         for (int i = 0; i <= m_count; ++i) {
-            p.drawText(QPointF(px(i * cm - 5 * i), px(15) + fm.ascent()), u' ' + QString::number(i));
+            p.drawText(QPointF(numberX(i), px(15) + fm.ascent()), u' ' + QString::number(i));
             p.drawText(QPointF(px((i + 0.5) * cm), height() - px(20)), QStringLiteral("|"));
         }
     } else {
@@ -147,7 +165,8 @@ void DesignCanvas::placeRulersAndPaper()
     const QPoint at(px(m_paperTwips.x()), px(m_paperTwips.y()));
     picPaper->move(at);
     const int ruler = px(kRulerTwips);
-    picTopRuler->setGeometry(at.x(), 0, picPaper->width(), ruler);
+    // The top ruler reaches past the paper's right edge as far as its last number needs.
+    picTopRuler->setGeometry(at.x(), 0, std::max(picPaper->width(), picTopRuler->lengthNeeded()), ruler);
     picLeftRuler->setGeometry(px(20), at.y(), ruler, picPaper->height());
     picTopCross->setGeometry(px(20), 0, px(400), ruler);
     picLeftCross->setGeometry(px(20), 0, ruler, px(400));

@@ -16,11 +16,16 @@ public:
     DesignRuler(QWidget* parent, const QString& name, Qt::Orientation orientation, int count);
     Qt::Orientation orientation() const { return m_orientation; }
     int count() const { return m_count; }
+    // How long the ruler must be for its last number to show whole (horizontal ruler).
+    int lengthNeeded() const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    QFont numberFont() const;
+    int numberX(int i) const;  // where the text of number i starts
+
     Qt::Orientation m_orientation;
     int m_count;
 };

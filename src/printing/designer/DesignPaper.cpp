@@ -4,6 +4,7 @@
 #include "platform/report/Logo.h"
 #include "printing/designer/DesignerState.h"
 
+#include <QApplication>
 #include <QFontMetricsF>
 #include <QMouseEvent>
 #include <QPainter>
@@ -380,19 +381,26 @@ bool DesignPaper::labelEvent(DesignLabel* label, QEvent* event)
         label->setTwips(label->twips().translated(delta));
     };
     if (label == img) {
-        // The picture is dragged and dropped: its top-left corner lands at the drop point.
+        // The picture is dragged and dropped: its top-left corner lands at the drop point. A
+        // click or a double-click is no drag and leaves it where it is.
         if (type == QEvent::MouseButtonRelease) {
             if (e->button() == Qt::RightButton) {
                 Q_EMIT propertyRequested(kind, index, true);
-            } else if (m_dragging) {
+            } else if (m_dragging && m_pictureDragged) {
                 const QPointF drop = label->mapToParent(e->position());
                 QRectF r = label->twips();
                 r.moveTopLeft(toTwips(drop));
                 label->setTwips(r);
             }
             m_dragging = false;
+            m_pictureDragged = false;
         } else if (type == QEvent::MouseButtonPress) {
             m_dragging = e->button() == Qt::LeftButton;
+            m_pictureDragged = false;
+            m_labelPress = e->position();
+        } else if (type == QEvent::MouseMove && m_dragging && (e->buttons() & Qt::LeftButton) &&
+                   (e->position() - m_labelPress).manhattanLength() >= QApplication::startDragDistance()) {
+            m_pictureDragged = true;
         }
         return true;
     }

@@ -113,6 +113,7 @@ private:
     QImage m_drawing;
     QPointF m_labelPress;
     bool m_dragging = false;
+    bool m_pictureDragged = false;  // the picture's press has moved beyond a click
 };
 
 }  // namespace modPrint

@@ -110,6 +110,10 @@ QString numberText(double value)
 
 QString colourText(const QColor& colour)
 {
+    // Black is the labels' default colour, which the file format writes as the window-text
+    // system colour.
+    if (colour.rgb() == QColor(Qt::black).rgb())
+        return QString::number(kWindowTextColour);
     const qint32 v = colour.red() | (colour.green() << 8) | (colour.blue() << 16);
     return QString::number(v);
 }

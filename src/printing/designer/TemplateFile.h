@@ -64,6 +64,8 @@ struct DesignTemplate {
 // Numbers as stored: at most seven significant digits, "." as separator.
 QString numberText(double value);
 // Colours as stored: 0x00BBGGRR as signed decimal; system colours (negative) read as black.
+// Black, the labels' default, is written as the window-text system colour.
+inline constexpr qint32 kWindowTextColour = -2147483640;
 QString colourText(const QColor& colour);
 QColor colourFromText(const QString& text, const QColor& fallback);
 

@@ -44,6 +44,9 @@ frmPAbout::frmPAbout()
     lblTitle = makeLabel(this, QStringLiteral("lblTitle"), QStringLiteral("关于打印设计器"), Twips::rect(0, 15, 5655, 255));
     lblTitle->setAlignment(Qt::AlignCenter);
     lblTitle->setStyleSheet(QStringLiteral("color: rgb(0,0,255); background: rgb(192,192,192);"));
+    // The title covers the rows of colons only where it stands, so they show on either side.
+    const int titleWidth = lblTitle->fontMetrics().horizontalAdvance(lblTitle->text()) + lblTitle->fontMetrics().height();
+    lblTitle->setGeometry((width() - titleWidth) / 2, lblTitle->y(), titleWidth, lblTitle->height());
     auto* line = new QFrame(this);
     line->setObjectName(QStringLiteral("Line1"));
     line->setFrameShape(QFrame::HLine);

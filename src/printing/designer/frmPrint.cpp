@@ -14,6 +14,7 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QFileInfo>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -221,9 +222,9 @@ void frmPrint::buildMenus()
     M_Template = menuBar->addMenu(QStringLiteral("模板"));
     M_Template->setObjectName(QStringLiteral("M_Template"));
     item(M_Template, &M_Temp_New, "M_Temp_New", QStringLiteral("新建模板"), QKeySequence(QStringLiteral("Ctrl+N")));
-    M_Template->addSeparator();
     item(M_Template, &M_Temp_Open, "M_Temp_Open", QStringLiteral("打开模板文件"), QKeySequence(QStringLiteral("Ctrl+O")));
     M_Temp_Open->setEnabled(false);
+    M_Template->addSeparator();
     item(M_Template, &M_Temp_Save, "M_Temp_Save", QStringLiteral("保存模板"), QKeySequence(QStringLiteral("Ctrl+S")));
     M_Template->addSeparator();
     item(M_Template, &M_Temp_Exit, "M_Temp_Exit", QStringLiteral("退出"), QKeySequence(QStringLiteral("Ctrl+Q")));
@@ -626,6 +627,8 @@ void frmPrint::cmdPrint_Click()
         Dialogs::msgBox(Report::noPrinterText(), Dialogs::Style::Exclamation, QStringLiteral("打印错误"), this);
         return;
     }
+    // The job is named after the template it prints, as document-template jobs are.
+    m_printer->setDocName(QFileInfo(TemplateFile).completeBaseName());
     modGeneral::SetStatusText(2, QStringLiteral("正在打印……"));
     const bool printed = printSheet(*m_printer, picPaper->sheet(), &error);
     modGeneral::SetStatusText(2, QString());

@@ -14,6 +14,7 @@
 
 #include <QCloseEvent>
 #include <QDir>
+#include <QFile>
 #include <QGroupBox>
 #include <QLabel>
 #include <QListWidget>
@@ -21,6 +22,7 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTemporaryDir>
 
 using namespace modGeneral;
 
@@ -30,6 +32,10 @@ const QString kName = QStringLiteral("frmSelectObject_word");
 const Windows::Registrar registrar(kName, Windows::Kind::Child, [] { return new frmSelectObject_word; });
 
 constexpr int kWatchInterval = 2000;
+// What a list entry carries besides its caption: the column it stands for (two columns may
+// share one caption), and where it stood in the list of all fields.
+constexpr int kColumnRole = Qt::UserRole;
+constexpr int kPositionRole = Qt::UserRole + 1;
 
 struct Kind {
     const char* table;
@@ -122,6 +128,17 @@ frmSelectObject_word::~frmSelectObject_word()
     Form_Unload();
 }
 
+// The editor opened a new document based on the instruction document, so the clerk's save never
+// lands on it. Only the file we wrote is removed; the folder goes only when nothing else is in it.
+void frmSelectObject_word::dropInstructionDocument()
+{
+    if (m_folder.isEmpty())
+        return;
+    QFile::remove(m_document);
+    QDir().rmdir(m_folder);
+    m_folder.clear();
+}
+
 void frmSelectObject_word::Form_Load()
 {
     FrameAndCenterChildForm(this, Qt::FramelessWindowHint);
@@ -140,6 +157,7 @@ void frmSelectObject_word::Form_Unload()
         return;
     m_unloaded = true;
     Timer1->setEnabled(false);
+    dropInstructionDocument();
     SetStatusText(2, QString());
 }
 
@@ -189,7 +207,8 @@ void frmSelectObject_word::optSource_Click(int index)
         const QString lower = column.toLower();
         if (column.isEmpty() || lower == QLatin1String("firsttypeindex") || lower == QLatin1String("secondtypeindex"))
             continue;
-        lstAllField->addItem(modPrint::FieldCaptionOf(column));
+        auto* item = new QListWidgetItem(modPrint::FieldCaptionOf(column), lstAllField);
+        item->setData(kColumnRole, column);
     }
     setMoveButtons(true);
 }
@@ -198,12 +217,11 @@ void frmSelectObject_word::cmdAdd_Click(int index)
 {
     auto moveAll = [](QListWidget* from, QListWidget* to) {
         to->clear();
-        for (int i = 0; i < from->count(); ++i) {
-            auto* item = new QListWidgetItem(from->item(i)->text());
-            item->setData(Qt::UserRole, 0);
+        while (from->count() > 0) {
+            QListWidgetItem* item = from->takeItem(0);
+            item->setData(kPositionRole, 0);
             to->addItem(item);
         }
-        from->clear();
     };
     switch (index) {
     case 0:
@@ -217,17 +235,16 @@ void frmSelectObject_word::cmdAdd_Click(int index)
     case 2:
         if (QListWidgetItem* item = lstAllField->selectedItems().value(0)) {
             const int position = lstAllField->row(item);
-            auto* moved = new QListWidgetItem(item->text());
-            moved->setData(Qt::UserRole, position);
-            lstSelectField->addItem(moved);
-            delete lstAllField->takeItem(position);
+            lstAllField->takeItem(position);
+            item->setData(kPositionRole, position);
+            lstSelectField->addItem(item);
         }
         break;
     case 3:
         if (QListWidgetItem* item = lstSelectField->selectedItems().value(0)) {
-            const int position = std::min(item->data(Qt::UserRole).toInt(), lstAllField->count());
-            lstAllField->insertItem(position, item->text());
-            delete lstSelectField->takeItem(lstSelectField->row(item));
+            const int position = std::min(item->data(kPositionRole).toInt(), lstAllField->count());
+            lstSelectField->takeItem(lstSelectField->row(item));
+            lstAllField->insertItem(position, item);
         }
         break;
     default:
@@ -271,24 +288,31 @@ void frmSelectObject_word::cmdOK_Click()
     QStringList names;
     for (int i = 0; i < lstSelectField->count(); ++i) {
         captions << lstSelectField->item(i)->text();
-        names << modPrint::FieldNameOf(captions.last());
+        names << lstSelectField->item(i)->data(kColumnRole).toString();
     }
     Dialogs::msgBox(QStringLiteral("Ledgerkeeper将打开一个新的 word 文档，") + QString(4, u' ') + QStringLiteral("\r\n") +
                         QStringLiteral("请按照文档中的提示进行操作。"),
                     Dialogs::Style::Information, QStringLiteral("重要提示"), this);
 
-    // The new document lives in a private folder for as long as this window watches the editor.
+    // The instruction document lives in a private folder for as long as this window watches the
+    // editor; its name is plain ASCII, and the editor opens a new document based on it.
     m_editor.reset();
-    m_folder = std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/lk-template-XXXXXX"));
-    m_document = Paths::join(m_folder->path(), QStringLiteral("Ledgerkeeper模板编辑.docx"));
+    dropInstructionDocument();
+    QTemporaryDir folder(QDir::tempPath() + QStringLiteral("/lk-template-XXXXXX"));
+    folder.setAutoRemove(false);
+    if (folder.isValid()) {
+        m_folder = folder.path();
+        m_document = Paths::join(m_folder, QStringLiteral("template-instructions.docx"));
+    }
     QString error;
-    const bool written = m_folder->isValid() &&
+    const bool written = folder.isValid() &&
                          WordProcessor::writeDocx(m_document, WordInstructions::paragraphs(
                                                                   QString::fromLatin1(kKinds[kind].file), UserFolder, captions),
                                                   &error);
     WriteWordFieldsFile(names.join(u','));
     if (written)
-        m_editor = Office::startEditor(m_document, &error);
+        m_editor = Office::startEditor(
+            m_document, Paths::findCaseInsensitive(Paths::join(UserFolder, QStringLiteral("Template"))), &error);
     // An editor that did not start is reported; the watch then ends at its first tick.
     if (!m_editor)
         Dialogs::msgBox(error.isEmpty() ? QStringLiteral("无法打开模板编辑文档。") : error, Dialogs::Style::Exclamation,

@@ -7,7 +7,6 @@
 #include "platform/Clock.h"
 #include "platform/Office.h"
 
-#include <QTemporaryDir>
 #include <QWidget>
 
 #include <array>
@@ -63,7 +62,9 @@ private:
     int chosenKind() const;
 
     int m_kind = -1;  // the kind of the last OK
-    std::unique_ptr<QTemporaryDir> m_folder;
+    void dropInstructionDocument();
+
+    QString m_folder;  // the private folder of the instruction document
     QString m_document;
     std::unique_ptr<Office::Editor> m_editor;
     QPoint m_dragOffset;
