@@ -1,5 +1,6 @@
 #include "platform/Office.h"
 
+#include "platform/Files.h"
 #include "platform/Paths.h"
 
 #include <QDir>
@@ -7,7 +8,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
-#include <QSaveFile>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -273,11 +273,7 @@ bool writeProfileSettings(const QString& profileFolder)
     xcu += item("/org.openoffice.Office.Jobs/Jobs/org.openoffice.Office.Jobs:Job['UpdateCheck']/Arguments",
                 "AutoCheckEnabled", "false");
     xcu += "</oor:items>\n";
-    QSaveFile file(profileFolder + QStringLiteral("/user/registrymodifications.xcu"));
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    file.write(xcu);
-    return file.commit();
+    return Files::writeAtomically(profileFolder + QStringLiteral("/user/registrymodifications.xcu"), xcu);
 }
 
 QString conversionProfile()
