@@ -1,6 +1,7 @@
 #include "platform/Database.h"
 
 #include "platform/Files.h"
+#include "platform/Log.h"
 
 #include <QFile>
 #include <QHash>
@@ -67,6 +68,7 @@ bool prepareAndRun(QSqlQuery& q, const QString& sql, const QVariantList& params,
 {
     if (!q.prepare(sql)) {
         setError(error, q.lastError());
+        qCWarning(lkDb).noquote() << "statement refused:" << q.lastError().text() << "in" << sql;
         return false;
     }
     for (int i = 0; i < params.size(); ++i)
@@ -74,6 +76,8 @@ bool prepareAndRun(QSqlQuery& q, const QString& sql, const QVariantList& params,
     settleVectorState();
     if (!q.exec()) {
         setError(error, q.lastError());
+        // The statement's text only: bound values may be anything the clerk typed.
+        qCWarning(lkDb).noquote() << "statement failed:" << q.lastError().text() << "in" << sql;
         return false;
     }
     return true;
@@ -157,12 +161,14 @@ bool open(const QString& connectionName, const QString& path, bool readOnly, Err
         db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
     if (!db.open()) {
         setError(error, db.lastError());
+        qCWarning(lkDb).noquote() << "cannot open" << path << ':' << db.lastError().text();
         return false;
     }
     // SQLite opens any file lazily: read the schema now so a damaged file fails here.
     QSqlQuery q(db);
     if (!q.exec(QStringLiteral("SELECT count(*) FROM sqlite_master")) || !q.next()) {
         setError(error, q.lastError());
+        qCWarning(lkDb).noquote() << "not a readable database:" << path << ':' << q.lastError().text();
         q.finish();
         db.close();
         return false;
@@ -258,8 +264,10 @@ Statement::Statement(const QSqlDatabase& db, const QString& sql, Error* error) :
         return;
     }
     m_prepared = m_query.prepare(sql);
-    if (!m_prepared)
+    if (!m_prepared) {
         setError(error, m_query.lastError());
+        qCWarning(lkDb).noquote() << "statement refused:" << m_query.lastError().text() << "in" << sql;
+    }
 }
 
 bool Statement::exec(const QVariantList& params, int* rowsAffected, Error* error)
@@ -273,6 +281,7 @@ bool Statement::exec(const QVariantList& params, int* rowsAffected, Error* error
     settleVectorState();
     if (!m_query.exec()) {
         setError(error, m_query.lastError());
+        qCWarning(lkDb).noquote() << "statement failed:" << m_query.lastError().text() << "in" << m_query.lastQuery();
         return false;
     }
     if (rowsAffected)

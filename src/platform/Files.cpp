@@ -1,5 +1,7 @@
 #include "platform/Files.h"
 
+#include "platform/Log.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -29,6 +31,7 @@ QByteArray native(const QString& path)
 
 void setError(QString* error, const QString& path, int code)
 {
+    qCWarning(lkFiles).noquote() << "writing a file failed at" << path << ':' << std::strerror(code);
     if (error)
         *error = path + QStringLiteral("：") + QString::fromLocal8Bit(std::strerror(code));
 }

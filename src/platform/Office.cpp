@@ -1,6 +1,7 @@
 #include "platform/Office.h"
 
 #include "platform/Files.h"
+#include "platform/Log.h"
 #include "platform/Paths.h"
 
 #include <QDir>
@@ -46,7 +47,8 @@ void killGroup(QProcess& process)
 }
 
 // Runs the program to its end while window events go on; false with a message on failure.
-bool runToEnd(const QString& exe, const QStringList& arguments, int limitMs, QString* error)
+// output receives what the program wrote.
+bool runToEnd(const QString& exe, const QStringList& arguments, int limitMs, QString* error, QByteArray* output)
 {
     QProcess process;
     process.setProcessChannelMode(QProcess::MergedChannels);
@@ -73,6 +75,7 @@ bool runToEnd(const QString& exe, const QStringList& arguments, int limitMs, QSt
         *error = QStringLiteral("文字处理程序在 %1 秒内没有完成文档转换，已中止。").arg(limitMs / 1000);
         return false;
     }
+    *output = process.readAll();
     return true;
 }
 
@@ -138,9 +141,11 @@ public:
         }
         const QString target = Paths::join(outDir, QFileInfo(input).completeBaseName() + u'.' + format);
         QFile::remove(target);
-        if (!runToEnd(exe, conversionArguments(profile, format, outDir, input), g_timeoutMs, error))
+        QByteArray said;
+        if (!runToEnd(exe, conversionArguments(profile, format, outDir, input), g_timeoutMs, error, &said))
             return false;
         if (QFileInfo(target).size() <= 0) {
+            qCWarning(lkOffice).noquote() << exe << "made no" << target << "from" << input << ':' << QString::fromLocal8Bit(said).trimmed();
             *error = QStringLiteral("文字处理程序未能转换文档模板，请检查模板文件是否完好。");
             return false;
         }
@@ -199,12 +204,18 @@ void setBackend(Backend* b)
 
 bool convert(const QString& input, const QString& format, const QString& outDir, QString* output, QString* error)
 {
-    return backend().convert(input, format, outDir, output, error);
+    const bool ok = backend().convert(input, format, outDir, output, error);
+    if (!ok)
+        qCWarning(lkOffice).noquote() << "converting" << input << "to" << format << "failed:" << (error ? *error : QString()) << "office program:" << program();
+    return ok;
 }
 
 std::unique_ptr<Editor> startEditor(const QString& document, QString* error)
 {
-    return backend().startEditor(document, error);
+    std::unique_ptr<Editor> editor = backend().startEditor(document, error);
+    if (!editor)
+        qCWarning(lkOffice).noquote() << "editing" << document << "failed:" << (error ? *error : QString()) << "office program:" << program();
+    return editor;
 }
 
 QString program()

@@ -14,6 +14,7 @@ namespace {
 QString g_programFolder;
 QString g_programFolderOverride;
 QString g_dataRoot;
+QString g_systemSettingsFolder;
 
 QString homeOverride()
 {
@@ -43,8 +44,10 @@ QString dataRoot()
         if (!home.isEmpty()) {
             g_dataRoot = home;
         } else {
+            // An earlier installation kept its records beside the executable: they stay there.
             const QFileInfo program(programFolder());
-            if (program.isWritable()) {
+            if (QFileInfo(findCaseInsensitive(join(program.absoluteFilePath(), QStringLiteral("system/QX200.swz"))))
+                    .isFile()) {
                 g_dataRoot = program.absoluteFilePath();
             } else {
                 g_dataRoot = join(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation),
@@ -125,16 +128,26 @@ QString findCaseInsensitive(const QString& path)
     return built;
 }
 
+QString systemSettingsFolder()
+{
+    return g_systemSettingsFolder.isEmpty() ? QStringLiteral("/etc/ledgerkeeper") : g_systemSettingsFolder;
+}
+
 QString installationSetting(const QString& key, const QString& fallback)
 {
     const QString section = QStringLiteral("Installation");
     const QString name = QStringLiteral("ledgerkeeper.ini");
-    const auto local = Profile::find(findCaseInsensitive(join(dataRoot(), name)), section, key);
-    if (local && !local->isEmpty())
-        return *local;
-    const auto shipped = Profile::find(findCaseInsensitive(join(programFolder(), name)), section, key);
-    if (shipped && !shipped->isEmpty())
-        return *shipped;
+    // The first file that gives the key a value wins. A data root inside the program folder (an
+    // earlier installation) has no file of its own: the program folder's is the shipped one.
+    QStringList folders;
+    if (QFileInfo(dataRoot()) != QFileInfo(programFolder()))
+        folders << dataRoot();
+    folders << systemSettingsFolder() << programFolder();
+    for (const QString& folder : folders) {
+        const auto value = Profile::find(findCaseInsensitive(join(folder, name)), section, key);
+        if (value && !value->isEmpty())
+            return *value;
+    }
     return fallback;
 }
 
@@ -142,6 +155,11 @@ void setProgramFolderForTests(const QString& folder)
 {
     g_programFolderOverride = normalize(folder);
     g_programFolder.clear();
+}
+
+void setSystemSettingsFolderForTests(const QString& folder)
+{
+    g_systemSettingsFolder = normalize(folder);
 }
 
 void resetForTests()

@@ -9,7 +9,9 @@ namespace Paths {
 // (seed file.dat, sample templates, tip.txt, info.mid, media/, help/, ledgerkeeper.ini).
 QString programFolder();
 // Where user folders, system/QX200.swz and kdnotice.ini live: LEDGERKEEPER_HOME when set,
-// else the program folder when writable, else $XDG_DATA_HOME/ledgerkeeper.
+// else the program folder when an earlier installation keeps its user store there, else
+// $XDG_DATA_HOME/ledgerkeeper (~/.local/share/ledgerkeeper), so that records never live in a
+// folder that a rebuild or a reinstall replaces.
 QString dataRoot();
 // The folder that stands where the Windows folder stood: the data root.
 QString windowsFolder();
@@ -25,7 +27,10 @@ QString normalize(const QString& path);
 // spelling wins when it exists.
 QString findCaseInsensitive(const QString& path);
 
-// A value of the installation settings file (program folder, overridden by the data root's copy).
+// The machine's installation settings folder (/etc/ledgerkeeper).
+QString systemSettingsFolder();
+// A value of the installation settings file ledgerkeeper.ini: the program folder's copy,
+// overridden by the one in the machine's settings folder, overridden by the data root's.
 QString installationSetting(const QString& key, const QString& fallback = QString());
 
 // For tests: forget cached folders so that a changed LEDGERKEEPER_HOME takes effect (and the
@@ -33,5 +38,8 @@ QString installationSetting(const QString& key, const QString& fallback = QStrin
 void resetForTests();
 // For tests: the program folder is this folder instead of the executable's.
 void setProgramFolderForTests(const QString& folder);
+// For tests: the machine's settings folder is this folder instead of /etc/ledgerkeeper (kept
+// until set again).
+void setSystemSettingsFolderForTests(const QString& folder);
 
 }  // namespace Paths

@@ -1,5 +1,7 @@
 #include "platform/Printer.h"
 
+#include "platform/Log.h"
+
 #include <QPrinter>
 #include <QPrinterInfo>
 #include <QProcess>
@@ -96,6 +98,8 @@ bool Backend::printFile(const QString& pdf, const QString& title, Error* error)
     }
     if (spool.exitStatus() != QProcess::NormalExit || spool.exitCode() != 0) {
         const QString said = QString::fromLocal8Bit(spool.readAll()).trimmed();
+        qCWarning(lkPrint).noquote() << lp << "-d" << info.printerName() << "ended with" << spool.exitCode() << "for" << pdf
+                                     << ':' << said;
         setError(error, kJobFailed, QStringLiteral("打印机“%1”拒绝了打印作业%2").arg(info.printerName(),
                                                                                  said.isEmpty() ? QString() : u'：' + said));
         return false;
@@ -131,6 +135,9 @@ std::unique_ptr<QPrinter> systemPrinter(Error* error)
 
 void setError(Error* error, int number, const QString& description)
 {
+    // Having no printer is a normal, reported condition; everything else is a fault.
+    if (number != kNoPrinter)
+        qCWarning(lkPrint).noquote() << "printing failed (" << number << "):" << description;
     if (error) {
         error->number = number;
         error->description = description;

@@ -1,10 +1,14 @@
 #include "platform/Shell.h"
 
+#include "platform/Log.h"
+
 #include <QClipboard>
 #include <QDesktopServices>
 #include <QGuiApplication>
+#include <QMimeDatabase>
 #include <QProcess>
 #include <QSqlDatabase>
+#include <QStandardPaths>
 #include <QUrl>
 
 #include <cstdlib>
@@ -17,12 +21,18 @@ class RealShell : public Backend
 public:
     bool openWithDefault(const QString& path) override
     {
-        return QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+        const bool ok = QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+        if (!ok)
+            qCWarning(lkShell).noquote() << "no program opened" << path << "; program for its type:" << defaultHandler(path);
+        return ok;
     }
 
     bool startProgram(const QString& program, const QStringList& arguments) override
     {
-        return QProcess::startDetached(program, arguments);
+        const bool ok = QProcess::startDetached(program, arguments);
+        if (!ok)
+            qCWarning(lkShell).noquote() << "cannot start" << program;
+        return ok;
     }
 
     void endProgram(int exitCode) override { std::exit(exitCode); }
@@ -63,6 +73,24 @@ bool openWithDefault(const QString& path)
 bool startProgram(const QString& program, const QStringList& arguments)
 {
     return backend().startProgram(program, arguments);
+}
+
+QString defaultHandler(const QString& path)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("xdg-open")).isEmpty())
+        return {};
+    const QString query = QStandardPaths::findExecutable(QStringLiteral("xdg-mime"));
+    if (query.isEmpty())
+        return {};
+    const QString type = QMimeDatabase().mimeTypeForFile(path).name();
+    QProcess process;
+    process.start(query, {QStringLiteral("query"), QStringLiteral("default"), type});
+    if (!process.waitForFinished(10000)) {
+        process.kill();
+        process.waitForFinished(1000);
+        return {};
+    }
+    return QString::fromLocal8Bit(process.readAllStandardOutput()).trimmed();
 }
 
 void endProgram(int exitCode)

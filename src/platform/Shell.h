@@ -23,6 +23,9 @@ void setBackend(Backend* backend);  // nullptr restores the real shell
 
 bool openWithDefault(const QString& path);
 bool startProgram(const QString& program, const QStringList& arguments = {});
+// The desktop entry of the program that the desktop's opener (xdg-open) starts for the file at
+// path, by the file's type; empty when there is no opener or no program for that type.
+QString defaultHandler(const QString& path);
 
 // Ends the program at once, skipping the exit steps, but closing every database connection
 // first so the file is left consistent. Under a test backend this returns; callers return

@@ -1,15 +1,19 @@
 #include "shell/Application.h"
 
 #include "platform/Files.h"
+#include "platform/Log.h"
 #include "platform/Paths.h"
 #include "shell/Windows.h"
 
 #include <QApplication>
+#include <QCommandLineParser>
 #include <QIcon>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QLockFile>
+#include <QTimer>
 #include <QTranslator>
+#include <QWidget>
 
 #include <memory>
 
@@ -34,6 +38,47 @@ QString g_lockPath;
 QString lockPath()
 {
     return Paths::join(Paths::dataRoot(), QStringLiteral("ledgerkeeper.lock"));
+}
+
+void nameApplication()
+{
+    QCoreApplication::setApplicationName(QStringLiteral("Ledgerkeeper"));
+    QCoreApplication::setOrganizationName(QStringLiteral("Ledgerkeeper"));
+    QCoreApplication::setApplicationVersion(versionNumber());
+}
+
+// --help and --version answer on the terminal without a window system; every other argument
+// is left to the application object as before.
+void answerOnTerminal(int argc, char** argv)
+{
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("收文、发文与图纸收发登记 (incoming and outgoing documents, drawings)"));
+    const QCommandLineOption help = parser.addHelpOption();
+    const QCommandLineOption version = parser.addVersionOption();
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    parser.setOptionsAfterPositionalArgumentsMode(QCommandLineParser::ParseAsPositionalArguments);
+    parser.parse(arguments);
+    const bool helpAll = parser.isSet(QStringLiteral("help-all"));
+    if (!parser.isSet(help) && !parser.isSet(version) && !helpAll)
+        return;
+    QCoreApplication app(argc, argv);
+    nameApplication();
+    // Each of these ends the process.
+    if (parser.isSet(version))
+        parser.showVersion();
+    if (helpAll)
+        parser.process(app);
+    parser.showHelp();
+}
+
+// The start-up's one line that says the first window is up (the installed-program check reads it).
+void reportLoginWindow()
+{
+    QWidget* login = Windows::find(QStringLiteral("frmLogin"));
+    if (login && login->isVisible())
+        qCInfo(lkApp).noquote() << "login window shown:" << login->windowTitle();
 }
 
 }  // namespace
@@ -100,17 +145,22 @@ void installLook()
 
 int run(int argc, char** argv)
 {
+    answerOnTerminal(argc, argv);
     preferXcbOnWayland();
     QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Ledgerkeeper"));
-    QApplication::setOrganizationName(QStringLiteral("Ledgerkeeper"));
-    QApplication::setApplicationVersion(versionNumber());
+    nameApplication();
+    // Docks and task bars match the windows to the installed desktop entry.
+    QGuiApplication::setDesktopFileName(QStringLiteral("ledgerkeeper"));
+    Log::install();
+    qCInfo(lkApp).noquote() << "version" << versionNumber() << "program folder" << Paths::programFolder() << "data root"
+                            << Paths::dataRoot();
     installLook();
 
     // The login window is the first window; every way out of the start-up ends the program
     // explicitly, the main window's close ends it as the last window.
     if (!Windows::show(QStringLiteral("frmLogin")))
         return 1;
+    QTimer::singleShot(0, &app, &reportLoginWindow);
     const int rc = app.exec();
     releaseSingleInstance();
     return rc;

@@ -3,6 +3,7 @@
 #include "core/Twips.h"
 #include "core/WindowUtils.h"
 #include "core/modGeneral.h"
+#include "platform/Log.h"
 #include "shell/Application.h"
 #include "shell/Windows.h"
 
@@ -36,15 +37,14 @@ QPixmap bannerPicture(const QSize& size)
     QFont title(QStringLiteral("Arial"), 18, QFont::Bold);
     p.setFont(title);
     p.setPen(QColor(0, 0, 128));
-    p.drawText(QRect(14, 6, size.width() / 2, size.height() / 2), Qt::AlignLeft | Qt::AlignVCenter,
-               QStringLiteral("Ledgerkeeper"));
+    // Title and subtitle keep to the upper half: Label3 lies over the lower one.
+    p.drawText(QRect(14, 2, size.width() / 2, 34), Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("Ledgerkeeper"));
     QFont small = p.font();
     small.setPointSize(9);
     small.setBold(false);
     p.setFont(small);
     p.setPen(QColor(64, 64, 96));
-    p.drawText(QRect(16, size.height() / 2, size.width() / 2, size.height() / 2 - 6), Qt::AlignLeft | Qt::AlignTop,
-               QStringLiteral("收文、发文与图纸收发登记"));
+    p.drawText(QRect(16, 36, size.width() / 2, 20), Qt::AlignLeft | Qt::AlignTop, QStringLiteral("收文、发文与图纸收发登记"));
     return pm;
 }
 
@@ -90,6 +90,14 @@ void frmAbout::Form_Load()
     lblVersion->setText(Application::fileDescription() + Application::versionNumber());
     lblDescription->setText(ReadIni(QStringLiteral("login"), QStringLiteral("userco")) + u'\n' +
                             ReadIni(QStringLiteral("login"), QStringLiteral("username")));
+    // Where the details of failures are written, for whoever looks into one. A long path may
+    // break after any "/" (a zero-width space there); the tooltip holds it whole.
+    QString path = Log::filePath();
+    path.replace(u'/', QStringLiteral("/\u200B"));
+    Label3->setText(QStringLiteral("诊断日志：") + path);
+    Label3->setToolTip(Log::filePath());
+    Label3->setWordWrap(true);
+    Label3->setStyleSheet(QStringLiteral("color: rgb(64,64,96);"));
 }
 
 void frmAbout::showEvent(QShowEvent* event)

@@ -1,5 +1,6 @@
 #include "StartupFixture.h"
 
+#include "platform/Log.h"
 #include "shell/frmAbout.h"
 #include "shell/frmTip.h"
 
@@ -37,6 +38,24 @@ TEST_F(AboutTipTest, AboutShowsVersionAndUserAndClosesOnAClick)
     w = dynamic_cast<frmAbout*>(Windows::show(QStringLiteral("frmAbout")));
     QTest::mouseDClick(w->Label3, Qt::LeftButton);
     EXPECT_TRUE(closed(QStringLiteral("frmAbout")));
+}
+
+TEST_F(AboutTipTest, AboutNamesTheLogFileInFull)
+{
+    const QByteArray saved = qgetenv("XDG_STATE_HOME");
+    const bool wasSet = qEnvironmentVariableIsSet("XDG_STATE_HOME");
+    qputenv("XDG_STATE_HOME", "/home/a-clerk-with-a-long-name/.local/state");
+    auto* w = dynamic_cast<frmAbout*>(Windows::show(QStringLiteral("frmAbout")));
+    ASSERT_NE(w, nullptr);
+    const QString path = QStringLiteral("/home/a-clerk-with-a-long-name/.local/state/ledgerkeeper/ledgerkeeper.log");
+    EXPECT_EQ(w->Label3->text().remove(QChar(0x200B)), QStringLiteral("诊断日志：") + path);
+    EXPECT_EQ(w->Label3->toolTip(), path);
+    // The path wraps inside the label instead of running out of it.
+    EXPECT_LE(w->Label3->heightForWidth(w->Label3->width()), w->Label3->height());
+    if (wasSet)
+        qputenv("XDG_STATE_HOME", saved);
+    else
+        qunsetenv("XDG_STATE_HOME");
 }
 
 TEST_F(AboutTipTest, TipsComeFromTheTipFileOneLineEach)

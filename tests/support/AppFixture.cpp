@@ -45,6 +45,8 @@ void AppFixture::SetUp()
     Paths::resetForTests();
     // The fixture's folder is both the program folder (a copy of the built one) and the data root.
     Paths::setProgramFolderForTests(m_home->path());
+    // The machine's own installation settings never reach a test.
+    Paths::setSystemSettingsFolderForTests(m_home->path() + QStringLiteral("/etc-ledgerkeeper"));
     Shell::resetForTests();
     modGeneral::ResetState();
 

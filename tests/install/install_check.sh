@@ -1,0 +1,126 @@
+#!/usr/bin/env bash
+# Checks what `cmake --install` and the DEB package deliver.
+#   install_check.sh staging <cmake> <build folder>
+#     installs into a staging folder (DESTDIR, prefix /usr), validates the desktop entry and the
+#     AppStream metadata, asks the installed launcher for --version and --help without a window
+#     system, and starts the installed program headless in an empty home: the login window has
+#     to come up, its records go to the home's data folder and nothing is written into the
+#     program folder.
+#   install_check.sh deb <cpack> <build folder>
+#     makes the DEB package and checks its dependencies and contents.
+set -euo pipefail
+
+mode=$1
+tool=$2
+build=$3
+source_dir=$(cd "$(dirname "$0")/../.." && pwd)
+work=$(mktemp -d)
+pid=""
+cleanup() {
+  if [ -n "$pid" ]; then
+    kill "$pid" 2>/dev/null || true
+    wait "$pid" 2>/dev/null || true
+  fi
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+fail() {
+  echo "FAIL: $*" >&2
+  exit 1
+}
+
+# Width and height of a PNG file, read from its header.
+png_size() {
+  od -An -tu1 -j16 -N8 "$1" | awk '{ printf "%dx%d", $1*16777216+$2*65536+$3*256+$4, $5*16777216+$6*65536+$7*256+$8 }'
+}
+
+check_staging() {
+  DESTDIR="$work/stage" "$tool" --install "$build" --prefix /usr >/dev/null
+  local root="$work/stage/usr"
+  local app="$root/lib/ledgerkeeper"
+  for f in bin/ledgerkeeper lib/ledgerkeeper/ledgerkeeper lib/ledgerkeeper/file.dat lib/ledgerkeeper/ledgerkeeper.ini \
+           lib/ledgerkeeper/tip.txt lib/ledgerkeeper/info.mid lib/ledgerkeeper/help/help.pdf \
+           "lib/ledgerkeeper/sample template/kd_in.docx" "lib/ledgerkeeper/sample template/in_W.fmt" \
+           lib/ledgerkeeper/media/about.htm \
+           share/applications/ledgerkeeper.desktop share/metainfo/ledgerkeeper.metainfo.xml; do
+    [ -f "$root/$f" ] || fail "not installed: $f"
+  done
+  [ -x "$root/bin/ledgerkeeper" ] || fail "the launcher is not executable"
+  for size in 16 22 24 32 48 64 128 256; do
+    local icon="$root/share/icons/hicolor/${size}x${size}/apps/ledgerkeeper.png"
+    [ -f "$icon" ] || fail "no ${size}x${size} icon"
+    [ "$(png_size "$icon")" = "${size}x${size}" ] || fail "icon $icon is $(png_size "$icon")"
+  done
+
+  desktop-file-validate "$root/share/applications/ledgerkeeper.desktop" || fail "desktop entry"
+  # The component id is the program's plain name: the project has no domain of its own to
+  # build a reverse-domain id from.
+  appstreamcli validate --no-net --override=cid-desktopapp-is-not-rdns=info \
+    "$root/share/metainfo/ledgerkeeper.metainfo.xml" || fail "AppStream metadata"
+  grep -qx 'Icon=ledgerkeeper' "$root/share/applications/ledgerkeeper.desktop" || fail "desktop entry icon"
+
+  # Terminal answers need no window system.
+  local version
+  version=$(env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$root/bin/ledgerkeeper" --version)
+  [ "$version" = "Ledgerkeeper 3.1.0" ] || fail "--version said: $version"
+  env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$root/bin/ledgerkeeper" --help | grep -q -- '--version' \
+    || fail "--help does not list --version"
+
+  # A first start in an empty home, headless.
+  local home="$work/home"
+  mkdir -p "$home" "$work/runtime"
+  chmod 700 "$work/runtime"
+  local before after
+  before=$(cd "$app" && find . -printf '%p %s %T@\n' | sort)
+  env -u LEDGERKEEPER_HOME -u XDG_DATA_HOME -u XDG_STATE_HOME -u XDG_CONFIG_HOME -u DISPLAY \
+    HOME="$home" XDG_RUNTIME_DIR="$work/runtime" QT_QPA_PLATFORM=offscreen \
+    "$root/bin/ledgerkeeper" >"$work/output" 2>&1 &
+  pid=$!
+  local log="$home/.local/state/ledgerkeeper/ledgerkeeper.log"
+  local shown=""
+  for _ in $(seq 1 600); do
+    if grep -q 'lk.app: login window shown' "$log" 2>/dev/null; then
+      shown=yes
+      break
+    fi
+    kill -0 "$pid" 2>/dev/null || break
+    sleep 0.1
+  done
+  [ -n "$shown" ] || fail "the login window did not come up; the program said: $(cat "$work/output")"
+  grep -q 'lk.app: login window shown' "$work/output" || fail "the start-up line is not on stderr"
+  [ -d "$home/.local/share/ledgerkeeper" ] || fail "no data root in the home's data folder"
+  kill "$pid"
+  wait "$pid" 2>/dev/null || true
+  pid=""
+  after=$(cd "$app" && find . -printf '%p %s %T@\n' | sort)
+  [ "$before" = "$after" ] || fail "the program wrote into its program folder: $(diff <(echo "$before") <(echo "$after"))"
+}
+
+check_deb() {
+  "$tool" --config "$build/CPackConfig.cmake" -B "$work/package" >/dev/null
+  local deb
+  deb=$(ls "$work"/package/*.deb)
+  local expected
+  expected=$(bash "$source_dir/scripts/setup.sh" --list runtime | paste -sd, | sed 's/,/, /g')
+  [ "$(dpkg-deb -f "$deb" Depends)" = "$expected" ] || fail "Depends: $(dpkg-deb -f "$deb" Depends)"
+  [ "$(dpkg-deb -f "$deb" Package)" = "ledgerkeeper" ] || fail "package name"
+  local contents
+  contents=$(dpkg-deb -c "$deb" | awk '{ print $NF }')
+  for f in ./usr/bin/ledgerkeeper ./usr/lib/ledgerkeeper/ledgerkeeper ./usr/lib/ledgerkeeper/file.dat \
+           ./usr/share/applications/ledgerkeeper.desktop ./usr/share/metainfo/ledgerkeeper.metainfo.xml \
+           ./usr/share/icons/hicolor/48x48/apps/ledgerkeeper.png; do
+    grep -qxF "$f" <<<"$contents" || fail "not in the package: $f"
+  done
+  # Records of a run from the build folder never go into the package.
+  if grep -qiE '/(system|default)/|kdnotice\.ini|ledgerkeeper\.lock' <<<"$contents"; then
+    fail "the package holds records"
+  fi
+}
+
+case "$mode" in
+  staging) check_staging ;;
+  deb) check_deb ;;
+  *) fail "unknown mode $mode" ;;
+esac
+echo "ok"

@@ -1,0 +1,122 @@
+// Where the records live, and which installation settings file gives a value.
+#include "platform/Paths.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+namespace {
+
+class DataRootTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        for (const char* name : kVariables)
+            saved.push_back({name, qEnvironmentVariableIsSet(name), qgetenv(name)});
+        ASSERT_TRUE(QDir().mkpath(program()));
+        qunsetenv("LEDGERKEEPER_HOME");
+        qputenv("XDG_DATA_HOME", (root.path() + QStringLiteral("/xdg-data")).toUtf8());
+        Paths::resetForTests();
+        Paths::setProgramFolderForTests(program());
+        Paths::setSystemSettingsFolderForTests(root.path() + QStringLiteral("/etc"));
+    }
+    void TearDown() override
+    {
+        for (const Saved& s : saved) {
+            if (s.set)
+                qputenv(s.name, s.value);
+            else
+                qunsetenv(s.name);
+        }
+        Paths::resetForTests();
+    }
+
+    QString program() const { return root.path() + QStringLiteral("/app"); }
+    static void writeFile(const QString& path, const QByteArray& bytes)
+    {
+        ASSERT_TRUE(QDir().mkpath(QFileInfo(path).path()));
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    }
+    static QByteArray settings(const QByteArray& lines) { return "[Installation]\r\n" + lines; }
+
+    static constexpr const char* kVariables[] = {"LEDGERKEEPER_HOME", "XDG_DATA_HOME", "HOME"};
+    struct Saved {
+        const char* name;
+        bool set;
+        QByteArray value;
+    };
+    std::vector<Saved> saved;
+    QTemporaryDir root;
+};
+
+TEST_F(DataRootTest, AWritableProgramFolderIsNotTheDataRoot)
+{
+    ASSERT_TRUE(QFileInfo(program()).isWritable());
+    const QString expected = root.path() + QStringLiteral("/xdg-data/ledgerkeeper");
+    EXPECT_EQ(Paths::dataRoot(), expected);
+    EXPECT_EQ(Paths::userStorePath(), expected + QStringLiteral("/system/QX200.swz"));
+    // The data root holds every user's records: private to its owner.
+    EXPECT_EQ(QFileInfo(expected).permissions() & 0x0077, QFileDevice::Permissions());
+    EXPECT_TRUE(QFileInfo(expected).isDir());
+
+    // Without XDG_DATA_HOME the records go to ~/.local/share.
+    qunsetenv("XDG_DATA_HOME");
+    qputenv("HOME", (root.path() + QStringLiteral("/home")).toUtf8());
+    Paths::resetForTests();
+    Paths::setProgramFolderForTests(program());
+    EXPECT_EQ(Paths::dataRoot(), root.path() + QStringLiteral("/home/.local/share/ledgerkeeper"));
+}
+
+TEST_F(DataRootTest, AnEarlierInstallationsRecordsInTheProgramFolderKeepWorking)
+{
+    writeFile(program() + QStringLiteral("/SYSTEM/qx200.swz"), "[Users]\r\n");
+    EXPECT_EQ(Paths::dataRoot(), program());
+    EXPECT_EQ(Paths::userStorePath(), program() + QStringLiteral("/SYSTEM/qx200.swz"));
+
+    // LEDGERKEEPER_HOME still moves it.
+    qputenv("LEDGERKEEPER_HOME", (root.path() + QStringLiteral("/elsewhere")).toUtf8());
+    Paths::resetForTests();
+    Paths::setProgramFolderForTests(program());
+    EXPECT_EQ(Paths::dataRoot(), root.path() + QStringLiteral("/elsewhere"));
+}
+
+TEST_F(DataRootTest, InstallationSettingsAreLayeredProgramFolderMachineDataRoot)
+{
+    const QString data = root.path() + QStringLiteral("/data");
+    qputenv("LEDGERKEEPER_HOME", data.toUtf8());
+    Paths::resetForTests();
+    Paths::setProgramFolderForTests(program());
+    writeFile(program() + QStringLiteral("/ledgerkeeper.ini"), settings("A=program\r\nB=program\r\nC=program\r\n"));
+    writeFile(root.path() + QStringLiteral("/etc/ledgerkeeper.ini"), settings("B=machine\r\nC=machine\r\n"));
+    writeFile(data + QStringLiteral("/ledgerkeeper.ini"), settings("C=data\r\nD=\r\n"));
+
+    const struct {
+        const char* key;
+        QString expected;
+    } cases[] = {
+        {"A", QStringLiteral("program")}, {"B", QStringLiteral("machine")}, {"C", QStringLiteral("data")},
+        {"D", QStringLiteral("fallback")},  // an empty value gives the key no value
+        {"E", QStringLiteral("fallback")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.key);
+        EXPECT_EQ(Paths::installationSetting(QString::fromLatin1(c.key), QStringLiteral("fallback")), c.expected);
+    }
+
+    // With the records in the program folder its file is the shipped one: the machine's wins.
+    writeFile(program() + QStringLiteral("/system/QX200.swz"), "[Users]\r\n");
+    qunsetenv("LEDGERKEEPER_HOME");
+    Paths::resetForTests();
+    Paths::setProgramFolderForTests(program());
+    ASSERT_EQ(Paths::dataRoot(), program());
+    EXPECT_EQ(Paths::installationSetting(QStringLiteral("B")), QStringLiteral("machine"));
+    EXPECT_EQ(Paths::installationSetting(QStringLiteral("A")), QStringLiteral("program"));
+}
+
+}  // namespace
