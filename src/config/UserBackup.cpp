@@ -1,43 +1,17 @@
 #include "config/UserBackup.h"
 
-#include "platform/Files.h"
-
 #include "core/modGeneral.h"
 #include "maintenance/BackupNaming.h"
 #include "platform/Clock.h"
+#include "platform/Files.h"
 #include "platform/Paths.h"
 
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QUuid>
 
-#include <cstdio>
+#include <utility>
 
 namespace UserBackup {
-namespace {
-
-bool copyInto(const QString& source, const QString& target, QString* error)
-{
-    const QString temp = target + QStringLiteral(".part-") + QUuid::createUuid().toString(QUuid::Id128);
-    if (!QFileInfo(source).isFile() || !QFile::copy(source, temp)) {
-        if (error)
-            *error = QStringLiteral("无法复制 ") + source;
-        QFile::remove(temp);
-        return false;
-    }
-    QFile::setPermissions(temp, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    if (std::rename(QFile::encodeName(temp).constData(), QFile::encodeName(target).constData()) != 0) {
-        if (error)
-            *error = QStringLiteral("无法写入 ") + target;
-        QFile::remove(temp);
-        return false;
-    }
-    return true;
-}
-
-}  // namespace
-
 QString Stamp()
 {
     return modBackup::BackupStamp(Clock::now());
@@ -54,10 +28,20 @@ bool CopyUserFiles(QString* error)
     }
     const QString stamp = Stamp();
     const QString database = Paths::join(folder, QStringLiteral("file.") + stamp);
-    if (!copyInto(DatabasePath(), database, error))
-        return false;
-    if (!copyInto(SettingsPath(), Paths::join(folder, modBackup::SettingsCopyName(QFileInfo(database).fileName())), error)) {
-        QFile::remove(database);
+    const QString settings = Paths::join(folder, modBackup::SettingsCopyName(QFileInfo(database).fileName()));
+    // Both copies appear together or not at all, also after a kill and the next start.
+    Files::Commit pair(UserFolder);
+    QString reason;
+    for (const auto& [from, to] : {std::pair{DatabasePath(), database}, std::pair{SettingsPath(), settings}}) {
+        if (!QFileInfo(from).isFile() || !pair.stageCopy(from, to, &reason)) {
+            if (error)
+                *error = QStringLiteral("无法复制 ") + from + (reason.isEmpty() ? QString() : u'\n' + reason);
+            return false;
+        }
+    }
+    if (!pair.commit(&reason)) {
+        if (error)
+            *error = QStringLiteral("无法写入 ") + folder + u'\n' + reason;
         return false;
     }
     return true;

@@ -8,8 +8,8 @@ namespace UserBackup {
 
 // The stamp for now, e.g. "0412251405" for 14:05 on 25 December 2004.
 QString Stamp();
-// Makes both copies (each through a temporary file and a rename). False with the reason when a
-// copy could not be made; a copy made before the failure is removed again.
+// Makes both copies as one pair (Files::Commit): both appear or neither does. False with the
+// reason when a copy could not be made.
 bool CopyUserFiles(QString* error = nullptr);
 
 }  // namespace UserBackup

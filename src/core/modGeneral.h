@@ -118,9 +118,14 @@ bool IsValidUserName(const QString& name);
 
 // ---- database file ----
 QString DatabasePath();              // UserFolder + "/file.dat"
-// Opens DbConnection; on failure shows "数据库格式错误，程序无法运行！" and ends the program.
-// Returns whether the connection is open.
+// Opens DbConnection; on failure shows "数据库格式错误，程序无法运行！" (or, for a database of
+// another program, a message saying so) and ends the program. Returns whether the connection
+// is open.
 bool OpenDatabase();
+// Whether the database holds the record tables infile, outfile and drawing with every column
+// of the program's own schema (columns of its own may be added). *missing (when given) names
+// the first table or column that is not there.
+bool HasRecordTables(const QSqlDatabase& db, QString* missing = nullptr);
 // Checks file.dat at start-up; on a damaged file shows the same message as OpenDatabase and
 // ends the program. Returns whether the file is sound. Every page is checked (SQLite's quick
 // check) unless the last run ended cleanly and the file is still as that exit left it (its
@@ -131,7 +136,8 @@ bool CheckDatabase();
 bool MarkCleanExit();
 // Removes the program's leftover temporaries that no running copy owns from the folders it
 // writes in steps: the data root, the user store's folder, UserFolder and its Backup and
-// Template folders. Returns how many it removed.
+// Template folders. Replacements of several files that a copy of the program left half done
+// (Files::Commit) are finished first. Returns how many temporaries it removed.
 int RemoveStaleTemporaries();
 bool MaskDatabaseHeader(const QString& path);
 bool UnmaskDatabaseHeader(const QString& path);

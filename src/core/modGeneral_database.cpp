@@ -13,6 +13,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
+#include <QSqlDatabase>
+#include <QUuid>
 
 #include <memory>
 #include <sys/stat.h>
@@ -74,13 +77,44 @@ bool checkTarget(const QString& source, const QString& target, Db::Error* error)
 }
 
 // The database cannot be used: the start-up steps stop, the user is told, the program ends.
-void refuseDatabase()
+void refuseDatabase(const QString& text = QStringLiteral("数据库格式错误，程序无法运行！"))
 {
     if (StopSplashSteps)
         StopSplashSteps();
-    Dialogs::msgBox(QStringLiteral("数据库格式错误，程序无法运行！"), Dialogs::Style::Exclamation,
-                    QStringLiteral("连接数据库"));
+    Dialogs::msgBox(text, Dialogs::Style::Exclamation, QStringLiteral("连接数据库"));
     Shell::endProgram();
+}
+
+// The record tables' columns as the program's own schema (compiled in) declares them.
+const QHash<QString, QStringList>& recordColumns()
+{
+    static const QHash<QString, QStringList> columns = [] {
+        QHash<QString, QStringList> result;
+        QFile file(QStringLiteral(":/schema.sql"));
+        if (!file.open(QIODevice::ReadOnly))
+            return result;
+        // Comment lines go first: they may hold a ";".
+        QStringList lines = QString::fromUtf8(file.readAll()).split(u'\n');
+        lines.removeIf([](const QString& line) { return line.trimmed().startsWith(QLatin1String("--")); });
+        const QString schema = lines.join(u'\n');
+        const QString name = QStringLiteral("lk-schema-") + QUuid::createUuid().toString(QUuid::Id128);
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+            db.setDatabaseName(QStringLiteral(":memory:"));
+            if (db.open()) {
+                for (const QString& statement : schema.split(u';')) {
+                    if (statement.contains(QLatin1String("CREATE TABLE"), Qt::CaseInsensitive))
+                        Db::exec(db, statement);
+                }
+                for (const char* table : {"infile", "outfile", "drawing"})
+                    result.insert(QLatin1String(table), Db::columnNames(db, QLatin1String(table)));
+            }
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(name);
+        return result;
+    }();
+    return columns;
 }
 
 // The filter as SQL with its parameter; the column must be one of the table's own columns.
@@ -192,6 +226,29 @@ void CloseDbConnection()
     Db::close(DbConnectionName);
 }
 
+bool HasRecordTables(const QSqlDatabase& db, QString* missing)
+{
+    const auto& expected = recordColumns();
+    for (const char* table : {"infile", "outfile", "drawing"}) {
+        const QString name = QLatin1String(table);
+        const QStringList present = Db::columnNames(db, name);
+        const QStringList wanted = expected.value(name);
+        if (present.isEmpty() || wanted.isEmpty()) {
+            if (missing)
+                *missing = name;
+            return false;
+        }
+        for (const QString& column : wanted) {
+            if (!present.contains(column, Qt::CaseInsensitive)) {
+                if (missing)
+                    *missing = name + u'.' + column;
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
 QString DatabasePath()
 {
     return Paths::findCaseInsensitive(Paths::join(UserFolder, QStringLiteral("file.dat")));
@@ -232,8 +289,16 @@ bool OpenDatabase()
 
     bool ok = Db::open(DbConnectionName, path, false);
     if (ok) {
-        // A file that opened but lacks the register tables is not this program's database.
+        // A file that opened but lacks the record tables or their columns is some other
+        // program's database: no register window opens on it.
+        QString missing;
         ok = Db::tableExists(DbConnection(), QStringLiteral("infile"));
+        if (ok && !HasRecordTables(DbConnection(), &missing)) {
+            CloseDbConnection();
+            refuseDatabase(QStringLiteral("数据库文件“%1”不是本程序的数据库（缺少 %2），程序无法运行！")
+                               .arg(QDir::toNativeSeparators(path), missing));
+            return false;
+        }
         QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     }
     if (ok)
@@ -285,6 +350,10 @@ int RemoveStaleTemporaries()
             folders << Paths::findCaseInsensitive(Paths::join(UserFolder, QLatin1String(name)));
     }
     folders.removeDuplicates();
+    // A half-done replacement may name temporaries in another of these folders: every one is
+    // finished before any temporary is taken for a leftover.
+    for (const QString& folder : folders)
+        Files::completeInterruptedCommits(folder);
     int removed = 0;
     for (const QString& folder : folders)
         removed += Files::removeStaleTemporaries(folder);

@@ -9,6 +9,7 @@
 #include <sodium.h>
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
 
@@ -180,7 +181,15 @@ QString ReadUserInfo(const QString& section, const QString& key)
 bool WriteUserInfo(const QString& section, const QString& key, const QString& value)
 {
     const QString path = Paths::userStorePath();
-    Files::makePrivateFolder(QFileInfo(path).absolutePath());
+    // The store's folder (system/) holds every user's password hashes: nobody but its owner
+    // reaches it, also when an earlier version made it readable to others (the owner's own
+    // rights stay as they are).
+    const QString folder = QFileInfo(path).absolutePath();
+    Files::makePrivateFolder(folder);
+    const QFileInfo info(folder);
+    if (info.isDir() && !info.isSymLink())
+        QFile::setPermissions(folder, info.permissions() &
+                                          (QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
     return Profile::write(path, section, key, value);
 }
 

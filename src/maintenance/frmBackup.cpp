@@ -180,19 +180,34 @@ void frmBackup::CopyDatabaseToBackup()
         return;
     }
     const QString target = folder + name;
-    if (QFileInfo::exists(target)) {
+    // Paired by the copy's own name, so the pair holds whatever the clock says meanwhile.
+    const QString settingsCopy = folder + modBackup::SettingsCopyName(name);
+    // A backup is never written through a link that leads out of its folder.
+    for (const QString& file : {target, settingsCopy}) {
+        if (Files::leadsOutOfFolder(file)) {
+            Dialogs::msgBox(Files::outOfFolderText(file), Dialogs::Style::Exclamation, QStringLiteral("错误"), this);
+            return;
+        }
+    }
+    // A link counts as existing even when it leads nowhere.
+    if (Files::nameTaken(target)) {
         Dialogs::msgBox(QStringLiteral("目标路径已存在数据库的一个完全相同备份！"), Dialogs::Style::Information,
                         QStringLiteral("提示"), this);
         return;
     }
 
+    // The database copy and its settings copy appear together or not at all; the decision is
+    // kept in the user folder, which the next start finishes.
+    Files::Commit pair(UserFolder);
+    QString fileError;
+    const QString staged = pair.reserve(target, &fileError);
     // Through SQLite, so a copy taken while the program works on the file is consistent.
     Db::Error error;
     const QString source = DatabasePath();
     const bool wasMasked = IsMaskedDatabaseFile(source);
     if (wasMasked)
         UnmaskDatabaseHeader(source);
-    const bool copied = Db::vacuumInto(source, target, &error);
+    const bool copied = !staged.isEmpty() && Db::vacuumIntoNewFile(source, staged, &error);
     if (wasMasked)
         MaskDatabaseHeader(source);
     if (!copied) {
@@ -200,19 +215,20 @@ void frmBackup::CopyDatabaseToBackup()
                         QStringLiteral("提示"), this);
         return;
     }
-    if (!MaskDatabaseHeader(target)) {
-        QFile::remove(target);
+    if (!MaskDatabaseHeader(staged)) {
         Dialogs::msgBox(kFailed, Dialogs::Style::Information, QStringLiteral("错误"), this);
         return;
     }
-    if (chkBackupIni->isChecked()) {
-        // Paired by the copy's own name, so the pair holds whatever the clock says meanwhile.
-        const QString settingsCopy = folder + modBackup::SettingsCopyName(name);
-        if (!Files::copyAtomically(SettingsPath(), settingsCopy)) {
-            Dialogs::msgBox(QStringLiteral("数据库已备份，但配置文件备份失败！"), Dialogs::Style::Exclamation,
-                            QStringLiteral("提示"), this);
-        }
+    const bool withSettings = chkBackupIni->isChecked();
+    const bool settingsStaged = !withSettings || pair.stageCopy(SettingsPath(), settingsCopy, &fileError);
+    if (!pair.commit(&fileError)) {
+        Dialogs::msgBox(kFailed + QStringLiteral("\r") + fileError, Dialogs::Style::Information, QStringLiteral("错误"),
+                        this);
+        return;
     }
+    if (!settingsStaged)
+        Dialogs::msgBox(QStringLiteral("数据库已备份，但配置文件备份失败！"), Dialogs::Style::Exclamation,
+                        QStringLiteral("提示"), this);
     if (chkRecordDir->isChecked())
         WriteIni(QStringLiteral("backup"), QStringLiteral("dir"), target);
     Dialogs::msgBox(QStringLiteral("数据库已备份成功！          "), Dialogs::Style::Information, QStringLiteral("提示"),

@@ -1,10 +1,11 @@
 #include "maintenance/frmRestore.h"
 
 #include "core/Twips.h"
+#include "core/WindowUtils.h"
 #include "core/modGeneral.h"
 #include "maintenance/BackupNaming.h"
+#include "maintenance/RestoreCopy.h"
 #include "platform/Clock.h"
-#include "platform/Database.h"
 #include "platform/Dialogs.h"
 #include "platform/Files.h"
 #include "platform/Paths.h"
@@ -20,7 +21,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScreen>
-#include <QUuid>
 
 namespace {
 
@@ -146,20 +146,6 @@ void frmRestore::cmdBrowse_Click()
     cmdOK->setEnabled(true);
 }
 
-bool frmRestore::isUsableCopy(const QString& path)
-{
-    const QString name = QStringLiteral("lk-restore-check-") + QUuid::createUuid().toString(QUuid::Id128);
-    bool ok = Db::open(name, path, true);
-    if (ok) {
-        const QSqlDatabase db = Db::connection(name);
-        ok = Db::scalar(db, QStringLiteral("PRAGMA integrity_check")).toString() == QLatin1String("ok");
-        for (const char* table : {"infile", "outfile", "drawing"})
-            ok = ok && Db::tableExists(db, QLatin1String(table));
-    }
-    Db::close(name);
-    return ok;
-}
-
 void frmRestore::cmdOK_Click()
 {
     const QString path = Paths::normalize(txtRestoreMdb->text().trimmed());
@@ -187,6 +173,8 @@ void frmRestore::cmdOK_Click()
 bool frmRestore::restoreFrom(const QString& path)
 {
     using namespace modGeneral;
+    // Copying and checking a large file takes a while.
+    BusyCursor busy;
     const QString database = Paths::join(UserFolder, QStringLiteral("file.dat"));
     const QString settings = SettingsPath();
     const QString settingsCopy = modBackup::FolderOf(path) + modBackup::SettingsCopyName(path);
@@ -195,40 +183,34 @@ bool frmRestore::restoreFrom(const QString& path)
     // Nothing may hold the file while it is replaced; the connection comes back afterwards.
     const bool wasOpen = DbConnectionOpen();
     CloseDbConnection();
-    auto fail = [&](const QString& text, const QString& temp) {
-        QFile::remove(temp);
+    auto fail = [&](const QString& text) {
         if (wasOpen)
             OpenDatabase();
         Dialogs::msgBox(text, Dialogs::Style::Exclamation, QStringLiteral("错误"), this);
         return false;
     };
 
-    // The copy is checked where it will live: beside file.dat, unmasked, as a whole database.
-    const QString temp = Files::temporarySibling(database);
-    if (!Files::copyToNew(path, temp))
-        return fail(QStringLiteral("无法读取所选备份文件，数据库未恢复！"), temp);
-    if (IsMaskedDatabaseFile(temp))
-        UnmaskDatabaseHeader(temp);
-    if (!isUsableCopy(temp))
-        return fail(kUnknownFormat, temp);
+    // The database and its settings are replaced as one pair: after a failure, or a kill and the
+    // next start, both are the old ones or both the restored ones.
+    Files::Commit pair(UserFolder);
+    QString error;
+    if (!modRestore::StagePair(pair, path, database, withSettings ? settingsCopy : QString(), settings, &error))
+        return fail(error);
 
     // The database (and settings) as they are now stay in the backup folder.
     const QString backup = Paths::findCaseInsensitive(Paths::join(UserFolder, QStringLiteral("Backup")));
     Files::makePrivateFolder(backup);
     const QString extension = freeSafetyName(backup, modBackup::BackupStamp(Clock::now()));
     if (QFileInfo(database).isFile() &&
-        !Files::copyAtomically(database, Paths::join(backup, QStringLiteral("file.") + extension)))
-        return fail(QStringLiteral("无法保存当前数据库的安全副本，数据库未恢复！"), temp);
+        !Files::copyAtomically(database, Paths::join(backup, QStringLiteral("file.") + extension), &error))
+        return fail(QStringLiteral("无法保存当前数据库的安全副本，数据库未恢复！\r") + error);
     if (withSettings && QFileInfo(settings).isFile() &&
-        !Files::copyAtomically(settings, Paths::join(backup, QStringLiteral("kd.") + extension)))
-        return fail(QStringLiteral("无法保存当前配置文件的安全副本，数据库未恢复！"), temp);
+        !Files::copyAtomically(settings, Paths::join(backup, QStringLiteral("kd.") + extension), &error))
+        return fail(QStringLiteral("无法保存当前配置文件的安全副本，数据库未恢复！\r") + error);
 
-    auto replaceFile = replaceDatabaseFile ? replaceDatabaseFile : &Files::replace;
-    if (!replaceFile(temp, database))
-        return fail(QStringLiteral("数据库恢复失败，原数据库保持不变！"), temp);
-    if (withSettings && !Files::copyAtomically(settingsCopy, settings))
-        Dialogs::msgBox(QStringLiteral("数据库已恢复，但配置文件恢复失败！"), Dialogs::Style::Exclamation,
-                        QStringLiteral("错误"), this);
+    const bool placed = commitRestore ? commitRestore(pair, &error) : pair.commit(&error);
+    if (!placed)
+        return fail(QStringLiteral("数据库恢复失败，原数据库保持不变！"));
     WriteIni(QStringLiteral("backup"), QStringLiteral("dir"), txtRestoreMdb->text());
     if (wasOpen)
         OpenDatabase();

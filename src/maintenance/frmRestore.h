@@ -1,6 +1,8 @@
 #pragma once
 // The restore window: puts a backup copy of the database (and, on request, its settings copy) in
 // place of the user's file.dat. A free window: it also works after the main window has closed.
+#include "platform/Files.h"
+
 #include <QWidget>
 
 class QCheckBox;
@@ -28,15 +30,13 @@ public:
     void cmdOK_Click();
     void cmdClose_Click();
 
-    // The last step of a restore: the checked copy takes file.dat's name in one rename. Tests
-    // replace it to see a restore interrupted at that moment.
-    static inline bool (*replaceDatabaseFile)(const QString& from, const QString& to) = nullptr;
+    // The last step of a restore: the checked copy and the settings copy are placed as one
+    // pair. Tests replace it to see a restore fail at that moment.
+    static inline bool (*commitRestore)(Files::Commit& pair, QString* error) = nullptr;
 
 private:
     void Form_Load();
     void txtRestoreMdb_Change();
-    // The copy at path checked as a register database: header, integrity and the record tables.
-    static bool isUsableCopy(const QString& path);
     // Restores from path; false (having reported) when nothing was changed.
     bool restoreFrom(const QString& path);
 };

@@ -473,15 +473,17 @@ bool vacuumIntoNewFile(const QString& source, const QString& target, Error* erro
 
 bool vacuumInto(const QString& source, const QString& target, Error* error)
 {
-    if (QFileInfo::exists(target)) {
+    // A link counts as existing even when it leads nowhere: the copy never goes through it.
+    if (Files::nameTaken(target)) {
         setError(error, 3204, QStringLiteral("目标文件已存在：") + target);
         return false;
     }
     const QString temp = Files::temporarySibling(target);
     if (!vacuumIntoNewFile(source, temp, error))
         return false;
-    if (!QFile::rename(temp, target)) {
-        setError(error, -1, QStringLiteral("无法写入目标文件：") + target);
+    QString placeError;
+    if (!Files::placeNew(temp, target, &placeError)) {
+        setError(error, -1, QStringLiteral("无法写入目标文件：") + placeError);
         QFile::remove(temp);
         return false;
     }

@@ -7,11 +7,13 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QUrl>
 #include <QUuid>
 
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <functional>
 #include <limits>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -99,6 +101,31 @@ bool copyInto(const QString& from, int to, QString* error)
     return ok;
 }
 
+// Flushes a file's content, or a folder's entries, to the disk.
+bool syncPath(const QString& path, bool folder)
+{
+    const int fd = ::open(native(path).constData(), O_RDONLY | O_CLOEXEC | (folder ? O_DIRECTORY : 0));
+    if (fd < 0)
+        return false;
+    const bool ok = ::fsync(fd) == 0;
+    ::close(fd);
+    return ok;
+}
+
+bool syncFolderOf(const QString& path)
+{
+    return syncPath(QFileInfo(path).absolutePath(), true);
+}
+
+// Renames from onto to and makes the new name durable.
+bool renameDurably(const QString& from, const QString& to)
+{
+    if (::rename(native(from).constData(), native(to).constData()) != 0)
+        return false;
+    syncFolderOf(to);
+    return true;
+}
+
 // Whether a process of that id exists (one that exists but belongs to another user counts).
 bool processAlive(qint64 pid)
 {
@@ -138,7 +165,88 @@ Owner temporaryOwner(const QString& name, qint64* pid)
     return Owner::None;
 }
 
+// Whether a file of the program's naming is stale: its owner is another copy of the program that
+// is gone (or, while this copy holds the single-instance lock, any other copy).
+bool ownerGone(qint64 pid)
+{
+    return pid != QCoreApplication::applicationPid() && (g_singleInstanceHeld || !processAlive(pid));
+}
+
+const QRegularExpression& journalName()
+{
+    static const QRegularExpression name(QStringLiteral("^lk-commit\\.(\\d{1,10})-[0-9a-f]{32}\\.journal$"));
+    return name;
+}
+
+// The journal's pairs (temporary, target), each checked to be a temporary of the program's
+// naming beside its target; empty when the journal is not one the program wrote.
+QList<QPair<QString, QString>> readJournal(const QString& path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    const QList<QByteArray> lines = f.readAll().split('\n');
+    if (lines.value(0) != "lk-commit 1")
+        return {};
+    static const QRegularExpression suffix(QStringLiteral("^\\.part-\\d{1,10}-[0-9a-f]{32}$"));
+    QList<QPair<QString, QString>> pairs;
+    for (qsizetype i = 1; i + 1 < lines.size(); i += 2) {
+        const QString temp = QString::fromUtf8(QByteArray::fromPercentEncoding(lines[i]));
+        const QString target = QString::fromUtf8(QByteArray::fromPercentEncoding(lines[i + 1]));
+        const QFileInfo t(temp);
+        const QFileInfo g(target);
+        if (!t.isAbsolute() || !g.isAbsolute() || t.absolutePath() != g.absolutePath() ||
+            !t.fileName().startsWith(g.fileName()) || !suffix.match(t.fileName().mid(g.fileName().size())).hasMatch())
+            return {};
+        pairs.append({temp, target});
+    }
+    return pairs;
+}
+
+// Renames every temporary of the journal that is still there onto its target. Returns whether
+// every rename that was still to do succeeded.
+bool rollForward(const QList<QPair<QString, QString>>& pairs, QString* error)
+{
+    bool ok = true;
+    for (const auto& [temp, target] : pairs) {
+        struct stat st {};
+        if (::lstat(native(temp).constData(), &st) != 0)
+            continue;  // placed before the interruption
+        if (!S_ISREG(st.st_mode) || leadsOutOfFolder(target) || !renameDurably(temp, target)) {
+            if (ok)
+                setError(error, target, errno ? errno : EINVAL);
+            ok = false;
+            ::unlink(native(temp).constData());
+        }
+    }
+    return ok;
+}
+
 }  // namespace
+
+bool leadsOutOfFolder(const QString& path)
+{
+    const QFileInfo info(path);
+    if (!info.isSymLink())
+        return false;
+    const QString folder = QFileInfo(info.absolutePath()).canonicalFilePath();
+    QString resolved = info.canonicalFilePath();
+    if (resolved.isEmpty()) {
+        // A dangling link: where it would create its file.
+        const QFileInfo target(info.symLinkTarget());
+        const QString parent = QFileInfo(target.absolutePath()).canonicalFilePath();
+        if (parent.isEmpty())
+            return true;
+        resolved = parent + u'/' + target.fileName();
+    }
+    return folder.isEmpty() || !resolved.startsWith(folder + u'/');
+}
+
+QString outOfFolderText(const QString& path)
+{
+    return QStringLiteral("“%1”是指向其所在文件夹之外的链接，程序不经由它写入文件。请删除该链接后重试。")
+        .arg(QDir::toNativeSeparators(path));
+}
 
 QString temporarySibling(const QString& target)
 {
@@ -146,9 +254,14 @@ QString temporarySibling(const QString& target)
            QUuid::createUuid().toString(QUuid::Id128);
 }
 
-bool writeAtomically(const QString& path, const QByteArray& bytes)
+bool writeAtomically(const QString& path, const QByteArray& bytes, QString* error)
 {
-    // A link is followed: the file it points to is the one replaced.
+    if (leadsOutOfFolder(path)) {
+        if (error)
+            *error = outOfFolderText(path);
+        return false;
+    }
+    // A link inside its folder is followed: the file it points to is the one replaced.
     const QFileInfo info(path);
     const QString target = info.isSymLink() ? info.symLinkTarget() : path;
     struct stat existing {};
@@ -157,7 +270,7 @@ bool writeAtomically(const QString& path, const QByteArray& bytes)
     if (existed) {
         const int probe = ::open(native(target).constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
         if (probe < 0) {
-            setError(nullptr, target, errno);
+            setError(error, target, errno);
             return false;
         }
         ::close(probe);
@@ -170,11 +283,11 @@ bool writeAtomically(const QString& path, const QByteArray& bytes)
                 return false;
             return writeAll(fd, bytes.constData(), bytes.size());
         },
-        nullptr);
+        error);
     if (!written)
         return false;
-    if (::rename(native(temp).constData(), native(target).constData()) != 0) {
-        setError(nullptr, target, errno);
+    if (!renameDurably(temp, target)) {
+        setError(error, target, errno);
         ::unlink(native(temp).constData());
         return false;
     }
@@ -186,22 +299,44 @@ bool copyToNew(const QString& from, const QString& to, QString* error)
     const QString temp = temporarySibling(to);
     if (!writeTemporary(temp, [&](int fd) { return copyInto(from, fd, error); }, error))
         return false;
-    // link() never replaces an existing name, so a file that appeared meanwhile stays. A file
-    // system without links gets the rename after a check.
-    bool placed = ::link(native(temp).constData(), native(to).constData()) == 0;
-    int code = errno;
-    if (!placed && code != EEXIST && !QFileInfo::exists(to) && !QFileInfo(to).isSymLink()) {
-        placed = ::rename(native(temp).constData(), native(to).constData()) == 0;
-        code = errno;
-    }
-    if (!placed)
-        setError(error, to, code);
+    const bool placed = placeNew(temp, to, error);
     ::unlink(native(temp).constData());
     return placed;
 }
 
+bool placeNew(const QString& from, const QString& to, QString* error)
+{
+    // link() never replaces an existing name, so a file that appeared meanwhile stays. A file
+    // system without links gets the rename after a check.
+    bool placed = ::link(native(from).constData(), native(to).constData()) == 0;
+    int code = errno;
+    if (placed) {
+        ::unlink(native(from).constData());
+    } else if (code != EEXIST && !nameTaken(to)) {
+        placed = ::rename(native(from).constData(), native(to).constData()) == 0;
+        code = errno;
+    }
+    if (!placed) {
+        setError(error, to, code);
+        return false;
+    }
+    syncFolderOf(to);
+    return true;
+}
+
+bool nameTaken(const QString& path)
+{
+    struct stat st {};
+    return ::lstat(native(path).constData(), &st) == 0;
+}
+
 bool copyAtomically(const QString& from, const QString& to, QString* error)
 {
+    if (leadsOutOfFolder(to)) {
+        if (error)
+            *error = outOfFolderText(to);
+        return false;
+    }
     const QString temp = temporarySibling(to);
     if (!writeTemporary(temp, [&](int fd) { return copyInto(from, fd, error); }, error))
         return false;
@@ -215,7 +350,133 @@ bool copyAtomically(const QString& from, const QString& to, QString* error)
 
 bool replace(const QString& from, const QString& to)
 {
-    return ::rename(native(from).constData(), native(to).constData()) == 0;
+    return renameDurably(from, to);
+}
+
+Commit::Commit(const QString& journalFolder)
+    : m_journalFolder(journalFolder)
+{
+}
+
+Commit::~Commit()
+{
+    if (m_done)
+        return;
+    for (const auto& file : std::as_const(m_files))
+        for (const char* side : {"", "-journal", "-wal", "-shm"})
+            ::unlink(native(file.first + QLatin1String(side)).constData());
+}
+
+QString Commit::reserve(const QString& target, QString* error)
+{
+    if (leadsOutOfFolder(target)) {
+        if (error)
+            *error = outOfFolderText(target);
+        return {};
+    }
+    const QString absolute = QFileInfo(target).absoluteFilePath();
+    const QString temp = temporarySibling(absolute);
+    for (auto& file : m_files) {
+        if (file.second == absolute) {
+            ::unlink(native(file.first).constData());
+            file.first = temp;
+            return temp;
+        }
+    }
+    m_files.append({temp, absolute});
+    return temp;
+}
+
+QString Commit::staged(const QString& target) const
+{
+    for (const auto& file : m_files)
+        if (file.second == target)
+            return file.first;
+    return {};
+}
+
+bool Commit::stageBytes(const QString& target, const QByteArray& bytes, QString* error)
+{
+    return stage(target, [&](int fd) { return writeAll(fd, bytes.constData(), bytes.size()); }, error);
+}
+
+bool Commit::stageCopy(const QString& from, const QString& target, QString* error)
+{
+    return stage(target, [&](int fd) { return copyInto(from, fd, error); }, error);
+}
+
+bool Commit::stage(const QString& target, const std::function<bool(int)>& fill, QString* error)
+{
+    const QString temp = reserve(target, error);
+    if (temp.isEmpty())
+        return false;
+    if (writeTemporary(temp, fill, error))
+        return true;
+    m_files.removeIf([&](const QPair<QString, QString>& file) { return file.first == temp; });
+    return false;
+}
+
+bool Commit::commit(QString* error)
+{
+    // Everything staged is on the disk before the decision is.
+    QByteArray journal("lk-commit 1\n");
+    for (const auto& [temp, target] : std::as_const(m_files)) {
+        if (!syncPath(temp, false)) {
+            setError(error, temp, errno);
+            return false;
+        }
+        if (leadsOutOfFolder(target)) {
+            if (error)
+                *error = outOfFolderText(target);
+            return false;
+        }
+        // What would make a rename fail is found before the decision, not halfway through it.
+        struct stat st {};
+        if (::stat(native(target).constData(), &st) == 0 && S_ISDIR(st.st_mode)) {
+            setError(error, target, EISDIR);
+            return false;
+        }
+        if (::access(native(QFileInfo(target).absolutePath()).constData(), W_OK | X_OK) != 0) {
+            setError(error, target, errno);
+            return false;
+        }
+        journal += temp.toUtf8().toPercentEncoding("/") + '\n' + target.toUtf8().toPercentEncoding("/") + '\n';
+    }
+    const QString name = (m_journalFolder + u'/' + QStringLiteral("lk-commit.") +
+                                                         QString::number(QCoreApplication::applicationPid()) + u'-' +
+                                                         QUuid::createUuid().toString(QUuid::Id128) +
+                                                         QStringLiteral(".journal"));
+    const QString temp = temporarySibling(name);
+    if (!writeTemporary(temp, [&](int fd) { return writeAll(fd, journal.constData(), journal.size()); }, error))
+        return false;
+    if (!renameDurably(temp, name)) {
+        setError(error, name, errno);
+        ::unlink(native(temp).constData());
+        return false;
+    }
+    // Decided: from here on every file is placed, now or at the next start.
+    m_done = true;
+    const bool ok = rollForward(m_files, error);
+    ::unlink(native(name).constData());
+    syncPath(m_journalFolder, true);
+    return ok;
+}
+
+int completeInterruptedCommits(const QString& folder)
+{
+    int finished = 0;
+    const QDir dir(folder);
+    for (const QFileInfo& f : dir.entryInfoList({QStringLiteral("lk-commit.*.journal")},
+                                                QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks)) {
+        const auto m = journalName().match(f.fileName());
+        if (!m.hasMatch() || f.isSymLink() || !ownerGone(m.captured(1).toLongLong()))
+            continue;
+        rollForward(readJournal(f.absoluteFilePath()), nullptr);
+        if (::unlink(native(f.absoluteFilePath()).constData()) == 0)
+            ++finished;
+        syncPath(folder, true);
+    }
+    return finished;
 }
 
 bool makePrivateFolder(const QString& path)
@@ -249,6 +510,7 @@ bool singleInstanceHeld()
 
 int removeStaleTemporaries(const QString& folder)
 {
+    completeInterruptedCommits(folder);
     const bool onlyCopyRunning = g_singleInstanceHeld;
     const qint64 self = QCoreApplication::applicationPid();
     int removed = 0;

@@ -6,25 +6,89 @@
 // that died are told apart from files a running copy is still writing.
 // Files the program creates are private (0600), folders that hold user data too (0700).
 #include <QByteArray>
+#include <QList>
+#include <QPair>
 #include <QString>
+
+#include <functional>
 
 namespace Files {
 
 // A new temporary name beside target, owned by this process.
 QString temporarySibling(const QString& target);
 
-// Writes bytes atomically. A new file gets mode 0600, an existing one keeps its mode; an
-// existing file that cannot be written is left alone (false).
-bool writeAtomically(const QString& path, const QByteArray& bytes);
+// Whether path is a symbolic link that leads out of the folder it stands in (or nowhere that
+// can be told). The program never writes through such a link: a file it replaces could
+// otherwise be planted as a link to any file its user may write.
+bool leadsOutOfFolder(const QString& path);
+// The message for a file refused for that reason.
+QString outOfFolderText(const QString& path);
+
+// Writes bytes atomically: the temporary is flushed to the disk before the rename, and the
+// folder after it. A new file gets mode 0600, an existing one keeps its mode; an existing file
+// that cannot be written is left alone (false). A link inside its folder is followed; a link
+// out of its folder is refused (false, error says why).
+bool writeAtomically(const QString& path, const QByteArray& bytes, QString* error = nullptr);
 
 // Copies from into the new file to (mode 0600), which must not exist yet: an existing file,
 // or a link, is never overwritten. The copy appears complete or not at all.
 bool copyToNew(const QString& from, const QString& to, QString* error = nullptr);
 // Copies from over to (mode 0600): the copy is written beside to and renamed into place. False,
-// with nothing changed at to, when the copy or the rename fails.
+// with nothing changed at to, when the copy or the rename fails, or to is a link out of its
+// folder.
 bool copyAtomically(const QString& from, const QString& to, QString* error = nullptr);
-// Renames from over to in one step (the old to is replaced).
+// Renames from over to in one step (the old to is replaced) and flushes the folder.
 bool replace(const QString& from, const QString& to);
+// Gives the finished file from the new name to, which must not exist yet (neither a file nor a
+// link, not even a dangling one): an existing name is never replaced. from is gone afterwards
+// when it succeeded.
+bool placeNew(const QString& from, const QString& to, QString* error = nullptr);
+// Whether something has that name: a file, a folder or a link, also a link that leads nowhere.
+bool nameTaken(const QString& path);
+
+// Several files replaced as one: after a failure, or a kill at any moment followed by the next
+// start, either every target holds its old content or every target its new one.
+// Each new content is first staged: written in full to a temporary beside its target and
+// flushed. commit() then writes a journal naming the temporaries and their targets into the
+// journal folder (that write is the moment of decision), renames every temporary onto its
+// target and removes the journal. A copy of the program that dies after the decision leaves
+// the journal: completeInterruptedCommits() (run by removeStaleTemporaries on the journal's
+// folder, which the start-up cleans) finishes the renames. One that dies before it leaves only
+// temporaries, which the start-up removes; the old files stand.
+class Commit
+{
+public:
+    explicit Commit(const QString& journalFolder);
+    // Removes the temporaries of a set that was not committed.
+    ~Commit();
+    Commit(const Commit&) = delete;
+    Commit& operator=(const Commit&) = delete;
+
+    // Stages bytes, or a copy of the file from, as the new content of target (mode 0600). False,
+    // with error set, when it cannot be written or target is a link out of its folder.
+    bool stageBytes(const QString& target, const QByteArray& bytes, QString* error = nullptr);
+    bool stageCopy(const QString& from, const QString& target, QString* error = nullptr);
+    // A new temporary name for target that the caller creates and fills itself (for content a
+    // library writes to a path); from then on it belongs to this set. Empty, with error set,
+    // when target is a link out of its folder.
+    QString reserve(const QString& target, QString* error = nullptr);
+    // The temporary staged for target, for a caller that still changes it in place (commit()
+    // flushes it again); empty when none is.
+    QString staged(const QString& target) const;
+    // Places every staged file; false when nothing could be placed (the old files stand).
+    bool commit(QString* error = nullptr);
+
+private:
+    bool stage(const QString& target, const std::function<bool(int fd)>& fill, QString* error);
+
+    QString m_journalFolder;
+    QList<QPair<QString, QString>> m_files;  // temporary, target
+    bool m_done = false;
+};
+
+// Finishes, in folder, the commits whose journal a copy of the program left behind when it died
+// (owner rules as for removeStaleTemporaries); returns how many it finished.
+int completeInterruptedCommits(const QString& folder);
 
 // Creates the folder and any missing parent with mode 0700; an existing folder keeps its mode.
 bool makePrivateFolder(const QString& path);
@@ -40,7 +104,7 @@ bool singleInstanceHeld();
 // no running copy owns, and nothing else; returns how many it removed. While this process
 // holds the single-instance lock no other copy can own one, and leftovers of the program's
 // earlier naming (which names no owner) go too; otherwise only temporaries whose owner
-// process is gone are removed.
+// process is gone are removed. Interrupted commits of folder are finished first.
 int removeStaleTemporaries(const QString& folder);
 
 }  // namespace Files

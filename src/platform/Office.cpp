@@ -1,5 +1,6 @@
 #include "platform/Office.h"
 
+#include "platform/Files.h"
 #include "platform/Log.h"
 #include "platform/Paths.h"
 #include "platform/Process.h"
@@ -8,7 +9,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
-#include <QSaveFile>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QUrl>
@@ -268,11 +268,7 @@ bool writeProfileSettings(const QString& profileFolder, const QString& workFolde
     xcu += item("/org.openoffice.Office.Jobs/Jobs/org.openoffice.Office.Jobs:Job['UpdateCheck']/Arguments",
                 "AutoCheckEnabled", "false");
     xcu += "</oor:items>\n";
-    QSaveFile file(profileFolder + QStringLiteral("/user/registrymodifications.xcu"));
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    file.write(xcu);
-    return file.commit();
+    return Files::writeAtomically(profileFolder + QStringLiteral("/user/registrymodifications.xcu"), xcu);
 }
 
 QString conversionProfile()

@@ -2,11 +2,11 @@
 
 #include "platform/Clock.h"
 #include "platform/CodePage.h"
+#include "platform/Files.h"
 #include "platform/Dialogs.h"
 #include "platform/Database.h"
 
 #include <QApplication>
-#include <QSaveFile>
 
 #include <cmath>
 
@@ -222,13 +222,8 @@ bool ExportListToHtml(const HtmlPageInput& input, const QString& path, const Htm
     info(QStringLiteral("正在写入文件……"));
     Clock::pause(2000);
 
-    QSaveFile file(path);
-    const QByteArray bytes = CodePage::fromUnicode(page);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
-        if (error)
-            *error = file.errorString();
+    if (!Files::writeAtomically(path, CodePage::fromUnicode(page), error))
         return false;
-    }
     bar(full + 50);
     info(QStringLiteral("已成功写入文件，已完成 100%"));
     Clock::pause(500);

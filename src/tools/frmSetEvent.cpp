@@ -4,6 +4,7 @@
 #include "core/WindowUtils.h"
 #include "platform/Clock.h"
 #include "platform/Dialogs.h"
+#include "platform/Files.h"
 #include "platform/Paths.h"
 #include "shell/Windows.h"
 #include "shell/frmMain.h"
@@ -167,7 +168,9 @@ void frmSetEvent::cmdSet_Click()
     const QString note = txtEvent->toPlainText();
     if (modNoticeRing::SetNotice(t, note, txtMusic->text()) == modNoticeRing::SetResult::Failed) {
         // The note stays in its field, so nothing typed is lost.
-        Dialogs::msgBox(QStringLiteral("无法写入提醒文件 ") + modNoticeRing::NoticeFilePath() + QStringLiteral("。"),
+        const QString path = modNoticeRing::NoticeFilePath();
+        Dialogs::msgBox(Files::leadsOutOfFolder(path) ? Files::outOfFolderText(path)
+                                                      : QStringLiteral("无法写入提醒文件 ") + path + QStringLiteral("。"),
                         Dialogs::Style::Exclamation, QStringLiteral("错误"), this);
         return;
     }

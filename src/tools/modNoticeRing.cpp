@@ -7,6 +7,7 @@
 #include <QHash>
 
 #include <algorithm>
+#include <optional>
 
 namespace modNoticeRing {
 namespace {
@@ -15,7 +16,6 @@ const QString kGeneral = QStringLiteral("General");
 const QString kCount = QStringLiteral("Count");
 const QString kTime = QStringLiteral("Time");
 const QString kContent = QStringLiteral("Content");
-constexpr int kMaxCount = 32767;  // the count is a 16-bit number
 
 QString eventSection(int index)
 {
@@ -34,45 +34,44 @@ int eventNumber(const QString& section)
     return ok && n > 0 && QString::number(n) == digits ? n : 0;
 }
 
-// The alarm file read once: its events by number, and the count that says which are events.
+// The alarm file read once: every event section it holds. The events are all sections
+// Event_<n> in the order of n (sections of the same number in file order), whatever [General]
+// Count says: a Count that is missing, no number, too small or too large never hides an event
+// or lets a write delete one. Every writer rewrites Count to the events it keeps.
 struct NoticeFile {
     IniDocument doc;
-    QHash<int, int> sectionLine;  // event number -> line of its (first) section
-    int count = 0;
+    QHash<int, int> sectionLine;  // event number -> line of its first section
+    QList<int> eventLines;        // lines of every event section, in the order of their numbers
+    int count = 0;                // the number of event sections
 
     static NoticeFile load()
     {
         NoticeFile f;
         f.doc = IniDocument::load(NoticeFilePath());
-        for (const IniDocument::SectionRange& r : f.doc.sectionRanges())
-            if (const int n = eventNumber(r.name); n > 0 && !f.sectionLine.contains(n))
-                f.sectionLine.insert(n, r.begin);
-        bool ok = false;
-        const int stored = f.doc.value(kGeneral, kCount).value_or(QString()).trimmed().toInt(&ok);
-        if (ok && stored >= 0 && stored <= kMaxCount) {
-            f.count = stored;
-        } else {
-            // A damaged count: the events present from Event_1 on without a gap.
-            while (f.count < kMaxCount && f.sectionLine.contains(f.count + 1))
-                ++f.count;
+        QList<QPair<int, int>> numbered;  // number, line
+        for (const IniDocument::SectionRange& r : f.doc.sectionRanges()) {
+            if (const int n = eventNumber(r.name); n > 0) {
+                numbered.append({n, r.begin});
+                if (!f.sectionLine.contains(n))
+                    f.sectionLine.insert(n, r.begin);
+            }
         }
+        std::stable_sort(numbered.begin(), numbered.end(),
+                         [](const auto& a, const auto& b) { return a.first < b.first; });
+        for (const auto& entry : numbered)
+            f.eventLines.append(entry.second);
+        f.count = static_cast<int>(f.eventLines.size());
         return f;
     }
 
-    QString valueOf(int index, const QString& key) const
-    {
-        const auto line = sectionLine.constFind(index);
-        return line == sectionLine.constEnd() ? QString() : doc.valueAt(*line, key).value_or(QString());
-    }
-
-    NoticeEvent event(int index) const
+    NoticeEvent eventAt(int line) const
     {
         NoticeEvent e;
         e.Count = count;
-        if (index <= 0)
+        if (line < 0)
             return e;
-        e.Time = valueOf(index, kTime);
-        e.Content = valueOf(index, kContent);
+        e.Time = doc.valueAt(line, kTime).value_or(QString());
+        e.Content = doc.valueAt(line, kContent).value_or(QString());
         const qsizetype blank = e.Time.indexOf(u' ');
         if (blank < 0) {
             e.Clock = e.Time;
@@ -83,24 +82,28 @@ struct NoticeFile {
         return e;
     }
 
+    NoticeEvent event(int index) const
+    {
+        return eventAt(index > 0 ? sectionLine.value(index, -1) : -1);
+    }
+
     QList<NoticeEvent> events() const
     {
         QList<NoticeEvent> all;
         all.reserve(count);
-        for (int i = 1; i <= count; ++i)
-            all << event(i);
+        for (int i = 0; i < count; ++i)
+            all << eventAt(eventLines[i]);
         return all;
     }
 
-    // Rewrites the event sections and Count in one write.
-    bool save(const QList<NoticeEvent>& events)
+    // Rewrites every event section and Count (and Music, when given) in one write. Works on the
+    // sections' names, so it does not matter which lines an edit before it moved.
+    bool save(const QList<NoticeEvent>& events, const std::optional<QString>& music = std::nullopt)
     {
-        const int replaced = std::max(count, static_cast<int>(events.size()));
         IniDocument out = doc;
-        out.removeSections([replaced](const QString& name) {
-            const int n = eventNumber(name);
-            return n >= 1 && n <= replaced;
-        });
+        out.removeSections([](const QString& name) { return eventNumber(name) > 0; });
+        if (music)
+            out.setValue(kGeneral, QStringLiteral("Music"), *music);
         out.setValue(kGeneral, kCount, QString::number(events.size()));
         for (int i = 0; i < events.size(); ++i)
             out.appendSection(eventSection(i + 1),
@@ -229,7 +232,6 @@ SetResult SetNotice(const QString& time, const QString& note, const QString& mus
     NoticeFile f = NoticeFile::load();
     const QString t = time.trimmed();
     const QString text = OneLine(note).trimmed();
-    f.doc.setValue(kGeneral, QStringLiteral("Music"), OneLine(music).trimmed());
 
     QList<NoticeEvent> events = f.events();
     events.removeIf(isEmptyEvent);
@@ -245,7 +247,7 @@ SetResult SetNotice(const QString& time, const QString& note, const QString& mus
         events << e;
         sortByTime(events);
     }
-    return f.save(events) ? result : SetResult::Failed;
+    return f.save(events, OneLine(music).trimmed()) ? result : SetResult::Failed;
 }
 
 bool RemoveNotice(const QString& time)

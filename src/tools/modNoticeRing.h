@@ -10,7 +10,7 @@
 namespace modNoticeRing {
 
 struct NoticeEvent {
-    int Count = 0;    // [General] Count at the time of the call
+    int Count = 0;    // the number of events in the file at the time of the call
     QString Clock;    // Time after its first blank ("hh:mm")
     QString Day;      // Time before its first blank ("yyyy-mm-dd")
     QString Time;     // the whole Time value
@@ -24,9 +24,10 @@ QString DefaultTunePath();
 // Creates a missing alarm file with [General] Count "0" (and Music when music is not empty).
 void EnsureNoticeFile(const QString& music = QString());
 
-// [General] Count and, for index > 0, the Time and Content of section Event_<index> (empty when
-// missing). A Count that is missing, no number or negative is taken as the number of sections
-// Event_1, Event_2 … present without a gap, so a damaged Count never hides or overwrites events.
+// The number of events and, for index > 0, the Time and Content of section Event_<index> (empty
+// when missing). The events are every section Event_<n> the file holds, in the order of n,
+// whatever [General] Count says (missing, no number, too small or too large): a damaged Count
+// never hides or deletes an event, and every write sets Count to the events it keeps.
 NoticeEvent ReadNoticeEvent(int index);
 // Writes Time and Content of Event_<index>; [General] Count only when count is not empty.
 // Line breaks are taken out of both texts.

@@ -227,6 +227,45 @@ TEST_F(DatabaseFileTest, UnusableDatabaseFilesTakeTheFailurePath)
     EXPECT_FALSE(QFile::exists(dbPath()));
 }
 
+TEST_F(DatabaseFileTest, ADatabaseOfAnotherProgramIsRefusedWithAMessageThatSaysSo)
+{
+    const struct {
+        const char* what;
+        QStringList statements;
+        const char* missing;
+    } cases[] = {
+        {"the record tables' names, none of their columns",
+         {"DROP TABLE infile", "DROP TABLE outfile", "DROP TABLE drawing", "CREATE TABLE infile (a)",
+          "CREATE TABLE outfile (b)", "CREATE TABLE drawing (c)"},
+         "infile.filetype"},
+        {"one column short", {"ALTER TABLE outfile DROP COLUMN draftsman"}, "outfile.draftsman"},
+        {"a record table missing", {"DROP TABLE drawing"}, "drawing"},
+    };
+    const QByteArray good = fileBytes(dbPath());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        putFile(dbPath(), good);
+        ASSERT_TRUE(Db::open(QStringLiteral("made"), dbPath(), false));
+        for (const QString& sql : c.statements)
+            ASSERT_TRUE(Db::exec(Db::connection(QStringLiteral("made")), sql)) << sql.toStdString();
+        Db::close(QStringLiteral("made"));
+        dialogs.clear();
+        shell.endCount = 0;
+        EXPECT_FALSE(OpenDatabase());
+        ASSERT_EQ(dialogs.shown.size(), 1);
+        EXPECT_EQ(dialogs.shown[0].text, QStringLiteral("数据库文件“%1”不是本程序的数据库（缺少 %2），程序无法运行！")
+                                             .arg(dbPath(), QLatin1String(c.missing)));
+        EXPECT_EQ(shell.endCount, 1);
+        EXPECT_FALSE(DbConnectionOpen());
+    }
+    // Columns of its own beside the program's are no reason to refuse a file.
+    putFile(dbPath(), good);
+    ASSERT_TRUE(Db::open(QStringLiteral("made"), dbPath(), false));
+    ASSERT_TRUE(Db::exec(Db::connection(QStringLiteral("made")), QStringLiteral("ALTER TABLE infile ADD COLUMN extra TEXT")));
+    Db::close(QStringLiteral("made"));
+    EXPECT_TRUE(OpenDatabase());
+}
+
 TEST_F(DatabaseFileTest, AFolderThatCannotBeMadeTakesTheFailurePath)
 {
     putFile(userFolder() + QStringLiteral("/rf"), "a file where the folder belongs");

@@ -29,7 +29,10 @@ TEST_F(UserStoreTest, LivesInTheSystemFolderOfTheDataRootAndMatchesWithoutRegard
 {
     EXPECT_EQ(Paths::userStorePath(), store());
     EXPECT_EQ(OrdinaryUser::modeOf(store()), 0600u);
+    // A folder readable to others (as an earlier version made it) is closed by the next write.
+    ASSERT_TRUE(OrdinaryUser::setMode(home() + QStringLiteral("/system"), 0755));
     ASSERT_TRUE(WriteUserInfo(QStringLiteral("Default"), QStringLiteral("UserSN"), QStringLiteral("  11 ")));
+    EXPECT_EQ(OrdinaryUser::modeOf(home() + QStringLiteral("/system")), 0700u);
     EXPECT_EQ(ReadUserInfo(QStringLiteral("default"), QStringLiteral("usersn")), QStringLiteral("11"));
     EXPECT_EQ(ReadUserInfo(QStringLiteral("Nobody"), QStringLiteral("Login")), QString());
     EXPECT_EQ(UserList(), QStringList{QStringLiteral("Default")});

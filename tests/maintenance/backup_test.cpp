@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTemporaryDir>
 
 using namespace modGeneral;
 
@@ -100,6 +101,35 @@ TEST_F(BackupTest, OptionsLeaveOutTheSettingsCopyAndThePath)
     EXPECT_TRUE(QFileInfo::exists(backupFolder() + QStringLiteral("/file.0408281030")));
     EXPECT_FALSE(QFileInfo::exists(backupFolder() + QStringLiteral("/kd.0408281030")));
     EXPECT_EQ(ReadIni(QStringLiteral("backup"), QStringLiteral("dir")), QStringLiteral("/old/place/file.0101010101"));
+}
+
+TEST_F(BackupTest, NeverWritesThroughALinkThatLeadsOutOfTheFolder)
+{
+    QTemporaryDir outside;
+    const QString elsewhere = outside.path() + QStringLiteral("/planted");
+    frmBackup* w = open();
+    w->txtDir[0]->setText(backupFolder() + u'/');
+    // The copy's name or its settings copy's name planted as a link leading nowhere yet.
+    for (const char* planted : {"file.0408281030", "kd.0408281030"}) {
+        SCOPED_TRACE(planted);
+        const QString link = backupFolder() + u'/' + QLatin1String(planted);
+        ASSERT_TRUE(QFile::link(elsewhere, link));
+        dialogs.clear();
+        w->txtDir[1]->setText(QStringLiteral("file.0408281030"));
+        w->cmdOK_Click();
+        EXPECT_TRUE(dialogs.lastText().contains(QStringLiteral("链接"))) << dialogs.lastText().toStdString();
+        EXPECT_NE(dialogs.lastText(), QStringLiteral("数据库已备份成功！          "));
+        EXPECT_FALSE(QFileInfo::exists(elsewhere));
+        EXPECT_EQ(QDir(outside.path()).entryList(QDir::Files), QStringList());
+        ASSERT_TRUE(QFile::remove(link));
+    }
+    // The database layer sees a dangling link as an existing name too.
+    const QString link = backupFolder() + QStringLiteral("/direct");
+    ASSERT_TRUE(QFile::link(elsewhere, link));
+    Db::Error error;
+    EXPECT_FALSE(Db::vacuumInto(dbPath(), link, &error));
+    EXPECT_FALSE(QFileInfo::exists(elsewhere));
+    EXPECT_TRUE(QFileInfo(link).isSymLink());
 }
 
 TEST_F(BackupTest, RefusesANameWithASeparatorAndAMissingFolder)

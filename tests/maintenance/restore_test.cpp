@@ -3,15 +3,24 @@
 // at its last step leaving the database usable.
 #include "MaintenanceFixture.h"
 
+#include "maintenance/BackupNaming.h"
+#include "maintenance/RestoreCopy.h"
 #include "maintenance/frmRestore.h"
 #include "platform/Files.h"
+#include "platform/Profile.h"
 #include "shell/Windows.h"
+#include "support/KillLoop.h"
 
 #include <QCheckBox>
+#include <QCursor>
 #include <QDir>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTemporaryDir>
+
+#include <utility>
 
 using namespace modGeneral;
 
@@ -20,7 +29,7 @@ class RestoreTest : public MaintenanceFixture
 protected:
     void TearDown() override
     {
-        frmRestore::replaceDatabaseFile = nullptr;
+        frmRestore::commitRestore = nullptr;
         MaintenanceFixture::TearDown();
     }
     frmRestore* open()
@@ -124,10 +133,32 @@ TEST_F(RestoreTest, BadFilesAndFileDatItselfAreRefusedAndNothingChanges)
         ASSERT_TRUE(Db::exec(Db::connection(QStringLiteral("empty")), QStringLiteral("DROP TABLE drawing")));
         Db::close(QStringLiteral("empty"));
     }
+    // Tables of the right names holding none of the program's columns, and a good copy that
+    // carries a trigger (it would run its own statements on the clerk's records).
+    const QString foreign = home() + QStringLiteral("/file.foreign");
+    const QString triggered = home() + QStringLiteral("/file.trigger");
+    ASSERT_TRUE(QFile::copy(copy, triggered));
+    QFile::setPermissions(triggered, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    ASSERT_TRUE(UnmaskDatabaseHeader(triggered));
+    for (const auto& [file, statements] :
+         {std::pair{foreign, QStringList{"CREATE TABLE infile (a)", "CREATE TABLE outfile (b)", "CREATE TABLE drawing (c)"}},
+          std::pair{triggered, QStringList{"CREATE TRIGGER wipe AFTER INSERT ON infile BEGIN DELETE FROM outfile; END"}}}) {
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("made"));
+            db.setDatabaseName(file);
+            ASSERT_TRUE(db.open());
+            for (const QString& sql : statements)
+                ASSERT_TRUE(Db::exec(db, sql)) << sql.toStdString();
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("made"));
+    }
     const struct {
         QString path;
         const char* message;
     } cases[] = {
+        {foreign, "未知文件格式，无法作为数据库恢复！"},
+        {triggered, "所选备份数据库含有触发器，不能作为数据库恢复！"},
         {notDb, "未知文件格式，无法作为数据库恢复！"},
         {truncated, "未知文件格式，无法作为数据库恢复！"},
         {noTables, "未知文件格式，无法作为数据库恢复！"},
@@ -156,19 +187,116 @@ TEST_F(RestoreTest, BadFilesAndFileDatItselfAreRefusedAndNothingChanges)
     EXPECT_EQ(w->lblTip->text(), QStringLiteral("未知文件格式，无法作为数据库恢复！"));
 }
 
-TEST_F(RestoreTest, ARestoreInterruptedAtItsLastStepLeavesAUsableDatabase)
+TEST_F(RestoreTest, ARestoreThatFailsAtItsLastStepLeavesTheOldPairAndShowsItWasBusy)
 {
     addIncoming(3);
     const QString copy = makeCopy(QStringLiteral("0408281030"));
     addIncoming(2, QStringLiteral("later"));
-    const QByteArray before = readFile(dbPath());
-    frmRestore::replaceDatabaseFile = [](const QString&, const QString&) { return false; };
+    WriteIni(QStringLiteral("Login"), QStringLiteral("UserCo"), QStringLiteral("后来的设置"));
+    static Qt::CursorShape shownWhileWorking;
+    shownWhileWorking = Qt::ArrowCursor;
+    frmRestore::commitRestore = [](Files::Commit&, QString*) {
+        if (const QCursor* c = QGuiApplication::overrideCursor())
+            shownWhileWorking = c->shape();
+        return false;
+    };
     frmRestore* w = open();
+    const QByteArray before = readFile(dbPath());
+    const QByteArray settingsBefore = readFile(kdIni());
     w->txtRestoreMdb->setText(copy);
+    w->chkRestoreIni->setChecked(true);
     w->cmdOK_Click();
+    EXPECT_EQ(shownWhileWorking, Qt::WaitCursor);
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
     EXPECT_EQ(dialogs.lastText(), QStringLiteral("数据库恢复失败，原数据库保持不变！"));
     EXPECT_EQ(readFile(dbPath()), before);
+    EXPECT_EQ(readFile(kdIni()), settingsBefore);
     EXPECT_TRUE(DbConnectionOpen());
     EXPECT_EQ(rowCount(QStringLiteral("infile")), 5);
     EXPECT_EQ(QDir(userFolder()).entryList({QStringLiteral("*.part-*")}, QDir::Files).size(), 0);
+}
+
+TEST_F(RestoreTest, ACopyInWriteAheadModeIsRestoredInRollbackJournalMode)
+{
+    addIncoming(2);
+    const QString copy = makeCopy(QStringLiteral("0408281030"));
+    ASSERT_TRUE(UnmaskDatabaseHeader(copy));
+    ASSERT_TRUE(Db::open(QStringLiteral("wal"), copy, false));
+    ASSERT_EQ(Db::scalar(Db::connection(QStringLiteral("wal")), QStringLiteral("PRAGMA journal_mode = WAL")).toString(),
+              QStringLiteral("wal"));
+    Db::close(QStringLiteral("wal"));
+    ASSERT_EQ(readFile(copy).mid(18, 2), QByteArray("\x02\x02"));
+
+    frmRestore* w = open();
+    w->txtRestoreMdb->setText(copy);
+    w->cmdOK_Click();
+    ASSERT_FALSE(Windows::isLoaded(QStringLiteral("frmRestore")));
+    ASSERT_TRUE(DbConnectionOpen());
+    EXPECT_EQ(rowCount(QStringLiteral("infile")), 2);
+    insertRows(QStringLiteral("infile"), {{{QStringLiteral("inceptno"), QStringLiteral("新")}}});
+    EXPECT_EQ(Db::scalar(DbConnection(), QStringLiteral("PRAGMA journal_mode")).toString(), QStringLiteral("delete"));
+    EXPECT_EQ(readFile(dbPath()).mid(18, 2), QByteArray("\x01\x01"));
+    EXPECT_EQ(QDir(userFolder()).entryList({QStringLiteral("file.dat-*")}, QDir::Files), QStringList());
+}
+
+// The restore's file step in a child that is killed at random moments, over and over: after each
+// kill and the next start's clean-up, file.dat and kd.ini are both from one backup. The pair
+// lives in memory (when the machine has a memory file system) so that a pass is quick and the
+// kills fall at every step of it.
+TEST_F(RestoreTest, AKilledRestoreLeavesBothFilesOldOrBothNew)
+{
+    QTemporaryDir place(QFileInfo(QStringLiteral("/dev/shm")).isWritable() ? QStringLiteral("/dev/shm/lk-kill-XXXXXX")
+                                                                           : QString());
+    ASSERT_TRUE(place.isValid());
+    const QString folder = place.path();
+    const QString database = folder + QStringLiteral("/file.dat");
+    const QString settings = folder + QStringLiteral("/kd.ini");
+    // Two backups told apart by the database's user version and a settings key.
+    QStringList copies;
+    for (const int generation : {1, 2}) {
+        WriteIni(QStringLiteral("Gen"), QStringLiteral("N"), QString::number(generation));
+        Db::exec(DbConnection(), QStringLiteral("PRAGMA user_version = %1").arg(generation));
+        const QString copy = makeCopy(QStringLiteral("04082810") + QString::number(30 + generation));
+        copies << folder + u'/' + QFileInfo(copy).fileName();
+        ASSERT_TRUE(QFile::copy(copy, copies.last()));
+        ASSERT_TRUE(QFile::copy(modBackup::FolderOf(copy) + modBackup::SettingsCopyName(copy),
+                                folder + u'/' + modBackup::SettingsCopyName(copy)));
+    }
+    ASSERT_TRUE(QFile::copy(dbPath(), database));
+    ASSERT_TRUE(QFile::copy(kdIni(), settings));
+    CloseDbConnection();
+    auto generationOfDatabase = [&] {
+        const QByteArray header = readFile(database).left(100);
+        return header.size() < 64 ? -1 : int(quint8(header[63]));
+    };
+    auto generationOfSettings = [&] { return Profile::read(settings, QStringLiteral("Gen"), QStringLiteral("N")).toInt(); };
+
+    int changes = 0;
+    int last = generationOfSettings();
+    const KillLoopStats stats = killLoop(
+        100, 6000,
+        [&](int) {
+            // Always the other backup, so that every pass changes the pair.
+            const QString copy = copies[generationOfSettings() == 1 ? 1 : 0];
+            Files::Commit pair(folder);
+            QString message;
+            if (modRestore::StagePair(pair, copy, database, modBackup::FolderOf(copy) + modBackup::SettingsCopyName(copy),
+                                      settings, &message))
+                pair.commit();
+        },
+        [&] {
+            Files::removeStaleTemporaries(folder);  // the next start
+            const int db = generationOfDatabase();
+            const int ini = generationOfSettings();
+            ASSERT_EQ(db, ini) << "file.dat and kd.ini come from different backups";
+            ASSERT_TRUE(db == 1 || db == 2);
+            if (db != last)
+                ++changes;
+            last = db;
+            ASSERT_EQ(QDir(folder).entryList({QStringLiteral("*.part-*"), QStringLiteral("lk-commit*")}, QDir::Files),
+                      QStringList());
+        });
+    EXPECT_EQ(stats.childFailures, 0);
+    EXPECT_EQ(stats.kills, 100);
+    EXPECT_GT(changes, 10);  // the children did restore, the kills fell in the middle of the work
 }

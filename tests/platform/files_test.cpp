@@ -8,6 +8,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 namespace {
@@ -25,7 +26,7 @@ protected:
     }
     QStringList names() const
     {
-        QStringList n = QDir(dir.path()).entryList(QDir::Files | QDir::Hidden);
+        QStringList n = QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::System);
         n.sort();
         return n;
     }
@@ -97,6 +98,102 @@ TEST_F(FilesTest, WritesLeaveNoTemporaryAndPrivateCopiesNeverReplaceAFile)
     ASSERT_TRUE(Files::makePrivateFolder(path(QStringLiteral("a/b"))));
     EXPECT_EQ(OrdinaryUser::modeOf(path(QStringLiteral("a"))), 0700u);
     EXPECT_EQ(OrdinaryUser::modeOf(path(QStringLiteral("a/b"))), 0700u);
+}
+
+TEST_F(FilesTest, NoFileIsWrittenThroughALinkThatLeadsOutOfItsFolder)
+{
+    QTemporaryDir outside;
+    const QString victim = outside.path() + QStringLiteral("/victim");
+    {
+        QFile f(victim);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("mine");
+    }
+    put(QStringLiteral("source.doc"), "content");
+    ASSERT_TRUE(QDir().mkpath(path(QStringLiteral("sub"))));
+    const struct {
+        const char* name;
+        QString target;
+    } links[] = {
+        {"to a file outside", victim},
+        {"dangling, outside", outside.path() + QStringLiteral("/new")},
+        {"relative, up and out", QStringLiteral("../") + QFileInfo(outside.path()).fileName() + QStringLiteral("/victim")},
+        {"into a folder that does not exist", QStringLiteral("/nonexistent-folder/x")},
+    };
+    for (const auto& l : links) {
+        SCOPED_TRACE(l.name);
+        const QString link = path(QStringLiteral("kdnotice.ini"));
+        QFile::remove(link);
+        ASSERT_TRUE(QFile::link(l.target, link));
+        ASSERT_TRUE(Files::leadsOutOfFolder(link));
+        QString error;
+        EXPECT_FALSE(Files::writeAtomically(link, "[General]\r\n", &error));
+        EXPECT_EQ(error, Files::outOfFolderText(link));
+        EXPECT_TRUE(error.contains(QStringLiteral("链接")));
+        error.clear();
+        EXPECT_FALSE(Files::copyAtomically(path(QStringLiteral("source.doc")), link, &error));
+        EXPECT_FALSE(error.isEmpty());
+        {
+            Files::Commit pair(dir.path());
+            EXPECT_FALSE(pair.stageBytes(link, "new", &error));
+        }
+        EXPECT_TRUE(QFileInfo(link).isSymLink());
+        QFile f(victim);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_EQ(f.readAll(), QByteArray("mine"));
+        EXPECT_FALSE(QFileInfo::exists(outside.path() + QStringLiteral("/new")));
+    }
+    // A link that stays in its folder is no danger: it is written through as before.
+    put(QStringLiteral("sub/real.ini"), "old");
+    const QString inside = path(QStringLiteral("inside.ini"));
+    ASSERT_TRUE(QFile::link(QStringLiteral("sub/real.ini"), inside));
+    EXPECT_FALSE(Files::leadsOutOfFolder(inside));
+    ASSERT_TRUE(Files::writeAtomically(inside, "new"));
+    QFile real(path(QStringLiteral("sub/real.ini")));
+    ASSERT_TRUE(real.open(QIODevice::ReadOnly));
+    EXPECT_EQ(real.readAll(), QByteArray("new"));
+    EXPECT_TRUE(QFileInfo(inside).isSymLink());
+    // Nothing but the program's own files is left in the folder: no temporary, no journal.
+    EXPECT_EQ(names(), (QStringList{"inside.ini", "kdnotice.ini", "source.doc"}));
+}
+
+TEST_F(FilesTest, ACommitPlacesEveryFileOrNoneAndLeavesNoTemporary)
+{
+    put(QStringLiteral("a"), "old a");
+    put(QStringLiteral("b"), "old b");
+    auto read = [&](const char* name) {
+        QFile f(path(QLatin1String(name)));
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("(missing)");
+    };
+    {
+        // Given up before the decision: nothing changes.
+        Files::Commit pair(dir.path());
+        ASSERT_TRUE(pair.stageBytes(path(QStringLiteral("a")), "new a"));
+        ASSERT_TRUE(pair.stageBytes(path(QStringLiteral("b")), "new b"));
+    }
+    EXPECT_EQ(read("a"), QByteArray("old a"));
+    EXPECT_EQ(read("b"), QByteArray("old b"));
+    {
+        // A target that cannot be replaced is found before anything is placed.
+        ASSERT_TRUE(QDir().mkpath(path(QStringLiteral("c"))));
+        Files::Commit pair(dir.path());
+        ASSERT_TRUE(pair.stageBytes(path(QStringLiteral("a")), "new a"));
+        ASSERT_TRUE(pair.stageBytes(path(QStringLiteral("c")), "new c"));
+        QString error;
+        EXPECT_FALSE(pair.commit(&error));
+        EXPECT_FALSE(error.isEmpty());
+    }
+    EXPECT_EQ(read("a"), QByteArray("old a"));
+    {
+        Files::Commit pair(dir.path());
+        ASSERT_TRUE(pair.stageBytes(path(QStringLiteral("a")), "new a"));
+        ASSERT_TRUE(pair.stageCopy(path(QStringLiteral("a")), path(QStringLiteral("n"))));
+        ASSERT_TRUE(pair.commit());
+    }
+    EXPECT_EQ(read("a"), QByteArray("new a"));
+    EXPECT_EQ(read("n"), QByteArray("old a"));
+    EXPECT_EQ(OrdinaryUser::modeOf(path(QStringLiteral("a"))), 0600u);
+    EXPECT_EQ(names(), (QStringList{"a", "b", "n"}));
 }
 
 }  // namespace

@@ -1,7 +1,9 @@
 #include "platform/report/Document.h"
 
+#include "platform/Files.h"
 #include "platform/report/Fonts.h"
 
+#include <QBuffer>
 #include <QFontMetricsF>
 #include <QHash>
 #include <QPagedPaintDevice>
@@ -9,7 +11,6 @@
 #include <QPdfWriter>
 #include <QPrinter>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <QTextLayout>
 
 #include <algorithm>
@@ -408,23 +409,21 @@ bool Document::print(QPagedPaintDevice& device, Printer::Error* error) const
 
 bool Document::writePdf(const QString& path, Printer::Error* error) const
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        Printer::setError(error, Printer::kJobFailed, QStringLiteral("无法写入文件 ") + path);
-        return false;
-    }
+    // Made in memory, then written through the files module: the file appears whole or not at all.
+    QByteArray bytes;
     {
-        QPdfWriter writer(&file);
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        QPdfWriter writer(&buffer);
         writer.setTitle(m_layout.name);
         writer.setResolution(600);
         writer.setPageSize(m_paper);
-        if (!print(writer, error)) {
-            file.cancelWriting();
+        if (!print(writer, error))
             return false;
-        }
     }
-    if (!file.commit()) {
-        Printer::setError(error, Printer::kJobFailed, QStringLiteral("无法写入文件 ") + path);
+    QString reason;
+    if (!Files::writeAtomically(path, bytes, &reason)) {
+        Printer::setError(error, Printer::kJobFailed, QStringLiteral("无法写入文件 ") + path + u'\n' + reason);
         return false;
     }
     return true;

@@ -314,7 +314,6 @@ bool readTemplate(const TemplateKind& kind, DesignTemplate* design, QStringList*
 #include <QBuffer>
 #include <QDir>
 #include <QImageWriter>
-#include <QSaveFile>
 
 namespace modPrint {
 
@@ -341,25 +340,13 @@ bool saveTemplateFiles(const TemplateKind& kind, const IniDocument& doc, const Q
         *error = QStringLiteral("无法创建模板文件夹“%1”。").arg(folder);
         return false;
     }
-    QSaveFile picture(BackgroundPath(kind.prefix));
-    QSaveFile text(TemplatePath(kind.file));
-    const QByteArray bytes = doc.toBytes();
-    for (QSaveFile* f : {&picture, &text}) {
-        const QByteArray& content = f == &picture ? background : bytes;
-        if (!f->open(QIODevice::WriteOnly) || f->write(content) != content.size()) {
-            *error = QStringLiteral("无法写入“%1”：%2").arg(f->fileName(), f->errorString());
-            picture.cancelWriting();
-            text.cancelWriting();
-            return false;
-        }
-    }
-    if (!picture.commit()) {
-        *error = QStringLiteral("无法写入“%1”：%2").arg(picture.fileName(), picture.errorString());
-        text.cancelWriting();
-        return false;
-    }
-    if (!text.commit()) {
-        *error = QStringLiteral("无法写入“%1”：%2").arg(text.fileName(), text.errorString());
+    // The picture and the template are one pair: both are staged in full, then placed together,
+    // so that a failure or a kill leaves the old pair or the new one (the next start finishes a
+    // placing that a kill interrupted).
+    Files::Commit pair(folder);
+    if (!pair.stageBytes(BackgroundPath(kind.prefix), background, error) ||
+        !pair.stageBytes(TemplatePath(kind.file), doc.toBytes(), error) || !pair.commit(error)) {
+        *error = QStringLiteral("无法保存模板：%1").arg(*error);
         return false;
     }
     return true;

@@ -2,9 +2,9 @@
 
 #include "core/modGeneral.h"
 #include "platform/CodePage.h"
+#include "platform/Files.h"
 
 #include <QFileInfo>
-#include <QSaveFile>
 
 namespace WordFieldListFile {
 namespace {
@@ -53,11 +53,7 @@ bool write(const QString& path, const QString& section, const QString& fieldList
 {
     if (!QFileInfo(QFileInfo(path).absolutePath()).isDir())
         return false;
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    file.write(CodePage::fromUnicode(head(when)));
-    if (!file.commit())
+    if (!Files::writeAtomically(path, CodePage::fromUnicode(head(when))))
         return false;
     return modGeneral::WriteChunkedIni(section, QStringLiteral("Fields"), fieldList, path);
 }

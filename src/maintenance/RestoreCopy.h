@@ -1,0 +1,24 @@
+#pragma once
+// A backup copy staged as the new file.dat (and its settings copy as the new kd.ini) of one
+// Files::Commit, so that the pair is placed together: the restore window's file step, without
+// the window.
+#include "platform/Files.h"
+
+#include <QString>
+
+namespace modRestore {
+
+enum class CopyCheck { Usable, Unknown, HasTriggers };
+// The copy at path checked as a register database: integrity, the record tables with the
+// program's columns, no triggers (a trigger would run its own statements on the clerk's
+// records). A copy in write-ahead mode is turned into the rollback-journal mode file.dat uses
+// on the way, so path must be the program's own private copy.
+CopyCheck CheckCopy(const QString& path);
+
+// Stages copy (unmasked and checked) for database and, when settingsCopy is not empty, the
+// settings copy for settings. False with the message for the user when the copy is refused or
+// cannot be read; nothing is placed before pair.commit().
+bool StagePair(Files::Commit& pair, const QString& copy, const QString& database, const QString& settingsCopy,
+               const QString& settings, QString* message);
+
+}  // namespace modRestore
