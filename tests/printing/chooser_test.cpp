@@ -141,6 +141,10 @@ TEST_F(ChooserTest, TheDesignerShowsItsRulerNumbersColonRowsAndMenuAsDrawn)
     int grey = 0;
     for (int x = 0; x < about->lblTitle->x(); ++x)
         for (int y = 0; y < about->lblTitle->geometry().bottom(); ++y)
-            grey += box.pixelColor(x, y) == QColor(128, 128, 128);
+        {
+            // Colon ink: grey, darker than the window's grey (the face may smooth its edges).
+            const QColor c = box.pixelColor(x, y);
+            grey += c.red() == c.green() && c.green() == c.blue() && c.red() < 176;
+        }
     EXPECT_GT(grey, 20);
 }
