@@ -19,7 +19,7 @@ struct Event {
     int state;
     QString toolAfter;
     Effect effect = Effect::None;
-    QRectF rect;  // for box-like effects; for DrawLine the line's two points as its corners
+    QRectF rect{};  // for box-like effects; for DrawLine the line's two points as its corners
 };
 
 DrawingTools::Outcome run(DrawingTools& t, const Event& e)
@@ -48,10 +48,11 @@ void play(const char* name, const QList<Event>& events)
         EXPECT_EQ(t.state(), e.state) << name << " step " << step;
         EXPECT_EQ(t.tool(), e.toolAfter) << name << " step " << step;
         EXPECT_EQ(o.effect, e.effect) << name << " step " << step;
-        if (e.effect == Effect::DrawLine)
+        if (e.effect == Effect::DrawLine) {
             EXPECT_EQ(QRectF(o.line.p1(), o.line.p2()), e.rect) << name << " step " << step;
-        else if (e.effect != Effect::None)
+        } else if (e.effect != Effect::None) {
             EXPECT_EQ(o.rect, e.rect) << name << " step " << step;
+        }
     }
 }
 

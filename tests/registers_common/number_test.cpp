@@ -86,8 +86,9 @@ TEST_F(SerialTest, LeafTextsGiveTheirSerial)
         set("No-Rule", "NoEndSymbol", S(c.end));
         QString text = S(c.text);
         EXPECT_EQ(GetSerialFromNodeText(text), c.serial) << c.text;
-        if (c.rest)
+        if (c.rest) {
             EXPECT_EQ(text, S(c.rest)) << c.text;
+        }
         EXPECT_EQ(CachedLinkSymbol, S(c.link));
         EXPECT_EQ(CachedEndSymbol, S(c.end));
     }

@@ -307,7 +307,7 @@ TEST_F(TreeTest, ExpandedTreeEqualsTheOneLeafPerRowRule)
             .arg(LeafRecordId(item))
             .arg(LeafRecordName(item), LeafRecordNumber(item));
     };
-    for (const QString loading : {QStringLiteral("ALL"), QString()}) {
+    for (const QString& loading : {QStringLiteral("ALL"), QString()}) {
         SCOPED_TRACE(loading.toStdString());
         set("Load", "LoadingYear", loading);
         c.TreeView1->clear();

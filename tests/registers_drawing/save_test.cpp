@@ -36,8 +36,9 @@ TEST_F(SaveTest, RequiredFieldsAndTheReceiveDateAreCheckedBeforeAnythingIsStored
         EXPECT_EQ(dialogs.shown.last().title, QStringLiteral("提示"));
         EXPECT_EQ(count(), 0);
         EXPECT_EQ(field(w, c.field)->text(), c.text) << "the record stays for correction";
-        if (c.message == missing)  // the clerk is taken to the missing field
+        if (c.message == missing) {  // the clerk is taken to the missing field
             EXPECT_TRUE(QTest::qWaitFor([&] { return field(w, c.field)->hasFocus(); })) << c.field;
+        }
         EXPECT_EQ(status(), QStringLiteral("编辑新记录"));
     }
     EXPECT_EQ(w->StoredDrawingCount, 0);
