@@ -4,6 +4,8 @@
 
 #include <QRegularExpression>
 
+#include <limits>
+
 namespace KeywordQuery {
 namespace {
 
@@ -238,6 +240,15 @@ Run Execute(Kind kind, const QString& line, Dialect dialect, bool currentYearOnl
 Run Execute(const QSqlDatabase& db, Kind kind, const QString& line, Dialect dialect, bool currentYearOnly,
             const QString& currentYear, const QStringList& wanted)
 {
+    // One part holding every row.
+    constexpr int all = std::numeric_limits<int>::max();
+    return ExecuteInParts(db, kind, line, dialect, currentYearOnly, currentYear, wanted, all, all, [](const Run&) {});
+}
+
+Run ExecuteInParts(const QSqlDatabase& db, Kind kind, const QString& line, Dialect dialect, bool currentYearOnly,
+                   const QString& currentYear, const QStringList& wanted, int firstRows, int partRows,
+                   const std::function<void(const Run&)>& part)
+{
     Run run;
     const ParsedLine parsed = ParseLine(line, dialect);
     if (parsed.refused) {
@@ -250,21 +261,22 @@ Run Execute(const QSqlDatabase& db, Kind kind, const QString& line, Dialect dial
     }
     const QStringList columns = Db::columnNames(db, SourceOf(kind).table);
     const Select select = BuildSelect(kind, columns, parsed, currentYearOnly, currentYear, dialect, wanted);
-    auto rows = Db::query(db, select.sql, select.params, &run.error);
-    if (!rows) {
-        run.failed = true;
-        return run;
-    }
-    run.rows = std::move(*rows);
     const int n = static_cast<int>(parsed.keywords.size());
-    const int first = static_cast<int>(run.rows.columns().size()) - n;
-    run.found.reserve(run.rows.recordCount());
-    for (int r = 0; r < run.rows.recordCount(); ++r) {
-        QStringList parts;
-        for (int i = 0; i < n; ++i)
-            parts << u'(' + ValueText(run.rows.value(r, first + i)) + u')';
-        run.found.append({r, parts.join(u'-')});
-    }
+    const bool ok = Db::queryInParts(db, select.sql, select.params, firstRows, partRows, [&](Db::Recordset rows) {
+        // What was found: for each keyword its matching value, from the last columns.
+        run.rows = std::move(rows);
+        run.found.clear();
+        run.found.reserve(run.rows.recordCount());
+        const int first = static_cast<int>(run.rows.columns().size()) - n;
+        for (int r = 0; r < run.rows.recordCount(); ++r) {
+            QStringList values;
+            for (int i = 0; i < n; ++i)
+                values << u'(' + ValueText(run.rows.value(r, first + i)) + u')';
+            run.found.append({r, values.join(u'-')});
+        }
+        part(run);
+    }, &run.error);
+    run.failed = !ok;
     return run;
 }
 

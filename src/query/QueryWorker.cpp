@@ -13,43 +13,6 @@ namespace {
 QAtomicInt g_serial;
 QList<QPointer<QThread>> g_threads;
 
-// The run on a connection, its rows handed to part as they are read.
-KeywordQuery::Run runInParts(const QSqlDatabase& db, KeywordQuery::Kind kind, const QString& line,
-                             KeywordQuery::Dialect dialect, bool currentYearOnly, const QString& currentYear,
-                             const QStringList& wanted, const std::function<void(const KeywordQuery::Run&)>& part)
-{
-    using namespace KeywordQuery;
-    Run run;
-    const ParsedLine parsed = ParseLine(line, dialect);
-    if (parsed.refused) {
-        run.refused = true;
-        return run;
-    }
-    if (!Db::installTextFunctions(db, &run.error)) {
-        run.failed = true;
-        return run;
-    }
-    const Select select =
-        BuildSelect(kind, Db::columnNames(db, SourceOf(kind).table), parsed, currentYearOnly, currentYear, dialect, wanted);
-    const int n = static_cast<int>(parsed.keywords.size());
-    const bool ok = Db::queryInParts(db, select.sql, select.params, kFirstPartRows, kPartRows, [&](Db::Recordset rows) {
-        // What was found: for each keyword its matching value, from the last columns.
-        run.rows = std::move(rows);
-        run.found.clear();
-        run.found.reserve(run.rows.recordCount());
-        const int first = static_cast<int>(run.rows.columns().size()) - n;
-        for (int r = 0; r < run.rows.recordCount(); ++r) {
-            QStringList parts;
-            for (int i = 0; i < n; ++i)
-                parts << u'(' + ValueText(run.rows.value(r, first + i)) + u')';
-            run.found.append({r, parts.join(u'-')});
-        }
-        part(run);
-    }, &run.error);
-    run.failed = !ok;
-    return run;
-}
-
 }  // namespace
 
 void Start(QObject* receiver, KeywordQuery::Kind kind, const QString& line, KeywordQuery::Dialect dialect,
@@ -80,10 +43,13 @@ void Start(QObject* receiver, KeywordQuery::Kind kind, const QString& line, Keyw
         {
             Db::Error error;
             if (Db::open(connection, path, true, &error)) {
-                run = runInParts(Db::connection(connection), kind, line, dialect, currentYearOnly, currentYear, wanted,
-                                 [&](const KeywordQuery::Run& part) {
-                                     post([rows, listed = toRows(part)]() mutable { rows(std::move(listed)); });
-                                 });
+                run = KeywordQuery::ExecuteInParts(Db::connection(connection), kind, line, dialect, currentYearOnly,
+                                                   currentYear, wanted, kFirstPartRows, kPartRows,
+                                                   [&](const KeywordQuery::Run& part) {
+                                                       post([rows, listed = toRows(part)]() mutable {
+                                                           rows(std::move(listed));
+                                                       });
+                                                   });
             } else {
                 run.failed = true;
                 run.error = error;
