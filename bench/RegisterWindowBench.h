@@ -50,6 +50,16 @@
 
 namespace RegisterWindowBench {
 
+// Keeps a copy of the filled database at filled for later runs, copied under a temporary name
+// first: a run stopped while copying leaves no half file.
+inline void keepFilledCopy(const QString& database, const QString& filled)
+{
+    const QString part = filled + QStringLiteral(".part");
+    QFile::remove(part);
+    if (QFile::copy(database, part))
+        QFile::rename(part, filled);
+}
+
 constexpr int kTypes = 5;
 constexpr int kClasses = 10;
 constexpr int kRows = 100000;
@@ -179,11 +189,7 @@ public:
             }
             Db::exec(DbConnection(), QStringLiteral("ANALYZE"));
             CloseDbConnection();
-            // Copied under a temporary name first: a run stopped while copying leaves no half file.
-            const QString part = filled + QStringLiteral(".part");
-            QFile::remove(part);
-            if (QFile::copy(dbPath(), part))
-                QFile::rename(part, filled);
+            keepFilledCopy(dbPath(), filled);
             openDatabase();
         }
         main = std::make_unique<TestMainWindow>();

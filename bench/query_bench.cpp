@@ -59,10 +59,7 @@ public:
             openDatabase();
             fillInfile(DbConnection(), rows);
             CloseDbConnection();
-            const QString part = filled + QStringLiteral(".part");
-            QFile::remove(part);
-            if (QFile::copy(dbPath(), part))
-                QFile::rename(part, filled);
+            RegisterWindowBench::keepFilledCopy(dbPath(), filled);
             openDatabase();
         }
         CurrentYear = QStringLiteral("2004");
