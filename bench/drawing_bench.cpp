@@ -10,7 +10,8 @@
 // by job number, regrouping and the first opening on a fresh connection (first_ms; the same
 // with the file out of the system's cache: cold_first_ms) under 300 ms, 300 ms and 1 s, one
 // category under 100 ms; at 100,000 each under a third of that. Their anchor is the raw grouping statement (per position, its rows and
-// its rows with a leaf, over the whole table) through the SQLite C API (raw_group_ms).
+// its rows with a leaf, over the whole table) through the SQLite C API (raw_group_ms); one
+// category has beside it the raw statement that reads that category's leaves (raw_category_ms).
 #include "RegisterWindowBench.h"
 
 #include "registers/drawing/frmDrawing.h"
@@ -102,6 +103,14 @@ public:
                                ", COUNT(*), SUM(drawingname <> '' AND drawingno <> '') FROM drawing GROUP BY 1";
         return rawStatementMs(dbPath(), sql, 3);
     }
+    // What the leaves of the job number at position show, read the same way.
+    double rawCategoryMs(int position) const
+    {
+        const QByteArray sql = "SELECT rowid, drawingname, drawingno, requisitionno, instr(cancellationinfo, '作废') > 0 "
+                               "FROM drawing WHERE firsttypeindex = " +
+                               QByteArray::number(position) + " AND drawingname <> '' AND drawingno <> ''";
+        return rawStatementMs(dbPath(), sql, 3);
+    }
     // Opens a fresh connection to the database (its page cache empty), after dropping the file
     // from the system's cache when dropCache.
     void freshConnection(bool dropCache)
@@ -188,6 +197,7 @@ void BM_ExpandCategory(benchmark::State& state)
         leaves = category->childCount();
     }
     state.counters["raw_group_ms"] = inst.rawGroupMs(false);
+    state.counters["raw_category_ms"] = inst.rawCategoryMs(0);
     if (leaves != rows / kJobs)
         state.SkipWithError("leaves are missing");
 }

@@ -3,6 +3,7 @@
 #include "platform/Files.h"
 #include "platform/Log.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QHash>
 #include <QFileInfo>
@@ -248,6 +249,108 @@ std::optional<Recordset> query(const QSqlDatabase& db, const QString& sql, const
     if (!ok)
         return std::nullopt;
     return whole;
+}
+
+namespace {
+
+// The connection's SQLite handle, or nullptr when the connection is closed or of another kind.
+sqlite3* sqliteHandle(const QSqlDatabase& db)
+{
+    if (!db.isOpen() || !db.driver())
+        return nullptr;
+    const QVariant handle = db.driver()->handle();
+    return handle.isValid() && qstrcmp(handle.typeName(), "sqlite3*") == 0 ? *static_cast<sqlite3* const*>(handle.data())
+                                                                           : nullptr;
+}
+
+// Binds value at 1-based position as the driver binds it: null strings and invalid values as
+// NULL, whole numbers as integers, byte arrays as blobs, everything else as its text.
+int bindValue(sqlite3_stmt* st, int position, const QVariant& value)
+{
+    if (!value.isValid() || value.isNull())
+        return sqlite3_bind_null(st, position);
+    switch (value.typeId()) {
+    case QMetaType::Bool:
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+        return sqlite3_bind_int64(st, position, value.toLongLong());
+    case QMetaType::ULongLong:
+        return sqlite3_bind_int64(st, position, static_cast<sqlite3_int64>(value.toULongLong()));
+    case QMetaType::Double:
+    case QMetaType::Float:
+        return sqlite3_bind_double(st, position, value.toDouble());
+    case QMetaType::QByteArray: {
+        const QByteArray bytes = value.toByteArray();
+        if (bytes.isNull())
+            return sqlite3_bind_null(st, position);
+        return sqlite3_bind_blob64(st, position, bytes.constData(), sqlite3_uint64(bytes.size()), SQLITE_TRANSIENT);
+    }
+    default: {
+        const QString text = value.toString();
+        if (text.isNull())
+            return sqlite3_bind_null(st, position);
+        return sqlite3_bind_text16(st, position, text.utf16(), int(text.size() * sizeof(char16_t)), SQLITE_TRANSIENT);
+    }
+    }
+}
+
+// A failure of a statement run through the handle, worded as the driver words its own: the
+// engine's message, then the driver's (translated) note of the step that failed.
+void setStatementError(Error* error, int rc, sqlite3* connection, const char* step)
+{
+    setError(error, rc, QString::fromUtf8(sqlite3_errmsg(connection)) + u' ' + QCoreApplication::translate("QSQLiteResult", step));
+}
+
+}  // namespace
+
+bool RowView::isNull(int column) const
+{
+    return sqlite3_column_type(m_statement, column) == SQLITE_NULL;
+}
+
+qint64 RowView::integer(int column) const
+{
+    return sqlite3_column_int64(m_statement, column);
+}
+
+QString RowView::text(int column) const
+{
+    const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(m_statement, column));
+    return p ? QString::fromUtf8(p, sqlite3_column_bytes(m_statement, column)) : QString();
+}
+
+bool forEachRow(const QSqlDatabase& db, const QString& sql, const QVariantList& params,
+                const std::function<void(const RowView&)>& take, Error* error)
+{
+    sqlite3* connection = sqliteHandle(db);
+    if (!connection) {
+        setError(error, -1, QStringLiteral("数据库连接未打开"));
+        return false;
+    }
+    sqlite3_stmt* st = nullptr;
+    const QByteArray text = sql.toUtf8();
+    int rc = sqlite3_prepare_v2(connection, text.constData(), int(text.size()), &st, nullptr);
+    const std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> statement(st, &sqlite3_finalize);
+    for (int i = 0; rc == SQLITE_OK && i < params.size(); ++i)
+        rc = bindValue(st, i + 1, params[i]);
+    if (rc != SQLITE_OK) {
+        setStatementError(error, rc, connection, "Unable to execute statement");
+        // The statement's text only: bound values may be anything the clerk typed.
+        qCWarning(lkDb).noquote() << "statement refused:" << sqlite3_errmsg(connection) << "in" << sql;
+        return false;
+    }
+    const RowView row(st);
+    while ((settleVectorState(), rc = sqlite3_step(st)) == SQLITE_ROW)
+        take(row);
+    if (rc != SQLITE_DONE) {
+        setStatementError(error, rc, connection, "Unable to fetch row");
+        qCWarning(lkDb).noquote() << "statement failed:" << sqlite3_errmsg(connection) << "in" << sql;
+        return false;
+    }
+    return true;
 }
 
 bool exec(const QSqlDatabase& db, const QString& sql, const QVariantList& params, int* rowsAffected, Error* error)
@@ -653,10 +756,7 @@ bool installTextFunctions(const QSqlDatabase& db, Error* error)
         setError(error, -1, QStringLiteral("数据库连接未打开"));
         return false;
     }
-    const QVariant handle = db.driver()->handle();
-    sqlite3* connection = handle.isValid() && qstrcmp(handle.typeName(), "sqlite3*") == 0
-                              ? *static_cast<sqlite3* const*>(handle.data())
-                              : nullptr;
+    sqlite3* connection = sqliteHandle(db);
     if (!connection) {
         setError(error, -1, QStringLiteral("数据库连接不支持文本函数"));
         return false;

@@ -13,6 +13,8 @@
 #include <functional>
 #include <optional>
 
+struct sqlite3_stmt;
+
 namespace Db {
 
 struct Error {
@@ -58,6 +60,26 @@ std::optional<Recordset> query(const QSqlDatabase& db, const QString& sql, const
 // work per recordset stays in proportion to what it holds already. Returns false when the query fails (the rows handed over stay so).
 bool queryInParts(const QSqlDatabase& db, const QString& sql, const QVariantList& params, int firstRows, int rows,
                   const std::function<void(Recordset)>& take, Error* error = nullptr);
+// The row a query run by forEachRow stands on, valid only while take runs.
+class RowView
+{
+public:
+    bool isNull(int column) const;
+    qint64 integer(int column) const;
+    // The value as text; a null string for NULL.
+    QString text(int column) const;
+
+private:
+    friend bool forEachRow(const QSqlDatabase&, const QString&, const QVariantList&,
+                           const std::function<void(const RowView&)>&, Error*);
+    explicit RowView(sqlite3_stmt* statement) : m_statement(statement) {}
+    sqlite3_stmt* m_statement;
+};
+// The query's rows handed to take one at a time as they are read, with no recordset between:
+// for long results the caller keeps in its own form (tens of thousands of tree leaves). Values
+// are bound as query binds them. Returns false when the query fails (the rows handed over stay so).
+bool forEachRow(const QSqlDatabase& db, const QString& sql, const QVariantList& params,
+                const std::function<void(const RowView&)>& take, Error* error = nullptr);
 bool exec(const QSqlDatabase& db, const QString& sql, const QVariantList& params = {}, int* rowsAffected = nullptr,
           Error* error = nullptr);
 // First column of the first row, or an invalid QVariant.

@@ -124,6 +124,44 @@ TEST_F(DatabaseTest, TransactionRollsBackUnlessCommitted)
     EXPECT_EQ(Db::scalar(db, QStringLiteral("SELECT count(*) FROM t")).toInt(), 1990);
 }
 
+// Rows handed one at a time: each value is bound as a materialised query binds it, read back as
+// stored, and a statement that fails reports its error.
+TEST_F(DatabaseTest, ForEachRowBindsAndReadsAsQueryDoes)
+{
+    ASSERT_TRUE(Db::open(kConn, path(QStringLiteral("a.db")), false));
+    const QSqlDatabase db = Db::connection(kConn);
+    const QVariant values[] = {QVariant(),          QString(),       QStringLiteral(""), QStringLiteral("名称5"),
+                               5,                   qint64(1) << 40, true,               2.5,
+                               QByteArray("a\0b", 3), QDate(2004, 5, 7)};
+    for (const QVariant& v : values) {
+        SCOPED_TRACE(v.typeName() ? v.typeName() : "invalid");
+        const QString sql = QStringLiteral("SELECT typeof(?), quote(?)");
+        const auto expected = Db::query(db, sql, {v, v});
+        ASSERT_TRUE(expected && expected->recordCount() == 1);
+        QStringList got;
+        ASSERT_TRUE(Db::forEachRow(db, sql, {v, v}, [&got](const Db::RowView& row) { got << row.text(0) << row.text(1); }));
+        EXPECT_EQ(got, (QStringList{expected->value(0, 0).toString(), expected->value(0, 1).toString()}));
+    }
+
+    QStringList rows;
+    ASSERT_TRUE(Db::forEachRow(db, QStringLiteral("SELECT name, n, NULL FROM t WHERE n < ? ORDER BY n DESC"), {3},
+                               [&rows](const Db::RowView& row) {
+                                   rows << row.text(0) + u'/' + QString::number(row.integer(1)) +
+                                               (row.isNull(2) && row.text(2).isNull() ? QStringLiteral("/null") : QString());
+                               }));
+    EXPECT_EQ(rows, (QStringList{QStringLiteral("名称2/2/null"), QStringLiteral("名称1/1/null"), QStringLiteral("名称0/0/null")}));
+
+    Db::Error e;
+    int handed = 0;
+    EXPECT_FALSE(Db::forEachRow(db, QStringLiteral("SELECT name FROM missing"), {}, [&handed](const Db::RowView&) { ++handed; }, &e));
+    EXPECT_TRUE(e.isSet());
+    EXPECT_EQ(handed, 0);
+    e = {};
+    EXPECT_FALSE(Db::forEachRow(QSqlDatabase(), QStringLiteral("SELECT 1"), {}, [](const Db::RowView&) {}, &e))
+        << "no open connection";
+    EXPECT_TRUE(e.isSet());
+}
+
 TEST(DatabaseDatesTest, DatesAreStoredAsSortableText)
 {
     EXPECT_EQ(Db::dateText(QDate(2004, 5, 7)), QStringLiteral("2004-05-07 00:00:00"));

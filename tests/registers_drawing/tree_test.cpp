@@ -158,3 +158,27 @@ TEST_F(TreeTest, PositionsNamingNoCategoryAreReportedWhateverTheirValue)
         Windows::unload(QStringLiteral("frmDrawing"));
     }
 }
+
+// A category whose drawings cannot be read says why and stays unread, so opening it again once
+// the table is back reads its leaves.
+TEST_F(TreeTest, ACategoryThatCannotBeReadIsReportedAndStaysUnread)
+{
+    insertRows(QStringLiteral("drawing"), {drawing({{QStringLiteral("drawingname"), QStringLiteral("甲")}})});
+    frmDrawing* w = open();
+    QTreeWidgetItem* category = w->TreeView1->topLevelItem(0);
+    ASSERT_TRUE(DrawingTree::IsPending(category));
+    ASSERT_TRUE(Db::exec(DbConnection(), QStringLiteral("ALTER TABLE drawing RENAME TO drawing_away")));
+
+    category->setExpanded(true);
+    ASSERT_EQ(dialogs.shown.size(), 1);
+    EXPECT_EQ(dialogs.lastText(), QStringLiteral("错误号：1\rno such table: drawing 无法执行语句"));
+    EXPECT_EQ(dialogs.shown.last().title, QStringLiteral("错误"));
+    EXPECT_EQ(category->childCount(), 0);
+    EXPECT_TRUE(DrawingTree::IsPending(category));
+
+    ASSERT_TRUE(Db::exec(DbConnection(), QStringLiteral("ALTER TABLE drawing_away RENAME TO drawing")));
+    category->setExpanded(false);
+    category->setExpanded(true);
+    EXPECT_EQ(childTexts(category), (QStringList{QStringLiteral("甲【TZ-001<S-101>】")}));
+    EXPECT_EQ(dialogs.shown.size(), 1);
+}

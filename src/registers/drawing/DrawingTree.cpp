@@ -57,20 +57,67 @@ QTreeWidgetItem* Category(QTreeWidget* tree, int position)
     return node->data(0, KeyRole).toString() == CategoryKey(position) ? node : nullptr;
 }
 
+namespace {
+
+// A leaf keeps its record's keys in members and answers the view's questions from them: a
+// category opens with tens of thousands of leaves, and an item whose every role is stored as
+// item data costs several allocations each. Its text is made when the view asks for it, unless
+// one was set (a new record's leaf shows its requisition number trimmed).
+class Leaf : public QTreeWidgetItem
+{
+public:
+    Leaf(qint64 rowid, QString name, QString drawingNo, QString requisitionNo, bool cancelled)
+        : QTreeWidgetItem(UserType), m_rowid(rowid), m_name(std::move(name)), m_number(std::move(drawingNo)),
+          m_requisition(std::move(requisitionNo)), m_image(cancelled ? 3 : 2)
+    {
+        // A leaf never has children: the view neither asks nor remembers it as expanded.
+        setFlags(flags() | Qt::ItemNeverHasChildren);
+    }
+
+    qint64 rowid() const { return m_rowid; }
+
+    QVariant data(int column, int role) const override
+    {
+        if (column == 0) {
+            switch (role) {
+            case Qt::DisplayRole:
+            case Qt::EditRole: {
+                const QVariant set = QTreeWidgetItem::data(column, role);
+                return set.isValid() ? set : QVariant(LeafText(m_name, m_requisition, m_number));
+            }
+            case Qt::DecorationRole:
+                return Image(m_image);
+            case ImageRole:
+                return m_image;
+            case RowIdRole:
+                return m_rowid;
+            case NameRole:
+                return m_name;
+            case NumberRole:
+                return m_number;
+            case RequisitionRole:
+                return m_requisition;
+            default:
+                break;
+            }
+        }
+        return QTreeWidgetItem::data(column, role);
+    }
+
+private:
+    qint64 m_rowid;
+    QString m_name;
+    QString m_number;
+    QString m_requisition;
+    int m_image;
+};
+
+}  // namespace
+
 QTreeWidgetItem* MakeLeaf(qint64 rowid, const QString& name, const QString& drawingNo, const QString& requisitionNo,
                           bool cancelled)
 {
-    auto* leaf = new QTreeWidgetItem(QStringList{LeafText(name, requisitionNo, drawingNo)});
-    // A leaf never has children: the view neither asks nor remembers it as expanded.
-    leaf->setFlags(leaf->flags() | Qt::ItemNeverHasChildren);
-    const int image = cancelled ? 3 : 2;
-    leaf->setData(0, ImageRole, image);
-    leaf->setIcon(0, Image(image));
-    leaf->setData(0, RowIdRole, rowid);
-    leaf->setData(0, NameRole, name);
-    leaf->setData(0, NumberRole, drawingNo);
-    leaf->setData(0, RequisitionRole, requisitionNo);
-    return leaf;
+    return new Leaf(rowid, name, drawingNo, requisitionNo, cancelled);
 }
 
 bool IsLeaf(const QTreeWidgetItem* item)
@@ -156,26 +203,27 @@ bool PopulateCategory(QTreeWidgetItem* category, bool byJobNumber, Db::Error* er
         return true;
     const int position = category->data(0, KeyRole).toString().mid(4).toInt();
     // Only what a leaf needs; a cancellation note holding "作废" gives the cancelled picture.
-    const auto rs = Db::query(modGeneral::DbConnection(),
-                              QStringLiteral("SELECT rowid, drawingname, drawingno, requisitionno, instr(cancellationinfo, ?) > 0 "
-                                             "FROM drawing WHERE ") +
-                                  PositionColumn(byJobNumber) + QStringLiteral(" = ? AND ") + kHasLeaf,
-                              {QStringLiteral("作废"), position}, error);
-    if (!rs)
-        return false;
-    // The rows come in the order of the grouping's index, which holds all they need; they are
-    // put in storage order here, at a fraction of what a sort in the statement costs.
-    QVector<std::pair<qint64, int>> order;
-    order.reserve(rs->recordCount());
-    for (int r = 0; r < rs->recordCount(); ++r)
-        order.append({rs->row(r)[0].toLongLong(), r});
-    std::sort(order.begin(), order.end());
+    // The leaves are made as the rows are read, in the order of the grouping's index, which
+    // holds all they need; they are put in storage order here, at a fraction of what a sort in
+    // the statement costs.
     QList<QTreeWidgetItem*> leaves;
-    leaves.reserve(rs->recordCount());
-    for (const auto& [rowid, r] : order) {
-        const QVector<QVariant>& row = rs->row(r);
-        leaves << MakeLeaf(row[0].toLongLong(), row[1].toString(), row[2].toString(), row[3].toString(), row[4].toBool());
+    const bool read = Db::forEachRow(
+        modGeneral::DbConnection(),
+        QStringLiteral("SELECT rowid, drawingname, drawingno, requisitionno, instr(cancellationinfo, ?) > 0 "
+                       "FROM drawing WHERE ") +
+            PositionColumn(byJobNumber) + QStringLiteral(" = ? AND ") + kHasLeaf,
+        {QStringLiteral("作废"), position},
+        [&leaves](const Db::RowView& row) {
+            leaves << new Leaf(row.integer(0), row.text(1), row.text(2), row.text(3), row.integer(4) != 0);
+        },
+        error);
+    if (!read) {
+        qDeleteAll(leaves);
+        return false;
     }
+    std::sort(leaves.begin(), leaves.end(), [](const QTreeWidgetItem* a, const QTreeWidgetItem* b) {
+        return static_cast<const Leaf*>(a)->rowid() < static_cast<const Leaf*>(b)->rowid();
+    });
     category->setData(0, PendingRole, false);
     category->setChildIndicatorPolicy(QTreeWidgetItem::DontShowIndicatorWhenChildless);
     category->addChildren(leaves);
