@@ -3,6 +3,7 @@
 #include "core/modGeneral.h"
 #include "platform/Database.h"
 #include "platform/Dialogs.h"
+#include "registers/common/LeafItem.h"
 #include "registers/common/TextValues.h"
 
 #include <QApplication>
@@ -45,63 +46,15 @@ QTreeWidgetItem* makeNode(const QString& key, const QString& text, int image)
     return item;
 }
 
-// A record leaf keeps its row's identity, name and number as members and makes its text and
-// picture when the view asks: a register opened to its last leaf holds a million of them, and
-// item data stored role by role costs a list of variants and a text per leaf.
-class RecordLeaf final : public QTreeWidgetItem
+// A record leaf: its picture 4, rowid, name and number under NodeImageRole onwards.
+QTreeWidgetItem* makeLeaf(qint64 rowid, const QString& fileName, const QString& number)
 {
-public:
-    RecordLeaf(qint64 rowid, const QString& fileName, const QString& number)
-        : QTreeWidgetItem(UserType), m_rowid(rowid), m_name(fileName), m_number(number)
-    {
-        // A leaf never has children: the view neither asks nor remembers it as expanded.
-        setFlags(flags() | Qt::ItemNeverHasChildren);
-    }
-
-    QVariant data(int column, int role) const override
-    {
-        if (column == 0) {
-            switch (role) {
-            case Qt::DisplayRole:
-            case Qt::EditRole: {
-                const QVariant text = QTreeWidgetItem::data(column, role);  // a text set by hand wins
-                return text.isValid() ? text : QVariant(LeafTextOf(m_name, m_number));
-            }
-            case Qt::DecorationRole:
-                return TreeImage(4);
-            case NodeImageRole:
-                return 4;
-            case RecordIdRole:
-                return m_rowid;
-            case RecordNameRole:
-                return m_name;
-            case RecordNumberRole:
-                return m_number;
-            default:
-                break;
-            }
-        }
-        return QTreeWidgetItem::data(column, role);
-    }
-
-    void setData(int column, int role, const QVariant& value) override
-    {
-        if (column == 0 && (role == RecordIdRole || role == RecordNameRole || role == RecordNumberRole)) {
-            if (role == RecordIdRole)
-                m_rowid = value.toLongLong();
-            else
-                (role == RecordNameRole ? m_name : m_number) = value.toString();
-            emitDataChanged();
-            return;
-        }
-        QTreeWidgetItem::setData(column, role, value);
-    }
-
-private:
-    qint64 m_rowid;
-    QString m_name;
-    QString m_number;
-};
+    static_assert(RecordIdRole == NodeImageRole + 1 && RecordNameRole == NodeImageRole + 2 &&
+                  RecordNumberRole == NodeImageRole + 3);
+    static const QIcon picture = TreeImage(4);
+    return new LeafItem(NodeImageRole, 4, picture, rowid, {fileName, number}, 2,
+                        [](const LeafItem::Texts& t) { return LeafTextOf(t[0], t[1]); });
+}
 
 // The class nodes of a built tree by key (the leaves are never walked).
 QHash<QString, QTreeWidgetItem*> classNodes(QTreeWidget* tree)
@@ -332,7 +285,7 @@ QTreeWidgetItem* AddRecordLeaf(QTreeWidgetItem* classNode, qint64 rowid, const Q
     for (int i = classNode->childCount() - 1; i >= 0; --i)
         if (IsRecordLeaf(classNode->child(i)) && LeafRecordId(classNode->child(i)) == rowid)
             delete classNode->takeChild(i);
-    QTreeWidgetItem* leaf = new RecordLeaf(rowid, fileName, number);
+    QTreeWidgetItem* leaf = makeLeaf(rowid, fileName, number);
     classNode->addChild(leaf);
     return leaf;
 }
@@ -355,7 +308,7 @@ void EnsureRecordLeaves(QTreeWidgetItem* classNode)
                        "AND secondtypeindex = ? AND filename <> '' ORDER BY %1, rowid")
             .arg(number, Db::quote(tree->property(kLeafTable).toString())),
         place, [&leaves](const QSqlQuery& row) {
-            leaves << new RecordLeaf(row.value(0).toLongLong(), row.value(1).toString(), row.value(2).toString());
+            leaves << makeLeaf(row.value(0).toLongLong(), row.value(1).toString(), row.value(2).toString());
         });
     if (!read) {
         qDeleteAll(leaves);
