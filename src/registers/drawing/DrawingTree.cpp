@@ -1,6 +1,7 @@
 #include "registers/drawing/DrawingTree.h"
 
 #include "core/modGeneral.h"
+#include "registers/common/LeafItem.h"
 #include "registers/common/TextValues.h"
 
 #include <QApplication>
@@ -57,67 +58,14 @@ QTreeWidgetItem* Category(QTreeWidget* tree, int position)
     return node->data(0, KeyRole).toString() == CategoryKey(position) ? node : nullptr;
 }
 
-namespace {
-
-// A leaf keeps its record's keys in members and answers the view's questions from them: a
-// category opens with tens of thousands of leaves, and an item whose every role is stored as
-// item data costs several allocations each. Its text is made when the view asks for it, unless
-// one was set (a new record's leaf shows its requisition number trimmed).
-class Leaf : public QTreeWidgetItem
-{
-public:
-    Leaf(qint64 rowid, QString name, QString drawingNo, QString requisitionNo, bool cancelled)
-        : QTreeWidgetItem(UserType), m_rowid(rowid), m_name(std::move(name)), m_number(std::move(drawingNo)),
-          m_requisition(std::move(requisitionNo)), m_image(cancelled ? 3 : 2)
-    {
-        // A leaf never has children: the view neither asks nor remembers it as expanded.
-        setFlags(flags() | Qt::ItemNeverHasChildren);
-    }
-
-    qint64 rowid() const { return m_rowid; }
-
-    QVariant data(int column, int role) const override
-    {
-        if (column == 0) {
-            switch (role) {
-            case Qt::DisplayRole:
-            case Qt::EditRole: {
-                const QVariant set = QTreeWidgetItem::data(column, role);
-                return set.isValid() ? set : QVariant(LeafText(m_name, m_requisition, m_number));
-            }
-            case Qt::DecorationRole:
-                return Image(m_image);
-            case ImageRole:
-                return m_image;
-            case RowIdRole:
-                return m_rowid;
-            case NameRole:
-                return m_name;
-            case NumberRole:
-                return m_number;
-            case RequisitionRole:
-                return m_requisition;
-            default:
-                break;
-            }
-        }
-        return QTreeWidgetItem::data(column, role);
-    }
-
-private:
-    qint64 m_rowid;
-    QString m_name;
-    QString m_number;
-    QString m_requisition;
-    int m_image;
-};
-
-}  // namespace
-
 QTreeWidgetItem* MakeLeaf(qint64 rowid, const QString& name, const QString& drawingNo, const QString& requisitionNo,
                           bool cancelled)
 {
-    return new Leaf(rowid, name, drawingNo, requisitionNo, cancelled);
+    static_assert(RowIdRole == ImageRole + 1 && NameRole == ImageRole + 2 && NumberRole == ImageRole + 3 &&
+                  RequisitionRole == ImageRole + 4);
+    const int image = cancelled ? 3 : 2;
+    return new LeafItem(ImageRole, image, Image(image), rowid, {name, drawingNo, requisitionNo}, 3,
+                        [](const LeafItem::Texts& t) { return LeafText(t[0], t[2], t[1]); });
 }
 
 bool IsLeaf(const QTreeWidgetItem* item)
@@ -206,24 +154,28 @@ bool PopulateCategory(QTreeWidgetItem* category, bool byJobNumber, Db::Error* er
     // The leaves are made as the rows are read, in the order of the grouping's index, which
     // holds all they need; they are put in storage order here, at a fraction of what a sort in
     // the statement costs.
-    QList<QTreeWidgetItem*> leaves;
+    QVector<std::pair<qint64, QTreeWidgetItem*>> made;
     const bool read = Db::forEachRow(
         modGeneral::DbConnection(),
         QStringLiteral("SELECT rowid, drawingname, drawingno, requisitionno, instr(cancellationinfo, ?) > 0 "
                        "FROM drawing WHERE ") +
             PositionColumn(byJobNumber) + QStringLiteral(" = ? AND ") + kHasLeaf,
         {QStringLiteral("作废"), position},
-        [&leaves](const Db::RowView& row) {
-            leaves << new Leaf(row.integer(0), row.text(1), row.text(2), row.text(3), row.integer(4) != 0);
+        [&made](const Db::RowView& row) {
+            const qint64 rowid = row.integer(0);
+            made.append({rowid, MakeLeaf(rowid, row.text(1), row.text(2), row.text(3), row.integer(4) != 0)});
         },
         error);
     if (!read) {
-        qDeleteAll(leaves);
+        for (const auto& [rowid, leaf] : made)
+            delete leaf;
         return false;
     }
-    std::sort(leaves.begin(), leaves.end(), [](const QTreeWidgetItem* a, const QTreeWidgetItem* b) {
-        return static_cast<const Leaf*>(a)->rowid() < static_cast<const Leaf*>(b)->rowid();
-    });
+    std::sort(made.begin(), made.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    QList<QTreeWidgetItem*> leaves;
+    leaves.reserve(made.size());
+    for (const auto& [rowid, leaf] : made)
+        leaves << leaf;
     category->setData(0, PendingRole, false);
     category->setChildIndicatorPolicy(QTreeWidgetItem::DontShowIndicatorWhenChildless);
     category->addChildren(leaves);
