@@ -85,7 +85,6 @@ bool layoutHolds(QLayout* layout, const QWidget* w)
     return false;
 }
 
-
 // The window's own controls: named widgets that belong to it, not Qt's inner parts of a
 // composite widget, not other windows and not the child windows of an MDI area.
 bool isControlOf(const QWidget* w, const QWidget* window)

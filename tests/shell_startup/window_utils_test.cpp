@@ -160,7 +160,8 @@ TEST_F(WindowUtilsTest, LabelsGetTheHeightOfTheirTextWithoutCoveringWhatIsBelow)
     below->setGeometry(10, 30, 100, 20);
     auto* beside = new QLineEdit(box);
     beside->setGeometry(150, 20, 60, 20);
-    auto* wrapped = new QLabel(QStringLiteral("一段很长的说明文字，在标签的宽度内折成好几行，每一行都要显示完整。"), box);
+    auto* wrapped =
+        new QLabel(QStringLiteral("一段很长的说明文字，在标签的宽度内折成好几行，每一行都要显示完整。"), box);
     wrapped->setWordWrap(true);
     wrapped->setGeometry(10, 60, 100, 10);
     auto* empty = new QLabel(box);

@@ -30,8 +30,8 @@ namespace Report {
 
 struct FontSubstitute {
     QString layoutFamily;
-    QStringList faces;        // in order of preference
-    bool bold;                // the substitute needs bold to look like the original face
+    QStringList faces;             // in order of preference
+    bool bold;                     // the substitute needs bold to look like the original face
     QStringList outputFaces = {};  // the order for printed and PDF output, when it differs
 };
 
