@@ -199,18 +199,51 @@ QSqlDatabase connection(const QString& connectionName)
     return QSqlDatabase::database(connectionName, false);
 }
 
-bool queryInParts(const QSqlDatabase& db, const QString& sql, const QVariantList& params, int firstRows, int rows,
-                  const std::function<void(Recordset)>& take, Error* error)
+namespace {
+
+// The statement run for reading its rows once, front to back.
+std::optional<QSqlQuery> runForReading(const QSqlDatabase& db, const QString& sql, const QVariantList& params,
+                                       Error* error)
 {
     if (!db.isOpen()) {
         setError(error, -1, QStringLiteral("数据库连接未打开"));
-        return false;
+        return std::nullopt;
     }
     QSqlQuery q(db);
     q.setForwardOnly(true);
     if (!prepareAndRun(q, sql, params, error))
+        return std::nullopt;
+    return q;
+}
+
+bool readToEnd(QSqlQuery& q, Error* error)
+{
+    if (!q.lastError().isValid())
+        return true;
+    setError(error, q.lastError());
+    return false;
+}
+
+}  // namespace
+
+bool forEachRow(const QSqlDatabase& db, const QString& sql, const QVariantList& params,
+                const std::function<void(const QSqlQuery&)>& visit, Error* error)
+{
+    std::optional<QSqlQuery> q = runForReading(db, sql, params, error);
+    if (!q)
         return false;
-    const QSqlRecord rec = q.record();
+    while ((settleVectorState(), q->next()))
+        visit(*q);
+    return readToEnd(*q, error);
+}
+
+bool queryInParts(const QSqlDatabase& db, const QString& sql, const QVariantList& params, int firstRows, int rows,
+                  const std::function<void(Recordset)>& take, Error* error)
+{
+    std::optional<QSqlQuery> q = runForReading(db, sql, params, error);
+    if (!q)
+        return false;
+    const QSqlRecord rec = q->record();
     QStringList columns;
     columns.reserve(rec.count());
     for (int i = 0; i < rec.count(); ++i)
@@ -219,10 +252,10 @@ bool queryInParts(const QSqlDatabase& db, const QString& sql, const QVariantList
     QVector<QVector<QVariant>> part;
     int wanted = firstRows;
     bool handed = false;
-    while ((settleVectorState(), q.next())) {
+    while ((settleVectorState(), q->next())) {
         QVector<QVariant> row(n);
         for (int i = 0; i < n; ++i)
-            row[i] = q.value(i);
+            row[i] = q->value(i);
         part.append(std::move(row));
         if (part.size() >= wanted) {
             take(Recordset(columns, std::exchange(part, {})));
@@ -230,10 +263,8 @@ bool queryInParts(const QSqlDatabase& db, const QString& sql, const QVariantList
             handed = true;
         }
     }
-    if (q.lastError().isValid()) {
-        setError(error, q.lastError());
+    if (!readToEnd(*q, error))
         return false;
-    }
     if (!part.isEmpty() || !handed)  // the rest, or an empty result with its columns
         take(Recordset(columns, std::move(part)));
     return true;

@@ -45,18 +45,63 @@ QTreeWidgetItem* makeNode(const QString& key, const QString& text, int image)
     return item;
 }
 
-QTreeWidgetItem* makeLeaf(qint64 rowid, const QString& fileName, const QString& number, const QIcon& image)
+// A record leaf keeps its row's identity, name and number as members and makes its text and
+// picture when the view asks: a register opened to its last leaf holds a million of them, and
+// item data stored role by role costs a list of variants and a text per leaf.
+class RecordLeaf final : public QTreeWidgetItem
 {
-    auto* leaf = new QTreeWidgetItem(QStringList{LeafTextOf(fileName, number)});
-    // A leaf never has children: the view neither asks nor remembers it as expanded.
-    leaf->setFlags(leaf->flags() | Qt::ItemNeverHasChildren);
-    leaf->setIcon(0, image);
-    leaf->setData(0, NodeImageRole, 4);
-    leaf->setData(0, RecordIdRole, rowid);
-    leaf->setData(0, RecordNameRole, fileName);
-    leaf->setData(0, RecordNumberRole, number);
-    return leaf;
-}
+public:
+    RecordLeaf(qint64 rowid, const QString& fileName, const QString& number)
+        : QTreeWidgetItem(UserType), m_rowid(rowid), m_name(fileName), m_number(number)
+    {
+        // A leaf never has children: the view neither asks nor remembers it as expanded.
+        setFlags(flags() | Qt::ItemNeverHasChildren);
+    }
+
+    QVariant data(int column, int role) const override
+    {
+        if (column == 0) {
+            switch (role) {
+            case Qt::DisplayRole:
+            case Qt::EditRole: {
+                const QVariant text = QTreeWidgetItem::data(column, role);  // a text set by hand wins
+                return text.isValid() ? text : QVariant(LeafTextOf(m_name, m_number));
+            }
+            case Qt::DecorationRole:
+                return TreeImage(4);
+            case NodeImageRole:
+                return 4;
+            case RecordIdRole:
+                return m_rowid;
+            case RecordNameRole:
+                return m_name;
+            case RecordNumberRole:
+                return m_number;
+            default:
+                break;
+            }
+        }
+        return QTreeWidgetItem::data(column, role);
+    }
+
+    void setData(int column, int role, const QVariant& value) override
+    {
+        if (column == 0 && (role == RecordIdRole || role == RecordNameRole || role == RecordNumberRole)) {
+            if (role == RecordIdRole)
+                m_rowid = value.toLongLong();
+            else
+                (role == RecordNameRole ? m_name : m_number) = value.toString();
+            emitDataChanged();
+            return;
+        }
+        QTreeWidgetItem::setData(column, role, value);
+    }
+
+private:
+    qint64 m_rowid;
+    QString m_name;
+    QString m_number;
+};
 
 // The class nodes of a built tree by key (the leaves are never walked).
 QHash<QString, QTreeWidgetItem*> classNodes(QTreeWidget* tree)
@@ -287,7 +332,7 @@ QTreeWidgetItem* AddRecordLeaf(QTreeWidgetItem* classNode, qint64 rowid, const Q
     for (int i = classNode->childCount() - 1; i >= 0; --i)
         if (IsRecordLeaf(classNode->child(i)) && LeafRecordId(classNode->child(i)) == rowid)
             delete classNode->takeChild(i);
-    QTreeWidgetItem* leaf = makeLeaf(rowid, fileName, number, TreeImage(4));
+    QTreeWidgetItem* leaf = new RecordLeaf(rowid, fileName, number);
     classNode->addChild(leaf);
     return leaf;
 }
@@ -303,19 +348,18 @@ void EnsureRecordLeaves(QTreeWidgetItem* classNode)
     classNode->setData(0, PendingLeavesRole, QVariant());
     classNode->setChildIndicatorPolicy(QTreeWidgetItem::DontShowIndicatorWhenChildless);
     const QString number = Db::quote(tree->property(kLeafNumberColumn).toString());
-    const auto rs = Db::query(DbConnection(),
-                              QStringLiteral("SELECT rowid, filename, %1 FROM %2 WHERE localyear = ? AND firsttypeindex = ? "
-                                             "AND secondtypeindex = ? AND filename <> '' ORDER BY %1, rowid")
-                                  .arg(number, Db::quote(tree->property(kLeafTable).toString())),
-                              place);
-    if (!rs)
-        return;
     QList<QTreeWidgetItem*> leaves;
-    leaves.reserve(rs->recordCount());
-    const QIcon image = TreeImage(4);
-    for (int r = 0; r < rs->recordCount(); ++r) {
-        const auto& row = rs->row(r);
-        leaves << makeLeaf(row[0].toLongLong(), row[1].toString(), row[2].toString(), image);
+    const bool read = Db::forEachRow(
+        DbConnection(),
+        QStringLiteral("SELECT rowid, filename, %1 FROM %2 WHERE localyear = ? AND firsttypeindex = ? "
+                       "AND secondtypeindex = ? AND filename <> '' ORDER BY %1, rowid")
+            .arg(number, Db::quote(tree->property(kLeafTable).toString())),
+        place, [&leaves](const QSqlQuery& row) {
+            leaves << new RecordLeaf(row.value(0).toLongLong(), row.value(1).toString(), row.value(2).toString());
+        });
+    if (!read) {
+        qDeleteAll(leaves);
+        return;
     }
     // Leaves added before (none, unless a caller added one) stay after the stored ones.
     const QList<QTreeWidgetItem*> earlier = classNode->takeChildren();
