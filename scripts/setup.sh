@@ -27,7 +27,7 @@ RUNTIME_PACKAGES=(
   libreoffice-writer libreoffice-l10n-zh-cn
   cups-client xdg-utils mupdf
   fonts-wqy-microhei fonts-wqy-zenhei fonts-arphic-ukai fonts-arphic-uming
-  fonts-arphic-gbsn00lp fonts-liberation2 fonts-dejavu-core
+  fonts-arphic-gbsn00lp fonts-liberation2 fonts-dejavu-core fonts-noto-cjk
 )
 
 if [ "${1:-}" = "--list" ]; then

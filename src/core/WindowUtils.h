@@ -60,6 +60,15 @@ void SetBackColor(QWidget* widget, const QColor& colour);
 // record value or a user's text holding markup is shown as typed and never loads anything.
 // Labels set to rich text on purpose keep it.
 void PlainTextLabels(QWidget* root);
+// Every label inside window that shows a text gets the height the text needs in the label's
+// font (one line at least; a word-wrapped text all its lines at the label's width). The
+// windows are laid out in twips for a face whose line is about one em high; a face with taller
+// lines would cut a line off. What the grown label would reach moves down (see growDown in
+// the source), so nothing is covered. Labels placed by a layout, labels without a text and
+// labels marked with kKeepsItsHeight (objects of a document, sized as the document says) are
+// left alone.
+void FitLabelHeights(QWidget* window);
+inline constexpr char kKeepsItsHeight[] = "keepsItsHeight";
 // The event as a mouse event when it is a button press, release, double click or move, else
 // null: an event filter looks at the type before it reads the button or the position.
 QMouseEvent* MouseEvent(QEvent* event);

@@ -1,6 +1,7 @@
 #include "core/WindowUtils.h"
 
 #include "core/modGeneral.h"
+#include "core/modResizeForm.h"
 #include "shell/Windows.h"
 
 #include <QApplication>
@@ -16,10 +17,61 @@
 #include <QScreen>
 #include <QStringList>
 
+#include <algorithm>
+#include <climits>
 #include <cmath>
 
 namespace modGeneral {
 namespace {
+
+QList<QWidget*> placedSiblings(const QWidget* w)
+{
+    QList<QWidget*> siblings;
+    for (QWidget* s : w->parentWidget()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        if (s != w && !s->isWindow())
+            siblings << s;
+    return siblings;
+}
+
+int lowestBottom(const QList<QWidget*>& widgets)
+{
+    int bottom = INT_MIN;
+    for (const QWidget* w : widgets)
+        bottom = std::max(bottom, w->geometry().bottom());
+    return bottom;
+}
+
+// Makes w grow taller by d pixels at its bottom without covering anything: the controls below
+// it in its container that it would reach move down as far as that needs, and everything else
+// below its old bottom with them, so rows stay in line. A container whose contents grew at
+// their bottom grows as much, and so on up to the window (a fixed-size window stays fixed at
+// its new height). A container placed by a layout is left as the layout sizes it.
+void growDown(QWidget* w, int d, QWidget* window)
+{
+    if (w == window || !w->parentWidget()) {
+        if (w->minimumHeight() == w->maximumHeight())
+            w->setFixedHeight(w->height() + d);
+        else
+            w->resize(w->width(), w->height() + d);
+        return;
+    }
+    const QRect old = w->geometry();
+    const QList<QWidget*> siblings = placedSiblings(w);
+    const int lowestBefore = std::max(lowestBottom(siblings), old.bottom());
+    w->resize(w->width(), w->height() + d);
+    int shift = 0;
+    for (const QWidget* s : siblings)
+        if (s->y() > old.bottom() && s->x() <= old.right() && s->geometry().right() >= old.left())
+            shift = std::max(shift, old.bottom() + d + 1 - s->y());
+    if (shift > 0)
+        for (QWidget* s : siblings)
+            if (s->y() > old.bottom())
+                s->move(s->x(), s->y() + shift);
+    const int lowestAfter = std::max(lowestBottom(siblings), w->geometry().bottom());
+    QWidget* container = w->parentWidget();
+    if (lowestAfter > lowestBefore && (container == window || !modResizeForm::PlacedByLayout(container)))
+        growDown(container, lowestAfter - lowestBefore, window);
+}
 
 QLabel* statusPanel(int panel)
 {
@@ -188,6 +240,22 @@ void PlainTextLabels(QWidget* root)
     for (QLabel* label : labels)
         if (label->textFormat() == Qt::AutoText)
             label->setTextFormat(Qt::PlainText);
+}
+
+void FitLabelHeights(QWidget* window)
+{
+    if (!window)
+        return;
+    for (QLabel* label : window->findChildren<QLabel*>()) {
+        if (label->isWindow() || label->text().trimmed().isEmpty() || label->textFormat() == Qt::RichText ||
+            label->property("decorativePattern").toBool() || label->property(kKeepsItsHeight).toBool() ||
+            modResizeForm::PlacedByLayout(label))
+            continue;
+        label->ensurePolished();
+        const int need = label->heightForWidth(label->width());
+        if (need > label->height())
+            growDown(label, need - label->height(), window);
+    }
 }
 
 void SetBackColor(QWidget* widget, const QColor& colour)

@@ -85,17 +85,6 @@ bool layoutHolds(QLayout* layout, const QWidget* w)
     return false;
 }
 
-// Whether the widget's place is set by a layout (it then keeps the place the layout gives it).
-bool placedByLayout(const QWidget* w)
-{
-    QWidget* parent = w->parentWidget();
-    if (!parent)
-        return false;
-    if (qobject_cast<QMainWindow*>(parent))
-        return true;
-    return layoutHolds(parent->layout(), w);
-}
-
 // The window's own controls: named widgets that belong to it, not Qt's inner parts of a
 // composite widget, not other windows and not the child windows of an MDI area.
 bool isControlOf(const QWidget* w, const QWidget* window)
@@ -125,7 +114,7 @@ QFont scaledFont(QFont font, double factor)
 bool inFixedBar(const QWidget* w, const QWidget* window)
 {
     for (const QWidget* p = w; p && p != window; p = p->parentWidget())
-        if (p->minimumHeight() > 0 && p->minimumHeight() == p->maximumHeight() && placedByLayout(p))
+        if (p->minimumHeight() > 0 && p->minimumHeight() == p->maximumHeight() && PlacedByLayout(p))
             return true;
     return false;
 }
@@ -220,6 +209,16 @@ void scaleColumns(QHeaderView* header, double x)
 
 }  // namespace
 
+bool PlacedByLayout(const QWidget* w)
+{
+    QWidget* parent = w->parentWidget();
+    if (!parent)
+        return false;
+    if (qobject_cast<QMainWindow*>(parent))
+        return true;
+    return layoutHolds(parent->layout(), w);
+}
+
 float VerticalCorrection(float y)
 {
     if (y > 1.0f)
@@ -263,7 +262,7 @@ void ScaleControls(float x, float y, QWidget* window)
             fonts.emplace_back(w, scaledFont(w->font(), fontFactor));
 
     for (QWidget* w : controls) {
-        if (placedByLayout(w))
+        if (PlacedByLayout(w))
             continue;
         const QRectF t = ControlTwips(w);
         // A combo box is scaled as the text boxes it sits with, so it keeps their height.

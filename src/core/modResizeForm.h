@@ -34,6 +34,8 @@ QString GetScreenResolution(QWidget* window);
 
 // The vertical correction of a vertical factor: 1.05 above 1, 1 at 1, 0.95 below.
 float VerticalCorrection(float y);
+// Whether the widget's place is set by a layout (it then keeps the place the layout gives it).
+bool PlacedByLayout(const QWidget* w);
 // A control's geometry in twips as the scaling reckons it.
 QRectF ControlTwips(const QWidget* control);
 

@@ -361,38 +361,65 @@ std::optional<bool> readDirect(const QSqlDatabase& db, const QString& sql, const
     return true;
 }
 
+// The statement run for reading its rows once, front to back.
+std::optional<QSqlQuery> runForReading(const QSqlDatabase& db, const QString& sql, const QVariantList& params,
+                                       Error* error)
+{
+    if (!db.isOpen()) {
+        setError(error, -1, QStringLiteral("数据库连接未打开"));
+        return std::nullopt;
+    }
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    if (!prepareAndRun(q, sql, params, error))
+        return std::nullopt;
+    return q;
+}
+
+bool readToEnd(QSqlQuery& q, Error* error)
+{
+    if (!q.lastError().isValid())
+        return true;
+    setError(error, q.lastError());
+    return false;
+}
+
 }  // namespace
+
+bool forEachRow(const QSqlDatabase& db, const QString& sql, const QVariantList& params,
+                const std::function<void(const QSqlQuery&)>& visit, Error* error)
+{
+    std::optional<QSqlQuery> q = runForReading(db, sql, params, error);
+    if (!q)
+        return false;
+    while ((settleVectorState(), q->next()))
+        visit(*q);
+    return readToEnd(*q, error);
+}
 
 bool queryInParts(const QSqlDatabase& db, const QString& sql, const QVariantList& params, int firstRows, int rows,
                   int largestRows, const std::function<void(Recordset)>& take, Error* error)
 {
-    if (!db.isOpen()) {
-        setError(error, -1, QStringLiteral("数据库连接未打开"));
-        return false;
-    }
     if (const std::optional<bool> read = readDirect(db, sql, params, firstRows, rows, largestRows, take, error))
         return *read;
-    QSqlQuery q(db);
-    q.setForwardOnly(true);
-    if (!prepareAndRun(q, sql, params, error))
+    std::optional<QSqlQuery> q = runForReading(db, sql, params, error);
+    if (!q)
         return false;
-    const QSqlRecord rec = q.record();
+    const QSqlRecord rec = q->record();
     QStringList columns;
     columns.reserve(rec.count());
     for (int i = 0; i < rec.count(); ++i)
         columns << rec.fieldName(i);
     const int n = rec.count();
     PartedRows parts(std::move(columns), firstRows, rows, largestRows, take);
-    while ((settleVectorState(), q.next())) {
+    while ((settleVectorState(), q->next())) {
         QVector<QVariant> row(n);
         for (int i = 0; i < n; ++i)
-            row[i] = q.value(i);
+            row[i] = q->value(i);
         parts.add(std::move(row));
     }
-    if (q.lastError().isValid()) {
-        setError(error, q.lastError());
+    if (!readToEnd(*q, error))
         return false;
-    }
     parts.finish();
     return true;
 }

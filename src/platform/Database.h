@@ -62,6 +62,10 @@ std::optional<Recordset> query(const QSqlDatabase& db, const QString& sql, const
 // SQLite where the statement allows.
 bool queryInParts(const QSqlDatabase& db, const QString& sql, const QVariantList& params, int firstRows, int rows,
                   int largestRows, const std::function<void(Recordset)>& take, Error* error = nullptr);
+// The same query, each row handed to visit as it is read (its values through value(i)), with
+// nothing kept: for callers that turn many rows into objects of their own.
+bool forEachRow(const QSqlDatabase& db, const QString& sql, const QVariantList& params,
+                const std::function<void(const QSqlQuery&)>& visit, Error* error = nullptr);
 bool exec(const QSqlDatabase& db, const QString& sql, const QVariantList& params = {}, int* rowsAffected = nullptr,
           Error* error = nullptr);
 // First column of the first row, or an invalid QVariant.

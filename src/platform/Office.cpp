@@ -27,10 +27,12 @@ QString profileUrl(const QString& folder)
 
 // Runs the program to its end while window events go on; false with a message on failure.
 // output receives what the program wrote.
-bool runToEnd(const QString& exe, const QStringList& arguments, int limitMs, QString* error, QByteArray* output)
+bool runToEnd(const QString& exe, const QStringList& arguments, const QProcessEnvironment& environment, int limitMs,
+              QString* error, QByteArray* output)
 {
     QProcess process;
     process.setProcessChannelMode(QProcess::MergedChannels);
+    process.setProcessEnvironment(environment);
     switch (Process::runToEnd(process, exe, arguments, limitMs)) {
     case Process::Outcome::Finished:
         *output = process.readAll();
@@ -108,7 +110,8 @@ public:
         const QString target = Paths::join(outDir, QFileInfo(input).completeBaseName() + u'.' + format);
         QFile::remove(target);
         QByteArray said;
-        if (!runToEnd(exe, conversionArguments(profile, format, outDir, input), g_timeoutMs, error, &said))
+        if (!runToEnd(exe, conversionArguments(profile, format, outDir, input), conversionEnvironment(profile),
+                      g_timeoutMs, error, &said))
             return false;
         if (QFileInfo(target).size() <= 0) {
             qCWarning(lkOffice).noquote() << exe << "made no" << target << "from" << input << ':' << QString::fromLocal8Bit(said).trimmed();
@@ -271,12 +274,43 @@ bool writeProfileSettings(const QString& profileFolder, const QString& workFolde
     return Files::writeAtomically(profileFolder + QStringLiteral("/user/registrymodifications.xcu"), xcu);
 }
 
+bool writeConversionFonts(const QString& profileFolder)
+{
+    // The system's configuration (or the one this process was given), less the Chinese faces
+    // with CFF outlines. The suite embeds such a face as a Type 1 font whose glyph names carry
+    // no characters, and the PostScript step on the way to a PDF print queue drops its
+    // character map, so the printed PDF would hold the Chinese text as shapes only; the
+    // TrueType faces keep it.
+    QString system = qEnvironmentVariable("FONTCONFIG_FILE");
+    if (system.isEmpty())
+        system = QStringLiteral("/etc/fonts/fonts.conf");
+    const QByteArray conf = "<?xml version=\"1.0\"?>\n"
+                            "<!DOCTYPE fontconfig SYSTEM \"urn:fontconfig:fonts.dtd\">\n"
+                            "<fontconfig>\n"
+                            "  <include ignore_missing=\"yes\">" +
+                            system.toHtmlEscaped().toUtf8() +
+                            "</include>\n"
+                            "  <selectfont><rejectfont><pattern>\n"
+                            "    <patelt name=\"fontformat\"><string>CFF</string></patelt>\n"
+                            "    <patelt name=\"lang\"><string>zh-cn</string></patelt>\n"
+                            "  </pattern></rejectfont></selectfont>\n"
+                            "</fontconfig>\n";
+    return Files::writeAtomically(profileFolder + QStringLiteral("/fonts.conf"), conf);
+}
+
+QProcessEnvironment conversionEnvironment(const QString& profileFolder)
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("FONTCONFIG_FILE"), profileFolder + QStringLiteral("/fonts.conf"));
+    return environment;
+}
+
 QString conversionProfile()
 {
     static std::unique_ptr<QTemporaryDir> dir;
     if (!dir) {
         dir = std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/lk-office-XXXXXX"));
-        if (!dir->isValid() || !writeProfileSettings(dir->path())) {
+        if (!dir->isValid() || !writeProfileSettings(dir->path()) || !writeConversionFonts(dir->path())) {
             dir.reset();
             return {};
         }

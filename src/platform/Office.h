@@ -3,6 +3,7 @@
 // It is always started with an argument list (no shell), a private profile of ours in which
 // macros are disabled, and a time limit; a conversion that runs past it is killed with all the
 // processes it started. Tests install a fake (tests/support/FakeOffice.h).
+#include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
 
@@ -59,7 +60,14 @@ QString documentArgument(const QString& path);
 // menus under any locale) into profileFolder, which the suite then uses as its user installation;
 // a workFolder, when given, is where its file dialogs start.
 bool writeProfileSettings(const QString& profileFolder, const QString& workFolder = QString());
-// The private profile of this process's conversions (a 0700 folder removed at exit).
+// Writes fonts.conf into profileFolder: the font configuration of the conversions, in which
+// the Chinese faces with CFF outlines are hidden, so a printed document keeps its text.
+bool writeConversionFonts(const QString& profileFolder);
+// The environment a conversion runs in: this process's, with the font configuration of
+// writeConversionFonts.
+QProcessEnvironment conversionEnvironment(const QString& profileFolder);
+// The private profile of this process's conversions (a 0700 folder removed at exit), with its
+// font configuration.
 QString conversionProfile();
 
 }  // namespace Office

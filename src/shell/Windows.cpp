@@ -105,6 +105,7 @@ QWidget* load(const QString& name)
         w->setObjectName(name);
     w->setAttribute(Qt::WA_DeleteOnClose);
     modGeneral::PlainTextLabels(w);
+    modGeneral::FitLabelHeights(w);
     // The factory may have loaded or unloaded other windows meanwhile.
     it = registry().find(keyOf(name));
     it->instance = w;

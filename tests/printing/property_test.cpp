@@ -3,6 +3,7 @@
 #include "DesignerFixture.h"
 
 #include "platform/CodePage.h"
+#include "platform/report/Fonts.h"
 #include "printing/designer/frmProperty.h"
 #include "registers/common/window/RecordPrinting.h"
 
@@ -80,7 +81,8 @@ TEST_F(PropertyTest, FontSizesKeepTheirFractionAndUnderlineIsSavedAndPrinted)
 {
     frmPrint* w = design(0, {QStringLiteral("inceptno"), QStringLiteral("filename")});
     frmProperty* p = open(w, QStringLiteral("lblValue"), 1);
-    QFont chosen(QStringLiteral("AR PL UMing CN"));
+    // The clerk keeps the face the dialog opened with (宋体's face on this machine).
+    QFont chosen(Report::substituteFamily(QStringLiteral("宋体")));
     chosen.setPointSizeF(10.5);
     chosen.setUnderline(true);
     dialogs.fontNext(chosen, QColor(0, 0, 255));

@@ -6,6 +6,8 @@
 #include <QFontMetricsF>
 #include <QFile>
 #include <QPainter>
+#include <QPrinter>
+#include <QProcess>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -83,6 +85,34 @@ TEST(SheetPrintingTest, EveryTextAndPictureLandsAtItsPlaceWithTheMarginsTakenOff
     EXPECT_NEAR(second[0].baseline.x(), first[0].baseline.x(), 1);
     EXPECT_GT(second[0].baseline.y(), first[0].baseline.y());
     EXPECT_NEAR(first[0].baseline.y() - QFontMetricsF(first[0].font, &device).ascent(), cmToDots(9.5), 3);
+}
+
+// A sheet printed to a PDF file keeps its texts as text: the Song and Hei faces, ideographs
+// and numbers alike, can be copied and searched in it.
+TEST(SheetPrintingTest, APdfOfTheSheetKeepsItsTextsAsText)
+{
+    PrintSheet sheet;
+    SheetText song = text(QStringLiteral("一层结构平面图 TZ-2004-001"), 2, 2);
+    song.twips.setWidth(6000);
+    SheetText hei = text(QStringLiteral("收图日期 人员 2004-03-07"), 2, 4);
+    hei.twips.setWidth(6000);
+    hei.font.name = QStringLiteral("黑体");
+    sheet.texts << song << hei;
+
+    QTemporaryDir dir;
+    const QString pdf = dir.path() + QStringLiteral("/sheet.pdf");
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(pdf);
+    Printer::Error error;
+    ASSERT_TRUE(printSheet(printer, sheet, &error));
+
+    QProcess extract;
+    extract.start(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")});
+    ASSERT_TRUE(extract.waitForFinished(30000));
+    const QString content = QString::fromUtf8(extract.readAllStandardOutput());
+    for (const SheetText& t : sheet.texts)
+        EXPECT_TRUE(content.contains(t.text)) << content.toStdString();
 }
 
 TEST(SheetPrintingTest, OversizedOrUndecodablePicturesAreRefusedBeforeUse)

@@ -113,13 +113,17 @@ TEST_F(TemplatePairTest, AKilledSaveLeavesTheOldPairOrTheNewOne)
     ASSERT_TRUE(saveGeneration(1, &error));
     int changes = 0;
     int last = 1;
+    // Each child saves generations of its own, so a child that only finished its first pass
+    // still leaves a pair that differs from the one before.
+    int child = 0;
     const KillLoopStats stats = killLoop(
         100, 4000,
         [&](int round) {
             QString ignored;
-            saveGeneration(round + 2, &ignored);
+            saveGeneration((child + 1) * 100000 + round, &ignored);
         },
         [&] {
+            ++child;
             Files::removeStaleTemporaries(modPrint::TemplateFolder());  // the next start
             const int t = generationOfTemplate();
             ASSERT_EQ(generationOfBackground(), t) << "the template and its background come from different saves";

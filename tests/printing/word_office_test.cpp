@@ -102,6 +102,28 @@ TEST_F(OfficeTest, TheSuiteRunsWithAPrivateProfileInWhichMacrosAreDisabled)
     EXPECT_EQ(args.at(args.size() - 2), QStringLiteral("/out dir"));
 }
 
+// The conversions see the installed fonts less the Chinese faces with CFF outlines, whose text
+// a PDF print queue would lose; the TrueType Chinese faces and the other faces stay.
+TEST_F(OfficeTest, TheConversionSeesNoChineseFaceWithCffOutlines)
+{
+    const QString profile = Office::conversionProfile();
+    ASSERT_FALSE(profile.isEmpty());
+    const auto list = [](const QProcessEnvironment& environment, const QString& pattern) {
+        QProcess fc;
+        fc.setProcessEnvironment(environment);
+        fc.start(QStringLiteral("fc-list"), {pattern, QStringLiteral("family")});
+        EXPECT_TRUE(fc.waitForFinished(30000));
+        return QString::fromUtf8(fc.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
+    };
+    const QProcessEnvironment conversion = Office::conversionEnvironment(profile);
+    EXPECT_EQ(list(conversion, QStringLiteral(":lang=zh-cn:fontformat=CFF")), QStringList());
+    const QStringList chinese = list(conversion, QStringLiteral(":lang=zh-cn"));
+    EXPECT_TRUE(chinese.contains(QStringLiteral("AR PL UMing CN"))) << chinese.join(u'|').toStdString();
+    const QProcessEnvironment plain = QProcessEnvironment::systemEnvironment();
+    EXPECT_EQ(list(conversion, QStringLiteral(":fontformat=TrueType")).size(),
+              list(plain, QStringLiteral(":fontformat=TrueType")).size());
+}
+
 TEST_F(OfficeTest, AMissingOrHangingSuiteIsReportedAndAHangingOneIsKilled)
 {
     QString output;

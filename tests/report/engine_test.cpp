@@ -248,7 +248,9 @@ TEST(ReportFonts, EveryLayoutFontHasAnInstalledSubstitute)
         const QString face = installedFace(s);
         EXPECT_TRUE(installed.contains(face)) << face.toStdString();
         const QFont font = reportFont({s.layoutFamily, 10.5});
-        EXPECT_EQ(QFontInfo(font).family(), face);
+        EXPECT_TRUE(installed.contains(installedOutputFace(s))) << installedOutputFace(s).toStdString();
+        EXPECT_EQ(QFontInfo(font).family(), installedOutputFace(s));
+        EXPECT_EQ(outputFamily(s.layoutFamily), installedOutputFace(s));
         EXPECT_EQ(font.pixelSize(), 210);  // 10.5 pt in twips
         EXPECT_EQ(substituteFamily(s.layoutFamily.toLower()), face);
     }

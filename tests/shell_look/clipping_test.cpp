@@ -140,7 +140,9 @@ void expectWholeTexts(QWidget* window, bool groupTitles = false)
                 continue;
             }
             if (label->wordWrap()) {
-                EXPECT_LE(label->heightForWidth(box.width()), box.height() + 1) << where(window, w, label->text()).toStdString();
+                // The height the label needs at its width, its frame and padding included.
+                EXPECT_LE(label->heightForWidth(label->width()), label->height() + 1)
+                    << where(window, w, label->text()).toStdString();
                 continue;
             }
             const QRect need = label->fontMetrics().boundingRect(QRect(0, 0, 100000, 100000), 0, label->text());

@@ -4,8 +4,11 @@
 #include "core/modResizeForm.h"
 
 #include <QComboBox>
+#include <QGroupBox>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QScreen>
 
 using namespace modResizeForm;
@@ -139,4 +142,53 @@ TEST_F(WindowUtilsTest, StatusPanelsAreReadAndWritten)
     EXPECT_EQ(modGeneral::GetStatusText(2), QStringLiteral("浏览记录"));
     EXPECT_EQ(modGeneral::GetStatusText(5), QString());
     modGeneral::UnloadRecordForms();  // no register window open: nothing happens
+}
+
+// Labels laid out shorter than their font's lines get the height their text needs; what they
+// would reach moves down as far as it must, the box and the fixed-size window grow with their
+// contents, and what stands beside them, an empty label and a document's object keep their
+// places and sizes.
+TEST_F(WindowUtilsTest, LabelsGetTheHeightOfTheirTextWithoutCoveringWhatIsBelow)
+{
+    QWidget window;
+    window.setFixedSize(300, 200);
+    auto* box = new QGroupBox(QStringLiteral("框"), &window);
+    box->setGeometry(10, 10, 280, 110);
+    auto* line = new QLabel(QStringLiteral("单行标签"), box);
+    line->setGeometry(10, 20, 100, 8);
+    auto* below = new QLineEdit(box);
+    below->setGeometry(10, 30, 100, 20);
+    auto* beside = new QLineEdit(box);
+    beside->setGeometry(150, 20, 60, 20);
+    auto* wrapped =
+        new QLabel(QStringLiteral("一段很长的说明文字，在标签的宽度内折成好几行，每一行都要显示完整。"), box);
+    wrapped->setWordWrap(true);
+    wrapped->setGeometry(10, 60, 100, 10);
+    auto* empty = new QLabel(box);
+    empty->setGeometry(215, 20, 30, 8);
+    auto* kept = new QLabel(QStringLiteral("模板对象"), box);
+    kept->setProperty(modGeneral::kKeepsItsHeight, true);
+    kept->setGeometry(250, 20, 25, 8);
+    auto* button = new QPushButton(QStringLiteral("确定"), &window);
+    button->setGeometry(10, 140, 80, 24);
+
+    modGeneral::FitLabelHeights(&window);
+
+    for (QLabel* l : {line, wrapped}) {
+        SCOPED_TRACE(l->text().toStdString());
+        EXPECT_GE(l->height(), l->heightForWidth(l->width()));
+        EXPECT_GT(l->height(), 10);
+    }
+    EXPECT_EQ(line->y(), 20);
+    EXPECT_GT(below->y(), line->geometry().bottom());
+    EXPECT_GT(wrapped->y(), below->geometry().bottom());
+    EXPECT_EQ(beside->geometry(), QRect(150, 20, 60, 20));
+    EXPECT_EQ(empty->geometry(), QRect(215, 20, 30, 8));
+    EXPECT_EQ(kept->geometry(), QRect(250, 20, 25, 8));
+    // The box holds its contents with the margin it had below them, the button stays below the
+    // box, and the window keeps its margin below the button.
+    EXPECT_EQ(box->height() - wrapped->geometry().bottom(), 110 - 69);
+    EXPECT_GT(button->y(), box->geometry().bottom());
+    EXPECT_EQ(window.height() - button->geometry().bottom(), 200 - 163);
+    EXPECT_EQ(window.minimumHeight(), window.maximumHeight());
 }

@@ -99,8 +99,9 @@ TEST_F(AlarmFileTest, SetAndRemoveKeepEveryOtherEventWhateverTheFileLooksLike)
         putAlarmFile(c.file);
         ASSERT_EQ(modNoticeRing::SetNotice(added, QStringLiteral("new"), QStringLiteral("/tune.mid")),
                   modNoticeRing::SetResult::Added);
-        if (!c.removed.isEmpty())
+        if (!c.removed.isEmpty()) {
             EXPECT_TRUE(modNoticeRing::RemoveNotice(c.removed));
+        }
         QStringList expected = c.kept;
         expected << added + QStringLiteral("|new");
         std::sort(expected.begin(), expected.end());

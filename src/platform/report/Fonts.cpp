@@ -17,13 +17,32 @@ const FontSubstitute* find(const QString& family)
     return nullptr;
 }
 
+QString firstInstalled(const QStringList& faces)
+{
+    for (const QString& face : faces)
+        if (QFontDatabase::hasFamily(face))
+            return face;
+    return faces.value(0);
+}
+
+const QStringList& outputFaces(const FontSubstitute& s)
+{
+    return s.outputFaces.isEmpty() ? s.faces : s.outputFaces;
+}
+
 }  // namespace
 
 const QList<FontSubstitute>& fontSubstitutes()
 {
     static const QList<FontSubstitute> table = {
-        {QStringLiteral("宋体"), {QStringLiteral("Noto Serif CJK SC"), QStringLiteral("AR PL UMing CN")}, false},
-        {QStringLiteral("黑体"), {QStringLiteral("Noto Sans CJK SC"), QStringLiteral("WenQuanYi Zen Hei")}, false},
+        {QStringLiteral("宋体"),
+         {QStringLiteral("Noto Serif CJK SC"), QStringLiteral("AR PL UMing CN")},
+         false,
+         {QStringLiteral("AR PL UMing CN"), QStringLiteral("Noto Serif CJK SC")}},
+        {QStringLiteral("黑体"),
+         {QStringLiteral("Noto Sans CJK SC"), QStringLiteral("WenQuanYi Zen Hei")},
+         false,
+         {QStringLiteral("WenQuanYi Zen Hei"), QStringLiteral("Noto Sans CJK SC")}},
         {QStringLiteral("楷体_GB2312"), {QStringLiteral("AR PL UKai CN")}, false},
         {QStringLiteral("仿宋_GB2312"), {QStringLiteral("AR PL SungtiL GB")}, false},
         {QStringLiteral("Arial"), {QStringLiteral("Liberation Sans")}, false},
@@ -34,10 +53,12 @@ const QList<FontSubstitute>& fontSubstitutes()
 
 QString installedFace(const FontSubstitute& substitute)
 {
-    for (const QString& face : substitute.faces)
-        if (QFontDatabase::hasFamily(face))
-            return face;
-    return substitute.faces.value(0);
+    return firstInstalled(substitute.faces);
+}
+
+QString installedOutputFace(const FontSubstitute& substitute)
+{
+    return firstInstalled(outputFaces(substitute));
 }
 
 QString substituteFamily(const QString& family)
@@ -46,11 +67,17 @@ QString substituteFamily(const QString& family)
     return s ? installedFace(*s) : family;
 }
 
+QString outputFamily(const QString& family)
+{
+    const FontSubstitute* s = find(family);
+    return s ? installedOutputFace(*s) : family;
+}
+
 QFont reportFont(const FontSpec& face)
 {
     const FontSubstitute* s = find(face.family);
     QFont font;
-    font.setFamilies((s ? s->faces : QStringList{face.family}) + QStringList{kFallback});
+    font.setFamilies((s ? outputFaces(*s) : QStringList{face.family}) + QStringList{kFallback});
     font.setPixelSize(std::max(1, static_cast<int>(std::lround(face.points * 20.0))));
     font.setBold(face.bold || (s && s->bold));
     font.setHintingPreference(QFont::PreferNoHinting);

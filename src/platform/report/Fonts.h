@@ -14,6 +14,13 @@
 //   Arial Black  → DejaVu Sans, bold  (fonts-dejavu-core)
 //
 // Glyphs a face lacks fall back to WenQuanYi Micro Hei, the program's CJK font.
+//
+// Printed and PDF output (the reports, their previews and printed designed templates) takes
+// 宋体 and 黑体 from AR PL UMing and WenQuanYi Zen Hei first: the PDF writer maps each glyph
+// back to the lowest character that the face draws with it, and the Noto CJK faces draw the
+// Kangxi radicals (U+2F00…) with the glyphs of the common ideographs and swap in other glyphs
+// for digits next to a hyphen, so their text in a PDF file could not be copied or searched
+// (一 would come back as ⼀, "2004" after "TZ-" as nothing). The windows keep Noto.
 #include "platform/report/Layout.h"
 
 #include <QFont>
@@ -23,8 +30,9 @@ namespace Report {
 
 struct FontSubstitute {
     QString layoutFamily;
-    QStringList faces;  // in order of preference
-    bool bold;          // the substitute needs bold to look like the original face
+    QStringList faces;             // in order of preference
+    bool bold;                     // the substitute needs bold to look like the original face
+    QStringList outputFaces = {};  // the order for printed and PDF output, when it differs
 };
 
 // The substitution table, in the order above.
@@ -33,11 +41,17 @@ const QList<FontSubstitute>& fontSubstitutes();
 // The face a row stands for on this machine: its first installed face, else its first face.
 QString installedFace(const FontSubstitute& substitute);
 
+// The face a row stands for in printed and PDF output.
+QString installedOutputFace(const FontSubstitute& substitute);
+
 // The installed face for a layout's family (names compared without regard to case); an unknown
 // family is returned unchanged and left to the system's own font matching.
 QString substituteFamily(const QString& family);
+// The same for printed and PDF output.
+QString outputFamily(const QString& family);
 
-// The font a report draws with: the substituted face, sized in twips (pixel size = points × 20)
+// The font a report draws with (on paper, in a PDF file and in its preview alike): the
+// substituted output face, sized in twips (pixel size = points × 20)
 // for painting in twips coordinates, unhinted so that measured line breaks hold at every
 // resolution.
 QFont reportFont(const FontSpec& face);

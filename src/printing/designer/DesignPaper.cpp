@@ -29,6 +29,8 @@ int toPixels(double twips)
 DesignLabel::DesignLabel(QWidget* paper, const QString& name) : QLabel(paper)
 {
     setObjectName(name);
+    // Its size is the template's, not the window's layout.
+    setProperty(modGeneral::kKeepsItsHeight, true);
     setCursor(Qt::SizeAllCursor);
     setAlignment(Qt::AlignLeft | Qt::AlignTop);
     // Captions and record values are texts, never markup.

@@ -29,7 +29,12 @@ QPointF SetPrinterXY(const QPointF& paperCm, const QSizeF& printableCm)
 
 QFont fontOf(const TemplateFont& f)
 {
-    QFont font(Report::substituteFamily(f.name));
+    return fontOf(f, Report::substituteFamily(f.name));
+}
+
+QFont fontOf(const TemplateFont& f, const QString& face)
+{
+    QFont font(face);
     font.setPointSizeF(f.size > 0 ? f.size : 9.75);
     font.setBold(f.bold);
     font.setItalic(f.italic);
@@ -55,7 +60,7 @@ void paintSheet(QPainter& p, const PrintSheet& sheet, const QSizeF& printableCm,
             flags |= Qt::TextWordWrap;
         else
             r.setWidth(std::max(r.width(), 1.0));
-        p.setFont(fontOf(t.font));
+        p.setFont(fontOf(t.font, Report::outputFamily(t.font.name)));
         p.setPen(t.font.colour);
         QString text = t.text;
         text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));

@@ -35,6 +35,8 @@ struct PrintSheet {
 QPointF SetPrinterXY(const QPointF& paperCm, const QSizeF& printableCm);
 // The screen or printer font of a template font (the face substituted as the reports do).
 QFont fontOf(const TemplateFont& font);
+// The same in the given face (the printed sheet takes the output face of the reports).
+QFont fontOf(const TemplateFont& font, const QString& face);
 // Paints the sheet; the painter's origin is the printable area's top-left corner.
 void paintSheet(QPainter& painter, const PrintSheet& sheet, const QSizeF& printableCm, double dpiX, double dpiY);
 // Prints one page on the printer; false with the error set when the job cannot start.

@@ -3,6 +3,7 @@
 #include "core/modGeneral.h"
 #include "platform/Database.h"
 #include "platform/Dialogs.h"
+#include "registers/common/LeafItem.h"
 #include "registers/common/TextValues.h"
 
 #include <QApplication>
@@ -45,17 +46,14 @@ QTreeWidgetItem* makeNode(const QString& key, const QString& text, int image)
     return item;
 }
 
-QTreeWidgetItem* makeLeaf(qint64 rowid, const QString& fileName, const QString& number, const QIcon& image)
+// A record leaf: its picture 4, rowid, name and number under NodeImageRole onwards.
+QTreeWidgetItem* makeLeaf(qint64 rowid, const QString& fileName, const QString& number)
 {
-    auto* leaf = new QTreeWidgetItem(QStringList{LeafTextOf(fileName, number)});
-    // A leaf never has children: the view neither asks nor remembers it as expanded.
-    leaf->setFlags(leaf->flags() | Qt::ItemNeverHasChildren);
-    leaf->setIcon(0, image);
-    leaf->setData(0, NodeImageRole, 4);
-    leaf->setData(0, RecordIdRole, rowid);
-    leaf->setData(0, RecordNameRole, fileName);
-    leaf->setData(0, RecordNumberRole, number);
-    return leaf;
+    static_assert(RecordIdRole == NodeImageRole + 1 && RecordNameRole == NodeImageRole + 2 &&
+                  RecordNumberRole == NodeImageRole + 3);
+    static const QIcon picture = TreeImage(4);
+    return new LeafItem(NodeImageRole, 4, picture, rowid, {fileName, number}, 2,
+                        [](const LeafItem::Texts& t) { return LeafTextOf(t[0], t[1]); });
 }
 
 // The class nodes of a built tree by key (the leaves are never walked).
@@ -287,7 +285,7 @@ QTreeWidgetItem* AddRecordLeaf(QTreeWidgetItem* classNode, qint64 rowid, const Q
     for (int i = classNode->childCount() - 1; i >= 0; --i)
         if (IsRecordLeaf(classNode->child(i)) && LeafRecordId(classNode->child(i)) == rowid)
             delete classNode->takeChild(i);
-    QTreeWidgetItem* leaf = makeLeaf(rowid, fileName, number, TreeImage(4));
+    QTreeWidgetItem* leaf = makeLeaf(rowid, fileName, number);
     classNode->addChild(leaf);
     return leaf;
 }
@@ -303,19 +301,18 @@ void EnsureRecordLeaves(QTreeWidgetItem* classNode)
     classNode->setData(0, PendingLeavesRole, QVariant());
     classNode->setChildIndicatorPolicy(QTreeWidgetItem::DontShowIndicatorWhenChildless);
     const QString number = Db::quote(tree->property(kLeafNumberColumn).toString());
-    const auto rs = Db::query(DbConnection(),
-                              QStringLiteral("SELECT rowid, filename, %1 FROM %2 WHERE localyear = ? AND firsttypeindex = ? "
-                                             "AND secondtypeindex = ? AND filename <> '' ORDER BY %1, rowid")
-                                  .arg(number, Db::quote(tree->property(kLeafTable).toString())),
-                              place);
-    if (!rs)
-        return;
     QList<QTreeWidgetItem*> leaves;
-    leaves.reserve(rs->recordCount());
-    const QIcon image = TreeImage(4);
-    for (int r = 0; r < rs->recordCount(); ++r) {
-        const auto& row = rs->row(r);
-        leaves << makeLeaf(row[0].toLongLong(), row[1].toString(), row[2].toString(), image);
+    const bool read = Db::forEachRow(
+        DbConnection(),
+        QStringLiteral("SELECT rowid, filename, %1 FROM %2 WHERE localyear = ? AND firsttypeindex = ? "
+                       "AND secondtypeindex = ? AND filename <> '' ORDER BY %1, rowid")
+            .arg(number, Db::quote(tree->property(kLeafTable).toString())),
+        place, [&leaves](const QSqlQuery& row) {
+            leaves << makeLeaf(row.value(0).toLongLong(), row.value(1).toString(), row.value(2).toString());
+        });
+    if (!read) {
+        qDeleteAll(leaves);
+        return;
     }
     // Leaves added before (none, unless a caller added one) stay after the stored ones.
     const QList<QTreeWidgetItem*> earlier = classNode->takeChildren();
