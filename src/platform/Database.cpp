@@ -208,8 +208,9 @@ sqlite3* sqliteHandle(const QSqlDatabase& db)
     if (!db.isOpen() || !db.driver())
         return nullptr;
     const QVariant handle = db.driver()->handle();
-    return handle.isValid() && qstrcmp(handle.typeName(), "sqlite3*") == 0 ? *static_cast<sqlite3* const*>(handle.data())
-                                                                          : nullptr;
+    return handle.isValid() && qstrcmp(handle.typeName(), "sqlite3*") == 0
+               ? *static_cast<sqlite3* const*>(handle.data())
+               : nullptr;
 }
 
 // A prepared statement, finalized when it goes.
@@ -277,8 +278,13 @@ QVariant columnAsDriver(sqlite3_stmt* st, int c)
 class PartedRows
 {
 public:
-    PartedRows(QStringList columns, int firstRows, int rows, int largestRows, const std::function<void(Recordset)>& take)
-        : m_columns(std::move(columns)), m_wanted(firstRows), m_rows(rows), m_largest(std::max(largestRows, 1)), m_take(take)
+    PartedRows(QStringList columns, int firstRows, int rows, int largestRows,
+               const std::function<void(Recordset)>& take)
+        : m_columns(std::move(columns)),
+          m_wanted(firstRows),
+          m_rows(rows),
+          m_largest(std::max(largestRows, 1)),
+          m_take(take)
     {
     }
     void add(QVector<QVariant> row)
@@ -322,7 +328,8 @@ std::optional<bool> readDirect(const QSqlDatabase& db, const QString& sql, const
     StatementHandle statement;
     const QByteArray text = sql.toUtf8();
     const char* tail = nullptr;
-    if (sqlite3_prepare_v2(connection, text.constData(), static_cast<int>(text.size()), &statement.st, &tail) != SQLITE_OK ||
+    if (sqlite3_prepare_v2(connection, text.constData(), static_cast<int>(text.size()), &statement.st, &tail) !=
+            SQLITE_OK ||
         !statement.st || !QByteArrayView(tail, text.constData() + text.size() - tail).trimmed().isEmpty() ||
         sqlite3_bind_parameter_count(statement.st) != params.size())
         return std::nullopt;
@@ -352,7 +359,8 @@ std::optional<bool> readDirect(const QSqlDatabase& db, const QString& sql, const
         if (rc == SQLITE_ERROR)
             rc = sqlite3_reset(st);
         const QSqlError e(QCoreApplication::translate("QSQLiteResult", "Unable to fetch row"),
-                          QString::fromUtf8(sqlite3_errmsg(connection)), QSqlError::ConnectionError, QString::number(rc));
+                          QString::fromUtf8(sqlite3_errmsg(connection)), QSqlError::ConnectionError,
+                          QString::number(rc));
         setError(error, e);
         qCWarning(lkDb).noquote() << "statement failed:" << e.text() << "in" << sql;
         return false;
@@ -429,8 +437,8 @@ std::optional<Recordset> query(const QSqlDatabase& db, const QString& sql, const
     std::optional<Recordset> whole;
     // One part holding every row.
     constexpr int all = std::numeric_limits<int>::max();
-    const bool ok = queryInParts(db, sql, params, all, all, all,
-                                 [&whole](Recordset rs) { whole = std::move(rs); }, error);
+    const bool ok = queryInParts(
+        db, sql, params, all, all, all, [&whole](Recordset rs) { whole = std::move(rs); }, error);
     if (!ok)
         return std::nullopt;
     return whole;

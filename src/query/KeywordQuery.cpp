@@ -242,7 +242,8 @@ Run Execute(const QSqlDatabase& db, Kind kind, const QString& line, Dialect dial
 {
     // One part holding every row.
     constexpr int all = std::numeric_limits<int>::max();
-    return ExecuteInParts(db, kind, line, dialect, currentYearOnly, currentYear, wanted, all, all, all, [](const Run&) {});
+    return ExecuteInParts(db, kind, line, dialect, currentYearOnly, currentYear, wanted, all, all, all,
+                          [](const Run&) {});
 }
 
 Run ExecuteInParts(const QSqlDatabase& db, Kind kind, const QString& line, Dialect dialect, bool currentYearOnly,
@@ -262,8 +263,8 @@ Run ExecuteInParts(const QSqlDatabase& db, Kind kind, const QString& line, Diale
     const QStringList columns = Db::columnNames(db, SourceOf(kind).table);
     const Select select = BuildSelect(kind, columns, parsed, currentYearOnly, currentYear, dialect, wanted);
     const int n = static_cast<int>(parsed.keywords.size());
-    const bool ok = Db::queryInParts(db, select.sql, select.params, firstRows, partRows, largestPartRows, [&](Db::Recordset rows) {
-        // What was found: for each keyword its matching value, from the last columns.
+    // What was found in a part: for each keyword its matching value, from the last columns.
+    const auto take = [&](Db::Recordset rows) {
         run.rows = std::move(rows);
         run.found.clear();
         run.found.reserve(run.rows.recordCount());
@@ -285,7 +286,9 @@ Run ExecuteInParts(const QSqlDatabase& db, Kind kind, const QString& line, Diale
             run.found.append({r, std::move(text)});
         }
         part(run);
-    }, &run.error);
+    };
+    const bool ok =
+        Db::queryInParts(db, select.sql, select.params, firstRows, partRows, largestPartRows, take, &run.error);
     run.failed = !ok;
     return run;
 }

@@ -161,7 +161,8 @@ std::string describe(const ReadOutcome& o)
     QStringList parts{o.columns.join(u',')};
     for (const QVariantList& row : o.rows)
         for (const QVariant& v : row)
-            parts << QString::fromLatin1(v.metaType().name()) + (v.isNull() ? QStringLiteral(":null") : u':' + v.toString());
+            parts << QString::fromLatin1(v.metaType().name()) +
+                         (v.isNull() ? QStringLiteral(":null") : u':' + v.toString());
     parts << QString::number(o.errorNumber) << o.errorText;
     return parts.join(u' ').toStdString();
 }
@@ -199,11 +200,14 @@ ReadOutcome throughLayer(const QSqlDatabase& db, const QString& sql, const QVari
 {
     ReadOutcome out;
     Db::Error error;
-    out.ok = Db::queryInParts(db, sql, params, 1, 1, 1, [&out](Db::Recordset part) {
-        out.columns = part.columns();
-        for (int r = 0; r < part.recordCount(); ++r)
-            out.rows << QVariantList(part.row(r).begin(), part.row(r).end());
-    }, &error);
+    out.ok = Db::queryInParts(
+        db, sql, params, 1, 1, 1,
+        [&out](Db::Recordset part) {
+            out.columns = part.columns();
+            for (int r = 0; r < part.recordCount(); ++r)
+                out.rows << QVariantList(part.row(r).begin(), part.row(r).end());
+        },
+        &error);
     if (!out.ok) {
         out.errorNumber = error.number;
         out.errorText = error.description;
@@ -253,7 +257,8 @@ TEST_F(DatabaseTest, QueriesGiveTheDriversValuesColumnsAndErrors)
     for (const auto& c : cases) {
         const ReadOutcome driver = throughDriver(db, c.sql, c.params);
         const ReadOutcome layer = throughLayer(db, c.sql, c.params);
-        EXPECT_TRUE(sameOutcome(layer, driver)) << c.sql.toStdString() << ": " << describe(layer) << " / " << describe(driver);
+        EXPECT_TRUE(sameOutcome(layer, driver))
+            << c.sql.toStdString() << ": " << describe(layer) << " / " << describe(driver);
     }
     const ReadOutcome failed = throughLayer(db, QStringLiteral("SELECT abs(a) FROM kinds"), {});
     EXPECT_FALSE(failed.ok);
@@ -267,8 +272,8 @@ TEST_F(DatabaseTest, PartsDoubleUpToTheLargest)
     ASSERT_TRUE(Db::open(kConn, path(QStringLiteral("a.db")), true));
     QList<int> sizes;
     QList<qlonglong> numbers;
-    ASSERT_TRUE(Db::queryInParts(Db::connection(kConn), QStringLiteral("SELECT n FROM t WHERE n < ? ORDER BY n"), {30}, 2, 3,
-                                 8, [&](Db::Recordset part) {
+    ASSERT_TRUE(Db::queryInParts(Db::connection(kConn), QStringLiteral("SELECT n FROM t WHERE n < ? ORDER BY n"), {30},
+                                 2, 3, 8, [&](Db::Recordset part) {
                                      sizes << part.recordCount();
                                      for (int r = 0; r < part.recordCount(); ++r)
                                          numbers << part.value(r, 0).toLongLong();
