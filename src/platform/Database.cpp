@@ -202,6 +202,175 @@ QSqlDatabase connection(const QString& connectionName)
 
 namespace {
 
+// The SQLite connection under a Qt connection, or null.
+sqlite3* sqliteHandle(const QSqlDatabase& db)
+{
+    if (!db.isOpen() || !db.driver())
+        return nullptr;
+    const QVariant handle = db.driver()->handle();
+    return handle.isValid() && qstrcmp(handle.typeName(), "sqlite3*") == 0
+               ? *static_cast<sqlite3* const*>(handle.data())
+               : nullptr;
+}
+
+// A prepared statement, finalized when it goes.
+struct StatementHandle {
+    sqlite3_stmt* st = nullptr;
+    ~StatementHandle() { sqlite3_finalize(st); }
+};
+
+// Binds value at 1-based position as the Qt driver binds it: a null value, text or byte array
+// as NULL, whole numbers and truth values as integers, reals as reals, byte arrays as blobs,
+// times in the driver's spelling, everything else as its text. SQLite's result code.
+int bindAsDriver(sqlite3_stmt* st, int position, const QVariant& value)
+{
+    const auto bindText = [st, position](const QString& text) {
+        return text.isNull() ? sqlite3_bind_null(st, position)
+                             : sqlite3_bind_text16(st, position, text.utf16(), int(text.size() * sizeof(char16_t)),
+                                                   SQLITE_TRANSIENT);
+    };
+    if (value.isNull())
+        return sqlite3_bind_null(st, position);
+    switch (value.typeId()) {
+    case QMetaType::QByteArray: {
+        const QByteArray* bytes = static_cast<const QByteArray*>(value.constData());
+        if (bytes->isNull())
+            return sqlite3_bind_null(st, position);
+        return sqlite3_bind_blob64(st, position, bytes->constData(), sqlite3_uint64(bytes->size()), SQLITE_TRANSIENT);
+    }
+    case QMetaType::Int:
+    case QMetaType::Bool:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+        return sqlite3_bind_int64(st, position, value.toLongLong());
+    case QMetaType::Double:
+        return sqlite3_bind_double(st, position, value.toDouble());
+    case QMetaType::QDateTime:
+        return bindText(value.toDateTime().toString(Qt::ISODateWithMs));
+    case QMetaType::QTime:
+        return bindText(value.toTime().toString(QStringLiteral("hh:mm:ss.zzz")));
+    default:
+        return bindText(value.toString());
+    }
+}
+
+// The value of column c of the current row as the Qt driver gives it: integers as qlonglong,
+// reals as double, texts as QString, blobs as QByteArray, NULL as a null QString.
+QVariant columnAsDriver(sqlite3_stmt* st, int c)
+{
+    switch (sqlite3_column_type(st, c)) {
+    case SQLITE_INTEGER:
+        return QVariant(qlonglong(sqlite3_column_int64(st, c)));
+    case SQLITE_FLOAT:
+        return QVariant(sqlite3_column_double(st, c));
+    case SQLITE_NULL:
+        return QVariant(QMetaType::fromType<QString>());
+    case SQLITE_BLOB: {
+        const auto* p = static_cast<const char*>(sqlite3_column_blob(st, c));
+        return QVariant(QByteArray(p, sqlite3_column_bytes(st, c)));
+    }
+    default: {
+        const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(st, c));
+        return QVariant(QString::fromUtf8(p, sqlite3_column_bytes(st, c)));
+    }
+    }
+}
+
+// Hands the rows of a statement to take in parts (see queryInParts).
+class PartedRows
+{
+public:
+    PartedRows(QStringList columns, int firstRows, int rows, int largestRows,
+               const std::function<void(Recordset)>& take)
+        : m_columns(std::move(columns)),
+          m_wanted(firstRows),
+          m_rows(rows),
+          m_largest(std::max(largestRows, 1)),
+          m_take(take)
+    {
+    }
+    void add(QVector<QVariant> row)
+    {
+        m_part.append(std::move(row));
+        if (m_part.size() < m_wanted)
+            return;
+        m_take(Recordset(m_columns, std::exchange(m_part, {})));
+        m_wanted = m_handed ? (m_wanted > m_largest / 2 ? m_largest : m_wanted * 2) : std::min(m_rows, m_largest);
+        m_handed = true;
+    }
+    // The rest, or an empty result with its columns.
+    void finish()
+    {
+        if (!m_part.isEmpty() || !m_handed)
+            m_take(Recordset(m_columns, std::move(m_part)));
+    }
+
+private:
+    QStringList m_columns;
+    QVector<QVector<QVariant>> m_part;
+    int m_wanted;
+    int m_rows;
+    int m_largest;
+    bool m_handed = false;
+    const std::function<void(Recordset)>& m_take;
+};
+
+// Reads the statement's rows straight from SQLite, with the values and errors the Qt driver
+// gives, without the driver's row cache and UTF-16 copies. nullopt when the statement or its
+// values are left to the driver: a statement SQLite refuses, more than one statement, a count
+// of values that does not fit, a named placeholder, a value SQLite refuses, a column named
+// after a placeholder. The driver then reports the same error
+// or reads the same rows.
+std::optional<bool> readDirect(const QSqlDatabase& db, const QString& sql, const QVariantList& params, int firstRows,
+                               int rows, int largestRows, const std::function<void(Recordset)>& take, Error* error)
+{
+    sqlite3* connection = sqliteHandle(db);
+    if (!connection)
+        return std::nullopt;
+    StatementHandle statement;
+    const QByteArray text = sql.toUtf8();
+    const char* tail = nullptr;
+    if (sqlite3_prepare_v2(connection, text.constData(), static_cast<int>(text.size()), &statement.st, &tail) !=
+            SQLITE_OK ||
+        !statement.st || !QByteArrayView(tail, text.constData() + text.size() - tail).trimmed().isEmpty() ||
+        sqlite3_bind_parameter_count(statement.st) != params.size())
+        return std::nullopt;
+    for (int i = 0; i < params.size(); ++i)
+        if (sqlite3_bind_parameter_name(statement.st, i + 1) || bindAsDriver(statement.st, i + 1, params[i]) != SQLITE_OK)
+            return std::nullopt;
+    sqlite3_stmt* st = statement.st;
+    const int n = sqlite3_column_count(st);
+    QStringList columns;
+    columns.reserve(n);
+    for (int i = 0; i < n; ++i) {
+        columns << QString::fromUtf8(sqlite3_column_name(st, i)).remove(u'"');
+        // The driver names a column made of a placeholder after its own spelling of it.
+        if (columns.last().contains(u'?'))
+            return std::nullopt;
+    }
+    PartedRows parts(std::move(columns), firstRows, rows, largestRows, take);
+    int rc;
+    while ((settleVectorState(), rc = sqlite3_step(st)) == SQLITE_ROW) {
+        QVector<QVariant> row;
+        row.reserve(n);
+        for (int i = 0; i < n; ++i)
+            row.append(columnAsDriver(st, i));
+        parts.add(std::move(row));
+    }
+    if (rc != SQLITE_DONE) {
+        if (rc == SQLITE_ERROR)
+            rc = sqlite3_reset(st);
+        const QSqlError e(QCoreApplication::translate("QSQLiteResult", "Unable to fetch row"),
+                          QString::fromUtf8(sqlite3_errmsg(connection)), QSqlError::ConnectionError,
+                          QString::number(rc));
+        setError(error, e);
+        qCWarning(lkDb).noquote() << "statement failed:" << e.text() << "in" << sql;
+        return false;
+    }
+    parts.finish();
+    return true;
+}
+
 // The statement run for reading its rows once, front to back.
 std::optional<QSqlQuery> runForReading(const QSqlDatabase& db, const QString& sql, const QVariantList& params,
                                        Error* error)
@@ -228,8 +397,10 @@ bool readToEnd(QSqlQuery& q, Error* error)
 }  // namespace
 
 bool queryInParts(const QSqlDatabase& db, const QString& sql, const QVariantList& params, int firstRows, int rows,
-                  const std::function<void(Recordset)>& take, Error* error)
+                  int largestRows, const std::function<void(Recordset)>& take, Error* error)
 {
+    if (const std::optional<bool> read = readDirect(db, sql, params, firstRows, rows, largestRows, take, error))
+        return *read;
     std::optional<QSqlQuery> q = runForReading(db, sql, params, error);
     if (!q)
         return false;
@@ -239,24 +410,16 @@ bool queryInParts(const QSqlDatabase& db, const QString& sql, const QVariantList
     for (int i = 0; i < rec.count(); ++i)
         columns << rec.fieldName(i);
     const int n = rec.count();
-    QVector<QVector<QVariant>> part;
-    int wanted = firstRows;
-    bool handed = false;
+    PartedRows parts(std::move(columns), firstRows, rows, largestRows, take);
     while ((settleVectorState(), q->next())) {
         QVector<QVariant> row(n);
         for (int i = 0; i < n; ++i)
             row[i] = q->value(i);
-        part.append(std::move(row));
-        if (part.size() >= wanted) {
-            take(Recordset(columns, std::exchange(part, {})));
-            wanted = handed ? (wanted > std::numeric_limits<int>::max() / 2 ? wanted : wanted * 2) : rows;
-            handed = true;
-        }
+        parts.add(std::move(row));
     }
     if (!readToEnd(*q, error))
         return false;
-    if (!part.isEmpty() || !handed)  // the rest, or an empty result with its columns
-        take(Recordset(columns, std::move(part)));
+    parts.finish();
     return true;
 }
 
@@ -264,58 +427,15 @@ std::optional<Recordset> query(const QSqlDatabase& db, const QString& sql, const
 {
     std::optional<Recordset> whole;
     // One part holding every row.
-    const bool ok = queryInParts(db, sql, params, std::numeric_limits<int>::max(), std::numeric_limits<int>::max(),
-                                 [&whole](Recordset rs) { whole = std::move(rs); }, error);
+    constexpr int all = std::numeric_limits<int>::max();
+    const bool ok = queryInParts(
+        db, sql, params, all, all, all, [&whole](Recordset rs) { whole = std::move(rs); }, error);
     if (!ok)
         return std::nullopt;
     return whole;
 }
 
 namespace {
-
-// The connection's SQLite handle, or nullptr when the connection is closed or of another kind.
-sqlite3* sqliteHandle(const QSqlDatabase& db)
-{
-    if (!db.isOpen() || !db.driver())
-        return nullptr;
-    const QVariant handle = db.driver()->handle();
-    return handle.isValid() && qstrcmp(handle.typeName(), "sqlite3*") == 0 ? *static_cast<sqlite3* const*>(handle.data())
-                                                                           : nullptr;
-}
-
-// Binds value at 1-based position as the driver binds it: null strings and invalid values as
-// NULL, whole numbers as integers, byte arrays as blobs, everything else as its text.
-int bindValue(sqlite3_stmt* st, int position, const QVariant& value)
-{
-    if (!value.isValid() || value.isNull())
-        return sqlite3_bind_null(st, position);
-    switch (value.typeId()) {
-    case QMetaType::Bool:
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::Short:
-    case QMetaType::UShort:
-        return sqlite3_bind_int64(st, position, value.toLongLong());
-    case QMetaType::ULongLong:
-        return sqlite3_bind_int64(st, position, static_cast<sqlite3_int64>(value.toULongLong()));
-    case QMetaType::Double:
-    case QMetaType::Float:
-        return sqlite3_bind_double(st, position, value.toDouble());
-    case QMetaType::QByteArray: {
-        const QByteArray bytes = value.toByteArray();
-        if (bytes.isNull())
-            return sqlite3_bind_null(st, position);
-        return sqlite3_bind_blob64(st, position, bytes.constData(), sqlite3_uint64(bytes.size()), SQLITE_TRANSIENT);
-    }
-    default: {
-        const QString text = value.toString();
-        if (text.isNull())
-            return sqlite3_bind_null(st, position);
-        return sqlite3_bind_text16(st, position, text.utf16(), int(text.size() * sizeof(char16_t)), SQLITE_TRANSIENT);
-    }
-    }
-}
 
 // A failure of a statement run through the handle, worded as the driver words its own: the
 // engine's message, then the driver's (translated) note of the step that failed.
@@ -355,7 +475,7 @@ bool forEachRow(const QSqlDatabase& db, const QString& sql, const QVariantList& 
     int rc = sqlite3_prepare_v2(connection, text.constData(), int(text.size()), &st, nullptr);
     const std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> statement(st, &sqlite3_finalize);
     for (int i = 0; rc == SQLITE_OK && i < params.size(); ++i)
-        rc = bindValue(st, i + 1, params[i]);
+        rc = bindAsDriver(st, i + 1, params[i]);
     if (rc != SQLITE_OK) {
         setStatementError(error, rc, connection, "Unable to execute statement");
         // The statement's text only: bound values may be anything the clerk typed.

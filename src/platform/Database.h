@@ -55,11 +55,15 @@ QSqlDatabase connection(const QString& connectionName);
 std::optional<Recordset> query(const QSqlDatabase& db, const QString& sql, const QVariantList& params = {},
                                Error* error = nullptr);
 // The same query, its rows handed to take as they are read, in recordsets of firstRows rows,
-// then of rows rows, each later one twice the one before (the last one shorter; an empty result
-// gives one empty recordset), so a long result can be shown before its end while the receiver's
-// work per recordset stays in proportion to what it holds already. Returns false when the query fails (the rows handed over stay so).
+// then of rows rows, each later one twice the one before up to largestRows (the last one
+// shorter; an empty result gives one empty recordset), so a long result can be shown before its
+// end while the receiver's work per recordset stays in proportion to what it holds already and
+// no single recordset keeps it busy for long. Returns false when the query fails (the rows
+// handed over stay so). The values are those of the Qt driver (integers as qlonglong, reals as
+// double, texts as QString, blobs as QByteArray, NULL as a null QString), read straight from
+// SQLite where the statement allows.
 bool queryInParts(const QSqlDatabase& db, const QString& sql, const QVariantList& params, int firstRows, int rows,
-                  const std::function<void(Recordset)>& take, Error* error = nullptr);
+                  int largestRows, const std::function<void(Recordset)>& take, Error* error = nullptr);
 // The row a query run by forEachRow stands on, valid only while take runs.
 class RowView
 {

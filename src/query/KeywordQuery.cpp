@@ -242,12 +242,13 @@ Run Execute(const QSqlDatabase& db, Kind kind, const QString& line, Dialect dial
 {
     // One part holding every row.
     constexpr int all = std::numeric_limits<int>::max();
-    return ExecuteInParts(db, kind, line, dialect, currentYearOnly, currentYear, wanted, all, all, [](const Run&) {});
+    return ExecuteInParts(db, kind, line, dialect, currentYearOnly, currentYear, wanted, all, all, all,
+                          [](const Run&) {});
 }
 
 Run ExecuteInParts(const QSqlDatabase& db, Kind kind, const QString& line, Dialect dialect, bool currentYearOnly,
                    const QString& currentYear, const QStringList& wanted, int firstRows, int partRows,
-                   const std::function<void(const Run&)>& part)
+                   int largestPartRows, const std::function<void(const Run&)>& part)
 {
     Run run;
     const ParsedLine parsed = ParseLine(line, dialect);
@@ -262,20 +263,32 @@ Run ExecuteInParts(const QSqlDatabase& db, Kind kind, const QString& line, Diale
     const QStringList columns = Db::columnNames(db, SourceOf(kind).table);
     const Select select = BuildSelect(kind, columns, parsed, currentYearOnly, currentYear, dialect, wanted);
     const int n = static_cast<int>(parsed.keywords.size());
-    const bool ok = Db::queryInParts(db, select.sql, select.params, firstRows, partRows, [&](Db::Recordset rows) {
-        // What was found: for each keyword its matching value, from the last columns.
+    // What was found in a part: for each keyword its matching value, from the last columns.
+    const auto take = [&](Db::Recordset rows) {
         run.rows = std::move(rows);
         run.found.clear();
         run.found.reserve(run.rows.recordCount());
         const int first = static_cast<int>(run.rows.columns().size()) - n;
         for (int r = 0; r < run.rows.recordCount(); ++r) {
-            QStringList values;
+            const QVector<QVariant>& row = run.rows.row(r);
+            qsizetype size = n > 0 ? 3 * n - 1 : 0;
             for (int i = 0; i < n; ++i)
-                values << u'(' + ValueText(run.rows.value(r, first + i)) + u')';
-            run.found.append({r, values.join(u'-')});
+                size += ValueText(row[first + i]).size();
+            QString text;
+            text.reserve(size);
+            for (int i = 0; i < n; ++i) {
+                if (i > 0)
+                    text += u'-';
+                text += u'(';
+                text += ValueText(row[first + i]);
+                text += u')';
+            }
+            run.found.append({r, std::move(text)});
         }
         part(run);
-    }, &run.error);
+    };
+    const bool ok =
+        Db::queryInParts(db, select.sql, select.params, firstRows, partRows, largestPartRows, take, &run.error);
     run.failed = !ok;
     return run;
 }

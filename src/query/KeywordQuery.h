@@ -108,10 +108,11 @@ Run Execute(Kind kind, const QString& line, Dialect dialect, bool currentYearOnl
 Run Execute(const QSqlDatabase& db, Kind kind, const QString& line, Dialect dialect, bool currentYearOnly,
             const QString& currentYear, const QStringList& wanted = {});
 // The same run with its rows handed to part as they are read: firstRows rows, then parts of
-// partRows rows and more (see Db::queryInParts). Each part is a Run of its own rows; the Run
-// returned says whether the whole run was refused or failed and holds the last part.
+// partRows rows and more, up to largestPartRows (see Db::queryInParts). Each part is a Run of
+// its own rows; the Run returned says whether the whole run was refused or failed and holds the
+// last part.
 Run ExecuteInParts(const QSqlDatabase& db, Kind kind, const QString& line, Dialect dialect, bool currentYearOnly,
                    const QString& currentYear, const QStringList& wanted, int firstRows, int partRows,
-                   const std::function<void(const Run&)>& part);
+                   int largestPartRows, const std::function<void(const Run&)>& part);
 
 }  // namespace KeywordQuery

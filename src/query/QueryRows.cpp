@@ -140,7 +140,8 @@ QVector<ResultList::Row> QueryListRows(Kind kind, const KeywordQuery::Run& run)
         const QVector<QVariant>& r = run.rows.row(f.row);
         ResultList::Row row;
         row.tooltip = cell(r, name);
-        row.cells << cell(r, name) << cell(r, no);
+        row.cells.reserve(incoming ? 8 : 9);
+        row.cells << row.tooltip << cell(r, no);
         if (incoming)
             row.cells << cell(r, original);
         else

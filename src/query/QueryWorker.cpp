@@ -43,8 +43,11 @@ void Start(QObject* receiver, KeywordQuery::Kind kind, const QString& line, Keyw
         {
             Db::Error error;
             if (Db::open(connection, path, true, &error)) {
+                // The run reads each page once and the connection ends with it: a page cache
+                // as large as the program's own connection keeps would only cost its filling.
+                Db::exec(Db::connection(connection), QStringLiteral("PRAGMA cache_size = -2000"));
                 run = KeywordQuery::ExecuteInParts(Db::connection(connection), kind, line, dialect, currentYearOnly,
-                                                   currentYear, wanted, kFirstPartRows, kPartRows,
+                                                   currentYear, wanted, kFirstPartRows, kPartRows, kLargestPartRows,
                                                    [&](const KeywordQuery::Run& part) {
                                                        post([rows, listed = toRows(part)]() mutable {
                                                            rows(std::move(listed));

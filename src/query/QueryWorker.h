@@ -1,7 +1,7 @@
 #pragma once
 // Runs a keyword query away from the window thread, on a read-only connection of its own to
 // the user's database, so the window stays responsive. The rows found come back to the receiver
-// on the window thread in parts as they are read (a first screenful at once, then ever larger
+// on the window thread in parts as they are read (a first screenful at once, then larger
 // parts), already made into list rows by toRows on the worker thread; then the end of the run.
 // Both are dropped when the receiver is gone by then.
 #include "query/KeywordQuery.h"
@@ -22,9 +22,11 @@ void Start(QObject* receiver, KeywordQuery::Kind kind, const QString& line, Keyw
            bool currentYearOnly, const QString& currentYear, const QStringList& wanted, ToRows toRows,
            std::function<void(QVector<ResultList::Row>)> rows, std::function<void(KeywordQuery::Run)> done);
 
-// Rows in the first part and in the second one; each later part holds twice the one before.
+// Rows in the first part and in the second one; each later part holds twice the one before,
+// up to the largest part, which the window takes in without a noticeable pause.
 constexpr int kFirstPartRows = 100;
 constexpr int kPartRows = 2000;
+constexpr int kLargestPartRows = 16000;
 
 // Waits until every started query has ended (program exit, tests).
 void WaitForAll();

@@ -129,13 +129,13 @@ void ResultList::addRows(QVector<Row> rows)
         if (m_rows.isEmpty())
             m_rows = std::move(rows);
         else
-            m_rows += rows;
+            m_rows.append(std::move(rows));
         endInsertRows();
         widenToShow(first);
         return;
     }
     beginResetModel();
-    m_rows += rows;
+    m_rows.append(std::move(rows));
     applySort();
     endResetModel();
     widenToShow(m_sortColumn >= 0 ? 0 : first);
@@ -226,7 +226,8 @@ QVariant ResultList::headerData(int section, Qt::Orientation orientation, int ro
 
 Qt::ItemFlags ResultList::flags(const QModelIndex& index) const
 {
-    Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+    // A flat list: the view need not look for children row by row as rows join.
+    Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemNeverHasChildren;
     if (index.column() == 0 && m_checkable)
         f |= Qt::ItemIsUserCheckable;
     return f;

@@ -87,3 +87,6 @@ private:
     QTreeView* m_view = nullptr;
     bool m_checkable = true;
 };
+
+// Rows move in memory as they are: a long list grows without copying each row.
+Q_DECLARE_TYPEINFO(ResultList::Row, Q_RELOCATABLE_TYPE);

@@ -7,6 +7,9 @@
 
 #include <QDir>
 #include <QFile>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
 #include <QTemporaryDir>
 
 namespace {
@@ -160,6 +163,164 @@ TEST_F(DatabaseTest, ForEachRowBindsAndReadsAsQueryDoes)
     EXPECT_FALSE(Db::forEachRow(QSqlDatabase(), QStringLiteral("SELECT 1"), {}, [](const Db::RowView&) {}, &e))
         << "no open connection";
     EXPECT_TRUE(e.isSet());
+}
+
+// What a statement gave: its columns and values, or its error, with the parts it was handed in.
+struct ReadOutcome {
+    bool ok = false;
+    QStringList columns;
+    QList<QVariantList> rows;
+    int errorNumber = 0;
+    QString errorText;
+};
+
+bool sameValue(const QVariant& a, const QVariant& b)
+{
+    return a.metaType() == b.metaType() && a.isNull() == b.isNull() && a == b;
+}
+
+bool sameOutcome(const ReadOutcome& a, const ReadOutcome& b)
+{
+    if (a.ok != b.ok || a.columns != b.columns || a.rows.size() != b.rows.size() || a.errorNumber != b.errorNumber ||
+        a.errorText != b.errorText)
+        return false;
+    for (int r = 0; r < a.rows.size(); ++r) {
+        if (a.rows[r].size() != b.rows[r].size())
+            return false;
+        for (int c = 0; c < a.rows[r].size(); ++c)
+            if (!sameValue(a.rows[r][c], b.rows[r][c]))
+                return false;
+    }
+    return true;
+}
+
+std::string describe(const ReadOutcome& o)
+{
+    QStringList parts{o.columns.join(u',')};
+    for (const QVariantList& row : o.rows)
+        for (const QVariant& v : row)
+            parts << QString::fromLatin1(v.metaType().name()) +
+                         (v.isNull() ? QStringLiteral(":null") : u':' + v.toString());
+    parts << QString::number(o.errorNumber) << o.errorText;
+    return parts.join(u' ').toStdString();
+}
+
+// The statement through the Qt driver itself, its error as the layer numbers it.
+ReadOutcome throughDriver(const QSqlDatabase& db, const QString& sql, const QVariantList& params)
+{
+    ReadOutcome out;
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    out.ok = q.prepare(sql);
+    for (int i = 0; i < params.size(); ++i)
+        q.bindValue(i, params[i]);
+    out.ok = out.ok && q.exec();
+    for (int i = 0; out.ok && i < q.record().count(); ++i)
+        out.columns << q.record().fieldName(i);
+    while (out.ok && q.next()) {
+        QVariantList row;
+        for (int i = 0; i < q.record().count(); ++i)
+            row << q.value(i);
+        out.rows << row;
+    }
+    if (q.lastError().isValid()) {
+        out.ok = false;
+        bool number = false;
+        out.errorNumber = q.lastError().nativeErrorCode().toInt(&number);
+        if (!number || out.errorNumber == 0)
+            out.errorNumber = -1;
+        out.errorText = q.lastError().text();
+    }
+    return out;
+}
+
+ReadOutcome throughLayer(const QSqlDatabase& db, const QString& sql, const QVariantList& params)
+{
+    ReadOutcome out;
+    Db::Error error;
+    out.ok = Db::queryInParts(
+        db, sql, params, 1, 1, 1,
+        [&out](Db::Recordset part) {
+            out.columns = part.columns();
+            for (int r = 0; r < part.recordCount(); ++r)
+                out.rows << QVariantList(part.row(r).begin(), part.row(r).end());
+        },
+        &error);
+    if (!out.ok) {
+        out.errorNumber = error.number;
+        out.errorText = error.description;
+    }
+    return out;
+}
+
+// Rows are read with the values, column names and errors the Qt driver gives, whatever the
+// stored type or the bound value's type; a failure after some rows keeps those rows handed.
+TEST_F(DatabaseTest, QueriesGiveTheDriversValuesColumnsAndErrors)
+{
+    ASSERT_TRUE(Db::open(kConn, path(QStringLiteral("a.db")), false));
+    QSqlDatabase db = Db::connection(kConn);
+    ASSERT_TRUE(Db::exec(db, QStringLiteral("CREATE TABLE kinds (a INTEGER, b REAL, c TEXT, d BLOB, e, f DATETIME)")));
+    ASSERT_TRUE(Db::exec(db, QStringLiteral("INSERT INTO kinds VALUES (1, 2.5, '中文 text', x'00ff', NULL, "
+                                            "'2004-01-02 00:00:00'), (NULL, NULL, NULL, NULL, 3.0, ''), "
+                                            "(-9223372036854775807 - 1, 1e300, '', x'', 7, 'x')")));
+    const QString values = QStringLiteral("SELECT ? AS v, typeof(?) AS t, quote(?) AS q");
+    const struct {
+        QString sql;
+        QVariantList params;
+    } cases[] = {
+        {QStringLiteral("SELECT a, b, c, d, e, f, a AS \"x\"\"y\", c || ? AS g FROM kinds"), {QStringLiteral("，")}},
+        {QStringLiteral("SELECT * FROM kinds WHERE c = ?"), {QStringLiteral("nothing")}},
+        {values, {QVariant(), QVariant(), QVariant()}},
+        {values, {QString(), QString(), QString()}},
+        {values, {QStringLiteral(""), QStringLiteral(""), QStringLiteral("")}},
+        {values, {QStringLiteral("名称"), QStringLiteral("名称"), QStringLiteral("名称")}},
+        {values, {5, 5, 5}},
+        {values, {true, true, true}},
+        {values, {2.5, 2.5, 2.5}},
+        {values, {qlonglong(1) << 40, qlonglong(1) << 40, qlonglong(1) << 40}},
+        {values, {QByteArray(), QByteArray(), QByteArray()}},
+        {values, {QByteArray("ab"), QByteArray("ab"), QByteArray("ab")}},
+        {values, {QDate(2004, 1, 2), QDate(2004, 1, 2), QDate(2004, 1, 2)}},
+        {values, {QVariant(QMetaType::fromType<int>()), 1.5f, 7u}},
+        {QStringLiteral("SELECT :name AS n"), {QStringLiteral("n")}},
+        {QStringLiteral("SELECT ?, c || ? FROM kinds"), {1, QStringLiteral("，")}},
+        {QStringLiteral("SELEKT 1"), {}},
+        {QStringLiteral("SELECT * FROM missing"), {}},
+        {QStringLiteral("SELECT 1; SELECT 2"), {}},
+        {QStringLiteral("SELECT ?"), {}},
+        {QStringLiteral("SELECT 1"), {3}},
+        // The third row fails while it is read, after two rows were handed over.
+        {QStringLiteral("SELECT abs(a) FROM kinds"), {}},
+    };
+    for (const auto& c : cases) {
+        const ReadOutcome driver = throughDriver(db, c.sql, c.params);
+        const ReadOutcome layer = throughLayer(db, c.sql, c.params);
+        EXPECT_TRUE(sameOutcome(layer, driver))
+            << c.sql.toStdString() << ": " << describe(layer) << " / " << describe(driver);
+    }
+    const ReadOutcome failed = throughLayer(db, QStringLiteral("SELECT abs(a) FROM kinds"), {});
+    EXPECT_FALSE(failed.ok);
+    EXPECT_EQ(failed.rows.size(), 2);
+    EXPECT_EQ(failed.errorNumber, 1);
+}
+
+// A long result comes in parts that double from the second one on, up to the largest part.
+TEST_F(DatabaseTest, PartsDoubleUpToTheLargest)
+{
+    ASSERT_TRUE(Db::open(kConn, path(QStringLiteral("a.db")), true));
+    QList<int> sizes;
+    QList<qlonglong> numbers;
+    ASSERT_TRUE(Db::queryInParts(Db::connection(kConn), QStringLiteral("SELECT n FROM t WHERE n < ? ORDER BY n"), {30},
+                                 2, 3, 8, [&](Db::Recordset part) {
+                                     sizes << part.recordCount();
+                                     for (int r = 0; r < part.recordCount(); ++r)
+                                         numbers << part.value(r, 0).toLongLong();
+                                 }));
+    EXPECT_EQ(sizes, (QList<int>{2, 3, 6, 8, 8, 3}));
+    QList<qlonglong> expected;
+    for (int n = 0; n < 30; ++n)
+        expected << n;
+    EXPECT_EQ(numbers, expected);
 }
 
 TEST(DatabaseDatesTest, DatesAreStoredAsSortableText)
