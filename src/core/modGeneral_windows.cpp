@@ -14,6 +14,7 @@
 #include <QMouseEvent>
 #include <QPointer>
 #include <QTreeWidget>
+#include <QHeaderView>
 #include <QScreen>
 #include <QStringList>
 
@@ -317,11 +318,22 @@ void ExpandAllNodes(QTreeWidget* tree)
     BusyCursor busy;
     const bool updates = tree->updatesEnabled();
     tree->setUpdatesEnabled(false);
+    // A column sized to its contents measures rows again at every node that opens: it is held
+    // at its width meanwhile and measured once at the end.
+    QHeaderView* header = tree->header();
+    QList<int> measured;
+    for (int i = 0; i < header->count(); ++i)
+        if (header->sectionResizeMode(i) == QHeaderView::ResizeToContents) {
+            header->setSectionResizeMode(i, QHeaderView::Interactive);
+            measured << i;
+        }
     // With every node collapsed, opening a node lays out nothing: only the few top nodes are
     // shown. The single expandAll below then lays out the whole tree once.
     tree->collapseAll();
     makePendingChildren(tree, nullptr);
     tree->expandAll();
+    for (int i : measured)
+        header->setSectionResizeMode(i, QHeaderView::ResizeToContents);
     tree->setUpdatesEnabled(updates);
 }
 

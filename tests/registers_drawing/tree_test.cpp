@@ -2,6 +2,8 @@
 // configuration faults, and opening a leaf.
 #include "DrawingFixture.h"
 
+#include <QHeaderView>
+
 using namespace modGeneral;
 
 class TreeTest : public DrawingFixture
@@ -103,9 +105,14 @@ TEST_F(TreeTest, ExpandAllOpensEveryCategoryWithItsLeaves)
     insertRows(QStringLiteral("drawing"),
                {drawing({{QStringLiteral("drawingname"), QStringLiteral("甲")}}),
                 drawing({{QStringLiteral("drawingname"), QStringLiteral("乙")}, {QStringLiteral("firsttypeindex"), 2}}),
-                drawing({{QStringLiteral("drawingname"), QStringLiteral("丙")}, {QStringLiteral("firsttypeindex"), 2}})});
+                drawing({{QStringLiteral("drawingname"), QStringLiteral("丙")}, {QStringLiteral("firsttypeindex"), 2}}),
+                drawing({{QStringLiteral("drawingname"), QStringLiteral("丁").repeated(40)}, {QStringLiteral("firsttypeindex"), 2}})});
     frmDrawing* w = open();
     ExpandAllNodes(w->TreeView1);
+    // The column still takes the width of its longest text, the long leaf's, once all is open.
+    QHeaderView* header = w->TreeView1->header();
+    EXPECT_EQ(header->sectionResizeMode(0), QHeaderView::ResizeToContents);
+    EXPECT_GE(header->sectionSize(0), w->TreeView1->fontMetrics().horizontalAdvance(QStringLiteral("丁").repeated(40)));
     QStringList shown;
     for (int i = 0; i < w->TreeView1->topLevelItemCount(); ++i) {
         QTreeWidgetItem* category = w->TreeView1->topLevelItem(i);
@@ -115,7 +122,8 @@ TEST_F(TreeTest, ExpandAllOpensEveryCategoryWithItsLeaves)
     }
     EXPECT_EQ(shown, (QStringList{QStringLiteral("J01 open"), QStringLiteral("甲【TZ-001<S-101>】"), QStringLiteral("J02 open"),
                                   QStringLiteral("J03 open"), QStringLiteral("乙【TZ-001<S-101>】"),
-                                  QStringLiteral("丙【TZ-001<S-101>】")}));
+                                  QStringLiteral("丙【TZ-001<S-101>】"),
+                                  QStringLiteral("丁").repeated(40) + QStringLiteral("【TZ-001<S-101>】")}));
     EXPECT_TRUE(dialogs.shown.isEmpty());
 
     CollapseAllNodes(w->TreeView1);
