@@ -219,6 +219,22 @@ struct StatementHandle {
     ~StatementHandle() { sqlite3_finalize(st); }
 };
 
+// A failure of a statement run through the handle, worded as the driver words its own: the
+// engine's message, then the driver's (translated) note of the step that failed.
+void reportStatementError(Error* error, int rc, sqlite3* connection, const char* step, const QString& sql)
+{
+    const QString text = QString::fromUtf8(sqlite3_errmsg(connection)) + u' ' + QCoreApplication::translate("QSQLiteResult", step);
+    setError(error, rc, text);
+    // The statement's text only: bound values may be anything the clerk typed.
+    qCWarning(lkDb).noquote() << "statement failed:" << text << "in" << sql;
+}
+
+// A row that could not be read; the driver takes the code of a general error from the reset.
+void reportFetchError(Error* error, int rc, sqlite3_stmt* st, sqlite3* connection, const QString& sql)
+{
+    reportStatementError(error, rc == SQLITE_ERROR ? sqlite3_reset(st) : rc, connection, "Unable to fetch row", sql);
+}
+
 // Binds value at 1-based position as the Qt driver binds it: a null value, text or byte array
 // as NULL, whole numbers and truth values as integers, reals as reals, byte arrays as blobs,
 // times in the driver's spelling, everything else as its text. SQLite's result code.
@@ -358,40 +374,11 @@ std::optional<bool> readDirect(const QSqlDatabase& db, const QString& sql, const
         parts.add(std::move(row));
     }
     if (rc != SQLITE_DONE) {
-        if (rc == SQLITE_ERROR)
-            rc = sqlite3_reset(st);
-        const QSqlError e(QCoreApplication::translate("QSQLiteResult", "Unable to fetch row"),
-                          QString::fromUtf8(sqlite3_errmsg(connection)), QSqlError::ConnectionError,
-                          QString::number(rc));
-        setError(error, e);
-        qCWarning(lkDb).noquote() << "statement failed:" << e.text() << "in" << sql;
+        reportFetchError(error, rc, st, connection, sql);
         return false;
     }
     parts.finish();
     return true;
-}
-
-// The statement run for reading its rows once, front to back.
-std::optional<QSqlQuery> runForReading(const QSqlDatabase& db, const QString& sql, const QVariantList& params,
-                                       Error* error)
-{
-    if (!db.isOpen()) {
-        setError(error, -1, QStringLiteral("数据库连接未打开"));
-        return std::nullopt;
-    }
-    QSqlQuery q(db);
-    q.setForwardOnly(true);
-    if (!prepareAndRun(q, sql, params, error))
-        return std::nullopt;
-    return q;
-}
-
-bool readToEnd(QSqlQuery& q, Error* error)
-{
-    if (!q.lastError().isValid())
-        return true;
-    setError(error, q.lastError());
-    return false;
 }
 
 }  // namespace
@@ -401,24 +388,31 @@ bool queryInParts(const QSqlDatabase& db, const QString& sql, const QVariantList
 {
     if (const std::optional<bool> read = readDirect(db, sql, params, firstRows, rows, largestRows, take, error))
         return *read;
-    std::optional<QSqlQuery> q = runForReading(db, sql, params, error);
-    if (!q)
+    if (!db.isOpen()) {
+        setError(error, -1, QStringLiteral("数据库连接未打开"));
         return false;
-    const QSqlRecord rec = q->record();
+    }
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    if (!prepareAndRun(q, sql, params, error))
+        return false;
+    const QSqlRecord rec = q.record();
     QStringList columns;
     columns.reserve(rec.count());
     for (int i = 0; i < rec.count(); ++i)
         columns << rec.fieldName(i);
     const int n = rec.count();
     PartedRows parts(std::move(columns), firstRows, rows, largestRows, take);
-    while ((settleVectorState(), q->next())) {
+    while ((settleVectorState(), q.next())) {
         QVector<QVariant> row(n);
         for (int i = 0; i < n; ++i)
-            row[i] = q->value(i);
+            row[i] = q.value(i);
         parts.add(std::move(row));
     }
-    if (!readToEnd(*q, error))
+    if (q.lastError().isValid()) {
+        setError(error, q.lastError());
         return false;
+    }
     parts.finish();
     return true;
 }
@@ -434,17 +428,6 @@ std::optional<Recordset> query(const QSqlDatabase& db, const QString& sql, const
         return std::nullopt;
     return whole;
 }
-
-namespace {
-
-// A failure of a statement run through the handle, worded as the driver words its own: the
-// engine's message, then the driver's (translated) note of the step that failed.
-void setStatementError(Error* error, int rc, sqlite3* connection, const char* step)
-{
-    setError(error, rc, QString::fromUtf8(sqlite3_errmsg(connection)) + u' ' + QCoreApplication::translate("QSQLiteResult", step));
-}
-
-}  // namespace
 
 bool RowView::isNull(int column) const
 {
@@ -470,24 +453,21 @@ bool forEachRow(const QSqlDatabase& db, const QString& sql, const QVariantList& 
         setError(error, -1, QStringLiteral("数据库连接未打开"));
         return false;
     }
-    sqlite3_stmt* st = nullptr;
+    StatementHandle statement;
     const QByteArray text = sql.toUtf8();
-    int rc = sqlite3_prepare_v2(connection, text.constData(), int(text.size()), &st, nullptr);
-    const std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> statement(st, &sqlite3_finalize);
+    int rc = sqlite3_prepare_v2(connection, text.constData(), int(text.size()), &statement.st, nullptr);
+    sqlite3_stmt* st = statement.st;
     for (int i = 0; rc == SQLITE_OK && i < params.size(); ++i)
         rc = bindAsDriver(st, i + 1, params[i]);
     if (rc != SQLITE_OK) {
-        setStatementError(error, rc, connection, "Unable to execute statement");
-        // The statement's text only: bound values may be anything the clerk typed.
-        qCWarning(lkDb).noquote() << "statement refused:" << sqlite3_errmsg(connection) << "in" << sql;
+        reportStatementError(error, rc, connection, "Unable to execute statement", sql);
         return false;
     }
     const RowView row(st);
     while ((settleVectorState(), rc = sqlite3_step(st)) == SQLITE_ROW)
         take(row);
     if (rc != SQLITE_DONE) {
-        setStatementError(error, rc, connection, "Unable to fetch row");
-        qCWarning(lkDb).noquote() << "statement failed:" << sqlite3_errmsg(connection) << "in" << sql;
+        reportFetchError(error, rc, st, connection, sql);
         return false;
     }
     return true;
