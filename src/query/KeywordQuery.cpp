@@ -271,11 +271,7 @@ Run ExecuteInParts(const QSqlDatabase& db, Kind kind, const QString& line, Diale
         const int first = static_cast<int>(run.rows.columns().size()) - n;
         for (int r = 0; r < run.rows.recordCount(); ++r) {
             const QVector<QVariant>& row = run.rows.row(r);
-            qsizetype size = n > 0 ? 3 * n - 1 : 0;
-            for (int i = 0; i < n; ++i)
-                size += ValueText(row[first + i]).size();
             QString text;
-            text.reserve(size);
             for (int i = 0; i < n; ++i) {
                 if (i > 0)
                     text += u'-';
