@@ -68,6 +68,13 @@ QString noLockMessage(const QString& folder, int code)
     case EDQUOT:
         cause = QStringLiteral("该文件夹所在的磁盘已满。");
         break;
+    case EISDIR:
+        cause = QStringLiteral("锁文件 ledgerkeeper.lock 的位置上是一个文件夹。");
+        break;
+    case ENOLCK:
+    case EOPNOTSUPP:
+        cause = QStringLiteral("该文件夹所在的文件系统不支持文件锁。");
+        break;
     default:
         cause = QStringLiteral("系统错误：") + QString::fromLocal8Bit(std::strerror(code));
         break;
