@@ -118,7 +118,13 @@ bool spool(const QString& lp, const QString& printerName, const QString& pdf, co
 
 bool printFile(const QString& pdf, const QString& title, Error* error)
 {
-    return backend().printFile(pdf, title, error);
+    Error own;
+    const bool printed = backend().printFile(pdf, title, &own);
+    if (own.number == kNoPrinter)
+        qCInfo(lkPrint) << "a print found no printer";
+    if (error)
+        *error = own;
+    return printed;
 }
 
 bool setOrientation(QPageLayout::Orientation orientation, Error* error)
@@ -140,9 +146,14 @@ QPageLayout::Orientation orientation()
 
 std::unique_ptr<QPrinter> systemPrinter(Error* error)
 {
-    std::unique_ptr<QPrinter> printer = backend().createPrinter(error);
+    Error own;
+    std::unique_ptr<QPrinter> printer = backend().createPrinter(&own);
     if (printer)
         printer->setPageOrientation(g_orientation);
+    else if (own.number == kNoPrinter)
+        qCInfo(lkPrint) << "a print found no printer";
+    if (error)
+        *error = own;
     return printer;
 }
 

@@ -96,6 +96,7 @@ QString defaultHandler(const QString& path)
 void endProgram(int exitCode)
 {
     g_ended = true;
+    qCInfo(lkApp).noquote() << "program ended at once, without the exit steps, with status" << exitCode;
     closeAllConnections();
     backend().endProgram(exitCode);
 }

@@ -1,22 +1,31 @@
 #include "shell/Application.h"
 
+#include "core/modGeneral.h"
 #include "platform/Files.h"
 #include "platform/Log.h"
 #include "platform/Paths.h"
 #include "platform/report/Fonts.h"
+#include "shell/Termination.h"
 #include "shell/Windows.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
+#include <QFile>
 #include <QIcon>
 #include <QLibraryInfo>
 #include <QLocale>
-#include <QLockFile>
 #include <QTimer>
 #include <QTranslator>
 #include <QWidget>
 
-#include <memory>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 namespace Application {
 namespace {
@@ -31,14 +40,74 @@ void preferXcbOnWayland()
         qputenv("QT_QPA_PLATFORM", "xcb");
 }
 
-// The lock lives in the data root: one running copy per installation. QLockFile notices a
-// lock left by a copy that died (its process is gone) and takes it over.
-std::unique_ptr<QLockFile> g_lock;
+// The lock lives in the data root: one running copy per installation. It is an flock() on the
+// file, not the file's presence: a lock needs no byte written (a full disk still locks), and a
+// copy that died holds nothing. The file itself is never removed, so every copy locks the same
+// file.
+int g_lockFd = -1;
 QString g_lockPath;
 
 QString lockPath()
 {
     return Paths::join(Paths::dataRoot(), QStringLiteral("ledgerkeeper.lock"));
+}
+
+// Why no lock could be had, for the clerk: the folder and the cause, then what follows.
+QString noLockMessage(const QString& folder, int code)
+{
+    QString cause;
+    switch (code) {
+    case EROFS:
+        cause = QStringLiteral("该文件夹所在的磁盘是只读的。");
+        break;
+    case EACCES:
+    case EPERM:
+        cause = QStringLiteral("没有在该文件夹中建立文件的权限。");
+        break;
+    case ENOSPC:
+    case EDQUOT:
+        cause = QStringLiteral("该文件夹所在的磁盘已满。");
+        break;
+    case EISDIR:
+        cause = QStringLiteral("锁文件 ledgerkeeper.lock 的位置上是一个文件夹。");
+        break;
+    case ENOLCK:
+    case EOPNOTSUPP:
+        cause = QStringLiteral("该文件夹所在的文件系统不支持文件锁。");
+        break;
+    default:
+        cause = QStringLiteral("系统错误：") + QString::fromLocal8Bit(std::strerror(code));
+        break;
+    }
+    return QStringLiteral("无法在数据文件夹中建立运行锁：\r") + folder + QStringLiteral("\r") + cause +
+           QStringLiteral("\r\r无法确认没有另一个程序实例在使用这些数据，程序将退出。");
+}
+
+// Opens the lock file, creating it when it is not there. On a data root that cannot be written
+// an existing lock file still locks through a read-only descriptor. -1 with errno set (the
+// first open's cause) when neither works.
+int openLockFile(const QByteArray& path)
+{
+    const int fd = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (fd >= 0)
+        return fd;
+    const int cause = errno;
+    if (cause == EROFS || cause == EACCES || cause == EPERM) {
+        const int readOnly = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
+        if (readOnly >= 0)
+            return readOnly;
+    }
+    errno = cause;
+    return -1;
+}
+
+// The name the user started the program by: the launcher's own name when it passed one, else
+// argv[0] as typed. The variable is not handed on to programs started from here.
+QByteArray takeTypedName(const char* argv0)
+{
+    QByteArray name = qgetenv(kLauncherNameVariable);
+    qunsetenv(kLauncherNameVariable);
+    return name.isEmpty() ? QByteArray(argv0 ? argv0 : "ledgerkeeper") : name;
 }
 
 void nameApplication()
@@ -48,23 +117,27 @@ void nameApplication()
     QCoreApplication::setApplicationVersion(versionNumber());
 }
 
-// --help and --version answer on the terminal without a window system; every other argument
-// is left to the application object as before.
-void answerOnTerminal(int argc, char** argv)
+// --help and --version answer on the terminal without a window system, naming the program as
+// the user typed it; every other argument is left to the application object.
+void answerOnTerminal(int argc, char** argv, QByteArray typedName)
 {
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("收文、发文与图纸收发登记 (incoming and outgoing documents, drawings)"));
     const QCommandLineOption help = parser.addHelpOption();
     const QCommandLineOption version = parser.addVersionOption();
-    QStringList arguments;
-    for (int i = 0; i < argc; ++i)
+    QStringList arguments{QString::fromLocal8Bit(typedName)};
+    for (int i = 1; i < argc; ++i)
         arguments << QString::fromLocal8Bit(argv[i]);
     parser.setOptionsAfterPositionalArgumentsMode(QCommandLineParser::ParseAsPositionalArguments);
     parser.parse(arguments);
     const bool helpAll = parser.isSet(QStringLiteral("help-all"));
     if (!parser.isSet(help) && !parser.isSet(version) && !helpAll)
         return;
-    QCoreApplication app(argc, argv);
+    // The help text's usage line names the application object's first argument.
+    std::vector<char*> named(argv, argv + argc);
+    named[0] = typedName.data();
+    int namedCount = argc;
+    QCoreApplication app(namedCount, named.data());
     nameApplication();
     // Each of these ends the process.
     if (parser.isSet(version))
@@ -74,12 +147,40 @@ void answerOnTerminal(int argc, char** argv)
     parser.showHelp();
 }
 
+// Whatever Qt did not take as its own option is an argument the program does not know (--help
+// and --version were answered before): each is reported and the start is refused.
+bool refuseUnknownArguments(const QByteArray& typedName)
+{
+    const QStringList rest = QCoreApplication::arguments().mid(1);
+    for (const QString& argument : rest)
+        std::fprintf(stderr, "%s: Unknown option: %s\n", typedName.constData(), argument.toLocal8Bit().constData());
+    if (!rest.isEmpty())
+        std::fprintf(stderr, "Try '%s --help' for more information.\n", typedName.constData());
+    return !rest.isEmpty();
+}
+
 // The start-up's one line that says the first window is up (the installed-program check reads it).
 void reportLoginWindow()
 {
     QWidget* login = Windows::find(QStringLiteral("frmLogin"));
     if (login && login->isVisible())
         qCInfo(lkApp).noquote() << "login window shown:" << login->windowTitle();
+}
+
+// After the event loop: a database still open (the end came before the main window's exit steps
+// ran, as on a signal during the start-up) is closed, and it was left cleanly; the lock goes;
+// the log says how the run ended.
+void endOfRun(int status)
+{
+    if (modGeneral::DbConnectionOpen()) {
+        modGeneral::CloseDbConnection();
+        modGeneral::MarkCleanExit();
+    }
+    releaseSingleInstance();
+    const int signal = Termination::signalNumber();
+    qCInfo(lkApp).noquote() << "program ended"
+                            << (signal ? QStringLiteral("on signal %1").arg(signal) : QStringLiteral("normally"))
+                            << "with status" << status;
 }
 
 }  // namespace
@@ -95,30 +196,48 @@ QString versionNumber()
            QString::number(kVersionRevision);
 }
 
-bool claimSingleInstance()
+bool claimSingleInstance(QString* whyNoLock)
 {
+    if (whyNoLock)
+        whyNoLock->clear();
     const QString path = lockPath();
     // The lock this process already holds is not another instance.
-    if (g_lock && g_lockPath == path && g_lock->isLocked())
+    if (g_lockFd >= 0 && g_lockPath == path)
         return true;
-    g_lock.reset();
-    Files::setSingleInstanceHeld(false);
-    auto lock = std::make_unique<QLockFile>(path);
-    lock->setStaleLockTime(0);  // only a dead owner makes the lock stale, never its age
-    if (!lock->tryLock(0)) {
-        // Only a lock held by a running copy refuses the start; a lock that cannot be
-        // written at all (a read-only data root) does not keep the user out.
-        return lock->error() != QLockFile::LockFailedError;
+    releaseSingleInstance();
+    const QString folder = Paths::dataRoot();
+    Files::makePrivateFolder(folder);
+    const int fd = openLockFile(QFile::encodeName(path));
+    int cause = errno;
+    if (fd >= 0) {
+        int locked;
+        do
+            locked = ::flock(fd, LOCK_EX | LOCK_NB);
+        while (locked != 0 && errno == EINTR);
+        if (locked == 0) {
+            g_lockFd = fd;
+            g_lockPath = path;
+            Files::setSingleInstanceHeld(true);
+            return true;
+        }
+        cause = errno;
+        ::close(fd);
+        if (cause == EWOULDBLOCK) {
+            qCInfo(lkApp).noquote() << "start refused: another copy of the program runs on the data root" << folder;
+            return false;
+        }
     }
-    g_lock = std::move(lock);
-    g_lockPath = path;
-    Files::setSingleInstanceHeld(true);
-    return true;
+    qCWarning(lkApp).noquote() << "start refused: no instance lock at" << path << ':' << std::strerror(cause);
+    if (whyNoLock)
+        *whyNoLock = noLockMessage(folder, cause);
+    return false;
 }
 
 void releaseSingleInstance()
 {
-    g_lock.reset();
+    if (g_lockFd >= 0)
+        ::close(g_lockFd);  // closing the only descriptor drops the lock
+    g_lockFd = -1;
     g_lockPath.clear();
     Files::setSingleInstanceHeld(false);
 }
@@ -149,13 +268,17 @@ void installLook()
 
 int run(int argc, char** argv)
 {
-    answerOnTerminal(argc, argv);
+    const QByteArray typedName = takeTypedName(argc > 0 ? argv[0] : nullptr);
+    answerOnTerminal(argc, argv, typedName);
     preferXcbOnWayland();
     QApplication app(argc, argv);
+    if (refuseUnknownArguments(typedName))
+        return 1;
     nameApplication();
     // Docks and task bars match the windows to the installed desktop entry.
     QGuiApplication::setDesktopFileName(QStringLiteral("ledgerkeeper"));
     Log::install();
+    Termination::install();
     qCInfo(lkApp).noquote() << "version" << versionNumber() << "program folder" << Paths::programFolder() << "data root"
                             << Paths::dataRoot();
     installLook();
@@ -166,7 +289,7 @@ int run(int argc, char** argv)
         return 1;
     QTimer::singleShot(0, &app, &reportLoginWindow);
     const int rc = app.exec();
-    releaseSingleInstance();
+    endOfRun(rc);
     return rc;
 }
 

@@ -19,10 +19,18 @@ QString fileDescription();
 // major "." minor "." revision
 QString versionNumber();
 
-// Takes the installation's instance lock for this process. True when this process holds it
-// (also when it already did); false when another running copy of the program holds it.
-bool claimSingleInstance();
+// Takes the installation's instance lock for this process: an advisory lock on a file in the
+// data root, held on an open descriptor for the process's life (the system drops it when the
+// process ends, however it ends). True when this process holds it (also when it already did).
+// False when another running copy holds it (whyNoLock left empty), or when no lock can be had
+// at all (whyNoLock says why, for the clerk): either way this copy must not run. A refusal is
+// logged.
+bool claimSingleInstance(QString* whyNoLock = nullptr);
 // Gives the lock up (tests; the end of the program releases it by itself).
 void releaseSingleInstance();
+
+// The environment variable by which the installed launcher passes the name the user typed, so
+// the program's answers on the terminal name the command the user knows.
+inline constexpr char kLauncherNameVariable[] = "LEDGERKEEPER_LAUNCHER";
 
 }  // namespace Application

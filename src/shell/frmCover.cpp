@@ -182,9 +182,10 @@ void frmCover::setLoading(const QString& text)
 void frmCover::Form_Load()
 {
     // The lock this process took at the login is its own, not another copy's.
-    if (!Application::claimSingleInstance()) {
-        Dialogs::msgBox(QStringLiteral("程序的一个实例正在运行！     "), Dialogs::Style::Exclamation,
-                        QStringLiteral("Ledgerkeeper"));
+    QString whyNoLock;
+    if (!Application::claimSingleInstance(&whyNoLock)) {
+        Dialogs::msgBox(whyNoLock.isEmpty() ? QStringLiteral("程序的一个实例正在运行！     ") : whyNoLock,
+                        Dialogs::Style::Exclamation, QStringLiteral("Ledgerkeeper"));
         Shell::endProgram();
         return;
     }

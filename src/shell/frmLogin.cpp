@@ -210,9 +210,10 @@ frmLogin::frmLogin()
 
 void frmLogin::Form_Load()
 {
-    if (!Application::claimSingleInstance()) {
-        Dialogs::msgBox(QStringLiteral("程序的一个实例正在运行！   "), Dialogs::Style::Information,
-                        QStringLiteral("错误"));
+    QString whyNoLock;
+    if (!Application::claimSingleInstance(&whyNoLock)) {
+        Dialogs::msgBox(whyNoLock.isEmpty() ? QStringLiteral("程序的一个实例正在运行！   ") : whyNoLock,
+                        Dialogs::Style::Information, QStringLiteral("错误"));
         endProgram();
         return;
     }

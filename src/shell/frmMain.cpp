@@ -6,9 +6,11 @@
 #include "core/Twips.h"
 #include "platform/Dialogs.h"
 #include "platform/Files.h"
+#include "platform/Log.h"
 #include "platform/Paths.h"
 #include "platform/Shell.h"
 #include "registers/common/window/RecordWindowBase.h"
+#include "shell/Termination.h"
 #include "shell/Windows.h"
 #include "shell/frmCheckPass.h"
 #include "shell/frmMainKeyState.h"
@@ -551,8 +553,9 @@ void frmMain::Form_QueryUnload(bool& cancel)
                                 ? QStringLiteral("\r从备份恢复数据库前必须退出Ledgerkeeper，") + blanks(5) +
                                       QStringLiteral("\r确定退出？")
                                 : QStringLiteral("\r确定退出Ledgerkeeper？") + blanks(15);
-    // A register window with unsaved changes that the clerk keeps keeps the program running.
-    if (!UnloadRecordForms()) {
+    // A register window with unsaved changes that the clerk keeps keeps the program running; an
+    // end asked for by a signal asks nothing and drops the unsaved typing.
+    if (!UnloadRecordForms() && !Termination::requested()) {
         cancel = true;
         RestoreAfterExit = false;
         return;
@@ -572,7 +575,7 @@ void frmMain::Form_QueryUnload(bool& cancel)
         return;
     }
     if (ReadUserInfo(CurrentUser, QStringLiteral("login")).isEmpty()) {
-        // No login password yet: the password change window ends the program once saved.
+        // No login password yet: once one is saved, the password change window goes on with the exit.
         Dialogs::msgBox(QStringLiteral("为了您的数据安全，请设置登录密码！") + blanks(4), Dialogs::Style::Information,
                         QStringLiteral("提示"), this);
         if (auto* w = qobject_cast<frmModifyPass*>(Windows::load(QStringLiteral("frmModifyPass")))) {
@@ -603,6 +606,7 @@ void frmMain::ExitSteps()
         ok = compactAtExit(&error);
     if (!ok) {
         // A file step of the compaction failed: no restore, no masking, no second copy.
+        qCWarning(lkApp) << "exit steps stopped: the compaction failed, file.dat is left as it was";
         Dialogs::msgBox(QStringLiteral("错误：") + QString::number(error.number) + QStringLiteral("。\r") +
                             error.description + QStringLiteral("。 "),
                         Dialogs::Style::Information, QStringLiteral("错误"), this);
@@ -613,7 +617,9 @@ void frmMain::ExitSteps()
     MaskDatabaseHeader(DatabasePath());
     SaveAutoBackup();
     // The last step: the next start trusts the file as it is now, without reading every page.
-    MarkCleanExit();
+    const bool noted = MarkCleanExit();
+    qCInfo(lkApp).noquote() << "exit steps done: database closed;"
+                            << (noted ? "clean exit noted" : "the clean-exit note could not be written");
 }
 
 // ---- window state ----

@@ -3,7 +3,6 @@
 #include "core/Twips.h"
 #include "core/modGeneral.h"
 #include "platform/Dialogs.h"
-#include "platform/Shell.h"
 #include "shell/Windows.h"
 #include "shell/frmCheckPassLook.h"
 
@@ -177,17 +176,14 @@ void frmModifyPass::cmdOK()
         return;
     }
 
-    if (exiting && RestoreAfterExit) {
-        // A restore needs the whole exit (the database closed, then the restore window): the
-        // main window's second close runs it instead of ending the program here.
+    if (exiting) {
+        // The exit goes on as every exit does: the main window's second close closes the
+        // database, compacts and backs it up, notes the clean exit (and opens the restore
+        // window when a restore asked for the exit).
         Windows::unload(kName);
         ExitChecked = true;
         if (MainWindow)
             MainWindow->close();
-        return;
-    }
-    if (exiting) {
-        Shell::endProgram();
         return;
     }
     Windows::releaseLock(kName);

@@ -3,8 +3,8 @@
 // password and refreshes the user's consistency stamp. Normal mode comes through the
 // special-operation password (its command is locked meanwhile). Exit mode: the main window's
 // close, for a user without a login password, writes "直接退出" into Text1; the window then
-// sets the login password only (the special-operation field is disabled) and saving ends the
-// program at once.
+// sets the login password only (the special-operation field is disabled) and saving goes on
+// with the main window's exit steps.
 #include <QPoint>
 #include <QWidget>
 

@@ -66,6 +66,10 @@ check_staging() {
   [ "$version" = "Ledgerkeeper 3.1.0" ] || fail "--version said: $version"
   env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$root/bin/ledgerkeeper" --help | grep -q -- '--version' \
     || fail "--help does not list --version"
+  # The usage line names the command as the user typed it: the launcher, not the program folder.
+  local usage
+  usage=$(env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$root/bin/ledgerkeeper" --help | head -n 1)
+  [ "$usage" = "Usage: $root/bin/ledgerkeeper [options]" ] || fail "--help said: $usage"
 
   # A first start in an empty home, headless.
   local home="$work/home"

@@ -87,9 +87,11 @@ TEST_F(ExitTest, NoToTheQuestionKeepsTheProgramRunning)
     EXPECT_FALSE(QFile::exists(backupCopy()));
 }
 
-TEST_F(ExitTest, AUserWithoutLoginPasswordMustSetOneAndSavingEndsTheProgram)
+TEST_F(ExitTest, AUserWithoutLoginPasswordMustSetOneAndSavingTakesTheExitSteps)
 {
     setPasswords(QString(), QStringLiteral("secret"));
+    setCompaction(QStringLiteral("False"), QStringLiteral("0"), QStringLiteral("2004-01-01"));
+    QPointer<frmMain> alive(main);
     dialogs.answerNext(Dialogs::Answer::Yes);
     main->close();
 
@@ -103,18 +105,24 @@ TEST_F(ExitTest, AUserWithoutLoginPasswordMustSetOneAndSavingEndsTheProgram)
     EXPECT_TRUE(w->exitMode());
     EXPECT_FALSE(w->txtModify->isEnabled());
 
-    // Exit mode sets the login password only and ends the program at once.
+    // Exit mode sets the login password only, then the exit goes on as every exit does.
     typeInto(w->txtLogin, QStringLiteral("mylogin"));
     dialogs.answerNext(Dialogs::Answer::Yes);
     QTest::keyClick(w->txtLogin, Qt::Key_Return);
-    EXPECT_EQ(shell.endCount, 1);
+    flushDeletes();
+    EXPECT_EQ(shell.endCount, 0);
+    EXPECT_TRUE(alive.isNull());
     EXPECT_FALSE(DbConnectionOpen());
     EXPECT_TRUE(VerifyPassword(QStringLiteral("mylogin"), ReadUserInfo(QStringLiteral("Default"), QStringLiteral("Login"))));
     EXPECT_TRUE(VerifyPassword(QStringLiteral("secret"), ReadUserInfo(QStringLiteral("Default"), QStringLiteral("Modify"))));
     EXPECT_EQ(ReadUserInfo(QStringLiteral("Default"), QStringLiteral("UserSN")), QStringLiteral("11"));
-    // The exit steps did not run: the file is left unmasked and not copied.
-    EXPECT_EQ(fileSignature(dbPath()), kPlain);
-    EXPECT_FALSE(QFile::exists(backupCopy()));
+    // The exit steps ran: the file is masked, copied to the automatic backup with the saved
+    // row, and noted as left cleanly.
+    EXPECT_EQ(fileSignature(dbPath()), kMasked);
+    EXPECT_EQ(fileSignature(backupCopy()), kMasked);
+    EXPECT_EQ(infileRows(backupCopy()), 1);
+    EXPECT_TRUE(QFile::exists(userFolder() + QStringLiteral("/file.dat.closed")));
+    EXPECT_FALSE(standIns.log.contains(QStringLiteral("frmRestore")));
 }
 
 TEST_F(ExitTest, ThePasswordIsAskedAfterABackupCopyAndCancellingKeepsTheProgramRunning)

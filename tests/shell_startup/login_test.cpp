@@ -1,5 +1,6 @@
 #include "StartupFixture.h"
 
+#include "platform/Files.h"
 #include "platform/Paths.h"
 #include "platform/Profile.h"
 #include "support/OrdinaryUser.h"
@@ -342,6 +343,18 @@ TEST_F(LoginTest, ASecondRunningCopyIsRefused)
     EXPECT_EQ(dialogs.lastText(), QStringLiteral("程序的一个实例正在运行！   "));
     EXPECT_EQ(dialogs.shown.last().style, Dialogs::Style::Information);
     EXPECT_EQ(shell.endCount, 1);
+}
+
+// Without a lock the program cannot know that it runs alone: it says why and does not start.
+TEST_F(LoginTest, WithoutAnInstanceLockTheStartIsRefusedWithTheCause)
+{
+    ASSERT_TRUE(QDir().mkpath(Paths::dataRoot() + QStringLiteral("/ledgerkeeper.lock")));
+    openLogin();
+    EXPECT_EQ(dialogs.lastText(), QStringLiteral("无法在数据文件夹中建立运行锁：\r") + Paths::dataRoot() +
+                                      QStringLiteral("\r锁文件 ledgerkeeper.lock 的位置上是一个文件夹。\r\r"
+                                                     "无法确认没有另一个程序实例在使用这些数据，程序将退出。"));
+    EXPECT_EQ(shell.endCount, 1);
+    EXPECT_FALSE(Files::singleInstanceHeld());
 }
 
 TEST_F(LoginTest, DrawnButtonsFollowTheMouseAndTheWindowIsDraggedByItsBackground)

@@ -1,0 +1,209 @@
+// The built program as a process: its command line, its end on SIGTERM and SIGHUP, and one copy
+// per data root.
+#include <gtest/gtest.h>
+
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QMap>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <csignal>
+#include <functional>
+#include <vector>
+
+#include <unistd.h>
+
+namespace {
+
+const QString kProgram = QStringLiteral(LK_TEST_APP_DIR "/ledgerkeeper");
+const QByteArray kLoginShown("login window shown");
+constexpr int kStartMs = 30000;
+
+// One run of the program on a data root of its own (or a shared one), headless.
+class ProgramRun
+{
+public:
+    explicit ProgramRun(const QString& home, const QMap<QString, QString>& extraEnvironment = {})
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "LEDGERKEEPER_LAUNCHER"})
+            env.remove(QLatin1String(name));
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        env.insert(QStringLiteral("LEDGERKEEPER_HOME"), home);
+        env.insert(QStringLiteral("XDG_STATE_HOME"), home + QStringLiteral("-state"));
+        env.insert(QStringLiteral("XDG_DATA_HOME"), home + QStringLiteral("-data"));
+        for (auto it = extraEnvironment.begin(); it != extraEnvironment.end(); ++it)
+            env.insert(it.key(), it.value());
+        process.setProcessEnvironment(env);
+    }
+    ~ProgramRun()
+    {
+        if (process.state() != QProcess::NotRunning) {
+            process.kill();
+            process.waitForFinished(5000);
+        }
+    }
+    void start(const QStringList& arguments = {}) { process.start(kProgram, arguments); }
+    // Reads stderr until it holds text or the program ended; whether it holds text.
+    bool waitForError(const QByteArray& text, int ms = kStartMs)
+    {
+        const QDeadlineTimer deadline(ms);
+        while (!deadline.hasExpired()) {
+            collect();
+            if (errors.contains(text))
+                return true;
+            if (process.state() == QProcess::NotRunning)
+                break;
+            process.waitForReadyRead(100);
+        }
+        collect();
+        return errors.contains(text);
+    }
+    bool finish(int ms = kStartMs)
+    {
+        const bool done = process.waitForFinished(ms);
+        collect();
+        return done;
+    }
+    void signal(int number) { ::kill(static_cast<pid_t>(process.processId()), number); }
+    void collect()
+    {
+        errors += process.readAllStandardError();
+        output += process.readAllStandardOutput();
+    }
+
+    QProcess process;
+    QByteArray errors;
+    QByteArray output;
+};
+
+QByteArray logOf(const QString& home)
+{
+    QFile log(home + QStringLiteral("-state/ledgerkeeper/ledgerkeeper.log"));
+    return log.open(QIODevice::ReadOnly) ? log.readAll() : QByteArray();
+}
+
+TEST(ProgramProcess, TheCommandLineRefusesWhatItDoesNotKnowAndAnswersHelpAndVersion)
+{
+    QTemporaryDir dir;
+    const QString home = dir.path() + QStringLiteral("/home");
+    const struct {
+        QStringList arguments;
+        QString launcher;  // the name the launcher passes, if any
+        int status;
+        QList<QByteArray> errorLines;
+        QByteArray outputStart;
+    } cases[] = {
+        {{QStringLiteral("--frobnicate"), QStringLiteral("-x"), QStringLiteral("extra")},
+         {},
+         1,
+         {"Unknown option: --frobnicate", "Unknown option: -x", "Unknown option: extra"},
+         {}},
+        // Qt's own options are Qt's: only the rest is refused.
+        {{QStringLiteral("-platform"), QStringLiteral("offscreen"), QStringLiteral("--frobnicate")},
+         {},
+         1,
+         {"Unknown option: --frobnicate"},
+         {}},
+        {{QStringLiteral("--help")}, QStringLiteral("ledgerkeeper"), 0, {}, "Usage: ledgerkeeper [options]"},
+        {{QStringLiteral("--help")}, {}, 0, {}, "Usage: " + kProgram.toLocal8Bit() + " [options]"},
+        {{QStringLiteral("--version")}, QStringLiteral("ledgerkeeper"), 0, {}, "Ledgerkeeper 3.1.0\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.arguments.join(u' ').toStdString());
+        ProgramRun run(home, c.launcher.isEmpty()
+                                 ? QMap<QString, QString>{}
+                                 : QMap<QString, QString>{{QStringLiteral("LEDGERKEEPER_LAUNCHER"), c.launcher}});
+        run.start(c.arguments);
+        ASSERT_TRUE(run.finish()) << "the program started instead of answering";
+        EXPECT_EQ(run.process.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(run.process.exitCode(), c.status);
+        for (const QByteArray& line : c.errorLines)
+            EXPECT_TRUE(run.errors.contains(line)) << run.errors.toStdString();
+        EXPECT_FALSE(run.errors.contains("Unknown option: -platform"));
+        EXPECT_FALSE(run.errors.contains("Unknown option: offscreen"));
+        EXPECT_TRUE(run.output.startsWith(c.outputStart)) << run.output.toStdString();
+        EXPECT_FALSE(run.errors.contains(kLoginShown));
+    }
+}
+
+// The desktop's end (logout, shutdown, a closed terminal) goes through the program's own end:
+// a log line, status 0, no death by the signal.
+TEST(ProgramProcess, TermAndHangUpEndTheProgramInOrder)
+{
+    for (const int signal : {SIGTERM, SIGHUP}) {
+        SCOPED_TRACE(signal);
+        QTemporaryDir dir;
+        const QString home = dir.path() + QStringLiteral("/home");
+        ProgramRun run(home);
+        run.start();
+        ASSERT_TRUE(run.waitForError(kLoginShown)) << run.errors.toStdString();
+
+        run.signal(signal);
+        ASSERT_TRUE(run.finish());
+        EXPECT_EQ(run.process.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(run.process.exitCode(), 0);
+        const QByteArray log = logOf(home);
+        EXPECT_TRUE(log.contains(signal == SIGTERM ? "SIGTERM received" : "SIGHUP received")) << log.toStdString();
+        EXPECT_TRUE(log.contains("program ended on signal")) << log.toStdString();
+    }
+}
+
+// A second copy on the same data root is refused while the first runs, and says so in the log.
+// Where no lock can be had at all (the lock file cannot be made), no copy runs: each says why.
+TEST(ProgramProcess, ASecondCopyNeverRunsOnOneDataRoot)
+{
+    QTemporaryDir dir;
+    const QString home = dir.path() + QStringLiteral("/home");
+    ProgramRun first(home);
+    first.start();
+    ASSERT_TRUE(first.waitForError(kLoginShown)) << first.errors.toStdString();
+
+    ProgramRun second(home);
+    second.start();
+    EXPECT_TRUE(second.waitForError("another copy of the program runs")) << second.errors.toStdString();
+    EXPECT_FALSE(second.errors.contains(kLoginShown));
+    // The refusal's message box waits for the clerk; a signal closes it.
+    second.signal(SIGTERM);
+    ASSERT_TRUE(second.finish());
+    EXPECT_FALSE(second.errors.contains(kLoginShown));
+    EXPECT_EQ(first.process.state(), QProcess::Running);
+    EXPECT_TRUE(logOf(home).contains("start refused: another copy")) << logOf(home).toStdString();
+
+    first.signal(SIGTERM);
+    ASSERT_TRUE(first.finish());
+}
+
+TEST(ProgramProcess, WithoutALockNoCopyRuns)
+{
+    struct Case {
+        const char* name;
+        std::function<void(const QString& home)> prepare;
+    };
+    std::vector<Case> cases{{"a folder where the lock file goes",
+                             [](const QString& home) { QDir().mkpath(home + QStringLiteral("/ledgerkeeper.lock")); }}};
+    if (::geteuid() != 0)  // the superuser writes to a read-only folder
+        cases.push_back({"a data root that cannot be written", [](const QString& home) {
+                             QDir().mkpath(home);
+                             QFile::setPermissions(home, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+                         }});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        const QString home = dir.path() + QStringLiteral("/home");
+        c.prepare(home);
+        for (int copy = 0; copy < 2; ++copy) {
+            ProgramRun run(home);
+            run.start();
+            EXPECT_TRUE(run.waitForError("start refused: no instance lock")) << run.errors.toStdString();
+            run.signal(SIGTERM);
+            ASSERT_TRUE(run.finish());
+            EXPECT_FALSE(run.errors.contains(kLoginShown));
+        }
+        QFile::setPermissions(home, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    }
+}
+
+}  // namespace
