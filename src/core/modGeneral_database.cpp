@@ -4,6 +4,7 @@
 #include "core/WindowUtils.h"
 #include "platform/Clock.h"
 #include "platform/Dialogs.h"
+#include "platform/DiskSpace.h"
 #include "platform/Files.h"
 #include "platform/Paths.h"
 #include "platform/Profile.h"
@@ -401,9 +402,13 @@ bool CompactDatabase(const QString& targetPath)
     }
     if (!ok) {
         QFile::remove(temp);
-        Dialogs::msgBox(QStringLiteral("未知错误！\r错误号：") + QString::number(error.number) + error.description +
-                            QStringLiteral("。"),
-                        Dialogs::Style::Exclamation, QStringLiteral("错误"));
+        if (DiskSpace::isFull(error))
+            Dialogs::msgBox(DiskSpace::fullText(folder, QStringLiteral("数据库未压缩，原数据库保持不变")),
+                            Dialogs::Style::Exclamation, QStringLiteral("错误"));
+        else
+            Dialogs::msgBox(QStringLiteral("未知错误！\r错误号：") + QString::number(error.number) + error.description +
+                                QStringLiteral("。"),
+                            Dialogs::Style::Exclamation, QStringLiteral("错误"));
         UnmaskDatabaseHeader(source);
     }
     frmShowInfo::unload();

@@ -3,6 +3,7 @@
 #include "platform/Paths.h"
 
 #include <QFileInfo>
+#include <QRegularExpression>
 
 namespace modBackup {
 
@@ -29,11 +30,23 @@ QString SettingsCopyName(const QString& databaseCopyName)
     return QStringLiteral("kd.") + ExtensionOf(databaseCopyName);
 }
 
-QString StampText(const QString& extension)
+QDateTime CreatedAt(const QString& path)
 {
-    auto part = [&extension](int from) { return extension.mid(from, 2); };
-    return QStringLiteral("备份文件创建于  20") + part(0) + QStringLiteral("年") + part(2) + QStringLiteral("月") +
-           part(4) + QStringLiteral("日") + part(6) + QStringLiteral("时") + part(8) + QStringLiteral("分");
+    static const QRegularExpression stamped(QStringLiteral("^(\\d{2})(\\d{2})(\\d{2})(\\d{2})(\\d{2})(_\\d+)?$"));
+    const QRegularExpressionMatch m = stamped.match(ExtensionOf(path));
+    if (m.hasMatch()) {
+        auto part = [&m](int n) { return m.captured(n).toInt(); };
+        const QDate date(2000 + part(1), part(2), part(3));
+        const QTime time(part(4), part(5));
+        if (date.isValid() && time.isValid())
+            return QDateTime(date, time);
+    }
+    return QFileInfo(path).lastModified();
+}
+
+QString StampText(const QString& path)
+{
+    return QStringLiteral("备份文件创建于  ") + CreatedAt(path).toString(QStringLiteral("yyyy年MM月dd日HH时mm分"));
 }
 
 }  // namespace modBackup

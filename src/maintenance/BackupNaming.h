@@ -15,7 +15,11 @@ QString FolderOf(const QString& path);
 QString ExtensionOf(const QString& fileName);
 // "kd." + the extension of the database copy's name: the settings copy that belongs to it.
 QString SettingsCopyName(const QString& databaseCopyName);
-// "备份文件创建于  20yy年mm月dd日hh时mm分", read from the extension by position without checks.
-QString StampText(const QString& extension);
+// When the copy at path was made: the stamp its name holds when the name has the program's
+// pattern (the stamp, perhaps followed by "_n" for a second copy of one minute), else the file's
+// own modification time (a copy named otherwise, or a stamp that is no moment).
+QDateTime CreatedAt(const QString& path);
+// "备份文件创建于  yyyy年mm月dd日hh时mm分" of CreatedAt(path).
+QString StampText(const QString& path);
 
 }  // namespace modBackup

@@ -2,11 +2,31 @@
 
 #include "core/modGeneral.h"
 #include "platform/Database.h"
+#include "platform/DiskSpace.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QUuid>
 
 namespace modRestore {
+namespace {
+
+// The file format's write and read version bytes are 2 for a database in write-ahead mode.
+bool inWriteAheadMode(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray header = file.read(20);
+    return header.size() == 20 && header[18] == 2 && header[19] == 2;
+}
+
+}  // namespace
+
+QString fullDiskText(const QString& folder)
+{
+    return DiskSpace::fullText(folder, QStringLiteral("数据库未恢复，原数据库保持不变"));
+}
 
 CopyCheck CheckCopy(const QString& path)
 {
@@ -21,7 +41,16 @@ CopyCheck CheckCopy(const QString& path)
             modGeneral::HasRecordTables(db)) {
             const QVariant triggers =
                 Db::scalar(db, QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'trigger'"));
-            result = triggers.isValid() && triggers.toInt() == 0 ? CopyCheck::Usable : CopyCheck::HasTriggers;
+            // A record table without rowids would give every new record the number 0.
+            const QVariant withoutRowid =
+                Db::scalar(db, QStringLiteral("SELECT count(*) FROM pragma_table_list WHERE wr <> 0 AND "
+                                              "lower(name) IN ('infile', 'outfile', 'drawing')"));
+            if (!triggers.isValid() || triggers.toInt() != 0)
+                result = CopyCheck::HasTriggers;
+            else if (!withoutRowid.isValid() || withoutRowid.toInt() != 0)
+                result = CopyCheck::WithoutRowid;
+            else
+                result = CopyCheck::Usable;
         }
     }
     Db::close(name);
@@ -32,26 +61,49 @@ bool StagePair(Files::Commit& pair, const QString& copy, const QString& database
                const QString& settings, QString* message)
 {
     QString error;
+    const QString folder = QFileInfo(database).absolutePath();
     if (!pair.stageCopy(copy, database, &error)) {
-        *message = QStringLiteral("无法读取所选备份文件，数据库未恢复！\r") + error;
+        *message = DiskSpace::isFullText(error) ? fullDiskText(folder)
+                                                : QStringLiteral("无法读取所选备份文件，数据库未恢复！\r") + error;
         return false;
     }
     // The copy is checked where it will live: beside file.dat, unmasked, as a whole database.
     const QString staged = pair.staged(QFileInfo(database).absoluteFilePath());
     if (modGeneral::IsMaskedDatabaseFile(staged))
         modGeneral::UnmaskDatabaseHeader(staged);
-    switch (CheckCopy(staged)) {
+    // A copy in write-ahead mode keeps its latest records in the log beside it: the log goes
+    // beside the staged copy, where the check below writes its records into the file.
+    const QString log = copy + QStringLiteral("-wal");
+    const bool withLog = inWriteAheadMode(staged) && QFileInfo(log).isFile();
+    if (withLog && !Files::copyToNew(log, staged + QStringLiteral("-wal"), &error)) {
+        QFile::remove(staged + QStringLiteral("-wal"));
+        *message = DiskSpace::isFullText(error)
+                       ? fullDiskText(folder)
+                       : QStringLiteral("无法读取所选备份文件的日志文件“%1”，数据库未恢复！\r").arg(log) + error;
+        return false;
+    }
+    const CopyCheck check = CheckCopy(staged);
+    if (withLog) {
+        QFile::remove(staged + QStringLiteral("-wal"));
+        QFile::remove(staged + QStringLiteral("-shm"));
+    }
+    switch (check) {
     case CopyCheck::Usable:
         break;
     case CopyCheck::HasTriggers:
         *message = QStringLiteral("所选备份数据库含有触发器，不能作为数据库恢复！");
+        return false;
+    case CopyCheck::WithoutRowid:
+        *message = QStringLiteral("所选备份数据库的记录表没有行号（WITHOUT ROWID），不能作为数据库恢复！");
         return false;
     case CopyCheck::Unknown:
         *message = QStringLiteral("未知文件格式，无法作为数据库恢复！");
         return false;
     }
     if (!settingsCopy.isEmpty() && !pair.stageCopy(settingsCopy, settings, &error)) {
-        *message = QStringLiteral("无法读取所选备份的配置文件，数据库未恢复！\r") + error;
+        *message = DiskSpace::isFullText(error)
+                       ? fullDiskText(QFileInfo(settings).absolutePath())
+                       : QStringLiteral("无法读取所选备份的配置文件，数据库未恢复！\r") + error;
         return false;
     }
     return true;

@@ -8,16 +8,21 @@
 
 namespace modRestore {
 
-enum class CopyCheck { Usable, Unknown, HasTriggers };
+enum class CopyCheck { Usable, Unknown, HasTriggers, WithoutRowid };
 // The copy at path checked as a register database: integrity, the record tables with the
-// program's columns, no triggers (a trigger would run its own statements on the clerk's
-// records). A copy in write-ahead mode is turned into the rollback-journal mode file.dat uses
-// on the way, so path must be the program's own private copy.
+// program's columns and rowids (new records are numbered by them), no triggers (a trigger would
+// run its own statements on the clerk's records). A copy in write-ahead mode is turned into the
+// rollback-journal mode file.dat uses on the way, its log's records written into it, so path
+// must be the program's own private copy.
 CopyCheck CheckCopy(const QString& path);
 
+// The message of a restore stopped by a full disk at folder: nothing was replaced.
+QString fullDiskText(const QString& folder);
+
 // Stages copy (unmasked and checked) for database and, when settingsCopy is not empty, the
-// settings copy for settings. False with the message for the user when the copy is refused or
-// cannot be read; nothing is placed before pair.commit().
+// settings copy for settings. A copy in write-ahead mode is taken with the records of the log
+// ("-wal") beside it; the copy and its log are only read. False with the message for the user
+// when the copy is refused or cannot be read; nothing is placed before pair.commit().
 bool StagePair(Files::Commit& pair, const QString& copy, const QString& database, const QString& settingsCopy,
                const QString& settings, QString* message);
 

@@ -7,6 +7,7 @@
 #include "platform/Clock.h"
 #include "platform/Database.h"
 #include "platform/Dialogs.h"
+#include "platform/DiskSpace.h"
 #include "platform/Files.h"
 #include "platform/Paths.h"
 #include "shell/Windows.h"
@@ -211,8 +212,10 @@ void frmBackup::CopyDatabaseToBackup()
     if (wasMasked)
         MaskDatabaseHeader(source);
     if (!copied) {
-        Dialogs::msgBox(QStringLiteral("未预料到的错误：目标数据库备份失败！"), Dialogs::Style::Exclamation,
-                        QStringLiteral("提示"), this);
+        const bool full = DiskSpace::isFull(error) || DiskSpace::isFullText(fileError);
+        Dialogs::msgBox(full ? DiskSpace::fullText(folder, QStringLiteral("备份未完成，未做任何更改"))
+                             : QStringLiteral("未预料到的错误：目标数据库备份失败！"),
+                        Dialogs::Style::Exclamation, QStringLiteral("提示"), this);
         return;
     }
     if (!MaskDatabaseHeader(staged)) {
@@ -227,8 +230,10 @@ void frmBackup::CopyDatabaseToBackup()
         return;
     }
     if (!settingsStaged)
-        Dialogs::msgBox(QStringLiteral("数据库已备份，但配置文件备份失败！"), Dialogs::Style::Exclamation,
-                        QStringLiteral("提示"), this);
+        Dialogs::msgBox(DiskSpace::isFullText(fileError)
+                            ? DiskSpace::fullText(folder, QStringLiteral("数据库已备份，但配置文件未能备份"))
+                            : QStringLiteral("数据库已备份，但配置文件备份失败！"),
+                        Dialogs::Style::Exclamation, QStringLiteral("提示"), this);
     if (chkRecordDir->isChecked())
         WriteIni(QStringLiteral("backup"), QStringLiteral("dir"), target);
     Dialogs::msgBox(QStringLiteral("数据库已备份成功！          "), Dialogs::Style::Information, QStringLiteral("提示"),

@@ -7,6 +7,7 @@
 #include "maintenance/RestoreCopy.h"
 #include "platform/Clock.h"
 #include "platform/Dialogs.h"
+#include "platform/DiskSpace.h"
 #include "platform/Files.h"
 #include "platform/Paths.h"
 #include "shell/Windows.h"
@@ -104,7 +105,7 @@ void frmRestore::Form_Load()
         return;
     }
     txtRestoreMdb->setText(remembered);
-    const QString stamp = modBackup::StampText(modBackup::ExtensionOf(remembered));
+    const QString stamp = modBackup::StampText(remembered);
     if (IsDatabaseFile(remembered)) {
         lblTip->setText(Dialogs::messageText(stamp + kAskUse));
         cmdOK->setEnabled(true);
@@ -142,7 +143,7 @@ void frmRestore::cmdBrowse_Click()
         lblTip->setText(kUnknownFormat);
         return;
     }
-    lblTip->setText(Dialogs::messageText(modBackup::StampText(modBackup::ExtensionOf(chosen)) + kAskUse));
+    lblTip->setText(Dialogs::messageText(modBackup::StampText(chosen) + kAskUse));
     cmdOK->setEnabled(true);
 }
 
@@ -164,7 +165,7 @@ void frmRestore::cmdOK_Click()
     }
     if (!restoreFrom(path))
         return;
-    const QString stamp = modBackup::StampText(modBackup::ExtensionOf(path));
+    const QString stamp = modBackup::StampText(path);
     Dialogs::msgBox(QStringLiteral("数据库已从 ") + stamp.mid(4) + QStringLiteral(" 的备份中恢复！     "),
                     Dialogs::Style::Information, QStringLiteral("备份恢复"), this);
     Windows::unload(kName);
@@ -203,10 +204,14 @@ bool frmRestore::restoreFrom(const QString& path)
     const QString extension = freeSafetyName(backup, modBackup::BackupStamp(Clock::now()));
     if (QFileInfo(database).isFile() &&
         !Files::copyAtomically(database, Paths::join(backup, QStringLiteral("file.") + extension), &error))
-        return fail(QStringLiteral("无法保存当前数据库的安全副本，数据库未恢复！\r") + error);
+        return fail(DiskSpace::isFullText(error)
+                        ? modRestore::fullDiskText(backup)
+                        : QStringLiteral("无法保存当前数据库的安全副本，数据库未恢复！\r") + error);
     if (withSettings && QFileInfo(settings).isFile() &&
         !Files::copyAtomically(settings, Paths::join(backup, QStringLiteral("kd.") + extension), &error))
-        return fail(QStringLiteral("无法保存当前配置文件的安全副本，数据库未恢复！\r") + error);
+        return fail(DiskSpace::isFullText(error)
+                        ? modRestore::fullDiskText(backup)
+                        : QStringLiteral("无法保存当前配置文件的安全副本，数据库未恢复！\r") + error);
 
     const bool placed = commitRestore ? commitRestore(pair, &error) : pair.commit(&error);
     if (!placed)

@@ -23,6 +23,8 @@ const QString kUnreadable = QStringLiteral("模板文件已损坏或无法读取
 const QString kTooLarge = QStringLiteral("模板文件解压后过大或结构异常，为安全起见拒绝处理。");
 const QString kTooDeep = QStringLiteral("模板文件中的 XML 内容嵌套层次过深，为安全起见拒绝处理。");
 const QString kUnstrippable = QStringLiteral("模板文件的结构部分无法读取，无法去除其中的宏，为安全起见拒绝处理。");
+const QString kDuplicateEntry =
+    QStringLiteral("模板文件中有两个同名的部件“%1”，无法确定哪一个有效，为安全起见拒绝处理。");
 
 // Real documents nest a few dozen levels (tables in tables included); anything far deeper is
 // refused before any of our walks meets it.
@@ -561,6 +563,17 @@ bool stripDocxMacros(QList<Part>* parts, QStringList* removed, QString* error)
     return true;
 }
 
+// Media types of embedded objects that the office suite opens as documents, with their own Basic
+// libraries: OpenDocument and the older formats it still reads.
+bool isOdtDocumentType(const QString& type)
+{
+    for (const char* prefix :
+         {"application/vnd.oasis.opendocument.", "application/vnd.sun.xml.", "application/vnd.stardivision."})
+        if (type.startsWith(QLatin1String(prefix), Qt::CaseInsensitive))
+            return true;
+    return false;
+}
+
 // The folders of an ODT package that hold a document of their own: the package itself and every
 // embedded object, whether the manifest names it or a content or styles part shows it.
 QStringList odtDocumentFolders(const QList<Part>& parts, pugi::xml_node manifest)
@@ -570,8 +583,7 @@ QStringList odtDocumentFolders(const QList<Part>& parts, pugi::xml_node manifest
         const pugi::xml_node n = x.node();
         const QString path = QString::fromUtf8(n.attribute("manifest:full-path").value());
         const QString type = QString::fromUtf8(n.attribute("manifest:media-type").value());
-        if (path.endsWith(u'/') && path != QLatin1String("/") &&
-            type.startsWith(QLatin1String("application/vnd.oasis.opendocument."), Qt::CaseInsensitive))
+        if (path.endsWith(u'/') && path != QLatin1String("/") && isOdtDocumentType(type))
             folders.insert(path);
     }
     for (const Part& part : parts) {
@@ -684,6 +696,9 @@ bool readPackage(const QString& path, QList<Part>* parts, QString* error, const 
         return false;
     }
     qint64 total = 0;
+    // Two entries of one name would be read one way here and another way by the writer or the
+    // office suite, so a macro part could hide behind its twin: such a package is refused.
+    QSet<QString> names;
     for (zip_int64_t i = 0; i < count; ++i) {
         zip_stat_t st;
         zip_stat_init(&st);
@@ -702,6 +717,12 @@ bool readPackage(const QString& path, QList<Part>* parts, QString* error, const 
         }
         Part part;
         part.name = QString::fromUtf8(st.name);
+        const QString key = partKey(part.name);
+        if (names.contains(key)) {
+            *error = kDuplicateEntry.arg(part.name);
+            return false;
+        }
+        names.insert(key);
         if (!readEntry(z.get(), static_cast<zip_uint64_t>(i), std::min(limits.maxEntryBytes, limits.maxTotalBytes - total),
                        &part.data)) {
             *error = kTooLarge;

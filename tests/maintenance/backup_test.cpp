@@ -36,8 +36,32 @@ TEST(BackupNaming, StampsAndStampTexts)
     EXPECT_EQ(FolderOf(QStringLiteral("D:\\bak\\file.1")), QStringLiteral("D:/bak/"));
     EXPECT_EQ(FolderOf(QStringLiteral("file.1")), QString());
     EXPECT_EQ(SettingsCopyName(QStringLiteral("file.0408281030")), QStringLiteral("kd.0408281030"));
-    EXPECT_EQ(StampText(QStringLiteral("0408281030")), QStringLiteral("备份文件创建于  2004年08月28日10时30分"));
-    EXPECT_EQ(StampText(QStringLiteral("aub")), QStringLiteral("备份文件创建于  20au年b月日时分"));
+}
+
+TEST(BackupNaming, TheStampOfACopyNamedOtherwiseIsTheFilesOwnTime)
+{
+    using namespace modBackup;
+    QTemporaryDir dir;
+    const QDateTime modified(QDate(2009, 3, 4), QTime(5, 6));
+    const struct {
+        const char* name;
+        const char* text;
+    } cases[] = {
+        {"file.0408281030", "备份文件创建于  2004年08月28日10时30分"},
+        {"file.0408281030_2", "备份文件创建于  2004年08月28日10时30分"},
+        {"file.aub", "备份文件创建于  2009年03月04日05时06分"},
+        {"my.copy", "备份文件创建于  2009年03月04日05时06分"},
+        {"file.0413281030", "备份文件创建于  2009年03月04日05时06分"},  // month 13
+        {"file.04082810301", "备份文件创建于  2009年03月04日05时06分"},
+    };
+    for (const auto& c : cases) {
+        const QString path = dir.filePath(QLatin1String(c.name));
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(f.setFileTime(modified, QFileDevice::FileModificationTime));
+        f.close();
+        EXPECT_EQ(StampText(path), QString::fromUtf8(c.text)) << c.name;
+    }
 }
 
 TEST_F(BackupTest, ProposesTheBackupFolderAndAStampedName)

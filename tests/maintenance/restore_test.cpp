@@ -137,12 +137,24 @@ TEST_F(RestoreTest, BadFilesAndFileDatItselfAreRefusedAndNothingChanges)
     // carries a trigger (it would run its own statements on the clerk's records).
     const QString foreign = home() + QStringLiteral("/file.foreign");
     const QString triggered = home() + QStringLiteral("/file.trigger");
-    ASSERT_TRUE(QFile::copy(copy, triggered));
-    QFile::setPermissions(triggered, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    ASSERT_TRUE(UnmaskDatabaseHeader(triggered));
+    // The record table with the program's columns but without rowids: new records would all get 0.
+    const QString withoutRowid = home() + QStringLiteral("/file.norowid");
+    for (const QString& file : {triggered, withoutRowid}) {
+        ASSERT_TRUE(QFile::copy(copy, file));
+        QFile::setPermissions(file, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        ASSERT_TRUE(UnmaskDatabaseHeader(file));
+    }
+    QString keyedInfile =
+        Db::scalar(DbConnection(), QStringLiteral("SELECT sql FROM sqlite_master WHERE name = 'infile'")).toString();
+    keyedInfile.replace(QStringLiteral("inceptno TEXT COLLATE NOCASE,"),
+                        QStringLiteral("inceptno TEXT COLLATE NOCASE PRIMARY KEY,"));
+    ASSERT_TRUE(keyedInfile.contains(QStringLiteral("PRIMARY KEY")));
     for (const auto& [file, statements] :
-         {std::pair{foreign, QStringList{"CREATE TABLE infile (a)", "CREATE TABLE outfile (b)", "CREATE TABLE drawing (c)"}},
-          std::pair{triggered, QStringList{"CREATE TRIGGER wipe AFTER INSERT ON infile BEGIN DELETE FROM outfile; END"}}}) {
+         {std::pair{foreign,
+                    QStringList{"CREATE TABLE infile (a)", "CREATE TABLE outfile (b)", "CREATE TABLE drawing (c)"}},
+          std::pair{triggered,
+                    QStringList{"CREATE TRIGGER wipe AFTER INSERT ON infile BEGIN DELETE FROM outfile; END"}},
+          std::pair{withoutRowid, QStringList{"DROP TABLE infile", keyedInfile + QStringLiteral(" WITHOUT ROWID")}}}) {
         {
             QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("made"));
             db.setDatabaseName(file);
@@ -159,6 +171,7 @@ TEST_F(RestoreTest, BadFilesAndFileDatItselfAreRefusedAndNothingChanges)
     } cases[] = {
         {foreign, "未知文件格式，无法作为数据库恢复！"},
         {triggered, "所选备份数据库含有触发器，不能作为数据库恢复！"},
+        {withoutRowid, "所选备份数据库的记录表没有行号（WITHOUT ROWID），不能作为数据库恢复！"},
         {notDb, "未知文件格式，无法作为数据库恢复！"},
         {truncated, "未知文件格式，无法作为数据库恢复！"},
         {noTables, "未知文件格式，无法作为数据库恢复！"},
@@ -179,6 +192,19 @@ TEST_F(RestoreTest, BadFilesAndFileDatItselfAreRefusedAndNothingChanges)
     // Nothing but the copy made above lies in the backup folder: no safety copy, no temporary.
     EXPECT_EQ(QDir(backupFolder()).entryList(QDir::Files).size(), 2);
     EXPECT_EQ(QDir(userFolder()).entryList({QStringLiteral("*.part-*")}, QDir::Files).size(), 0);
+
+    // A good copy whose name does not hold a stamp is offered with its own time.
+    const QString named = home() + QStringLiteral("/my.copy");
+    ASSERT_TRUE(QFile::copy(copy, named));
+    {
+        QFile f(named);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(f.setFileTime(QDateTime(QDate(2009, 3, 4), QTime(5, 6)), QFileDevice::FileModificationTime));
+    }
+    dialogs.fileNext(named);
+    w->cmdBrowse_Click();
+    EXPECT_TRUE(w->cmdOK->isEnabled());
+    EXPECT_EQ(w->lblTip->text(), QStringLiteral("备份文件创建于  2009年03月04日05时06分\n确定使用该文件恢复？"));
 
     // Picking a file that is no database disables 确定.
     dialogs.fileNext(notDb);
@@ -237,6 +263,43 @@ TEST_F(RestoreTest, ACopyInWriteAheadModeIsRestoredInRollbackJournalMode)
     EXPECT_EQ(Db::scalar(DbConnection(), QStringLiteral("PRAGMA journal_mode")).toString(), QStringLiteral("delete"));
     EXPECT_EQ(readFile(dbPath()).mid(18, 2), QByteArray("\x01\x01"));
     EXPECT_EQ(QDir(userFolder()).entryList({QStringLiteral("file.dat-*")}, QDir::Files), QStringList());
+}
+
+// A copy in write-ahead mode whose latest records are still in its log beside it, as a copy of a
+// database taken while a program worked on it: the records of the log are restored too, and
+// neither the copy nor its log is changed.
+TEST_F(RestoreTest, ACopyInWriteAheadModeIsRestoredWithTheRecordsOfItsLog)
+{
+    addIncoming(2);
+    const QString source = makeCopy(QStringLiteral("0408281030"));
+    ASSERT_TRUE(UnmaskDatabaseHeader(source));
+    const QString copy = home() + QStringLiteral("/file.0408281031");
+    {
+        ASSERT_TRUE(Db::open(QStringLiteral("wal"), source, false));
+        const QSqlDatabase db = Db::connection(QStringLiteral("wal"));
+        ASSERT_EQ(Db::scalar(db, QStringLiteral("PRAGMA journal_mode = WAL")).toString(), QStringLiteral("wal"));
+        ASSERT_TRUE(Db::exec(db, QStringLiteral("PRAGMA wal_autocheckpoint = 0")));
+        for (int i = 0; i < 30; ++i)
+            ASSERT_TRUE(Db::exec(db, QStringLiteral("INSERT INTO infile (inceptno) VALUES ('日志%1')").arg(i)));
+        // The pair as the program working on it leaves it on the disk.
+        ASSERT_TRUE(QFile::copy(source, copy));
+        ASSERT_TRUE(QFile::copy(source + QStringLiteral("-wal"), copy + QStringLiteral("-wal")));
+        Db::close(QStringLiteral("wal"));
+    }
+    const QByteArray copyBytes = readFile(copy);
+    const QByteArray logBytes = readFile(copy + QStringLiteral("-wal"));
+    ASSERT_GT(logBytes.size(), 0);
+
+    frmRestore* w = open();
+    w->txtRestoreMdb->setText(copy);
+    w->cmdOK_Click();
+    ASSERT_FALSE(Windows::isLoaded(QStringLiteral("frmRestore"))) << dialogs.lastText().toStdString();
+    ASSERT_TRUE(DbConnectionOpen());
+    EXPECT_EQ(rowCount(QStringLiteral("infile")), 32);
+    EXPECT_EQ(Db::scalar(DbConnection(), QStringLiteral("PRAGMA journal_mode")).toString(), QStringLiteral("delete"));
+    EXPECT_EQ(readFile(copy), copyBytes);
+    EXPECT_EQ(readFile(copy + QStringLiteral("-wal")), logBytes);
+    EXPECT_EQ(QDir(userFolder()).entryList({QStringLiteral("file.dat*-*")}, QDir::Files), QStringList());
 }
 
 // The restore's file step in a child that is killed at random moments, over and over: after each

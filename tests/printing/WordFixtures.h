@@ -82,4 +82,20 @@ inline bool write(const QString& path, const QList<WordProcessor::Part>& parts)
     return WordProcessor::writePackage(path, parts, &error);
 }
 
+// Writes the parts, then gives the entry named stand-in the name of another entry: a package with
+// two entries of one name, which no zip library writes on purpose. The two names have one length,
+// so only the headers change.
+inline bool writeWithTwin(const QString& path, const QList<WordProcessor::Part>& parts, const QByteArray& standIn,
+                          const QByteArray& name)
+{
+    if (standIn.size() != name.size() || !write(path, parts))
+        return false;
+    QFile f(path);
+    if (!f.open(QIODevice::ReadWrite))
+        return false;
+    QByteArray bytes = f.readAll();
+    bytes.replace(standIn, name);
+    return f.seek(0) && f.write(bytes) == bytes.size();
+}
+
 }  // namespace WordFixtures

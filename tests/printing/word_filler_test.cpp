@@ -340,3 +340,79 @@ TEST(WordFiller, MacroPartsAreKnownByTheirTypesUnderAnyNameAndInEmbeddedObjects)
     EXPECT_TRUE(partData(filledOdt, QStringLiteral("META-INF/manifest.xml")).contains("Object 1/content.xml"));
     EXPECT_FALSE(partData(filledOdt, QStringLiteral("Object 1/content.xml")).contains("event-listener"));
 }
+
+TEST(WordFiller, PackagesWithTwoEntriesOfOneNameAreRefused)
+{
+    // The first twin is harmless; the second declares a macro project, or names a Basic library of
+    // an object, and is the one the writer would keep.
+    const QByteArray macroTypes =
+        "<?xml version=\"1.0\"?><Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
+        "<Default Extension=\"xml\" ContentType=\"application/xml\"/>"
+        "<Override PartName=\"/word/payload.bin\" ContentType=\"application/vnd.ms-office.vbaProject\"/></Types>";
+    QList<Part> docx = withPart(docxParts(kDocxBody), QStringLiteral("word/payload.bin"), "Sub AutoOpen() End Sub");
+    docx.append({QStringLiteral("[Content_Types].xm2"), macroTypes});
+    QList<Part> docxCase = docxParts(kDocxBody);
+    docxCase.append({QStringLiteral("WORD/DOCUMENT.XM2"), docxDocument("<w:p/>")});
+    QList<Part> odt = withPart(odtParts(kOdtText), QStringLiteral("Object 9/Basic/Standard/Module1.xml"),
+                               "<module>Sub Main : Shell(\"rm\") : End Sub</module>");
+    odt.append({QStringLiteral("META-INF/manifest.xm2"),
+                "<?xml version=\"1.0\"?><manifest:manifest "
+                "xmlns:manifest=\"urn:oasis:names:tc:opendocument:xmlns:manifest:1.0\">"
+                "<manifest:file-entry manifest:full-path=\"/\" "
+                "manifest:media-type=\"application/vnd.oasis.opendocument.text\"/>"
+                "<manifest:file-entry manifest:full-path=\"Object 9/\" manifest:media-type=\"application/x-plain\"/>"
+                "</manifest:manifest>"});
+    const struct {
+        const char* label;
+        QList<Part> parts;
+        QByteArray standIn;
+        QByteArray name;
+        const char* suffix;
+    } cases[] = {
+        {"docx types", docx, "[Content_Types].xm2", "[Content_Types].xml", ".docx"},
+        {"docx body, other case", docxCase, "WORD/DOCUMENT.XM2", "WORD/DOCUMENT.XML", ".docx"},
+        {"odt manifest", odt, "META-INF/manifest.xm2", "META-INF/manifest.xml", ".odt"},
+    };
+    QTemporaryDir dir;
+    for (const auto& c : cases) {
+        const QString source = dir.filePath(QLatin1String(c.label) + QLatin1String(c.suffix));
+        const QString target =
+            dir.filePath(QLatin1String(c.label) + QLatin1String("-filled") + QLatin1String(c.suffix));
+        ASSERT_TRUE(writeWithTwin(source, c.parts, c.standIn, c.name)) << c.label;
+        const FillResult r = fillTemplate(source, target, {{QStringLiteral("接收号"), QStringLiteral("1")}});
+        EXPECT_FALSE(r.ok) << c.label;
+        EXPECT_TRUE(r.error.startsWith(QStringLiteral("模板文件中有两个同名的部件“")))
+            << c.label << r.error.toStdString();
+        EXPECT_FALSE(QFileInfo::exists(target)) << c.label;
+    }
+}
+
+TEST(WordFiller, EmbeddedObjectsOfOlderDocumentTypesLoseTheirBasicLibraries)
+{
+    QTemporaryDir dir;
+    for (const char* type : {"application/vnd.sun.xml.writer", "application/vnd.sun.xml.calc",
+                             "application/vnd.sun.xml.writer.global", "application/vnd.stardivision.writer"}) {
+        QList<Part> odt =
+            withPart(odtParts(kOdtText), QStringLiteral("META-INF/manifest.xml"),
+                     "<?xml version=\"1.0\"?><manifest:manifest "
+                     "xmlns:manifest=\"urn:oasis:names:tc:opendocument:xmlns:manifest:1.0\">"
+                     "<manifest:file-entry manifest:full-path=\"/\" "
+                     "manifest:media-type=\"application/vnd.oasis.opendocument.text\"/>"
+                     "<manifest:file-entry manifest:full-path=\"content.xml\" manifest:media-type=\"text/xml\"/>"
+                     "<manifest:file-entry manifest:full-path=\"Object 9/\" manifest:media-type=\"" +
+                         QByteArray(type) +
+                         "\"/><manifest:file-entry manifest:full-path=\"Object 9/Basic/Standard/Module1.xml\" "
+                         "manifest:media-type=\"text/xml\"/></manifest:manifest>");
+        odt = withPart(odt, QStringLiteral("Object 9/Basic/Standard/Module1.xml"),
+                       "<module>Sub Main : Shell(\"rm\") : End Sub</module>");
+        const QString source = dir.filePath(QStringLiteral("legacy.odt"));
+        const QString target = dir.filePath(QStringLiteral("legacy-filled.odt"));
+        ASSERT_TRUE(write(source, odt));
+        const FillResult r = fillTemplate(source, target, {{QStringLiteral("接收号"), QStringLiteral("1")}});
+        ASSERT_TRUE(r.ok) << type << r.error.toStdString();
+        EXPECT_EQ(r.strippedParts, QStringList{QStringLiteral("Object 9/Basic/Standard/Module1.xml")}) << type;
+        const QList<Part> filled = readBack(target);
+        EXPECT_FALSE(hasPart(filled, QStringLiteral("Object 9/Basic/"))) << type;
+        EXPECT_FALSE(partData(filled, QStringLiteral("META-INF/manifest.xml")).contains("Basic")) << type;
+    }
+}

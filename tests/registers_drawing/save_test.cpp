@@ -1,6 +1,8 @@
 // Saving a new record: refusals, the stored row, the leaf and count, the notice question.
 #include "DrawingFixture.h"
 
+#include "support/SmallDisk.h"
+
 using namespace modGeneral;
 
 class SaveTest : public DrawingFixture
@@ -199,4 +201,24 @@ TEST_F(SaveTest, NewLeafInACategoryNotYetOpenedIsShownOnce)
     EXPECT_EQ(j01->child(0)->text(0), QStringLiteral("J01结构施工图【TZ-001<S-101>】"));
     EXPECT_EQ(j01->child(1)->text(0), QStringLiteral("J01结构施工图【TZ-002<S-2>】"));
     EXPECT_EQ(w->Frame4->title(), QStringLiteral("图纸在库记录总数 2 条"));
+}
+
+TEST_F(SaveTest, ARecordOnAFullDiskIsNotStoredAndTheClerkIsToldWhy)
+{
+    CloseDbConnection();
+    SmallDisk disk(userFolder());
+    if (!disk.mounted())
+        GTEST_SKIP() << "no right to mount a small file system here";
+    OpenDatabase();
+    frmDrawing* w = open();
+    fillNew(w);
+    ASSERT_TRUE(disk.fill());
+    dialogs.clear();
+    w->cmdSave_Click();
+    EXPECT_EQ(dialogs.lastText(),
+              QStringLiteral("存放“") + userFolder() +
+                  QStringLiteral("”的磁盘已满，记录未保存，数据库保持不变。\r请腾出磁盘空间后再试。"));
+    EXPECT_EQ(count(), 0);
+    Windows::unload(QStringLiteral("frmDrawing"));
+    CloseDbConnection();
 }

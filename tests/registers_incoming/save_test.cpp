@@ -1,6 +1,8 @@
 // Saving a record: refusals, the stored row, the leaf and count, the label question.
 #include "IncomingFixture.h"
 
+#include "support/SmallDisk.h"
+
 #include <QComboBox>
 #include <QGroupBox>
 #include <QTest>
@@ -208,4 +210,25 @@ TEST_F(SaveTest, ValuesLongerThanTheirColumnsAreRefused)
         EXPECT_EQ(rows(QStringLiteral("infile")).first().value(c.column).toString(), QString(20, u'级'));
         ASSERT_TRUE(Db::exec(DbConnection(), QStringLiteral("DELETE FROM infile")));
     }
+}
+
+TEST_F(SaveTest, ARecordOnAFullDiskIsNotStoredAndTheClerkIsToldWhy)
+{
+    modGeneral::CloseDbConnection();
+    SmallDisk disk(userFolder());
+    if (!disk.mounted())
+        GTEST_SKIP() << "no right to mount a small file system here";
+    modGeneral::OpenDatabase();
+    dialogs.setDefaultAnswer(Dialogs::Answer::No);
+    frmInfile* w = open();
+    ASSERT_TRUE(disk.fill());
+    fillRequired(w);
+    w->cmdSave_Click();
+    EXPECT_EQ(dialogs.lastText(),
+              QStringLiteral("存放“") + userFolder() +
+                  QStringLiteral("”的磁盘已满，记录未保存，数据库保持不变。\r请腾出磁盘空间后再试。"));
+    EXPECT_EQ(count(QStringLiteral("infile")), 0);
+    EXPECT_EQ(status(), QStringLiteral("编辑新记录"));
+    Windows::unload(QStringLiteral("frmInfile"));
+    modGeneral::CloseDbConnection();
 }

@@ -349,7 +349,8 @@ void frmDrawing::SaveDrawingRecord()
         stored = RecordStore::insertRow(DbConnection(), QStringLiteral("drawing"), PendingDrawingRow, &rowid, &error);
     }
     if (!stored) {
-        saveFailure(error);
+        if (!reportedDiskFull(error))
+            saveFailure(error);
         return;
     }
     // 5. The tree.

@@ -12,6 +12,7 @@
 #include "core/modResizeForm.h"
 #include "platform/Clock.h"
 #include "platform/Dialogs.h"
+#include "platform/DiskSpace.h"
 #include "platform/Paths.h"
 #include "platform/Shell.h"
 #include "shell/Windows.h"
@@ -743,7 +744,8 @@ void RecordWindowBase::saveScreenRecord()
         stored = RecordStore::insertRow(DbConnection(), table, row, &rowid, &error);
     }
     if (!stored) {
-        saveFailed(error);
+        if (!reportedDiskFull(error))
+            saveFailed(error);
         return;
     }
     setViewedRowId(rowid);
@@ -1130,6 +1132,15 @@ std::optional<Db::Recordset> RecordWindowBase::lookupRecord(const QString& name,
                          numberCol + QStringLiteral(") = ? COLLATE NOCASE AND trim(") + nameCol +
                          QStringLiteral(") = ? COLLATE NOCASE ORDER BY rowid LIMIT 1"),
                      keys, error);
+}
+
+bool RecordWindowBase::reportedDiskFull(const Db::Error& error)
+{
+    if (!DiskSpace::isFull(error))
+        return false;
+    Dialogs::msgBox(DiskSpace::fullText(modGeneral::UserFolder, QStringLiteral("记录未保存，数据库保持不变")),
+                    Dialogs::Style::Exclamation, QStringLiteral("提示"), this);
+    return true;
 }
 
 bool RecordWindowBase::numberTaken(const QString& number, Db::Error* error)
