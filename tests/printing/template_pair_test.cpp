@@ -162,8 +162,9 @@ TEST_F(TemplatePairTest, ARenameThatFailsLeavesTheOldPairOrTheNewOneAndTheMessag
         if (fault.count() < step)
             break;
         // The next pass starts from this pass's pair.
-        if (!saved)
+        if (!saved) {
             ASSERT_TRUE(saveGeneration(step + 1, &error));
+        }
     }
     const int before = generationOfTemplate();
     {
