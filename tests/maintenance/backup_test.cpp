@@ -224,7 +224,8 @@ TEST_F(BackupTest, ARenameThatFailsLeavesBothCopiesOrNeither)
         RenameFault fault({}, 3);
         backup(QStringLiteral("file.later"));
     }
-    EXPECT_TRUE(dialogs.lastText().startsWith(QStringLiteral("数据库备份未能完成"))) << dialogs.lastText().toStdString();
+    EXPECT_TRUE(dialogs.lastText().startsWith(QStringLiteral("数据库备份未能完成")))
+        << dialogs.lastText().toStdString();
     EXPECT_EQ(journals().size(), 1);
     ASSERT_TRUE(asIfThisCopyDied(userFolder()));
     RemoveStaleTemporaries();  // the next start
@@ -266,4 +267,3 @@ TEST_F(BackupTest, ABackupFolderLinkedOutOfTheDataRootIsRefused)
     EXPECT_TRUE(dialogs.lastText().contains(QStringLiteral("链接")));
     EXPECT_EQ(QDir(outside.path()).entryList(QDir::Files | QDir::Hidden), QStringList());
 }
-

@@ -340,7 +340,8 @@ TEST_F(RestoreTest, ARenameThatFailsLeavesBothFilesOldOrBothNewAndTheMessageSays
         restore();
         const int db = generationOfDatabase();
         ASSERT_EQ(generationOfSettings(), db) << "file.dat and kd.ini come from different copies";
-        EXPECT_EQ(dialogs.lastText().startsWith(QStringLiteral("数据库已从")), db == 1) << dialogs.lastText().toStdString();
+        EXPECT_EQ(dialogs.lastText().startsWith(QStringLiteral("数据库已从")), db == 1)
+            << dialogs.lastText().toStdString();
         if (fault.targets().value(step - 1) == QStringLiteral("file.dat")) {
             EXPECT_EQ(dialogs.lastText(), QStringLiteral("数据库恢复失败，原数据库保持不变！"));
         }
@@ -358,7 +359,8 @@ TEST_F(RestoreTest, ARenameThatFailsLeavesBothFilesOldOrBothNewAndTheMessageSays
         RenameFault fault({}, int(placing) + 2);
         restore();
     }
-    EXPECT_TRUE(dialogs.lastText().startsWith(QStringLiteral("数据库恢复未能完成"))) << dialogs.lastText().toStdString();
+    EXPECT_TRUE(dialogs.lastText().startsWith(QStringLiteral("数据库恢复未能完成")))
+        << dialogs.lastText().toStdString();
     EXPECT_EQ(journals().size(), 1);
     CloseDbConnection();
     ASSERT_TRUE(asIfThisCopyDied(userFolder()));
@@ -368,4 +370,3 @@ TEST_F(RestoreTest, ARenameThatFailsLeavesBothFilesOldOrBothNewAndTheMessageSays
     EXPECT_EQ(journals(), QStringList());
     EXPECT_EQ(QDir(userFolder()).entryList({QStringLiteral("*.part-*")}, QDir::Files), QStringList());
 }
-

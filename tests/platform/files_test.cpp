@@ -327,9 +327,9 @@ TEST_F(FilesTest, StagingInAFolderRemovesOnlyTheTemporariesOfCopiesThatAreGone)
     const QString self = QString::number(QCoreApplication::applicationPid());
     const QStringList gone{"file.g2.part-999999999-" + kHex, "file.g2.part-999999999-" + kHex + "-journal"};
     const QStringList kept{"file.g1",
-                           "file.g1.part-1-" + kHex,     // a running copy's
+                           "file.g1.part-1-" + kHex,  // a running copy's
                            "file.g1.part-" + self + '-' + kHex,
-                           "file.aub.part-" + kHex,     // the earlier naming names no owner
+                           "file.aub.part-" + kHex,  // the earlier naming names no owner
                            "kd.ini.AbCdEf",
                            "notes.part-999999999"};
     for (const QString& name : gone + kept)
@@ -344,4 +344,3 @@ TEST_F(FilesTest, StagingInAFolderRemovesOnlyTheTemporariesOfCopiesThatAreGone)
 }
 
 }  // namespace
-
