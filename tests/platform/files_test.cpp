@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <QUrl>
 
 namespace {
 
@@ -343,4 +344,59 @@ TEST_F(FilesTest, StagingInAFolderRemovesOnlyTheTemporariesOfCopiesThatAreGone)
     EXPECT_EQ(names(), expected);
 }
 
+// A set left half placed keeps what it needs until it is settled: a dead copy's files are not
+// taken for leftovers while its renames still fail, and a set this copy left is settled before
+// its next set, which would otherwise be overtaken by it at the next start.
+TEST_F(FilesTest, AHalfPlacedSetKeepsItsFilesAndIsSettledBeforeTheNextOne)
+{
+    // A dead copy placed a (its temporary is gone) but not b.
+    const QString dead = QStringLiteral(".part-999999999-");
+    put(QStringLiteral("a"), "new a");
+    put(QStringLiteral("a") + dead + kHex, "old a");
+    put(QStringLiteral("b"), "old b");
+    put(QStringLiteral("b") + dead + kHex, "new b");
+    const QString hex2 = QStringLiteral("fedcba9876543210fedcba9876543210");
+    put(QStringLiteral("b") + dead + hex2, "old b");
+    auto line = [&](const QString& name) { return QUrl::toPercentEncoding(name.isEmpty() ? name : path(name), "/"); };
+    put(QStringLiteral("lk-commit.999999999-") + kHex + QStringLiteral(".journal"),
+        "lk-commit 2\nplace\n" + line(QStringLiteral("a") + dead + hex2) + '\n' + line(QStringLiteral("a")) + '\n' +
+            line(QStringLiteral("a") + dead + kHex) + '\n' + line(QStringLiteral("b") + dead + kHex) + '\n' +
+            line(QStringLiteral("b")) + '\n' + line(QStringLiteral("b") + dead + hex2) + '\n');
+    const QStringList before = names();
+    {
+        RenameFault stillFailing({}, 1);
+        Files::removeStaleTemporaries(dir.path());
+    }
+    EXPECT_EQ(names(), before);
+    Files::removeStaleTemporaries(dir.path());
+    EXPECT_EQ(names(), (QStringList{"a", "b"}));
+    QFile b(path(QStringLiteral("b")));
+    ASSERT_TRUE(b.open(QIODevice::ReadOnly));
+    EXPECT_EQ(b.readAll(), QByteArray("new b"));
+
+    // This copy's own set, left half placed, then a later set of the same files.
+    {
+        Files::Commit set(dir.path());
+        ASSERT_TRUE(set.stageBytes(path(QStringLiteral("a")), "second a"));
+        ASSERT_TRUE(set.stageBytes(path(QStringLiteral("b")), "second b"));
+        RenameFault fault({3, 4});
+        EXPECT_FALSE(set.commit());
+        EXPECT_TRUE(set.pending());
+    }
+    {
+        Files::Commit set(dir.path());
+        ASSERT_TRUE(set.stageBytes(path(QStringLiteral("a")), "third a"));
+        ASSERT_TRUE(set.stageBytes(path(QStringLiteral("b")), "third b"));
+        EXPECT_TRUE(set.commit());
+    }
+    nextStart(dir.path());
+    EXPECT_EQ(names(), (QStringList{"a", "b"}));
+    for (const char* name : {"a", "b"}) {
+        QFile f(path(QLatin1String(name)));
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_EQ(f.readAll(), "third " + QByteArray(name));
+    }
+}
+
 }  // namespace
+
