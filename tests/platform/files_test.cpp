@@ -399,4 +399,3 @@ TEST_F(FilesTest, AHalfPlacedSetKeepsItsFilesAndIsSettledBeforeTheNextOne)
 }
 
 }  // namespace
-
