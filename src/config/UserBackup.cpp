@@ -41,7 +41,8 @@ bool CopyUserFiles(QString* error)
     }
     if (!pair.commit(&reason)) {
         if (error)
-            *error = QStringLiteral("无法写入 ") + folder + u'\n' + reason;
+            *error = QStringLiteral("无法写入 ") + folder + u'\n' + reason +
+                     (pair.pending() ? QStringLiteral("\n程序下次启动时将完成或撤销这次备份。") : QString());
         return false;
     }
     return true;

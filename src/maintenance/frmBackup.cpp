@@ -225,7 +225,10 @@ void frmBackup::CopyDatabaseToBackup()
     const bool withSettings = chkBackupIni->isChecked();
     const bool settingsStaged = !withSettings || pair.stageCopy(SettingsPath(), settingsCopy, &fileError);
     if (!pair.commit(&fileError)) {
-        Dialogs::msgBox(kFailed + QStringLiteral("\r") + fileError, Dialogs::Style::Information, QStringLiteral("错误"),
+        const QString text = pair.pending() ? QStringLiteral("数据库备份未能完成：备份文件与配置文件备份尚未全部写入。"
+                                                             "程序下次启动时将完成或撤销这次备份。")
+                                            : kFailed;
+        Dialogs::msgBox(text + QStringLiteral("\r") + fileError, Dialogs::Style::Information, QStringLiteral("错误"),
                         this);
         return;
     }

@@ -214,6 +214,10 @@ bool frmRestore::restoreFrom(const QString& path)
                         : QStringLiteral("无法保存当前配置文件的安全副本，数据库未恢复！\r") + error);
 
     const bool placed = commitRestore ? commitRestore(pair, &error) : pair.commit(&error);
+    if (!placed && pair.pending())
+        return fail(QStringLiteral("数据库恢复未能完成：数据库与配置文件尚未全部换成备份中的版本。程序下次启动时"
+                                   "将完成或撤销这次恢复，请退出并重新启动程序！\r") +
+                    error);
     if (!placed)
         return fail(QStringLiteral("数据库恢复失败，原数据库保持不变！"));
     WriteIni(QStringLiteral("backup"), QStringLiteral("dir"), txtRestoreMdb->text());

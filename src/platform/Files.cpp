@@ -1,15 +1,19 @@
 #include "platform/Files.h"
 
 #include "platform/Log.h"
+#include "platform/Paths.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QPair>
 #include <QRegularExpression>
+#include <QSet>
 #include <QUrl>
 #include <QUuid>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
@@ -23,6 +27,10 @@ namespace Files {
 namespace {
 
 bool g_singleInstanceHeld = false;
+RenameFunction g_rename = ::rename;
+// The temporaries and old files of sets that could be neither finished nor undone yet: the next
+// start still needs them.
+QSet<QString> g_held;
 
 QByteArray native(const QString& path)
 {
@@ -120,7 +128,7 @@ bool syncFolderOf(const QString& path)
 // Renames from onto to and makes the new name durable.
 bool renameDurably(const QString& from, const QString& to)
 {
-    if (::rename(native(from).constData(), native(to).constData()) != 0)
+    if (g_rename(native(from).constData(), native(to).constData()) != 0)
         return false;
     syncFolderOf(to);
     return true;
@@ -178,53 +186,171 @@ const QRegularExpression& journalName()
     return name;
 }
 
-// The journal's pairs (temporary, target), each checked to be a temporary of the program's
-// naming beside its target; empty when the journal is not one the program wrote.
-QList<QPair<QString, QString>> readJournal(const QString& path)
+// A decided set as its journal names it: the files, and whether it is being placed or undone.
+struct Journal
+{
+    struct File
+    {
+        QString temp;
+        QString target;
+        QString old;  // empty: the target did not exist
+    };
+    QList<File> files;
+    bool undoing = false;
+    bool undoable = true;  // false for a journal of the earlier form, which keeps no old files
+};
+
+QByteArray journalText(const Journal& journal)
+{
+    QByteArray text("lk-commit 2\n");
+    text += journal.undoing ? "undo\n" : "place\n";
+    for (const auto& f : journal.files)
+        text += f.temp.toUtf8().toPercentEncoding("/") + '\n' + f.target.toUtf8().toPercentEncoding("/") + '\n' +
+                f.old.toUtf8().toPercentEncoding("/") + '\n';
+    return text;
+}
+
+// Writes the journal's text under name in one step, replacing what stood there.
+bool writeJournal(const QString& name, const Journal& journal, QString* error)
+{
+    const QByteArray text = journalText(journal);
+    const QString temp = temporarySibling(name);
+    if (!writeTemporary(temp, [&](int fd) { return writeAll(fd, text.constData(), text.size()); }, error))
+        return false;
+    if (!renameDurably(temp, name)) {
+        setError(error, name, errno);
+        ::unlink(native(temp).constData());
+        return false;
+    }
+    return true;
+}
+
+// Whether name is a temporary of the program's naming beside target.
+bool besideAsTemporary(const QString& name, const QString& target)
+{
+    static const QRegularExpression suffix(QStringLiteral("^\\.part-\\d{1,10}-[0-9a-f]{32}$"));
+    const QFileInfo t(name);
+    const QFileInfo g(target);
+    return t.isAbsolute() && g.isAbsolute() && t.absolutePath() == g.absolutePath() &&
+           t.fileName().startsWith(g.fileName()) && suffix.match(t.fileName().mid(g.fileName().size())).hasMatch();
+}
+
+// The journal at path, each of its names checked to be a temporary of the program's naming
+// beside its target; false when it is not one the program wrote.
+bool readJournal(const QString& path, Journal* journal)
 {
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly))
-        return {};
+        return false;
     const QList<QByteArray> lines = f.readAll().split('\n');
-    if (lines.value(0) != "lk-commit 1")
-        return {};
-    static const QRegularExpression suffix(QStringLiteral("^\\.part-\\d{1,10}-[0-9a-f]{32}$"));
-    QList<QPair<QString, QString>> pairs;
-    for (qsizetype i = 1; i + 1 < lines.size(); i += 2) {
-        const QString temp = QString::fromUtf8(QByteArray::fromPercentEncoding(lines[i]));
-        const QString target = QString::fromUtf8(QByteArray::fromPercentEncoding(lines[i + 1]));
-        const QFileInfo t(temp);
-        const QFileInfo g(target);
-        if (!t.isAbsolute() || !g.isAbsolute() || t.absolutePath() != g.absolutePath() ||
-            !t.fileName().startsWith(g.fileName()) || !suffix.match(t.fileName().mid(g.fileName().size())).hasMatch())
-            return {};
-        pairs.append({temp, target});
+    auto text = [&](qsizetype i) { return QString::fromUtf8(QByteArray::fromPercentEncoding(lines[i])); };
+    // The earlier form: "lk-commit 1", then temporary and target, placed only.
+    const bool earlier = lines.value(0) == "lk-commit 1";
+    if (!earlier && (lines.value(0) != "lk-commit 2" || (lines.value(1) != "place" && lines.value(1) != "undo")))
+        return false;
+    journal->undoing = !earlier && lines.value(1) == "undo";
+    journal->undoable = !earlier;
+    const qsizetype width = earlier ? 2 : 3;
+    for (qsizetype i = earlier ? 1 : 2; i + width - 1 < lines.size() && !lines[i].isEmpty(); i += width) {
+        Journal::File file{text(i), text(i + 1), earlier ? QString() : text(i + 2)};
+        if (!besideAsTemporary(file.temp, file.target) ||
+            (!file.old.isEmpty() && !besideAsTemporary(file.old, file.target)))
+            return false;
+        journal->files.append(file);
     }
-    return pairs;
+    return true;
 }
 
-// Renames every temporary of the journal that is still there onto its target. Returns whether
-// every rename that was still to do succeeded.
-bool rollForward(const QList<QPair<QString, QString>>& pairs, QString* error)
+// Renames every temporary that is still there onto its target, stopping at the first that
+// fails. A temporary that is gone was placed before.
+bool placeAll(const Journal& journal, QString* error)
+{
+    for (const auto& f : journal.files) {
+        struct stat st {};
+        if (::lstat(native(f.temp).constData(), &st) != 0)
+            continue;
+        errno = 0;
+        if (!S_ISREG(st.st_mode) || leadsOutOfFolder(f.target) || !renameDurably(f.temp, f.target)) {
+            setError(error, f.target, errno ? errno : EINVAL);
+            return false;
+        }
+    }
+    return true;
+}
+
+// Gives every placed target its old content back (a target that did not exist goes again).
+// While a set is undone its temporaries are left until the end, so a temporary that is still
+// there names a target that was never placed. Returns whether every target is its old one.
+bool undoAll(const Journal& journal)
 {
     bool ok = true;
-    for (const auto& [temp, target] : pairs) {
-        struct stat st {};
-        if (::lstat(native(temp).constData(), &st) != 0)
-            continue;  // placed before the interruption
-        if (!S_ISREG(st.st_mode) || leadsOutOfFolder(target) || !renameDurably(temp, target)) {
-            if (ok)
-                setError(error, target, errno ? errno : EINVAL);
-            ok = false;
-            ::unlink(native(temp).constData());
-        }
+    for (const auto& f : journal.files) {
+        if (nameTaken(f.temp))
+            continue;
+        if (f.old.isEmpty())
+            ok = (::unlink(native(f.target).constData()) == 0 || errno == ENOENT) && ok;
+        else if (nameTaken(f.old))
+            ok = renameDurably(f.old, f.target) && ok;
     }
     return ok;
 }
 
-}  // namespace
+// Removes what a settled set leaves: the old files' second names, the temporaries (each second
+// name before its temporary, so that an undo cut short here still tells placed from not placed)
+// and last the journal.
+void finish(const QString& name, const Journal& journal)
+{
+    for (const auto& f : journal.files) {
+        if (!f.old.isEmpty())
+            ::unlink(native(f.old).constData());
+        for (const char* side : {"", "-journal", "-wal", "-shm"})
+            ::unlink(native(f.temp + QLatin1String(side)).constData());
+    }
+    ::unlink(native(name).constData());
+    syncFolderOf(name);
+}
 
-bool leadsOutOfFolder(const QString& path)
+enum class Settled { Placed, Undone, Pending };
+
+// Carries the decided set of the journal at name through: every file placed, or, when one cannot
+// be, the journal turned to undoing and every file given back. Pending when neither could be
+// done now: the journal stays. error gets why a file could not be placed.
+Settled settle(const QString& name, Journal journal, QString* error)
+{
+    if (!journal.undoing) {
+        if (placeAll(journal, error)) {
+            finish(name, journal);
+            return Settled::Placed;
+        }
+        // Turned to undoing only when a file was placed already: otherwise the old set stands.
+        const bool placedOne = std::any_of(journal.files.cbegin(), journal.files.cend(),
+                                           [](const Journal::File& f) { return !nameTaken(f.temp); });
+        journal.undoing = true;
+        if (placedOne && (!journal.undoable || !writeJournal(name, journal, nullptr)))
+            return Settled::Pending;
+    }
+    if (!undoAll(journal))
+        return Settled::Pending;
+    finish(name, journal);
+    return Settled::Undone;
+}
+
+// The journals in folder (not below it) and the process id each names.
+QList<QPair<QString, qint64>> journalsIn(const QString& folder)
+{
+    QList<QPair<QString, qint64>> found;
+    const QDir dir(folder);
+    for (const QFileInfo& f : dir.entryInfoList({QStringLiteral("lk-commit.*.journal")},
+                                                QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks)) {
+        const auto m = journalName().match(f.fileName());
+        if (m.hasMatch() && !f.isSymLink())
+            found.append({f.absoluteFilePath(), m.captured(1).toLongLong()});
+    }
+    return found;
+}
+
+// Whether path is a symbolic link that leads out of the folder it stands in.
+bool nameLeadsOut(const QString& path)
 {
     const QFileInfo info(path);
     if (!info.isSymLink())
@@ -242,10 +368,46 @@ bool leadsOutOfFolder(const QString& path)
     return folder.isEmpty() || !resolved.startsWith(folder + u'/');
 }
 
+// The link through which writing path would leave where it belongs (path itself, or a folder of
+// the data root on the way to it that leads out of the data root); empty when there is none.
+QString linkOut(const QString& path)
+{
+    if (nameLeadsOut(path))
+        return path;
+    const QString known = Paths::dataRootIfKnown();
+    if (known.isEmpty())
+        return {};
+    const QString root = QDir::cleanPath(QFileInfo(known).absoluteFilePath());
+    const QString folder = QDir::cleanPath(QFileInfo(path).absolutePath());
+    if (!folder.startsWith(root + u'/'))
+        return {};
+    const QString canonicalRoot = QFileInfo(root).canonicalFilePath();
+    QString step = root;
+    for (const QString& part : folder.mid(root.size()).split(u'/', Qt::SkipEmptyParts)) {
+        step += u'/' + part;
+        const QFileInfo info(step);
+        if (!info.isSymLink())
+            continue;
+        const QString resolved = info.canonicalFilePath();
+        if (canonicalRoot.isEmpty() || resolved.isEmpty() ||
+            (resolved != canonicalRoot && !resolved.startsWith(canonicalRoot + u'/')))
+            return step;
+    }
+    return {};
+}
+
+}  // namespace
+
+bool leadsOutOfFolder(const QString& path)
+{
+    return !linkOut(path).isEmpty();
+}
+
 QString outOfFolderText(const QString& path)
 {
+    const QString link = linkOut(path);
     return QStringLiteral("“%1”是指向其所在文件夹之外的链接，程序不经由它写入文件。请删除该链接后重试。")
-        .arg(QDir::toNativeSeparators(path));
+        .arg(QDir::toNativeSeparators(link.isEmpty() ? path : link));
 }
 
 QString temporarySibling(const QString& target)
@@ -296,6 +458,11 @@ bool writeAtomically(const QString& path, const QByteArray& bytes, QString* erro
 
 bool copyToNew(const QString& from, const QString& to, QString* error)
 {
+    if (leadsOutOfFolder(to)) {
+        if (error)
+            *error = outOfFolderText(to);
+        return false;
+    }
     const QString temp = temporarySibling(to);
     if (!writeTemporary(temp, [&](int fd) { return copyInto(from, fd, error); }, error))
         return false;
@@ -313,7 +480,7 @@ bool placeNew(const QString& from, const QString& to, QString* error)
     if (placed) {
         ::unlink(native(from).constData());
     } else if (code != EEXIST && !nameTaken(to)) {
-        placed = ::rename(native(from).constData(), native(to).constData()) == 0;
+        placed = g_rename(native(from).constData(), native(to).constData()) == 0;
         code = errno;
     }
     if (!placed) {
@@ -362,9 +529,12 @@ Commit::~Commit()
 {
     if (m_done)
         return;
-    for (const auto& file : std::as_const(m_files))
+    for (const auto& file : std::as_const(m_files)) {
         for (const char* side : {"", "-journal", "-wal", "-shm"})
-            ::unlink(native(file.first + QLatin1String(side)).constData());
+            ::unlink(native(file.temp + QLatin1String(side)).constData());
+        if (!file.old.isEmpty())
+            ::unlink(native(file.old).constData());
+    }
 }
 
 QString Commit::reserve(const QString& target, QString* error)
@@ -375,23 +545,33 @@ QString Commit::reserve(const QString& target, QString* error)
         return {};
     }
     const QString absolute = QFileInfo(target).absoluteFilePath();
+    // A folder outside the ones the start-up cleans (a backup folder the clerk chose) would
+    // otherwise keep the temporaries of copies that were killed there for ever. Sets a dead
+    // copy left in the journal folder are settled first, so that none of theirs is taken.
+    const QString folder = QFileInfo(absolute).absolutePath();
+    if (!m_cleanedFolders.contains(folder)) {
+        if (m_cleanedFolders.isEmpty())
+            completeInterruptedCommits(m_journalFolder);
+        m_cleanedFolders << folder;
+        removeOrphanedTemporaries(folder);
+    }
     const QString temp = temporarySibling(absolute);
     for (auto& file : m_files) {
-        if (file.second == absolute) {
-            ::unlink(native(file.first).constData());
-            file.first = temp;
+        if (file.target == absolute) {
+            ::unlink(native(file.temp).constData());
+            file.temp = temp;
             return temp;
         }
     }
-    m_files.append({temp, absolute});
+    m_files.append({temp, absolute, {}});
     return temp;
 }
 
 QString Commit::staged(const QString& target) const
 {
     for (const auto& file : m_files)
-        if (file.second == target)
-            return file.first;
+        if (file.target == target)
+            return file.temp;
     return {};
 }
 
@@ -412,71 +592,108 @@ bool Commit::stage(const QString& target, const std::function<bool(int)>& fill, 
         return false;
     if (writeTemporary(temp, fill, error))
         return true;
-    m_files.removeIf([&](const QPair<QString, QString>& file) { return file.first == temp; });
+    m_files.removeIf([&](const File& file) { return file.temp == temp; });
     return false;
+}
+
+// Gives every target that exists a second name, so that it can be put back when the set has to
+// be undone: a hard link, or a copy on a file system without them.
+bool Commit::keepOldFiles(QString* error)
+{
+    for (auto& file : m_files) {
+        struct stat st {};
+        if (::lstat(native(file.target).constData(), &st) != 0) {
+            if (errno == ENOENT)
+                continue;
+            setError(error, file.target, errno);
+            return false;
+        }
+        const QString old = temporarySibling(file.target);
+        if (::link(native(file.target).constData(), native(old).constData()) != 0) {
+            if (!S_ISREG(st.st_mode)) {
+                setError(error, file.target, errno);
+                return false;
+            }
+            const auto copy = [&](int fd) {
+                return ::fchmod(fd, st.st_mode & 07777) == 0 && copyInto(file.target, fd, error);
+            };
+            if (!writeTemporary(old, copy, error))
+                return false;
+        }
+        file.old = old;
+    }
+    return true;
 }
 
 bool Commit::commit(QString* error)
 {
+    m_pending = false;
+    // A set this copy left half placed is settled first: placed later, it would overtake this one.
+    for (const auto& [name, pid] : journalsIn(m_journalFolder)) {
+        Journal earlier;
+        if (pid == QCoreApplication::applicationPid() && readJournal(name, &earlier) &&
+            settle(name, earlier, error) == Settled::Pending)
+            return false;
+    }
     // Everything staged is on the disk before the decision is.
-    QByteArray journal("lk-commit 1\n");
-    for (const auto& [temp, target] : std::as_const(m_files)) {
-        if (!syncPath(temp, false)) {
-            setError(error, temp, errno);
+    Journal journal;
+    for (const auto& file : std::as_const(m_files)) {
+        if (!syncPath(file.temp, false)) {
+            setError(error, file.temp, errno);
             return false;
         }
-        if (leadsOutOfFolder(target)) {
+        if (leadsOutOfFolder(file.target)) {
             if (error)
-                *error = outOfFolderText(target);
+                *error = outOfFolderText(file.target);
             return false;
         }
         // What would make a rename fail is found before the decision, not halfway through it.
         struct stat st {};
-        if (::stat(native(target).constData(), &st) == 0 && S_ISDIR(st.st_mode)) {
-            setError(error, target, EISDIR);
+        if (::stat(native(file.target).constData(), &st) == 0 && S_ISDIR(st.st_mode)) {
+            setError(error, file.target, EISDIR);
             return false;
         }
-        if (::access(native(QFileInfo(target).absolutePath()).constData(), W_OK | X_OK) != 0) {
-            setError(error, target, errno);
+        if (::access(native(QFileInfo(file.target).absolutePath()).constData(), W_OK | X_OK) != 0) {
+            setError(error, file.target, errno);
             return false;
         }
-        journal += temp.toUtf8().toPercentEncoding("/") + '\n' + target.toUtf8().toPercentEncoding("/") + '\n';
     }
-    const QString name = (m_journalFolder + u'/' + QStringLiteral("lk-commit.") +
-                                                         QString::number(QCoreApplication::applicationPid()) + u'-' +
-                                                         QUuid::createUuid().toString(QUuid::Id128) +
-                                                         QStringLiteral(".journal"));
-    const QString temp = temporarySibling(name);
-    if (!writeTemporary(temp, [&](int fd) { return writeAll(fd, journal.constData(), journal.size()); }, error))
+    if (!keepOldFiles(error))
         return false;
-    if (!renameDurably(temp, name)) {
-        setError(error, name, errno);
-        ::unlink(native(temp).constData());
+    for (const auto& file : std::as_const(m_files))
+        journal.files.append({file.temp, file.target, file.old});
+    const QString name = m_journalFolder + QStringLiteral("/lk-commit.") +
+                         QString::number(QCoreApplication::applicationPid()) + u'-' +
+                         QUuid::createUuid().toString(QUuid::Id128) + QStringLiteral(".journal");
+    if (!writeJournal(name, journal, error))
         return false;
-    }
-    // Decided: from here on every file is placed, now or at the next start.
+    // Decided: from here on the set is placed, or undone, now or at the next start.
     m_done = true;
-    const bool ok = rollForward(m_files, error);
-    ::unlink(native(name).constData());
-    syncPath(m_journalFolder, true);
-    return ok;
+    const Settled settled = settle(name, journal, error);
+    m_pending = settled == Settled::Pending;
+    return settled == Settled::Placed;
 }
 
 int completeInterruptedCommits(const QString& folder)
 {
-    int finished = 0;
-    const QDir dir(folder);
-    for (const QFileInfo& f : dir.entryInfoList({QStringLiteral("lk-commit.*.journal")},
-                                                QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks)) {
-        const auto m = journalName().match(f.fileName());
-        if (!m.hasMatch() || f.isSymLink() || !ownerGone(m.captured(1).toLongLong()))
+    int settled = 0;
+    for (const auto& [name, pid] : journalsIn(folder)) {
+        if (!ownerGone(pid))
             continue;
-        rollForward(readJournal(f.absoluteFilePath()), nullptr);
-        if (::unlink(native(f.absoluteFilePath()).constData()) == 0)
-            ++finished;
-        syncPath(folder, true);
+        Journal journal;
+        if (!readJournal(name, &journal)) {
+            ::unlink(native(name).constData());  // not one the program wrote
+            continue;
+        }
+        if (settle(name, journal, nullptr) != Settled::Pending) {
+            ++settled;
+            continue;
+        }
+        // Left for the next start: what it still needs is no leftover.
+        for (const auto& f : std::as_const(journal.files))
+            g_held << f.temp << f.old;
     }
-    return finished;
+    return settled;
 }
 
 bool makePrivateFolder(const QString& path)
@@ -523,10 +740,33 @@ int removeStaleTemporaries(const QString& folder)
             stale = pid != self && (onlyCopyRunning || !processAlive(pid));
         else if (owner == Owner::Unknown)
             stale = onlyCopyRunning;
-        if (stale && !f.isSymLink() && ::unlink(native(f.absoluteFilePath()).constData()) == 0)
+        if (stale && !f.isSymLink() && !g_held.contains(f.absoluteFilePath()) &&
+            ::unlink(native(f.absoluteFilePath()).constData()) == 0)
             ++removed;
     }
     return removed;
+}
+
+int removeOrphanedTemporaries(const QString& folder)
+{
+    const qint64 self = QCoreApplication::applicationPid();
+    int removed = 0;
+    const QDir dir(folder);
+    for (const QFileInfo& f : dir.entryInfoList({QStringLiteral("*.part-*")},
+                                                QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks)) {
+        qint64 pid = 0;
+        if (temporaryOwner(f.fileName(), &pid) != Owner::Known || pid == self || processAlive(pid) || f.isSymLink() ||
+            g_held.contains(f.absoluteFilePath()))
+            continue;
+        if (::unlink(native(f.absoluteFilePath()).constData()) == 0)
+            ++removed;
+    }
+    return removed;
+}
+
+void setRenameForTests(RenameFunction rename)
+{
+    g_rename = rename ? rename : ::rename;
 }
 
 }  // namespace Files

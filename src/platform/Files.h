@@ -7,8 +7,8 @@
 // Files the program creates are private (0600), folders that hold user data too (0700).
 #include <QByteArray>
 #include <QList>
-#include <QPair>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 
@@ -17,11 +17,13 @@ namespace Files {
 // A new temporary name beside target, owned by this process.
 QString temporarySibling(const QString& target);
 
-// Whether path is a symbolic link that leads out of the folder it stands in (or nowhere that
-// can be told). The program never writes through such a link: a file it replaces could
-// otherwise be planted as a link to any file its user may write.
+// Whether writing path would go through a symbolic link that leads out of where it belongs:
+// path itself a link out of the folder it stands in (or nowhere that can be told), or a folder of
+// the data root on the way to it a link out of the data root. The program never writes through
+// such a link: a file it replaces, or the folder holding it, could otherwise be planted as a link
+// to any place its user may write.
 bool leadsOutOfFolder(const QString& path);
-// The message for a file refused for that reason.
+// The message for a file refused for that reason; it names the link.
 QString outOfFolderText(const QString& path);
 
 // Writes bytes atomically: the temporary is flushed to the disk before the rename, and the
@@ -49,11 +51,15 @@ bool nameTaken(const QString& path);
 // Several files replaced as one: after a failure, or a kill at any moment followed by the next
 // start, either every target holds its old content or every target its new one.
 // Each new content is first staged: written in full to a temporary beside its target and
-// flushed. commit() then writes a journal naming the temporaries and their targets into the
-// journal folder (that write is the moment of decision), renames every temporary onto its
-// target and removes the journal. A copy of the program that dies after the decision leaves
-// the journal: completeInterruptedCommits() (run by removeStaleTemporaries on the journal's
-// folder, which the start-up cleans) finishes the renames. One that dies before it leaves only
+// flushed. commit() keeps a second name (a hard link, or a copy where links are not to be had)
+// for every target that exists, then writes a journal naming the temporaries, their targets and
+// those second names into the journal folder (that write is the moment of decision), renames
+// every temporary onto its target and removes the journal and the second names. When a rename
+// fails, the journal turns to undoing and every target already placed gets its old content back
+// from its second name. When that cannot be done either, the journal stays:
+// completeInterruptedCommits() (run by removeStaleTemporaries on the journal's folder, which the
+// start-up cleans) finishes the renames, or undoes them when they still fail. So does it for a
+// copy of the program that died after the decision. One that dies before it leaves only
 // temporaries, which the start-up removes; the old files stand.
 class Commit
 {
@@ -75,19 +81,32 @@ public:
     // The temporary staged for target, for a caller that still changes it in place (commit()
     // flushes it again); empty when none is.
     QString staged(const QString& target) const;
-    // Places every staged file; false when nothing could be placed (the old files stand).
+    // Places every staged file (true). False, with error set, when that failed: then every
+    // target holds its old content, unless pending() says that the set was left half placed,
+    // to be finished or undone by the next start.
     bool commit(QString* error = nullptr);
+    bool pending() const { return m_pending; }
 
 private:
+    struct File
+    {
+        QString temp;
+        QString target;
+        QString old;  // a second name of the target's old content, while the set is placed
+    };
     bool stage(const QString& target, const std::function<bool(int fd)>& fill, QString* error);
+    bool keepOldFiles(QString* error);
 
     QString m_journalFolder;
-    QList<QPair<QString, QString>> m_files;  // temporary, target
+    QList<File> m_files;
+    QStringList m_cleanedFolders;
     bool m_done = false;
+    bool m_pending = false;
 };
 
-// Finishes, in folder, the commits whose journal a copy of the program left behind when it died
-// (owner rules as for removeStaleTemporaries); returns how many it finished.
+// Finishes or undoes, in folder, the commits whose journal a copy of the program left behind
+// (owner rules as for removeStaleTemporaries); returns how many it settled. A journal whose set
+// can be neither finished nor undone now stays for the next start.
 int completeInterruptedCommits(const QString& folder);
 
 // Creates the folder and any missing parent with mode 0700; an existing folder keeps its mode.
@@ -106,5 +125,14 @@ bool singleInstanceHeld();
 // earlier naming (which names no owner) go too; otherwise only temporaries whose owner
 // process is gone are removed. Interrupted commits of folder are finished first.
 int removeStaleTemporaries(const QString& folder);
+// Removes from folder only temporaries of the program's current naming whose owning process is
+// gone: for folders outside the data root (a backup folder the clerk chose), which copies of the
+// program on other data roots may share. A commit does it for every folder it stages files in.
+int removeOrphanedTemporaries(const QString& folder);
+
+// The rename every step of this module goes through (::rename unless a test put in one that
+// fails; nullptr puts ::rename back).
+using RenameFunction = int (*)(const char* from, const char* to);
+void setRenameForTests(RenameFunction rename);
 
 }  // namespace Files

@@ -28,7 +28,6 @@ std::mutex g_mutex;
 QtMessageHandler g_previous = nullptr;
 bool g_installed = false;
 int g_fd = -1;
-QByteArray g_path;
 qint64 g_maxBytes = kDefaultMaxBytes;
 thread_local bool t_writing = false;
 
@@ -56,9 +55,51 @@ bool wanted(QtMsgType type, const QMessageLogContext& context)
     return context.category && qstrncmp(context.category, "lk.", 3) == 0;
 }
 
+// The state folder (opened without following a link) and the file's name in it.
+int g_folderFd = -1;
+const char* const kFileName = "ledgerkeeper.log";
+const char* const kOldFileName = "ledgerkeeper.log.1";
+
+// Opens the file in the state folder without following a link: one planted at the file's name
+// would make the program append to, or create, a file elsewhere. Only a plain file of this user
+// with no second name is written, and it is made private.
 void openFile()
 {
-    g_fd = ::open(g_path.constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
+    g_fd = -1;
+    if (g_folderFd < 0)
+        return;
+    const int fd =
+        ::openat(g_folderFd, kFileName, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0600);
+    if (fd < 0)
+        return;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid() || st.st_nlink != 1 ||
+        ((st.st_mode & 07777) != 0600 && ::fchmod(fd, 0600) != 0)) {
+        ::close(fd);
+        return;
+    }
+    g_fd = fd;
+}
+
+// Opens the state folder, refusing a link or a folder of another user there.
+void openFolder(const QString& path)
+{
+    g_folderFd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    struct stat st {};
+    if (g_folderFd >= 0 && (::fstat(g_folderFd, &st) != 0 || st.st_uid != ::geteuid())) {
+        ::close(g_folderFd);
+        g_folderFd = -1;
+    }
+}
+
+void closeAll()
+{
+    if (g_fd >= 0)
+        ::close(g_fd);
+    if (g_folderFd >= 0)
+        ::close(g_folderFd);
+    g_fd = -1;
+    g_folderFd = -1;
 }
 
 // Called with the mutex held. Plain system calls only: a Qt call that warned would come back here.
@@ -69,7 +110,7 @@ void append(const QByteArray& line)
     struct stat st {};
     if (::fstat(g_fd, &st) == 0 && st.st_size > 0 && st.st_size + line.size() > g_maxBytes) {
         ::close(g_fd);
-        ::rename(g_path.constData(), (g_path + ".1").constData());
+        ::renameat(g_folderFd, kFileName, g_folderFd, kOldFileName);
         openFile();
         if (g_fd < 0)
             return;
@@ -119,11 +160,10 @@ QString filePath()
 void install()
 {
     const std::lock_guard<std::mutex> lock(g_mutex);
-    if (g_fd >= 0)
-        ::close(g_fd);
-    const QString path = filePath();
-    Files::makePrivateFolder(QFileInfo(path).path());
-    g_path = QFile::encodeName(path);
+    closeAll();
+    const QString folder = QFileInfo(filePath()).path();
+    Files::makePrivateFolder(folder);
+    openFolder(folder);
     openFile();
     if (!g_installed) {
         g_previous = qInstallMessageHandler(handler);
@@ -139,9 +179,7 @@ void uninstall()
         g_previous = nullptr;
         g_installed = false;
     }
-    if (g_fd >= 0)
-        ::close(g_fd);
-    g_fd = -1;
+    closeAll();
     g_maxBytes = kDefaultMaxBytes;
 }
 

@@ -21,7 +21,9 @@ QString filePath();
 
 // From now on messages of the program's categories, and warnings of any category, are also
 // appended to filePath() (its folder is created private). A file that grows past the limit is
-// moved to "<file>.1", replacing the one before, and a new file is begun.
+// moved to "<file>.1", replacing the one before, and a new file is begun. Neither the file nor
+// its folder is reached through a link, nor a file of another user or with a second name: then
+// nothing goes to a file. The file is made private (0600).
 void install();
 // Stops writing the file (tests; the end of the program closes it by itself).
 void uninstall();

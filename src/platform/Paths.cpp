@@ -60,6 +60,11 @@ QString dataRoot()
     return g_dataRoot;
 }
 
+QString dataRootIfKnown()
+{
+    return g_dataRoot;
+}
+
 QString windowsFolder()
 {
     return dataRoot();

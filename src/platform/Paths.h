@@ -13,6 +13,8 @@ QString programFolder();
 // $XDG_DATA_HOME/ledgerkeeper (~/.local/share/ledgerkeeper), so that records never live in a
 // folder that a rebuild or a reinstall replaces.
 QString dataRoot();
+// The data root once something asked for it; empty before (asking for it makes the folder).
+QString dataRootIfKnown();
 // The folder that stands where the Windows folder stood: the data root.
 QString windowsFolder();
 // system/QX200.swz under the Windows folder (found without regard to case).

@@ -5,6 +5,7 @@
 #include "maintenance/BackupNaming.h"
 #include "maintenance/frmBackup.h"
 #include "shell/Windows.h"
+#include "support/RenameFault.h"
 
 #include <QCheckBox>
 #include <QDir>
@@ -213,4 +214,80 @@ TEST_F(BackupTest, TheWriteTestNeverTouchesAFileItDidNotCreate)
     dialogs.fileNext(folder);
     w->cmdBrowse_Click();
     EXPECT_EQ(w->txtDir[0]->text(), folder + u'/');
+}
+
+// A rename that fails at each step of a backup: the copy and its settings copy both appear or
+// neither does, and the message says which. When neither can be had at once, the clerk is told
+// so and the next start finishes the backup.
+TEST_F(BackupTest, ARenameThatFailsLeavesBothCopiesOrNeither)
+{
+    frmBackup* w = open();
+    w->txtDir[0]->setText(backupFolder() + u'/');
+    w->chkRecordDir->setChecked(false);
+    auto backup = [&](const QString& name) {
+        dialogs.clear();
+        w->txtDir[1]->setText(name);
+        w->cmdOK_Click();
+    };
+    auto journals = [&] { return QDir(userFolder()).entryList({QStringLiteral("lk-commit*")}, QDir::Files); };
+    for (int step = 1;; ++step) {
+        SCOPED_TRACE(step);
+        const QString name = QStringLiteral("file.g") + QString::number(step);
+        RenameFault fault({step});
+        backup(name);
+        const bool copy = QFileInfo::exists(backupFolder() + u'/' + name);
+        EXPECT_EQ(QFileInfo::exists(backupFolder() + QStringLiteral("/kd.g") + QString::number(step)), copy);
+        EXPECT_EQ(dialogs.lastText() == QStringLiteral("数据库已备份成功！          "), copy)
+            << dialogs.lastText().toStdString();
+        EXPECT_EQ(journals(), QStringList());
+        if (fault.count() < step)
+            break;
+    }
+    {
+        // The settings copy cannot be placed, nor the database copy taken back.
+        RenameFault fault({}, 3);
+        backup(QStringLiteral("file.later"));
+    }
+    EXPECT_TRUE(dialogs.lastText().startsWith(QStringLiteral("数据库备份未能完成")))
+        << dialogs.lastText().toStdString();
+    EXPECT_EQ(journals().size(), 1);
+    ASSERT_TRUE(asIfThisCopyDied(userFolder()));
+    RemoveStaleTemporaries();  // the next start
+    EXPECT_TRUE(QFileInfo::exists(backupFolder() + QStringLiteral("/file.later")));
+    EXPECT_TRUE(QFileInfo::exists(backupFolder() + QStringLiteral("/kd.later")));
+    EXPECT_EQ(journals(), QStringList());
+    EXPECT_EQ(QDir(backupFolder()).entryList({QStringLiteral("*.part-*")}, QDir::Files), QStringList());
+}
+
+// A backup to a folder outside the user folder, into which a killed backup left its temporary:
+// the next backup there removes it, and nothing else of the folder.
+TEST_F(BackupTest, TheNextBackupToAFolderRemovesTheTemporariesOfKilledBackupsThere)
+{
+    QTemporaryDir outside;
+    const QStringList left{QStringLiteral("file.0408281029.part-999999999-0123456789abcdef0123456789abcdef"),
+                           QStringLiteral("kd.0408281029.part-999999999-0123456789abcdef0123456789abcdef")};
+    const QStringList others{QStringLiteral("file.0408281029.part-1"), QStringLiteral("notes.txt")};
+    for (const QString& name : left + others)
+        writeFile(outside.path() + u'/' + name, "x");
+    frmBackup* w = open();
+    w->txtDir[0]->setText(outside.path() + u'/');
+    w->cmdOK_Click();
+    ASSERT_EQ(dialogs.lastText(), QStringLiteral("数据库已备份成功！          "));
+    QStringList expected = others + QStringList{QStringLiteral("file.0408281030"), QStringLiteral("kd.0408281030")};
+    expected.sort();
+    EXPECT_EQ(QDir(outside.path()).entryList(QDir::Files), expected);
+}
+
+// A Backup folder linked out of the data root gets no backup.
+TEST_F(BackupTest, ABackupFolderLinkedOutOfTheDataRootIsRefused)
+{
+    QTemporaryDir outside;
+    ASSERT_TRUE(QDir(backupFolder()).removeRecursively());
+    ASSERT_TRUE(QFile::link(outside.path(), backupFolder()));
+    frmBackup* w = open();
+    w->txtDir[0]->setText(backupFolder() + u'/');
+    w->cmdOK_Click();
+    EXPECT_EQ(dialogs.lastText(), Files::outOfFolderText(backupFolder()));
+    EXPECT_TRUE(dialogs.lastText().contains(QStringLiteral("链接")));
+    EXPECT_EQ(QDir(outside.path()).entryList(QDir::Files | QDir::Hidden), QStringList());
 }

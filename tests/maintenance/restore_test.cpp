@@ -10,6 +10,7 @@
 #include "platform/Profile.h"
 #include "shell/Windows.h"
 #include "support/KillLoop.h"
+#include "support/RenameFault.h"
 
 #include <QCheckBox>
 #include <QCursor>
@@ -362,4 +363,73 @@ TEST_F(RestoreTest, AKilledRestoreLeavesBothFilesOldOrBothNew)
     EXPECT_EQ(stats.childFailures, 0);
     EXPECT_EQ(stats.kills, 100);
     EXPECT_GT(changes, 10);  // the children did restore, the kills fell in the middle of the work
+}
+
+// A rename that fails at each step of a restore with its settings: file.dat and kd.ini are both
+// the old ones or both the restored ones, and the message says which. When neither can be had
+// at once, the clerk is told so and the next start finishes the restore.
+TEST_F(RestoreTest, ARenameThatFailsLeavesBothFilesOldOrBothNewAndTheMessageSaysWhich)
+{
+    auto generationOfDatabase = [&] {
+        const QByteArray header = readFile(dbPath()).left(64);
+        return header.size() < 64 ? -1 : int(quint8(header[63]));
+    };
+    auto generationOfSettings = [&] { return ReadIni(QStringLiteral("Gen"), QStringLiteral("N")).toInt(); };
+    WriteIni(QStringLiteral("Gen"), QStringLiteral("N"), QStringLiteral("1"));
+    Db::exec(DbConnection(), QStringLiteral("PRAGMA user_version = 1"));
+    const QString copy = makeCopy(QStringLiteral("0408281030"));
+    WriteIni(QStringLiteral("Gen"), QStringLiteral("N"), QStringLiteral("2"));
+    Db::exec(DbConnection(), QStringLiteral("PRAGMA user_version = 2"));
+    CloseDbConnection();
+    const QByteArray oldDatabase = readFile(dbPath());
+    const QByteArray oldSettings = readFile(kdIni());
+    auto restore = [&] {
+        CloseDbConnection();
+        writeFile(dbPath(), oldDatabase);
+        writeFile(kdIni(), oldSettings);
+        OpenDatabase();
+        dialogs.clear();
+        frmRestore* w = open();
+        w->txtRestoreMdb->setText(copy);
+        w->chkRestoreIni->setChecked(true);
+        w->cmdOK_Click();
+        Windows::unload(QStringLiteral("frmRestore"));
+    };
+    auto journals = [&] { return QDir(userFolder()).entryList({QStringLiteral("lk-commit*")}, QDir::Files); };
+    QStringList renames;  // the files renamed onto by a restore that nothing stopped
+    for (int step = 1;; ++step) {
+        SCOPED_TRACE(step);
+        RenameFault fault({step});
+        restore();
+        const int db = generationOfDatabase();
+        ASSERT_EQ(generationOfSettings(), db) << "file.dat and kd.ini come from different copies";
+        EXPECT_EQ(dialogs.lastText().startsWith(QStringLiteral("数据库已从")), db == 1)
+            << dialogs.lastText().toStdString();
+        if (fault.targets().value(step - 1) == QStringLiteral("file.dat")) {
+            EXPECT_EQ(dialogs.lastText(), QStringLiteral("数据库恢复失败，原数据库保持不变！"));
+        }
+        EXPECT_EQ(journals(), QStringList());
+        if (fault.count() < step) {
+            renames = fault.targets();
+            break;
+        }
+    }
+    {
+        // kd.ini cannot be replaced once file.dat is, nor file.dat put back.
+        const qsizetype placing = renames.indexOf(QStringLiteral("file.dat"));
+        ASSERT_GE(placing, 0);
+        ASSERT_EQ(renames.value(placing + 1), QStringLiteral("kd.ini"));
+        RenameFault fault({}, int(placing) + 2);
+        restore();
+    }
+    EXPECT_TRUE(dialogs.lastText().startsWith(QStringLiteral("数据库恢复未能完成")))
+        << dialogs.lastText().toStdString();
+    EXPECT_EQ(journals().size(), 1);
+    CloseDbConnection();
+    ASSERT_TRUE(asIfThisCopyDied(userFolder()));
+    RemoveStaleTemporaries();  // the next start
+    EXPECT_EQ(generationOfDatabase(), 1);
+    EXPECT_EQ(generationOfSettings(), 1);
+    EXPECT_EQ(journals(), QStringList());
+    EXPECT_EQ(QDir(userFolder()).entryList({QStringLiteral("*.part-*")}, QDir::Files), QStringList());
 }

@@ -1,7 +1,9 @@
 // Files written in steps: leftover temporaries of the program's own naming are told apart by
 // their owner, private copies never replace a file, private folders.
 #include "platform/Files.h"
+#include "platform/Paths.h"
 #include "support/OrdinaryUser.h"
+#include "support/RenameFault.h"
 
 #include <gtest/gtest.h>
 
@@ -10,6 +12,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <QUrl>
 
 namespace {
 
@@ -194,6 +197,205 @@ TEST_F(FilesTest, ACommitPlacesEveryFileOrNoneAndLeavesNoTemporary)
     EXPECT_EQ(read("n"), QByteArray("old a"));
     EXPECT_EQ(OrdinaryUser::modeOf(path(QStringLiteral("a"))), 0600u);
     EXPECT_EQ(names(), (QStringList{"a", "b", "n"}));
+}
+
+// The next start of the program: it cleans the folder, settling what a copy left there.
+void nextStart(const QString& folder)
+{
+    ASSERT_TRUE(asIfThisCopyDied(folder));
+    Files::removeStaleTemporaries(folder);
+}
+
+// A set of three (two files replaced, one new) whose renames fail at chosen steps. The renames
+// are counted: 1 the journal, 2-4 the files, then, after a failure, the journal turned to undoing
+// and the files put back.
+TEST_F(FilesTest, ACommitWhoseRenameFailsLeavesTheOldSetTheNewOneOrAJournalForTheNextStart)
+{
+    enum Expect { Old, New, Either };
+    auto state = [&]() -> Expect {
+        QFile a(path(QStringLiteral("a"))), b(path(QStringLiteral("b")));
+        if (!a.open(QIODevice::ReadOnly) || !b.open(QIODevice::ReadOnly))
+            return Either;  // neither, reported below
+        const QByteArray pair = a.readAll() + '|' + b.readAll();
+        const bool c = QFileInfo::exists(path(QStringLiteral("c")));
+        if (pair == "old a|old b" && !c)
+            return Old;
+        if (pair == "new a|new b" && c)
+            return New;
+        ADD_FAILURE() << "a mixed set: " << pair.toStdString() << (c ? " with c" : " without c");
+        return Either;
+    };
+    auto journals = [&] { return QDir(dir.path()).entryList({QStringLiteral("lk-commit*")}, QDir::Files).size(); };
+    const struct {
+        const char* name;
+        QList<int> failing;
+        int everyFrom;
+        bool placed;
+        Expect now;
+        Expect afterNextStart;
+    } cases[] = {
+        {"the journal", {1}, 0, false, Old, Old},
+        {"the first file", {2}, 0, false, Old, Old},
+        {"the second file: the first is put back", {3}, 0, false, Old, Old},
+        {"the new file: both are put back", {4}, 0, false, Old, Old},
+        {"the first file, for good", {}, 2, false, Old, Old},
+        {"a file, and turning back", {3, 4}, 0, false, Either, New},
+        {"a file, and putting one back", {3, 5}, 0, false, Either, Old},
+        {"none", {}, 0, true, New, New},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const char* name : {"a", "b", "c"})
+            QFile::remove(path(QLatin1String(name)));
+        put(QStringLiteral("a"), "old a");
+        put(QStringLiteral("b"), "old b");
+        {
+            Files::Commit set(dir.path());
+            ASSERT_TRUE(set.stageBytes(path(QStringLiteral("a")), "new a"));
+            ASSERT_TRUE(set.stageBytes(path(QStringLiteral("b")), "new b"));
+            ASSERT_TRUE(set.stageBytes(path(QStringLiteral("c")), "new c"));
+            QString error;
+            RenameFault fault(c.failing, c.everyFrom);
+            EXPECT_EQ(set.commit(&error), c.placed);
+            EXPECT_EQ(set.pending(), c.now == Either);
+            EXPECT_EQ(error.isEmpty(), c.placed);
+        }
+        if (c.now != Either) {
+            EXPECT_EQ(state(), c.now);
+        }
+        EXPECT_EQ(journals(), c.now == Either ? 1 : 0);
+        if (c.everyFrom == 0) {
+            // Still failing at the next start: the journal waits for the one after, and keeps
+            // what that one needs.
+            RenameFault stillFailing({}, 1);
+            nextStart(dir.path());
+            EXPECT_EQ(journals(), c.now == Either ? 1 : 0);
+        }
+        nextStart(dir.path());
+        EXPECT_EQ(state(), c.afterNextStart);
+        EXPECT_EQ(journals(), 0);
+        QStringList expected{"a", "b"};
+        if (c.afterNextStart == New)
+            expected << "c";
+        EXPECT_EQ(names(), expected);
+    }
+}
+
+// Folders of the data root that are links out of it are refused like a linked file, for every
+// writer; a link that stays in the data root, and any link outside it, are followed as before.
+TEST_F(FilesTest, NoFileIsWrittenInAFolderOfTheDataRootLinkedOutOfIt)
+{
+    QTemporaryDir outside;
+    const QByteArray home = qgetenv("LEDGERKEEPER_HOME");
+    qputenv("LEDGERKEEPER_HOME", dir.path().toUtf8());
+    Paths::resetForTests();
+    ASSERT_EQ(Paths::dataRoot(), dir.path());
+    ASSERT_TRUE(QDir().mkpath(path(QStringLiteral("user/Real"))));
+    ASSERT_TRUE(QFile::link(outside.path(), path(QStringLiteral("system"))));
+    ASSERT_TRUE(QFile::link(outside.path(), path(QStringLiteral("user/Backup"))));
+    ASSERT_TRUE(QFile::link(QStringLiteral("Real"), path(QStringLiteral("user/Template"))));
+    put(QStringLiteral("source"), "content");
+    for (const char* name : {"system/QX200.swz", "user/Backup/file.0408281030", "user/Backup/sub/x"}) {
+        SCOPED_TRACE(name);
+        const QString file = path(QLatin1String(name));
+        const QString link = path(QString::fromLatin1(name).section(u'/', 0, name[0] == 's' ? 0 : 1));
+        EXPECT_TRUE(Files::leadsOutOfFolder(file));
+        EXPECT_EQ(Files::outOfFolderText(file), Files::outOfFolderText(link));
+        QString error;
+        EXPECT_FALSE(Files::writeAtomically(file, "x", &error));
+        EXPECT_EQ(error, Files::outOfFolderText(link));
+        EXPECT_FALSE(Files::copyAtomically(path(QStringLiteral("source")), file));
+        EXPECT_FALSE(Files::copyToNew(path(QStringLiteral("source")), file));
+        Files::Commit set(dir.path());
+        EXPECT_FALSE(set.stageBytes(file, "x"));
+    }
+    EXPECT_EQ(QDir(outside.path()).entryList(QDir::Files | QDir::Hidden), QStringList());
+    EXPECT_FALSE(Files::leadsOutOfFolder(path(QStringLiteral("user/Template/a.fmt"))));
+    EXPECT_TRUE(Files::writeAtomically(path(QStringLiteral("user/Template/a.fmt")), "x"));
+    // Outside the data root the clerk's own links are followed.
+    EXPECT_FALSE(Files::leadsOutOfFolder(outside.path() + QStringLiteral("/file.g2")));
+    if (home.isNull())
+        qunsetenv("LEDGERKEEPER_HOME");
+    else
+        qputenv("LEDGERKEEPER_HOME", home);
+    Paths::resetForTests();
+}
+
+// A folder outside the ones the start-up cleans gets rid of the temporaries of killed copies when
+// the program next stages a file there; nothing else there is touched.
+TEST_F(FilesTest, StagingInAFolderRemovesOnlyTheTemporariesOfCopiesThatAreGone)
+{
+    const QString self = QString::number(QCoreApplication::applicationPid());
+    const QStringList gone{"file.g2.part-999999999-" + kHex, "file.g2.part-999999999-" + kHex + "-journal"};
+    const QStringList kept{"file.g1",
+                           "file.g1.part-1-" + kHex,  // a running copy's
+                           "file.g1.part-" + self + '-' + kHex,
+                           "file.aub.part-" + kHex,  // the earlier naming names no owner
+                           "kd.ini.AbCdEf",
+                           "notes.part-999999999"};
+    for (const QString& name : gone + kept)
+        put(name);
+    QTemporaryDir journals;
+    Files::Commit set(journals.path());
+    ASSERT_TRUE(set.stageBytes(path(QStringLiteral("file.g3")), "new"));
+    ASSERT_TRUE(set.commit());
+    QStringList expected = kept + QStringList{"file.g3"};
+    expected.sort();
+    EXPECT_EQ(names(), expected);
+}
+
+// A set left half placed keeps what it needs until it is settled: a dead copy's files are not
+// taken for leftovers while its renames still fail, and a set this copy left is settled before
+// its next set, which would otherwise be overtaken by it at the next start.
+TEST_F(FilesTest, AHalfPlacedSetKeepsItsFilesAndIsSettledBeforeTheNextOne)
+{
+    // A dead copy placed a (its temporary is gone) but not b.
+    const QString dead = QStringLiteral(".part-999999999-");
+    put(QStringLiteral("a"), "new a");
+    put(QStringLiteral("a") + dead + kHex, "old a");
+    put(QStringLiteral("b"), "old b");
+    put(QStringLiteral("b") + dead + kHex, "new b");
+    const QString hex2 = QStringLiteral("fedcba9876543210fedcba9876543210");
+    put(QStringLiteral("b") + dead + hex2, "old b");
+    auto line = [&](const QString& name) { return QUrl::toPercentEncoding(name.isEmpty() ? name : path(name), "/"); };
+    put(QStringLiteral("lk-commit.999999999-") + kHex + QStringLiteral(".journal"),
+        "lk-commit 2\nplace\n" + line(QStringLiteral("a") + dead + hex2) + '\n' + line(QStringLiteral("a")) + '\n' +
+            line(QStringLiteral("a") + dead + kHex) + '\n' + line(QStringLiteral("b") + dead + kHex) + '\n' +
+            line(QStringLiteral("b")) + '\n' + line(QStringLiteral("b") + dead + hex2) + '\n');
+    const QStringList before = names();
+    {
+        RenameFault stillFailing({}, 1);
+        Files::removeStaleTemporaries(dir.path());
+    }
+    EXPECT_EQ(names(), before);
+    Files::removeStaleTemporaries(dir.path());
+    EXPECT_EQ(names(), (QStringList{"a", "b"}));
+    QFile b(path(QStringLiteral("b")));
+    ASSERT_TRUE(b.open(QIODevice::ReadOnly));
+    EXPECT_EQ(b.readAll(), QByteArray("new b"));
+
+    // This copy's own set, left half placed, then a later set of the same files.
+    {
+        Files::Commit set(dir.path());
+        ASSERT_TRUE(set.stageBytes(path(QStringLiteral("a")), "second a"));
+        ASSERT_TRUE(set.stageBytes(path(QStringLiteral("b")), "second b"));
+        RenameFault fault({3, 4});
+        EXPECT_FALSE(set.commit());
+        EXPECT_TRUE(set.pending());
+    }
+    {
+        Files::Commit set(dir.path());
+        ASSERT_TRUE(set.stageBytes(path(QStringLiteral("a")), "third a"));
+        ASSERT_TRUE(set.stageBytes(path(QStringLiteral("b")), "third b"));
+        EXPECT_TRUE(set.commit());
+    }
+    nextStart(dir.path());
+    EXPECT_EQ(names(), (QStringList{"a", "b"}));
+    for (const char* name : {"a", "b"}) {
+        QFile f(path(QLatin1String(name)));
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_EQ(f.readAll(), "third " + QByteArray(name));
+    }
 }
 
 }  // namespace

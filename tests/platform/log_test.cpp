@@ -110,6 +110,48 @@ TEST_F(LogTest, TheFileIsAppendedAndKeptBelowItsLimit)
     EXPECT_TRUE(read(logFile()).startsWith(current));
 }
 
+// A link planted at the file's name or at its folder is never written through; a file that a
+// looser mask left readable is made private.
+TEST_F(LogTest, NoLinkIsFollowedAndTheFileIsMadePrivate)
+{
+    QTemporaryDir outside;
+    const QString victim = outside.path() + QStringLiteral("/victim");
+    auto plant = [&](const QString& link, const QString& target) {
+        Log::uninstall();
+        QDir(QFileInfo(logFile()).path()).removeRecursively();
+        if (link == logFile()) {
+            ASSERT_TRUE(QDir().mkpath(QFileInfo(logFile()).path()));
+        }
+        ASSERT_TRUE(QFile::link(target, link));
+        Log::install();
+        qCWarning(lkPrint) << "planted";
+    };
+    {
+        QFile f(victim);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("mine");
+    }
+    plant(logFile(), victim);
+    EXPECT_EQ(read(victim), QByteArray("mine"));
+    plant(logFile(), outside.path() + QStringLiteral("/new"));
+    EXPECT_FALSE(QFileInfo::exists(outside.path() + QStringLiteral("/new")));
+    plant(QFileInfo(logFile()).path(), outside.path());
+    EXPECT_EQ(QDir(outside.path()).entryList(QDir::Files), QStringList{QStringLiteral("victim")});
+
+    Log::uninstall();
+    ASSERT_TRUE(QFile::remove(QFileInfo(logFile()).path()));  // the link
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(logFile()).path()));
+    {
+        QFile f(logFile());
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadOther));
+    }
+    Log::install();
+    qCWarning(lkPrint) << "kept";
+    EXPECT_TRUE(read(logFile()).contains("kept"));
+    EXPECT_EQ(QFileInfo(logFile()).permissions() & 0x0077, QFileDevice::Permissions());
+}
+
 TEST(LogPathTest, FollowsXdgStateHome)
 {
     EnvironmentVariable saved("XDG_STATE_HOME");

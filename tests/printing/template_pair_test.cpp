@@ -4,6 +4,7 @@
 #include "support/AppFixture.h"
 #include "support/KillLoop.h"
 #include "support/OrdinaryUser.h"
+#include "support/RenameFault.h"
 
 #include "core/modGeneral.h"
 #include "platform/Files.h"
@@ -136,6 +137,48 @@ TEST_F(TemplatePairTest, AKilledSaveLeavesTheOldPairOrTheNewOne)
     EXPECT_EQ(stats.childFailures, 0);
     EXPECT_EQ(stats.kills, 100);
     EXPECT_GT(changes, 10);
+}
+
+// A rename that fails at each step of a save: the template and its background are of one save,
+// and the message says whether the old pair stands. When neither pair can be had at once, it
+// says so and the next start finishes the save.
+TEST_F(TemplatePairTest, ARenameThatFailsLeavesTheOldPairOrTheNewOneAndTheMessageSaysWhich)
+{
+    QString error;
+    ASSERT_TRUE(saveGeneration(1, &error));
+    auto journals = [&] {
+        return QDir(modPrint::TemplateFolder()).entryList({QStringLiteral("lk-commit*")}, QDir::Files);
+    };
+    for (int step = 1;; ++step) {
+        SCOPED_TRACE(step);
+        RenameFault fault({step});
+        error.clear();
+        const bool saved = saveGeneration(step + 1, &error);
+        const int t = generationOfTemplate();
+        ASSERT_EQ(generationOfBackground(), t) << "the template and its background come from different saves";
+        EXPECT_EQ(t, saved ? step + 1 : step);
+        EXPECT_EQ(error.contains(QStringLiteral("原模板保持不变")), !saved) << error.toStdString();
+        EXPECT_EQ(leftovers(), QStringList());
+        if (fault.count() < step)
+            break;
+        // The next pass starts from this pass's pair.
+        if (!saved) {
+            ASSERT_TRUE(saveGeneration(step + 1, &error));
+        }
+    }
+    const int before = generationOfTemplate();
+    {
+        // The template cannot be placed, nor the background put back.
+        RenameFault fault({}, 3);
+        EXPECT_FALSE(saveGeneration(before + 1, &error));
+    }
+    EXPECT_TRUE(error.contains(QStringLiteral("程序下次启动时将完成或撤销"))) << error.toStdString();
+    EXPECT_EQ(journals().size(), 1);
+    ASSERT_TRUE(asIfThisCopyDied(modPrint::TemplateFolder()));
+    modGeneral::RemoveStaleTemporaries();  // the next start
+    EXPECT_EQ(generationOfTemplate(), before + 1);
+    EXPECT_EQ(generationOfBackground(), before + 1);
+    EXPECT_EQ(leftovers(), QStringList());
 }
 
 }  // namespace
