@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Installs every Debian package that the build, the program and the tests need.
 # Safe to run again: apt-get skips what is already installed.
-#   bash scripts/setup.sh --list build|test|runtime   prints one list (the DEB package's
-#                                                     dependencies are the runtime list)
+#   bash scripts/setup.sh --list build|test|runtime|recommends
+#       prints one list (the DEB package depends on the runtime list besides its shared
+#       libraries, and recommends the last)
 set -euo pipefail
 
 # What the build needs.
@@ -12,22 +13,29 @@ BUILD_PACKAGES=(
   libsqlite3-dev libsodium-dev libfluidsynth-dev libzip-dev libpugixml-dev
 )
 
-# What the tests and benchmarks need besides the other two lists.
+# What the tests and benchmarks need besides the other lists.
 TEST_PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev sqlite3
   poppler-utils cups printer-driver-cups-pdf
-  desktop-file-utils appstream
+  desktop-file-utils appstream lintian dpkg-dev
 )
 
-# What the installed program needs to run.
+# What the installed program loads besides the shared libraries it links (the build list's
+# development packages bring those; the DEB package finds them in the executable): the SQLite
+# driver of Qt SQL, Qt's Chinese translations, the General MIDI font, xdg-open and the fonts.
+# The xcb platform plugin comes with libqt6gui6, which the executable links.
 RUNTIME_PACKAGES=(
-  libqt6core6 libqt6gui6 libqt6widgets6 libqt6printsupport6 libqt6sql6-sqlite qt6-qpa-plugins
-  libsqlite3-0 libsodium23 libfluidsynth3 libzip4 libpugixml1v5
-  timgm6mb-soundfont qt6-translations-l10n
-  libreoffice-writer libreoffice-l10n-zh-cn
-  cups-client xdg-utils mupdf
+  libqt6sql6-sqlite qt6-translations-l10n timgm6mb-soundfont xdg-utils
   fonts-wqy-microhei fonts-wqy-zenhei fonts-arphic-ukai fonts-arphic-uming
   fonts-arphic-gbsn00lp fonts-liberation2 fonts-dejavu-core fonts-noto-cjk
+)
+
+# What only some features need (the DEB package recommends them): the word processor for the
+# document templates, the spooler's client for printing, a PDF viewer for the help. An entry
+# may name alternatives ("a | b"); this script installs the first.
+RECOMMENDED_PACKAGES=(
+  libreoffice-writer libreoffice-l10n-zh-cn
+  cups-client "mupdf | pdf-viewer"
 )
 
 if [ "${1:-}" = "--list" ]; then
@@ -35,12 +43,16 @@ if [ "${1:-}" = "--list" ]; then
     build) printf '%s\n' "${BUILD_PACKAGES[@]}" ;;
     test) printf '%s\n' "${TEST_PACKAGES[@]}" ;;
     runtime) printf '%s\n' "${RUNTIME_PACKAGES[@]}" ;;
-    *) echo "usage: $0 --list build|test|runtime" >&2; exit 2 ;;
+    recommends) printf '%s\n' "${RECOMMENDED_PACKAGES[@]}" ;;
+    *) echo "usage: $0 --list build|test|runtime|recommends" >&2; exit 2 ;;
   esac
   exit 0
 fi
 
 PACKAGES=("${BUILD_PACKAGES[@]}" "${TEST_PACKAGES[@]}" "${RUNTIME_PACKAGES[@]}")
+for p in "${RECOMMENDED_PACKAGES[@]}"; do
+  PACKAGES+=("${p%% |*}")
+done
 
 missing=()
 for p in "${PACKAGES[@]}"; do

@@ -6,7 +6,6 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
-#include <QStandardPaths>
 
 namespace Paths {
 namespace {
@@ -19,6 +18,16 @@ QString g_systemSettingsFolder;
 QString homeOverride()
 {
     return normalize(qEnvironmentVariable("LEDGERKEEPER_HOME"));
+}
+
+// The user's data folder by the XDG base folder rules: XDG_DATA_HOME when it is an absolute
+// path (a relative one is invalid and ignored), else ~/.local/share.
+QString dataHome()
+{
+    const QString xdg = qEnvironmentVariable("XDG_DATA_HOME");
+    if (QDir::isAbsolutePath(xdg))
+        return xdg;
+    return join(QDir::homePath(), QStringLiteral(".local/share"));
 }
 
 }  // namespace
@@ -50,8 +59,7 @@ QString dataRoot()
                     .isFile()) {
                 g_dataRoot = program.absoluteFilePath();
             } else {
-                g_dataRoot = join(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation),
-                                  QStringLiteral("ledgerkeeper"));
+                g_dataRoot = join(dataHome(), QStringLiteral("ledgerkeeper"));
                 // It holds the user folders and the user store: private to its owner.
                 Files::makePrivateFolder(g_dataRoot);
             }
@@ -131,6 +139,23 @@ QString findCaseInsensitive(const QString& path)
         built = built.isEmpty() || built == u"/" ? built + match : built + u'/' + match;
     }
     return built;
+}
+
+QString programFile(const QString& stored)
+{
+    const QString path = findCaseInsensitive(stored);
+    if (path.isEmpty() || QFileInfo::exists(path))
+        return path;
+    // The same file under the current program folder, matched by its longest tail that names
+    // one there; a tail holds a folder and a name at least, so that a lone name of some other
+    // file never stands for one of the program's.
+    const QStringList parts = path.split(u'/', Qt::SkipEmptyParts);
+    for (qsizetype first = 0; first + 2 <= parts.size(); ++first) {
+        const QString candidate = findCaseInsensitive(join(programFolder(), parts.mid(first).join(u'/')));
+        if (QFileInfo(candidate).isFile())
+            return candidate;
+    }
+    return path;
 }
 
 QString systemSettingsFolder()

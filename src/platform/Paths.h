@@ -10,8 +10,9 @@ namespace Paths {
 QString programFolder();
 // Where user folders, system/QX200.swz and kdnotice.ini live: LEDGERKEEPER_HOME when set,
 // else the program folder when an earlier installation keeps its user store there, else
-// $XDG_DATA_HOME/ledgerkeeper (~/.local/share/ledgerkeeper), so that records never live in a
-// folder that a rebuild or a reinstall replaces.
+// $XDG_DATA_HOME/ledgerkeeper (~/.local/share/ledgerkeeper when XDG_DATA_HOME is unset or not
+// an absolute path), so that records never live in a folder that a rebuild or a reinstall
+// replaces.
 QString dataRoot();
 // The data root once something asked for it; empty before (asking for it makes the folder).
 QString dataRootIfKnown();
@@ -28,6 +29,12 @@ QString normalize(const QString& path);
 // regard to case; when nothing matches, path as given (with "/" separators). The exact
 // spelling wins when it exists.
 QString findCaseInsensitive(const QString& path);
+
+// A stored path to one of the program's own files (written when the program folder was
+// elsewhere, such as media/new.gif of an earlier installation): the path as it stands (found
+// without regard to case) when it exists, else the same file in the current program folder
+// when there is one, matched by the path's longest tail of at least a folder and a name.
+QString programFile(const QString& stored);
 
 // The machine's installation settings folder (/etc/ledgerkeeper).
 QString systemSettingsFolder();

@@ -149,7 +149,7 @@ std::optional<PageParts> pageParts(const HtmlPageInput& in)
 
 const QString kFooter = QStringLiteral("</table>") + CRLF +
                         QStringLiteral("<br><br><div><p align=center><font class=fontstyle ><font Color=#339900>"
-                                       "建议采用 Internet Explorer 5.0及以上浏览器 800×600分辨率 进行浏览<br><br></font></p></tr></div>"
+                                       "建议采用网页浏览器 800×600分辨率 进行浏览<br><br></font></p></tr></div>"
                                        "</body>") +
                         CRLF + QStringLiteral("</html>") + CRLF;
 

@@ -519,7 +519,9 @@ void frmQuery::cmdSave_Click()
     }
     const QString other = QStringLiteral("Other");
     const auto days = TextValues::numericValue(ReadIni(other, QStringLiteral("nNewRecordDate")));
-    const QString imagePath = Paths::normalize(ReadIni(other, QStringLiteral("NewRecordImgDir")));
+    // The default marker is the program's own media/new.gif, stored with the program folder of
+    // its day: found in the current program folder after that one moved.
+    const QString imagePath = Paths::programFile(ReadIni(other, QStringLiteral("NewRecordImgDir")));
     const QString imageName = imagePath.mid(imagePath.lastIndexOf(u'/') + 1);
     const bool byImage = ReadIni(other, QStringLiteral("TagByImage")).compare(QStringLiteral("False"), Qt::CaseInsensitive) != 0;
 

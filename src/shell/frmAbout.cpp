@@ -111,7 +111,7 @@ void frmAbout::showEvent(QShowEvent* event)
 
 void frmAbout::Form_MouseMove()
 {
-    Label1->setText(QStringLiteral("适用于 Win98/Me/XP。支持各种屏幕分辨率，但在 800×600 下达到最佳显示效果。"));
+    Label1->setText(QStringLiteral("适用于 Linux 桌面。支持各种屏幕分辨率，但在 800×600 下达到最佳显示效果。"));
     Label1->setStyleSheet(QStringLiteral("color: rgb(192,192,192);"));
     QFont f(QStringLiteral("宋体"), 9);
     f.setUnderline(false);

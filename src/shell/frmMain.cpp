@@ -799,7 +799,7 @@ void frmMain::M_Help_Topic_Click()
         return;
     }
     if (!Shell::openWithDefault(path))
-        Dialogs::msgBox(QStringLiteral("无法打开帮助文件，请确认已安装Adobe Reader！") + blanks(3),
+        Dialogs::msgBox(QStringLiteral("无法打开帮助文件，请确认已安装 PDF 阅读器！") + blanks(3),
                         Dialogs::Style::Exclamation, QStringLiteral("错误"), this);
 }
 

@@ -105,8 +105,9 @@ void frmTip::Form_Load()
         chkLoadTipsAtStartup->setChecked(true);
     m_random.seed(static_cast<quint32>(Clock::now().toMSecsSinceEpoch()));
     if (!LoadTips(Paths::findCaseInsensitive(Paths::join(Paths::programFolder(), kTipFile)))) {
-        lblTipText->setText(QStringLiteral("未找到文件 ") + kTipFile + QStringLiteral("。\r\n\r\n创建文本文件名为 ") + kTipFile +
-                            QStringLiteral(" 使用记事本每行写一条提示。 然后将它存放在应用程序所在的目录 "));
+        lblTipText->setText(QStringLiteral("未找到文件 ") + kTipFile + QStringLiteral("。\r\n\r\n创建文本文件名为 ") +
+                            kTipFile +
+                            QStringLiteral(" 使用文本编辑器每行写一条提示。 然后将它存放在应用程序所在的目录 "));
     }
 }
 

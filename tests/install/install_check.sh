@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
 # Checks what `cmake --install` and the DEB package deliver.
 #   install_check.sh staging <cmake> <build folder>
-#     installs into a staging folder (DESTDIR, prefix /usr), validates the desktop entry and the
-#     AppStream metadata, asks the installed launcher for --version and --help without a window
+#     installs into a staging folder (DESTDIR, prefix /usr), validates the desktop entry, the
+#     AppStream metadata and the manual page, asks the installed launcher for --version and --help without a window
 #     system, and starts the installed program headless in an empty home: the login window has
 #     to come up, its records go to the home's data folder and nothing is written into the
 #     program folder.
 #   install_check.sh deb <cpack> <build folder>
-#     makes the DEB package and checks its dependencies and contents.
+#     makes the DEB package and checks its dependencies against what the program loads, its
+#     contents and, when lintian is installed, what lintian says of it.
 set -euo pipefail
 
 mode=$1
@@ -43,8 +44,21 @@ check_staging() {
            lib/ledgerkeeper/tip.txt lib/ledgerkeeper/info.mid lib/ledgerkeeper/help/help.pdf \
            "lib/ledgerkeeper/sample template/kd_in.docx" "lib/ledgerkeeper/sample template/in_W.fmt" \
            lib/ledgerkeeper/media/about.htm \
-           share/applications/ledgerkeeper.desktop share/metainfo/ledgerkeeper.metainfo.xml; do
+           share/applications/ledgerkeeper.desktop share/metainfo/ledgerkeeper.metainfo.xml \
+           share/man/man1/ledgerkeeper.1.gz share/doc/ledgerkeeper/copyright share/doc/ledgerkeeper/changelog.gz \
+           ../etc/ledgerkeeper/ledgerkeeper.ini; do
     [ -f "$root/$f" ] || fail "not installed: $f"
+  done
+  # `man ledgerkeeper` finds the page, and it renders without a complaint.
+  local page
+  page=$(MANPATH="$root/share/man" man -w ledgerkeeper) || fail "man does not find the manual page"
+  [ "$page" = "$root/share/man/man1/ledgerkeeper.1.gz" ] || fail "man found $page"
+  local warnings
+  warnings=$(MANWIDTH=200 man --warnings -l "$page" 2>&1 >"$work/page.txt")
+  [ -z "$warnings" ] || fail "the manual page: $warnings"
+  for word in --help --version "Unknown option" LEDGERKEEPER_HOME XDG_DATA_HOME /etc/ledgerkeeper/ledgerkeeper.ini \
+              ledgerkeeper.log; do
+    grep -qF -- "$word" "$work/page.txt" || fail "the manual page does not mention $word"
   done
   [ -x "$root/bin/ledgerkeeper" ] || fail "the launcher is not executable"
   for size in 16 22 24 32 48 64 128 256; do
@@ -101,24 +115,89 @@ check_staging() {
   [ "$before" = "$after" ] || fail "the program wrote into its program folder: $(diff <(echo "$before") <(echo "$after"))"
 }
 
+# The package of an installed file, without its architecture; with /usr merged, the file may be
+# known to dpkg under /lib or /usr/lib.
+package_of() {
+  local real
+  real=$(readlink -f "$1")
+  local path
+  for path in "$1" "$real" "${real#/usr}" "/usr$1"; do
+    if dpkg -S "$path" >/dev/null 2>&1; then
+      dpkg -S "$path" | head -n1 | cut -d: -f1
+      return
+    fi
+  done
+  fail "no package holds $1"
+}
+
+# Package names of a relation field ("a (>= 1), b | c" gives a, b and c), one a line, sorted.
+relation_names() {
+  tr ',|' '\n\n' <<<"$1" | sed 's/(.*)//; s/[[:space:]]//g' | grep -v '^$' | sort -u
+}
+
 check_deb() {
   "$tool" --config "$build/CPackConfig.cmake" -B "$work/package" >/dev/null
   local deb
   deb=$(ls "$work"/package/*.deb)
-  local expected
-  expected=$(bash "$source_dir/scripts/setup.sh" --list runtime | paste -sd, | sed 's/,/, /g')
-  [ "$(dpkg-deb -f "$deb" Depends)" = "$expected" ] || fail "Depends: $(dpkg-deb -f "$deb" Depends)"
   [ "$(dpkg-deb -f "$deb" Package)" = "ledgerkeeper" ] || fail "package name"
+  dpkg-deb -x "$deb" "$work/unpacked"
+  local binary="$work/unpacked/usr/lib/ledgerkeeper/ledgerkeeper"
+
+  # Depends holds the package of every shared library the executable links, with a version
+  # bound, the package of each plugin the program loads, the runtime list, and nothing else.
+  local depends
+  depends=$(dpkg-deb -f "$deb" Depends)
+  local libraries=""
+  local lib path
+  for lib in $(readelf -d "$binary" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p'); do
+    # "name => path", or the dynamic loader's own line "path (address)".
+    path=$(ldd "$binary" | awk -v l="$lib" '$1 == l { print $3 } $1 ~ ("/" l "$") { print $1 }' | head -n1)
+    [ -n "$path" ] || fail "$lib is not found"
+    libraries+="$(package_of "$path")"$'\n'
+  done
+  grep -q '^libc6$' <<<"$libraries" || fail "the executable does not link the C library?"
+  for p in $(sort -u <<<"$libraries"); do
+    grep -qE "(^|, )$(sed 's/[+.]/\\&/g' <<<"$p") \(>= [^)]+\)" <<<"$depends" || fail "Depends lacks $p with a version: $depends"
+  done
+  local plugins qtplugins
+  qtplugins=$(dirname "$(dirname "$(dpkg -L libqt6gui6 | grep -m1 '/platforms/libqxcb.so$')")")
+  plugins=$(printf '%s\n' "$(package_of "$qtplugins/platforms/libqxcb.so")" "$(package_of "$qtplugins/sqldrivers/libqsqlite.so")")
+  local runtime
+  runtime=$(bash "$source_dir/scripts/setup.sh" --list runtime)
+  for p in $plugins $runtime; do
+    grep -qxF "$p" <(relation_names "$depends") || fail "Depends lacks $p: $depends"
+  done
+  local extra
+  extra=$(comm -23 <(relation_names "$depends") <(printf '%s\n' $libraries $plugins $runtime | sort -u))
+  [ -z "$extra" ] || fail "Depends names what the program does not load: $extra"
+  local recommends
+  recommends=$(bash "$source_dir/scripts/setup.sh" --list recommends | paste -sd, | sed 's/,/, /g')
+  [ "$(dpkg-deb -f "$deb" Recommends)" = "$recommends" ] || fail "Recommends: $(dpkg-deb -f "$deb" Recommends)"
+
   local contents
   contents=$(dpkg-deb -c "$deb" | awk '{ print $NF }')
   for f in ./usr/bin/ledgerkeeper ./usr/lib/ledgerkeeper/ledgerkeeper ./usr/lib/ledgerkeeper/file.dat \
            ./usr/share/applications/ledgerkeeper.desktop ./usr/share/metainfo/ledgerkeeper.metainfo.xml \
-           ./usr/share/icons/hicolor/48x48/apps/ledgerkeeper.png; do
+           ./usr/share/icons/hicolor/48x48/apps/ledgerkeeper.png ./usr/share/man/man1/ledgerkeeper.1.gz \
+           ./usr/share/doc/ledgerkeeper/copyright ./usr/share/doc/ledgerkeeper/changelog.gz \
+           ./etc/ledgerkeeper/ledgerkeeper.ini; do
     grep -qxF "$f" <<<"$contents" || fail "not in the package: $f"
   done
   # Records of a run from the build folder never go into the package.
   if grep -qiE '/(system|default)/|kdnotice\.ini|ledgerkeeper\.lock' <<<"$contents"; then
     fail "the package holds records"
+  fi
+  # A local edit of the machine's settings survives an upgrade.
+  dpkg-deb --ctrl-tarfile "$deb" | tar -xO ./conffiles | grep -qx /etc/ledgerkeeper/ledgerkeeper.ini \
+    || fail "the machine's settings file is not a configuration file"
+  readelf -S "$binary" | grep -q '\.symtab' && fail "the executable is not stripped"
+
+  # A packager's check: no error and no warning, even pedantic ones (what the package keeps on
+  # purpose is overridden in it, with the reason).
+  if command -v lintian >/dev/null; then
+    lintian --pedantic --display-info --fail-on error,warning "$deb" || fail "lintian"
+  else
+    echo "lintian is not installed: the packager's check is skipped"
   fi
 }
 

@@ -71,6 +71,42 @@ TEST_F(DataRootTest, AWritableProgramFolderIsNotTheDataRoot)
     Paths::resetForTests();
     Paths::setProgramFolderForTests(program());
     EXPECT_EQ(Paths::dataRoot(), root.path() + QStringLiteral("/home/.local/share/ledgerkeeper"));
+
+    // A relative XDG_DATA_HOME is invalid: ignored, never taken from the working folder.
+    for (const char* relative : {"xdg-data", "./data", "~/.local/share"}) {
+        SCOPED_TRACE(relative);
+        qputenv("XDG_DATA_HOME", relative);
+        Paths::resetForTests();
+        Paths::setProgramFolderForTests(program());
+        EXPECT_EQ(Paths::dataRoot(), root.path() + QStringLiteral("/home/.local/share/ledgerkeeper"));
+    }
+}
+
+TEST_F(DataRootTest, AStoredPathIntoAnOldProgramFolderFindsTheProgramsOwnFile)
+{
+    writeFile(program() + QStringLiteral("/media/new.gif"), "GIF89a");
+    writeFile(root.path() + QStringLiteral("/own/mark.gif"), "GIF89a");
+    const QString current = program() + QStringLiteral("/media/new.gif");
+    const struct {
+        const char* label;
+        QString stored;
+        QString expected;
+    } cases[] = {
+        {"old program folder", QStringLiteral("/usr/lib/ledgerkeeper/media/new.gif"), current},
+        {"old folder, other case and separators", QStringLiteral("C:\\Program Files\\kd\\MEDIA\\New.gif"), current},
+        {"current program folder", current, current},
+        {"an existing file elsewhere", root.path() + QStringLiteral("/own/mark.gif"),
+         root.path() + QStringLiteral("/own/mark.gif")},
+        // A lone name, or a file the program folder lacks, is not taken for one of the program's.
+        {"only the name matches", QStringLiteral("/gone/new.gif"), QStringLiteral("/gone/new.gif")},
+        {"not in the program folder", QStringLiteral("/usr/lib/ledgerkeeper/media/old.gif"),
+         QStringLiteral("/usr/lib/ledgerkeeper/media/old.gif")},
+        {"empty", QString(), QString()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        EXPECT_EQ(Paths::programFile(c.stored), c.expected);
+    }
 }
 
 TEST_F(DataRootTest, AnEarlierInstallationsRecordsInTheProgramFolderKeepWorking)

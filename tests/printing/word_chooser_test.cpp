@@ -22,7 +22,7 @@ using namespace modGeneral;
 
 namespace {
 
-const QString kClosed = QStringLiteral("Word模板设计窗口已经关闭，请在系统设置-模板套打中指定模板路径。    ");
+const QString kClosed = QStringLiteral("文档模板设计窗口已经关闭，请在系统设置-模板套打中指定模板路径。    ");
 
 QStringList texts(QListWidget* list)
 {

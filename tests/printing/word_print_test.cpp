@@ -76,7 +76,9 @@ TEST_F(WordPrintTest, ValuesReachTheirBookmarksAndThePdfGoesToThePrinter)
 
     ASSERT_EQ(printer.spooled.size(), 1);
     EXPECT_EQ(printer.spooled[0].title, QStringLiteral("kd_in"));
-    EXPECT_EQ(tipDuringConversion, QStringLiteral("正在应用您的模板启动 Microsoft Word 进行后台打印，请等待打印完成（网络打印机可能有较长时间的延迟）……"));
+    EXPECT_EQ(tipDuringConversion,
+              QStringLiteral(
+                  "正在应用您的模板启动 LibreOffice 进行后台打印，请等待打印完成（网络打印机可能有较长时间的延迟）……"));
     EXPECT_TRUE(progressTextOnly);
     EXPECT_FALSE(frmShowInfo::isLoaded());
 
@@ -113,16 +115,38 @@ TEST_F(WordPrintTest, EveryFailureHasItsMessageAndNothingIsPrinted)
     };
     const QString list = QStringLiteral("filetype,inceptno");
     const Case cases[] = {
-        {"empty list", QString(), {}, QStringLiteral("未找到书签列表。无法打印。    "), QStringLiteral("错误"), Dialogs::Style::Exclamation, 0},
-        {"only commas", QStringLiteral(", ,,"), {}, QStringLiteral("未找到书签列表。无法打印。    "), QStringLiteral("错误"),
-         Dialogs::Style::Exclamation, 0},
+        {"empty list",
+         QString(),
+         {},
+         QStringLiteral("未找到书签列表。无法打印。    "),
+         QStringLiteral("错误"),
+         Dialogs::Style::Exclamation,
+         0},
+        {"only commas",
+         QStringLiteral(", ,,"),
+         {},
+         QStringLiteral("未找到书签列表。无法打印。    "),
+         QStringLiteral("错误"),
+         Dialogs::Style::Exclamation,
+         0},
         {"no template", list, [this] { QFile::remove(templatePath); },
-         QStringLiteral("指定位置未找到 Word 模板，请在系统配置中重新\r\n设置模板路径或通过自定义模板设计一个新模板。    "),
+         QStringLiteral(
+             "指定位置未找到文档模板，请在系统配置中重新\r\n设置模板路径或通过自定义模板设计一个新模板。    "),
          QStringLiteral("错误"), Dialogs::Style::Exclamation, 0},
-        {"unknown column", QStringLiteral("filetype,nosuchcolumn"), {}, badColumn, QStringLiteral("出错了"),
-         Dialogs::Style::Exclamation, 0},
-        {"statement in a column name", QStringLiteral("filetype from labelofinfile; drop table infile; --"), {}, badColumn,
-         QStringLiteral("出错了"), Dialogs::Style::Exclamation, 0},
+        {"unknown column",
+         QStringLiteral("filetype,nosuchcolumn"),
+         {},
+         badColumn,
+         QStringLiteral("出错了"),
+         Dialogs::Style::Exclamation,
+         0},
+        {"statement in a column name",
+         QStringLiteral("filetype from labelofinfile; drop table infile; --"),
+         {},
+         badColumn,
+         QStringLiteral("出错了"),
+         Dialogs::Style::Exclamation,
+         0},
         {"not a document", list,
          [this] {
              QFile f(templatePath);
@@ -130,15 +154,13 @@ TEST_F(WordPrintTest, EveryFailureHasItsMessageAndNothingIsPrinted)
              f.write("plain text, not a template");
          },
          QStringLiteral("不是可识别的文档格式"), QStringLiteral("出错了"), Dialogs::Style::Exclamation, 0},
-        {"converter fails", list, [this] { office.failWith = QStringLiteral("转换失败的原因"); }, QStringLiteral("转换失败的原因"),
-         QStringLiteral("出错了"), Dialogs::Style::Exclamation, 1},
+        {"converter fails", list, [this] { office.failWith = QStringLiteral("转换失败的原因"); },
+         QStringLiteral("转换失败的原因"), QStringLiteral("出错了"), Dialogs::Style::Exclamation, 1},
         {"spooler refuses", list, [this] { printer.spoolFails = true; }, QStringLiteral("打印机拒绝了打印作业"),
          QStringLiteral("出错了"), Dialogs::Style::Exclamation, 1},
-        {"no printer", list, [this] { printer.available = false; }, Report::noPrinterText(), QStringLiteral("打印错误"),
-         Dialogs::Style::Exclamation, 1},
         // Last: it empties the label table.
-        {"no record", list, [] { Db::exec(DbConnection(), QStringLiteral("delete from labelofinfile")); }, Report::noRowsText(),
-         QStringLiteral("打印"), Dialogs::Style::Information, 0},
+        {"no record", list, [] { Db::exec(DbConnection(), QStringLiteral("delete from labelofinfile")); },
+         Report::noRowsText(), QStringLiteral("打印"), Dialogs::Style::Information, 0},
     };
     const QByteArray sample = fileBytes(templatePath);
     for (const Case& c : cases) {
@@ -169,13 +191,59 @@ TEST_F(WordPrintTest, EveryFailureHasItsMessageAndNothingIsPrinted)
     EXPECT_TRUE(Db::tableExists(DbConnection(), QStringLiteral("infile")));
 }
 
+TEST_F(WordPrintTest, WithoutAPrinterTheFilledDocumentCanBeSavedAsPdf)
+{
+    printer.available = false;
+    const QString target = home() + QStringLiteral("/saved/登记单");
+    QDir().mkpath(home() + QStringLiteral("/saved"));
+    struct Case {
+        const char* label;
+        Dialogs::Answer answer;
+        QString file;  // what the save dialog gives (empty: cancelled)
+        bool saved;
+    };
+    const Case cases[] = {
+        {"declined", Dialogs::Answer::No, QString(), false},
+        {"save dialog cancelled", Dialogs::Answer::Yes, QString(), false},
+        {"saved", Dialogs::Answer::Yes, target, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        dialogs.clear();
+        dialogs.saveDialogPaths.clear();
+        dialogs.answerNext(c.answer);
+        if (!c.file.isEmpty())
+            dialogs.fileNext(c.file);
+        print(QStringLiteral("inceptno"));
+
+        ASSERT_EQ(dialogs.shown.size(), 1);
+        EXPECT_EQ(dialogs.lastText(), modPrint2doc::NoPrinterText());
+        EXPECT_TRUE(dialogs.lastText().startsWith(Report::noPrinterText()));
+        EXPECT_EQ(dialogs.shown[0].style, Dialogs::Style::ExclamationYesNo);
+        EXPECT_EQ(dialogs.shown[0].title, QStringLiteral("打印错误"));
+        EXPECT_EQ(dialogs.saveDialogPaths.size(), c.answer == Dialogs::Answer::Yes ? 1 : 0);
+        if (!dialogs.saveDialogPaths.isEmpty()) {
+            EXPECT_TRUE(dialogs.saveDialogPaths[0].endsWith(QStringLiteral("/kd_in.pdf")))
+                << dialogs.saveDialogPaths[0].toStdString();
+        }
+        // A name without a suffix gets ".pdf"; the file is the converted document.
+        EXPECT_EQ(QFileInfo::exists(target + QStringLiteral(".pdf")), c.saved);
+        if (c.saved) {
+            EXPECT_EQ(fileBytes(target + QStringLiteral(".pdf")), QByteArray("%PDF-1.4 stand-in\n"));
+        }
+        EXPECT_TRUE(printer.spooled.isEmpty());
+        EXPECT_FALSE(frmShowInfo::isLoaded());
+        EXPECT_FALSE(modPrint2doc::IsPrinting());
+    }
+}
+
 TEST_F(WordPrintTest, MissingBookmarksAreReportedOnceAfterPrinting)
 {
     // "share" and an unknown-to-the-vocabulary column have no bookmark in the sample template.
     print(QStringLiteral("inceptno,share,secondtypeindex"));
     ASSERT_EQ(printer.spooled.size(), 1);
     ASSERT_EQ(dialogs.shown.size(), 1);
-    EXPECT_EQ(dialogs.lastText(), QStringLiteral("Word 模板中书签标记不完整,但打印不会因此中止。     "));
+    EXPECT_EQ(dialogs.lastText(), QStringLiteral("文档模板中书签标记不完整,但打印不会因此中止。     "));
     EXPECT_EQ(dialogs.shown[0].title, QStringLiteral("出问题了"));
     EXPECT_EQ(dialogs.shown[0].style, Dialogs::Style::Information);
     EXPECT_TRUE(filledText().contains(QStringLiteral("Co.-I-R1-N1-007")));

@@ -79,8 +79,9 @@ const QString kHeaderRow = QStringLiteral("<tr>\r\n<tr bgColor=#FFFFFF>"
                                           "<td height=28 width=10.4% class=FontStyle align=center>存档分类</td>"
                                           "</tr></tr>\r\n");
 
-const QString kFooter = QStringLiteral("</table>\r\n<br><br><div><p align=center><font class=fontstyle ><font Color=#339900>"
-                                       "建议采用 Internet Explorer 5.0及以上浏览器 800×600分辨率 进行浏览<br><br></font></p></tr></div></body>\r\n</html>\r\n");
+const QString kFooter =
+    QStringLiteral("</table>\r\n<br><br><div><p align=center><font class=fontstyle ><font Color=#339900>"
+                   "建议采用网页浏览器 800×600分辨率 进行浏览<br><br></font></p></tr></div></body>\r\n</html>\r\n");
 
 QString cell(const QString& align, const QString& text)
 {

@@ -168,12 +168,22 @@ TEST_F(CommandsTest, HelpOpensTheHelpFileOfTheProgramFolder)
 
     shell.openResult = false;
     dropDownItem(15, QStringLiteral("H0"))->trigger();
-    EXPECT_EQ(dialogs.lastText(), QStringLiteral("无法打开帮助文件，请确认已安装Adobe Reader！   "));
+    EXPECT_EQ(dialogs.lastText(), QStringLiteral("无法打开帮助文件，请确认已安装 PDF 阅读器！   "));
 
     QFile::remove(help);
     main->M_Help_Topic->trigger();
     EXPECT_EQ(dialogs.lastText(), QStringLiteral("帮助主题不存在，请确定已正确安装！      "));
     EXPECT_EQ(shell.opened.size(), 2);
+}
+
+TEST_F(CommandsTest, TheHelpNamesTheTemplatesAsTheMenuDoesAndNoWindowsSoftware)
+{
+    QFile source(QStringLiteral(LK_SOURCE_DIR "/resources/help/help.txt"));
+    ASSERT_TRUE(source.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(source.readAll());
+    EXPECT_TRUE(text.contains(QStringLiteral("自绘式模板、文档模板")));
+    for (const char* name : {"Microsoft", "Word", "Windows", "Adobe"})
+        EXPECT_FALSE(text.contains(QLatin1String(name))) << name;
 }
 
 TEST_F(CommandsTest, AccountSetUpStartsTheProgramBesideTheExecutable)

@@ -32,7 +32,7 @@ TEST_F(AboutTipTest, AboutShowsVersionAndUserAndClosesOnAClick)
 
     EXPECT_TRUE(w->Label1->text().isEmpty());
     QTest::mouseMove(w, QPoint(20, 20));
-    EXPECT_TRUE(w->Label1->text().startsWith(QStringLiteral("适用于 Win98/Me/XP。")));
+    EXPECT_TRUE(w->Label1->text().startsWith(QStringLiteral("适用于 Linux 桌面。")));
 
     QTest::mouseClick(w->Label4, Qt::LeftButton, {}, QPoint(20, 20));  // Label4 covers the background
     EXPECT_TRUE(closed(QStringLiteral("frmAbout")));
@@ -106,7 +106,7 @@ TEST_F(AboutTipTest, AnEmptyOrMissingTipFileLeavesTheWindowUsable)
     QFile::remove(home() + QStringLiteral("/tip.txt"));
     w = openTip();
     EXPECT_EQ(w->lblTipText->text(),
-              QStringLiteral("未找到文件 tip.txt。\r\n\r\n创建文本文件名为 tip.txt 使用记事本每行写一条提示。 "
+              QStringLiteral("未找到文件 tip.txt。\r\n\r\n创建文本文件名为 tip.txt 使用文本编辑器每行写一条提示。 "
                              "然后将它存放在应用程序所在的目录 "));
     clickCheckBox(w->chkLoadTipsAtStartup);
     EXPECT_EQ(ReadIni(QStringLiteral("Tips"), QStringLiteral("Show")), QStringLiteral("1"));

@@ -339,7 +339,8 @@ void frmSelectObject_word::Timer1_Timer()
     if (m_editor && m_editor->isRunning())
         return;
     Timer1->setEnabled(false);
-    Dialogs::msgBox(QStringLiteral("Word模板设计窗口已经关闭，请在系统设置-模板套打中指定模板路径。") + QString(4, u' '),
+    Dialogs::msgBox(QStringLiteral("文档模板设计窗口已经关闭，请在系统设置-模板套打中指定模板路径。") +
+                        QString(4, u' '),
                     Dialogs::Style::Information, QStringLiteral("提示"), this);
     m_editor.reset();
     Windows::unload(kName);

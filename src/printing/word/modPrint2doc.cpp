@@ -2,6 +2,7 @@
 
 #include "core/modGeneral.h"
 #include "platform/Dialogs.h"
+#include "platform/Files.h"
 #include "platform/Office.h"
 #include "platform/Paths.h"
 #include "platform/Printer.h"
@@ -16,6 +17,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 
 namespace modPrint2doc {
@@ -50,6 +52,27 @@ QString printedValue(const QString& stored)
     static const QRegularExpression midnight(QStringLiteral("^(\\d{4}-\\d{2}-\\d{2}) 00:00:00$"));
     const QRegularExpressionMatch m = midnight.match(stored);
     return m.hasMatch() ? m.captured(1) : stored;
+}
+
+// Without a print queue the converted document is not lost: as the print dialog of the previews
+// offers its PDF output, the clerk may keep the filled document as a PDF file.
+void offerPdf(const QString& pdf, const QString& templatePath)
+{
+    if (!Dialogs::askYes(NoPrinterText(), Dialogs::Style::ExclamationYesNo, QStringLiteral("打印错误")))
+        return;
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    const QString proposed = QFileInfo(templatePath).completeBaseName() + QStringLiteral(".pdf");
+    QString target = Dialogs::backend().saveFile(nullptr, QStringLiteral("另存为 PDF 文件"),
+                                                 Paths::join(folder.isEmpty() ? QDir::homePath() : folder, proposed),
+                                                 QStringLiteral("PDF 文件 (*.pdf)"));
+    if (target.isEmpty())
+        return;
+    target = Paths::normalize(target);
+    if (QFileInfo(target).suffix().isEmpty())
+        target += QStringLiteral(".pdf");
+    QString error;
+    if (!Files::copyAtomically(pdf, target, &error))
+        reportFailure(error.isEmpty() ? QStringLiteral("无法保存 PDF 文件。") : error);
 }
 
 class ProgressWindow
@@ -126,8 +149,13 @@ bool IsPrinting()
 
 QString ProgressText()
 {
-    return QStringLiteral("正在应用您的模板启动 Microsoft Word 进行后台打印，") +
+    return QStringLiteral("正在应用您的模板启动 LibreOffice 进行后台打印，") +
            QStringLiteral("请等待打印完成（网络打印机可能有较长时间的延迟）……");
+}
+
+QString NoPrinterText()
+{
+    return Report::noPrinterText() + QStringLiteral("\r\n\r\n是否将填好的文档另存为 PDF 文件？");
 }
 
 void PrintRecordToWord(const QString& fieldList, const QString& templatePath, const QString& table, bool visible)
@@ -146,7 +174,7 @@ void PrintRecordToWord(const QString& fieldList, const QString& templatePath, co
         return;
     }
     if (!QFileInfo(templatePath).isFile()) {
-        warn(QStringLiteral("指定位置未找到 Word 模板，请在系统配置中重新") + QStringLiteral("\r\n") +
+        warn(QStringLiteral("指定位置未找到文档模板，请在系统配置中重新") + QStringLiteral("\r\n") +
                  QStringLiteral("设置模板路径或通过自定义模板设计一个新模板。") + blanks(4),
              QStringLiteral("错误"));
         return;
@@ -185,7 +213,7 @@ void PrintRecordToWord(const QString& fieldList, const QString& templatePath, co
         Printer::Error printError;
         if (!Printer::printFile(pdf, QFileInfo(templatePath).completeBaseName(), &printError)) {
             if (printError.number == Printer::kNoPrinter)
-                Dialogs::msgBox(Report::noPrinterText(), Dialogs::Style::Exclamation, QStringLiteral("打印错误"));
+                offerPdf(pdf, templatePath);
             else
                 reportFailure(printError.description);
             return;
@@ -193,7 +221,7 @@ void PrintRecordToWord(const QString& fieldList, const QString& templatePath, co
         missing = fill.missing;
     }
     if (!missing.isEmpty())
-        Dialogs::msgBox(QStringLiteral("Word 模板中书签标记不完整,但打印不会因此中止。") + blanks(5),
+        Dialogs::msgBox(QStringLiteral("文档模板中书签标记不完整,但打印不会因此中止。") + blanks(5),
                         Dialogs::Style::Information, QStringLiteral("出问题了"));
 }
 

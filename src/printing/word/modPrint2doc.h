@@ -10,7 +10,8 @@ namespace modPrint2doc {
 // Prints the one record of table (labelofinfile, labelofoutfile or labelofdrawing) into the
 // template at templatePath, filling the columns of the comma list fieldList. Returns when the
 // job is with the spooler or after a message. The conversion always runs without a window, so
-// visible has no effect. A call made while a print runs does nothing.
+// visible has no effect. A call made while a print runs does nothing. When the system has no
+// printer, the clerk is offered to save the filled document as a PDF file instead.
 void PrintRecordToWord(const QString& fieldList, const QString& templatePath, const QString& table, bool visible);
 
 // True while a print runs (its wait lets window events run).
@@ -18,5 +19,7 @@ bool IsPrinting();
 
 // The texts of the progress window and the messages.
 QString ProgressText();
+// The no-printer message with its question: save the filled document as a PDF file?
+QString NoPrinterText();
 
 }  // namespace modPrint2doc
