@@ -20,7 +20,9 @@
 //               cmdPrintLabel (print dispatch over the four print styles), chkAutoNo,
 //               txtNoStart, cobFileType/cobFileClass selection
 //   lifecycle   SingleRecordWindow at load, activation (maximise, collapse after a query jump),
-//               deactivation (minimise), resize, close (mode text cleared, LaunchLock released)
+//               deactivation (minimise), resize, close (mode text cleared, LaunchLock released);
+//               every route that drops a record with unsaved changes (another register window,
+//               关闭, the ✕, 新增, a leaf, the query jump) asks first (UnsavedEdit.h)
 //   fields      focus and Enter through fieldWatch (see FieldWatch.h); the window sets its own
 //               Enter successors and its focus-out checks in onFieldLostFocus()
 //   storage     record lookup by name and number (exact keys first, then trimmed keys) with
