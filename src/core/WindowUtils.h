@@ -3,6 +3,7 @@
 #include <QColor>
 #include <QRect>
 #include <QString>
+#include <QStringList>
 #include <Qt>
 
 class QEvent;
@@ -48,9 +49,14 @@ protected:
     ~DiscardGuard() = default;
 };
 
-// Closes the incoming, outgoing and drawing windows, in this order, each when loaded. A window
-// with unsaved changes is asked first; when the clerk keeps its changes nothing is closed and
-// the result is false, so the command that wanted the windows gone does not go on.
+// Closes the named windows, in this order, each when loaded. A window with unsaved changes is
+// asked first; when the clerk keeps its changes nothing is closed and the result is false, so
+// the command that wanted the windows gone does not go on.
+bool UnloadWindowsAsking(const QStringList& names);
+// True while UnloadWindowsAsking closes windows whose changes the clerk agreed to drop: their
+// close handlers do not ask again.
+bool DiscardAgreed();
+// UnloadWindowsAsking for the incoming, outgoing and drawing windows.
 bool UnloadRecordForms();
 // The whole screen the free windows place themselves on (800×600 when there is none).
 QRect ScreenRect();

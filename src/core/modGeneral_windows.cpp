@@ -213,16 +213,33 @@ void UnloadChildForm(QWidget* child, const QString& name)
         child->close();
 }
 
-bool UnloadRecordForms()
+namespace {
+bool discardAgreed = false;
+}  // namespace
+
+bool UnloadWindowsAsking(const QStringList& names)
 {
-    const QStringList names{QStringLiteral("frmInfile"), QStringLiteral("frmOutfile"), QStringLiteral("frmDrawing")};
     // Every window agrees before any closes, so a kept window leaves the others as they are.
     for (const QString& name : names)
         if (auto* guard = dynamic_cast<DiscardGuard*>(Windows::find(name)); guard && !guard->mayDiscardChanges())
             return false;
+    const bool outer = discardAgreed;
+    discardAgreed = true;
     for (const QString& name : names)
         Windows::unload(name);
+    discardAgreed = outer;
     return true;
+}
+
+bool DiscardAgreed()
+{
+    return discardAgreed;
+}
+
+bool UnloadRecordForms()
+{
+    return UnloadWindowsAsking(
+        {QStringLiteral("frmInfile"), QStringLiteral("frmOutfile"), QStringLiteral("frmDrawing")});
 }
 
 QRect ScreenRect()

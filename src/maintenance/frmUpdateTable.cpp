@@ -5,6 +5,7 @@
 #include "core/modGeneral.h"
 #include "platform/Database.h"
 #include "platform/Dialogs.h"
+#include "registers/common/ClassTree.h"
 #include "shell/Windows.h"
 
 #include <QButtonGroup>
@@ -25,12 +26,28 @@ struct ImportKind {
     const char* target;
     const char* numberColumn;  // the record number, to find rows the target holds already
     const char* done;
+    bool yearTree;  // the register's tree groups its records by year
 };
 const ImportKind kKinds[] = {
-    {"收文", "infile1", "infile", "inceptno", "收文记录已成功导入数据库！"},
-    {"发文", "outfile1", "outfile", "issueno", "发文记录已成功导入数据库！"},
-    {"图纸", "drawing1", "drawing", "requisitionno", "图纸记录已成功导入数据库！"},
+    {"收文", "infile1", "infile", "inceptno", "收文记录已成功导入数据库！", true},
+    {"发文", "outfile1", "outfile", "issueno", "发文记录已成功导入数据库！", true},
+    {"图纸", "drawing1", "drawing", "requisitionno", "图纸记录已成功导入数据库！", false},
 };
+
+// The years of the source table's rows (its localyear column), so the tree shows them.
+QStringList importedYears(const ImportKind& kind)
+{
+    const QSqlDatabase db = modGeneral::DbConnection();
+    const QString source = QLatin1String(kind.source);
+    QStringList years;
+    if (!kind.yearTree || !Db::columnNames(db, source).contains(QStringLiteral("localyear"), Qt::CaseInsensitive))
+        return years;
+    const auto rs = Db::query(db, QStringLiteral("SELECT DISTINCT trim(localyear) FROM ") + Db::quote(source) +
+                                      QStringLiteral(" WHERE localyear IS NOT NULL"));
+    for (int r = 0; rs && r < rs->recordCount(); ++r)
+        years << rs->value(r, 0).toString();
+    return years;
+}
 
 // Appends the source table's rows to the target in one transaction; false with the reason (an
 // empty reason when the user declined).
@@ -150,6 +167,8 @@ void frmUpdateTable::cmdAppendRec_Click()
                             QStringLiteral("错误"), this);
         return;
     }
+    // Rows of years the class tree does not list yet would be found by a query only.
+    modGeneral::AddTreeYears(importedYears(kind));
     Dialogs::msgBox(QString::fromUtf8(kind.done), Dialogs::Style::Information, QStringLiteral("提示"), this);
 }
 

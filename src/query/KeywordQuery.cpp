@@ -61,6 +61,20 @@ const Source& SourceOf(Kind kind)
     return drawing;
 }
 
+namespace {
+
+// A year alone ("2004"): four digits, blanks around allowed.
+std::optional<int> yearAlone(const QString& text)
+{
+    static const QRegularExpression form(QStringLiteral(R"(^\s*(\d{4})\s*$)"));
+    const QRegularExpressionMatch m = form.match(text);
+    if (!m.hasMatch() || m.captured(1).toInt() < 100)
+        return std::nullopt;
+    return m.captured(1).toInt();
+}
+
+}  // namespace
+
 std::optional<QDate> ParseDateText(const QString& text)
 {
     static const QRegularExpression form(
@@ -79,11 +93,18 @@ std::optional<QDate> ParseDateText(const QString& text)
     return date;
 }
 
+std::optional<QDate> ParseDatePartText(const QString& text)
+{
+    if (const std::optional<int> year = yearAlone(text))
+        return QDate(*year, 1, 1);
+    return ParseDateText(text);
+}
+
 KeywordPart ParseKeywordPart(const QString& part)
 {
     if (part.startsWith(u'%')) {
         const QString t = part.mid(1);
-        if (ParseDateText(t))
+        if (ParseDatePartText(t))
             return {true, t};
         return {false, part};
     }
@@ -128,7 +149,7 @@ ParsedLine ParseLine(const QString& line, Dialect dialect)
         const KeywordPart k = ParseKeywordPart(part);
         if (!k.IsDatePart)
             continue;  // neither a date nor a keyword
-        const QDate day = *ParseDateText(k.PartText);
+        const QDate day = *ParseDatePartText(k.PartText);
         if (first == ZeroDate()) {
             first = day;
             firstText = k.PartText;
@@ -145,7 +166,10 @@ ParsedLine ParseLine(const QString& line, Dialect dialect)
     } else if (dateParts == 1) {
         parsed.rangeInForce = true;
         parsed.rangeStart = first;
-        parsed.rangeEnd = firstText.count(u'-') < 2 ? first.addMonths(1) : first.addDays(1);
+        if (yearAlone(firstText))
+            parsed.rangeEnd = first.addYears(1);
+        else
+            parsed.rangeEnd = firstText.count(u'-') < 2 ? first.addMonths(1) : first.addDays(1);
     }
     if (parsed.keywords.size() == 1 && parsed.keywords.first().isEmpty())
         parsed.keywords.clear();

@@ -1,7 +1,8 @@
 #pragma once
 // The keyword language of the query and batch-print windows, without a window: one line of
 // comma-separated parts, each a keyword that must occur somewhere in the record (letter case
-// ignored) or a date after "%" that limits the records to a day, a month or a range of days.
+// ignored) or a date after "%" that limits the records to a day, a month, a year or a range of
+// days.
 //
 // Keywords never reach SQL text: table and column names come from the fixed source table
 // below, and the year, the date bounds and every keyword are bound parameters.
@@ -48,6 +49,8 @@ KeywordPart ParseKeywordPart(const QString& part);
 // (a time of day after a blank is allowed and dropped); a year and month alone mean the
 // month's first day.
 std::optional<QDate> ParseDateText(const QString& text);
+// The first day a date part's text names: a date as above, or a four-digit year alone.
+std::optional<QDate> ParseDatePartText(const QString& text);
 // Trims the line and turns the full-width signs "—", "，", "％" into "-", ",", "%".
 QString NormaliseLine(const QString& line);
 

@@ -165,6 +165,14 @@ void ResultList::invertAll()
         Q_EMIT dataChanged(index(0, 0), index(count() - 1, 0), {Qt::CheckStateRole});
 }
 
+void ResultList::setAllChecked(bool checked)
+{
+    for (Row& row : m_rows)
+        row.checked = checked;
+    if (!m_rows.isEmpty())
+        Q_EMIT dataChanged(index(0, 0), index(count() - 1, 0), {Qt::CheckStateRole});
+}
+
 int ResultList::checkedCount() const
 {
     return static_cast<int>(std::count_if(m_rows.begin(), m_rows.end(), [](const Row& r) { return r.checked; }));

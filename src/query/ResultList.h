@@ -55,6 +55,8 @@ public:
     void removeChecked();
     void setChecked(int r, bool checked);
     void invertAll();
+    // Checks every row (or none).
+    void setAllChecked(bool checked);
     int checkedCount() const;
 
     // ---- sorting ----

@@ -344,7 +344,7 @@ void frmQuery::setSaveControls(bool enabled)
 
 void frmQuery::setSelectAll(bool ticked)
 {
-    // Unticking by the window counts as its click: every row's check is inverted.
+    // Unticking by the window counts as its click: no row stays checked.
     chkSelectAll->setChecked(ticked);
 }
 
@@ -436,9 +436,10 @@ void frmQuery::ListView1_ItemClick(int r)
     list->setChecked(r, !list->row(r).checked);
 }
 
-void frmQuery::chkSelectAll_Click()
+void frmQuery::chkSelectAll_Click(bool ticked)
 {
-    list->invertAll();
+    // Ticked: every row is checked, whatever was checked by hand before; unticked: none.
+    list->setAllChecked(ticked);
 }
 
 void frmQuery::chkAutoCopy2Clip_Click(bool ticked)

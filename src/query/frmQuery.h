@@ -74,7 +74,7 @@ public Q_SLOTS:
     void ListView1_ItemClick(int r);
     // Opens the selected row's record in its register window.
     void ListView1_DblClick();
-    void chkSelectAll_Click();
+    void chkSelectAll_Click(bool ticked);
 
 protected:
     void showEvent(QShowEvent* event) override;

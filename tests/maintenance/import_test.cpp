@@ -109,3 +109,28 @@ TEST_F(ImportTest, ImportedDatesWithoutATimeOfDayAreFoundByDateKeywords)
     EXPECT_EQ(names("%2004-05-01"), (QStringList{QStringLiteral("新录入"), QStringLiteral("月初")}));
     EXPECT_EQ(names("%2004-05-02,%2004-05-31"), QStringList{QStringLiteral("月中")});
 }
+
+// Imported rows of years the class tree does not list yet: their years join the list (in
+// order), so the register tree shows them; a drawing import, whose tree has no years, adds none.
+TEST_F(ImportTest, YearsOfImportedRowsJoinTheTreeYears)
+{
+    WriteIni(QStringLiteral("Load"), QStringLiteral("Phase"), QStringLiteral("2005,2026"));
+    exec(QStringLiteral("CREATE TABLE infile1 (inceptno TEXT, filename TEXT, localyear TEXT)"));
+    exec(QStringLiteral(
+        "INSERT INTO infile1 VALUES ('I-1', '甲', '2004'), ('I-2', '乙', ' 2010 '), ('I-3', '丙', '2005'), "
+        "('I-4', '丁', ''), ('I-5', '戊', NULL), ('I-6', '己', '20,1')"));
+    frmUpdateTable* w = open();
+    ASSERT_NE(w, nullptr);
+    w->optTable[0]->setChecked(true);
+    w->cmdAppendRec_Click();
+    EXPECT_EQ(dialogs.lastText(), QStringLiteral("收文记录已成功导入数据库！"));
+    EXPECT_EQ(ReadIni(QStringLiteral("Load"), QStringLiteral("Phase")), QStringLiteral("2004,2005,2010,2026"));
+    Windows::unload(QStringLiteral("frmUpdateTable"));
+
+    exec(QStringLiteral("CREATE TABLE drawing1 (requisitionno TEXT, localyear TEXT)"));
+    exec(QStringLiteral("INSERT INTO drawing1 VALUES ('T-1', '1999')"));
+    w = open();
+    w->optTable[2]->setChecked(true);
+    w->cmdAppendRec_Click();
+    EXPECT_EQ(ReadIni(QStringLiteral("Load"), QStringLiteral("Phase")), QStringLiteral("2004,2005,2010,2026"));
+}

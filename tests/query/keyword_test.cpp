@@ -25,6 +25,9 @@ TEST(KeywordLanguage, DatePartsGiveTheirRanges)
 {
     const RangeCase cases[] = {
         {"%2004-05", true, "2004-05-01", "2004-06-01", {}},
+        {"%2004", true, "2004-01-01", "2005-01-01", {}},  // a year alone: that year
+        {"%2003,%2004-05", true, "2003-01-01", "2004-05-01", {}},
+        {"%204", true, "1899-12-30", "1900-01-30", {}},  // not a year
         {"%2004-05-07", true, "2004-05-07", "2004-05-08", {}},
         {"%2004-05-07,%2004-05-01", true, "2004-05-01", "2004-05-07", {}},
         {"%2004/05/07", true, "2004-05-07", "2004-06-07", {}},  // fewer than two "-": one month
@@ -124,6 +127,9 @@ TEST_F(KeywordRunTest, DateRangesIncludeBothBoundsAtMidnight)
     // The range ends at 2004-05-07 00:00: the record stamped 09:30 that day is outside.
     EXPECT_EQ(names(QStringLiteral("%2004-05-07,%2004-05-01")), QStringList{QStringLiteral("合同")});
     EXPECT_EQ(names(QStringLiteral("%abc")), QStringList{});
+    EXPECT_EQ(names(QStringLiteral("%2004")),
+              (QStringList{QStringLiteral("会议通知"), QStringLiteral("合同"), QStringLiteral("年报")}));
+    EXPECT_EQ(names(QStringLiteral("%2003")), QStringList{QStringLiteral("旧文")});
     EXPECT_EQ(names(QString(), true).size(), 3);
 }
 

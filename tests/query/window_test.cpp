@@ -204,9 +204,11 @@ TEST_F(QueryWindowTest, ShiftTicksInvertTheRowsBetweenTheEnds)
     clickBox(w->ListView1, 7, Qt::ShiftModifier);
     EXPECT_EQ(checks(w), (QList<bool>{true, false, true, true, true, true, true, true}));
 
-    // Select all inverts every row.
+    // Select all checks every row, those checked by hand included; unticking it checks none.
     w->chkSelectAll->click();
-    EXPECT_EQ(checks(w), (QList<bool>{false, true, false, false, false, false, false, false}));
+    EXPECT_EQ(checks(w), QList<bool>(8, true));
+    w->chkSelectAll->click();
+    EXPECT_EQ(checks(w), QList<bool>(8, false));
 }
 
 TEST_F(QueryWindowTest, RowClickCopiesTheChosenColumnAndTogglesTheRow)

@@ -126,6 +126,7 @@ TEST_F(IssueRowsTest, APickedRowIsOverwrittenUntilTheListChanges)
 
     // A new record empties the list and forgets the pick as well.
     Q_EMIT w->lvw->itemClicked(w->lvw->topLevelItem(2), 0);
+    dialogs.answerNext(Dialogs::Answer::Yes);  // the rows added are typing 新增 asks about
     w->cmdAdd_Click();
     addIssueRow(w, QStringLiteral("己"), QStringLiteral("1"), QString());
     EXPECT_EQ(units(w), QStringList{QStringLiteral("己")});

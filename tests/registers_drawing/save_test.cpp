@@ -27,6 +27,7 @@ TEST_F(SaveTest, RequiredFieldsAndTheReceiveDateAreCheckedBeforeAnythingIsStored
         {5, QStringLiteral("昨天"), badDate},
     };
     frmDrawing* w = open();
+    dialogs.setDefaultAnswer(Dialogs::Answer::Yes);  // 新增 drops the refused record
     for (const Case& c : cases) {
         w->cmdAdd_Click();
         fillNew(w);
@@ -97,7 +98,7 @@ TEST_F(SaveTest, NewRecordIsStoredAsTypedWithItsLeafUnderTheJobNumber)
     EXPECT_EQ(field(w, 9)->text(), QStringLiteral(" TZ-001 "));
 }
 
-TEST_F(SaveTest, LeafGoesUnderTheSpecialistOrNowhereForATypedJobNumber)
+TEST_F(SaveTest, LeafGoesUnderTheSpecialistAndATypedJobNumberJoinsTheList)
 {
     frmDrawing* w = open();
     w->optLoadStyle[1]->setChecked(true);
@@ -107,6 +108,7 @@ TEST_F(SaveTest, LeafGoesUnderTheSpecialistOrNowhereForATypedJobNumber)
     ASSERT_EQ(building->childCount(), 1);
     EXPECT_TRUE(building->isExpanded());
 
+    // A typed job number is added at the end of its list and the drawing filed under it.
     w->optLoadStyle[0]->setChecked(true);
     fillNew(w, QStringLiteral("S-2"));
     w->cobLocal->setFocus();
@@ -114,14 +116,61 @@ TEST_F(SaveTest, LeafGoesUnderTheSpecialistOrNowhereForATypedJobNumber)
     QTest::keyClicks(w->cobLocal->lineEdit(), QStringLiteral("J99"));
     w->cmdSave_Click();
     ASSERT_EQ(count(), 2);
-    EXPECT_EQ(rows().last().value("firsttypeindex").toInt(), -1);
+    EXPECT_EQ(rows().last().value("firsttypeindex").toInt(), 3);
     EXPECT_EQ(rows().last().value("drawinglocation").toString(), QStringLiteral("J99"));
+    EXPECT_EQ(ReadChunkedIni(QStringLiteral("Drawing"), QStringLiteral("DrawingLocal")),
+              QStringLiteral("J01,J02,J03,J99"));
     EXPECT_EQ(w->Frame4->title(), QStringLiteral("图纸在库记录总数 2 条"));
-    int leaves = 0;
-    w->TreeView1->expandAll();  // as the tree menu's 展开所有节点 does
-    for (int i = 0; i < w->TreeView1->topLevelItemCount(); ++i)
-        leaves += w->TreeView1->topLevelItem(i)->childCount();
-    EXPECT_EQ(leaves, 1) << "a typed job number has no category";
+    ASSERT_EQ(w->TreeView1->topLevelItemCount(), 4);
+    EXPECT_EQ(w->TreeView1->topLevelItem(3)->text(0), QStringLiteral("J99"));
+    EXPECT_EQ(w->TreeView1->topLevelItem(3)->childCount(), 1);
+    // Typed again, it is the list's element, not a second one.
+    fillNew(w, QStringLiteral("S-3"));
+    w->cobLocal->setFocus();
+    w->cobLocal->lineEdit()->selectAll();
+    QTest::keyClicks(w->cobLocal->lineEdit(), QStringLiteral("J99"));
+    w->cmdSave_Click();
+    EXPECT_EQ(rows().last().value("firsttypeindex").toInt(), 3);
+    EXPECT_EQ(ReadChunkedIni(QStringLiteral("Drawing"), QStringLiteral("DrawingLocal")),
+              QStringLiteral("J01,J02,J03,J99"));
+}
+
+// On a fresh installation the lists are empty: typed job number and specialist join them, the
+// drawing gets its requisition number and positions and shows in the tree.
+TEST_F(SaveTest, TypedJobNumberAndSpecialistOnEmptyListsFileTheDrawing)
+{
+    WriteChunkedIni(QStringLiteral("Drawing"), QStringLiteral("DrawingLocal"), QString());
+    WriteChunkedIni(QStringLiteral("Drawing"), QStringLiteral("DrawingSpecialist"), QString());
+    dialogs.setDefaultAnswer(Dialogs::Answer::No);
+    frmDrawing* w = open();
+    // Nothing typed: the save says what is missing and stores nothing.
+    w->txtInput[1]->setText(QStringLiteral("总图"));
+    w->txtInput[3]->setText(QStringLiteral("S-1"));
+    dialogs.clear();
+    w->cmdSave_Click();
+    EXPECT_EQ(dialogs.lastText(), QStringLiteral("缺少工号，无法保存记录！      "));
+    EXPECT_EQ(count(), 0);
+
+    typeInto(w->cobLocal->lineEdit(), QStringLiteral("J7"));
+    w->cobSpecialist->setEditText(QStringLiteral("给排水"));  // typed, not chosen
+    w->cmdSave_Click();
+    ASSERT_EQ(count(), 1);
+    const QVariantMap row = rows().first();
+    EXPECT_EQ(row.value("requisitionno").toString(), QStringLiteral("TZ-001"));
+    EXPECT_EQ(row.value("firsttypeindex").toInt(), 0);
+    EXPECT_EQ(row.value("secondtypeindex").toInt(), 0);
+    EXPECT_EQ(ReadChunkedIni(QStringLiteral("Drawing"), QStringLiteral("DrawingSpecialist")), QStringLiteral("给排水"));
+    ASSERT_EQ(w->TreeView1->topLevelItemCount(), 1);
+    EXPECT_EQ(w->TreeView1->topLevelItem(0)->childCount(), 1);
+
+    // The window opened again finds every drawing in its place.
+    Windows::unload(QStringLiteral("frmDrawing"));
+    dialogs.clear();
+    w = open();
+    EXPECT_FALSE(dialogs.sawText(QStringLiteral("配置文件某些键值被删除，部分记录无法加载到树视图！")));
+    ASSERT_EQ(w->TreeView1->topLevelItemCount(), 1);
+    w->TreeView1->topLevelItem(0)->setExpanded(true);
+    EXPECT_EQ(w->TreeView1->topLevelItem(0)->childCount(), 1);
 }
 
 TEST_F(SaveTest, AListWithAnEmptyElementStoresTheConfiguredPosition)

@@ -3,6 +3,8 @@
 #include "DrawingFixture.h"
 
 #include <QHeaderView>
+#include <QMenu>
+#include <QMouseEvent>
 
 using namespace modGeneral;
 
@@ -59,7 +61,10 @@ TEST_F(TreeTest, EmptyListOrEmptyTableIsReported)
     WriteChunkedIni(QStringLiteral("Drawing"), QStringLiteral("DrawingLocal"), QString());
     frmDrawing* w = open();
     EXPECT_EQ(w->TreeView1->topLevelItemCount(), 0);
-    EXPECT_EQ(dialogs.lastText(), QStringLiteral("初始化节点失败，不能加载记录到树视图！  \r建议重新配置系统之“图纸信息设置”部分！  "));
+    EXPECT_EQ(
+        dialogs.lastText(),
+        QStringLiteral(
+            "初始化节点失败，不能加载记录到树视图！  \r建议在 系统设置 的“分类设置”中为图纸类添加工号和专业！  "));
     EXPECT_EQ(w->Frame4->title(), QStringLiteral("图纸 在库记录一览"));
     Windows::unload(QStringLiteral("frmDrawing"));
 
@@ -189,4 +194,35 @@ TEST_F(TreeTest, ACategoryThatCannotBeReadIsReportedAndStaysUnread)
     category->setExpanded(true);
     EXPECT_EQ(childTexts(category), (QStringList{QStringLiteral("甲【TZ-001<S-101>】")}));
     EXPECT_EQ(dialogs.shown.size(), 1);
+}
+
+// The tree menu comes up over a category whose drawings are not read yet, as over one already
+// opened, and not over a category without drawings.
+TEST_F(TreeTest, TreeMenuComesUpOverCategoriesWithDrawingsReadOrNot)
+{
+    auto* menu = new QMenu(main.get());
+    menu->setObjectName(QStringLiteral("M_Tree"));
+    menu->addAction(QStringLiteral("全部展开"));
+    insertRows(QStringLiteral("drawing"), {drawing({{QStringLiteral("drawingname"), QStringLiteral("甲")}})});
+    frmDrawing* w = open();
+    QTreeWidgetItem* unread = w->TreeView1->topLevelItem(0);
+    QTreeWidgetItem* empty = w->TreeView1->topLevelItem(1);
+    ASSERT_TRUE(DrawingTree::IsPending(unread));
+    const auto rightRelease = [w](QTreeWidgetItem* node) {
+        w->TreeView1->setCurrentItem(node);
+        QMouseEvent release(QEvent::MouseButtonRelease, QPointF(5, 5), QPointF(5, 5), Qt::RightButton, Qt::NoButton,
+                            Qt::NoModifier);
+        QApplication::sendEvent(w->TreeView1->viewport(), &release);
+    };
+
+    rightRelease(empty);
+    EXPECT_FALSE(menu->isVisible());
+    rightRelease(unread);
+    EXPECT_TRUE(menu->isVisible()) << "a category still to be read";
+    EXPECT_EQ(unread->childCount(), 0);
+    menu->hide();
+    unread->setExpanded(true);
+    rightRelease(unread);
+    EXPECT_TRUE(menu->isVisible());
+    menu->hide();
 }

@@ -200,6 +200,7 @@ TEST_F(LifecycleTest, SymbolsAreRefusedInALockedLevelField)
     // A browsed record: its level is locked and says so.
     QueryRecordName = QStringLiteral("通知");
     QueryRecordNo = QStringLiteral("N-1");
+    dialogs.answerNext(Dialogs::Answer::Yes);  // the jump drops the new record's typed symbol
     w->cmdRefresh_Click();
     w->cobSecretLevel->lineEdit()->setFocus();
     QApplication::processEvents();

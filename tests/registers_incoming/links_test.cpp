@@ -344,6 +344,7 @@ TEST_F(LinkListTest, ARemovedCopyOfAStoredRecordGoesOnlyWithTheSave)
     // The edit abandoned (a new record): the stored record keeps its file.
     viewAndRemove();
     EXPECT_TRUE(QFile::exists(copy));
+    dialogs.answerNext(Dialogs::Answer::Yes);  // 新增 asks before it drops the edit
     w->cmdAdd_Click();
     EXPECT_TRUE(QFile::exists(copy));
     EXPECT_EQ(rows(QStringLiteral("infile")).first().value("attachments").toString(), stored);
@@ -365,4 +366,49 @@ TEST_F(LinksTest, StartPageIsLoadedIntoTheHiddenViewer)
     EXPECT_EQ(w->WebBrowser1->currentPath(), page);
     EXPECT_FALSE(w->fraWeb->isVisible());
     EXPECT_TRUE(w->WebBrowser1->browser()->toPlainText().contains(QStringLiteral("欢迎")));
+}
+
+// Copies made for a record that is dropped unsaved go with it, so the next record of the same
+// number copies files of the same names again; a stored record keeps its copies.
+TEST_F(LinkListTest, ARecordDroppedUnsavedTakesItsCopiesAlong)
+{
+    const QString a = write(QStringLiteral("a.doc"), QByteArray("A"));
+    frmInfile* w = open();
+    const QString number = field(w, 0)->text();
+    const QString copy = rf() + u'/' + number + QStringLiteral("/a.doc");
+    dialogs.filesNext({a});
+    w->cmdAddLink_Click();
+    ASSERT_TRUE(QFile::exists(copy));
+
+    dialogs.answerNext(Dialogs::Answer::Yes);
+    w->cmdAdd_Click();
+    EXPECT_FALSE(QFile::exists(copy));
+    EXPECT_FALSE(QFileInfo::exists(rf() + u'/' + number)) << "the emptied folder goes too";
+    ASSERT_EQ(field(w, 0)->text(), number);
+
+    dialogs.clear();
+    dialogs.filesNext({a});
+    w->cmdAddLink_Click();
+    EXPECT_EQ(listed(w), QStringList{number + QStringLiteral("/a.doc")}) << "copied, not linked at its source";
+    EXPECT_TRUE(dialogs.shown.isEmpty());
+
+    // Stored: the copy is the record's own and stays through the next record.
+    fillRequired(w);
+    dialogs.setDefaultAnswer(Dialogs::Answer::No);
+    w->cmdSave_Click();
+    ASSERT_EQ(count(QStringLiteral("infile")), 1);
+    w->cmdAdd_Click();
+    EXPECT_TRUE(QFile::exists(copy));
+
+    // Closing the window drops the copies of the new record on screen.
+    const QString next = field(w, 0)->text();
+    ASSERT_NE(next, number);
+    dialogs.filesNext({a});
+    w->cmdAddLink_Click();
+    ASSERT_TRUE(QFile::exists(rf() + u'/' + next + QStringLiteral("/a.doc")));
+    dialogs.answerNext(Dialogs::Answer::Yes);
+    Windows::unload(QStringLiteral("frmInfile"));
+    EXPECT_FALSE(Windows::isLoaded(QStringLiteral("frmInfile")));
+    EXPECT_FALSE(QFileInfo::exists(rf() + u'/' + next));
+    EXPECT_TRUE(QFile::exists(copy));
 }

@@ -58,7 +58,9 @@ TEST_F(ModifyTest, OnlyTheClerksChangesToANewOrModifiedRecordCountAsUnsaved)
     EXPECT_TRUE(dialogs.lastText().startsWith(QStringLiteral("“文件接收”中正在修改的记录尚未保存")));
     EXPECT_EQ(Windows::find<frmInfile>(QStringLiteral("frmInfile")), w);
 
-    // A new record filled by the program (defaults, number) is not a change; a chosen level is.
+    // 新增 drops the modified record only when the clerk agrees. A new record filled by the
+    // program (defaults, number) is not a change; a chosen level is.
+    dialogs.answerNext(Dialogs::Answer::Yes);
     w->cmdAdd_Click();
     EXPECT_FALSE(w->hasUnsavedChanges());
     w->cobSecretLevel->setCurrentIndex(2);

@@ -100,6 +100,7 @@ TEST_F(LinksTest, ARemovedCopyOfAStoredRecordGoesOnlyWithTheSave)
     };
 
     viewAndRemove();
+    dialogs.answerNext(Dialogs::Answer::Yes);  // 新增 asks before it drops the edit
     w->cmdAdd_Click();  // the edit abandoned
     EXPECT_TRUE(QFile::exists(copy));
     EXPECT_FALSE(rows(QStringLiteral("outfile")).first().value("attachments").toString().isEmpty());

@@ -15,6 +15,8 @@
 #include <QStyle>
 #include <QTreeWidget>
 
+#include <algorithm>
+
 namespace modGeneral {
 namespace {
 
@@ -320,7 +322,7 @@ void EnsureRecordLeaves(QTreeWidgetItem* classNode)
 
 bool HasChildNodes(const QTreeWidgetItem* item)
 {
-    return item && (item->childCount() > 0 || item->data(0, PendingLeavesRole).isValid());
+    return item && (item->childCount() > 0 || PendingLeaves::isPending(item));
 }
 
 void EnsureAllRecordLeaves(QTreeWidget* tree)
@@ -333,6 +335,27 @@ void EnsureAllRecordLeaves(QTreeWidget* tree)
             for (int c = 0; c < year->child(t)->childCount(); ++c)
                 EnsureRecordLeaves(year->child(t)->child(c));
     }
+}
+
+void AddTreeYears(const QStringList& years)
+{
+    const QString phase = ReadIni(QStringLiteral("Load"), QStringLiteral("Phase"));
+    QStringList listed = splitList(phase);
+    bool added = false;
+    for (const QString& raw : years) {
+        const QString year = raw.trimmed();
+        const bool fourDigits =
+            year.size() == 4 && std::all_of(year.begin(), year.end(), [](QChar c) { return c.isDigit(); });
+        if (!fourDigits ||
+            std::any_of(listed.begin(), listed.end(), [&year](const QString& y) { return y.trimmed() == year; }))
+            continue;
+        const auto above =
+            std::find_if(listed.begin(), listed.end(), [&year](const QString& y) { return y.trimmed() > year; });
+        listed.insert(above, year);
+        added = true;
+    }
+    if (added)
+        WriteIni(QStringLiteral("Load"), QStringLiteral("Phase"), listed.join(u','));
 }
 
 bool LoadTypeTree(QTreeWidget* tree, QComboBox* typeCombo, const QString& typeSection, const QString& classSection,

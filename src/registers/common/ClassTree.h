@@ -13,6 +13,7 @@
 // EnsureRecordLeaves), so a register of any size opens at once; until then a class node that
 // has records shows the expand mark only. The tree looks the same as with every leaf made at
 // load: the same leaves in the same order.
+#include "registers/common/PendingLeaves.h"
 #include "registers/common/RegisterInfo.h"
 
 #include <QIcon>
@@ -36,7 +37,8 @@ enum ClassTreeRole : int {
     RecordIdRole,                // record leaves: the row's rowid (qint64; -1 when unknown)
     RecordNameRole,              // record leaves: the file name
     RecordNumberRole,            // record leaves: the record number
-    PendingLeavesRole,           // class nodes whose leaves are not made yet: {year, type, class}
+    // Class nodes whose leaves are not made yet: {year, type, class}.
+    PendingLeavesRole = PendingLeaves::Role,
 };
 
 QString YearNodeKey(const QString& year);
@@ -64,6 +66,11 @@ void EnsureRecordLeaves(QTreeWidgetItem* classNode);
 bool HasChildNodes(const QTreeWidgetItem* item);
 // Makes every leaf still to be made in the tree.
 void EnsureAllRecordLeaves(QTreeWidget* tree);
+
+// Adds the years not listed yet to the years the class trees show ([Load] Phase), such as the
+// years of imported rows: each goes before the first listed year above it, so a list in
+// ascending order stays so. Only four-digit years are taken.
+void AddTreeYears(const QStringList& years);
 
 // Builds the year, type and class nodes of a register from kd.ini and fills the type combo with
 // the type names (list position = type position), leaving no type chosen and emitting no signal. The tree must be empty. Shows "错误" when the

@@ -87,7 +87,7 @@ const QString kHasLeaf = QStringLiteral("(drawingname <> '' AND drawingno <> '')
 
 bool IsPending(const QTreeWidgetItem* category)
 {
-    return category && category->data(0, PendingRole).toBool();
+    return PendingLeaves::isPending(category);
 }
 
 LoadResult LoadDrawingTree(QTreeWidget* tree, const QString& listText, bool byJobNumber)
@@ -176,7 +176,7 @@ bool PopulateCategory(QTreeWidgetItem* category, bool byJobNumber, Db::Error* er
     leaves.reserve(made.size());
     for (const auto& [rowid, leaf] : made)
         leaves << leaf;
-    category->setData(0, PendingRole, false);
+    category->setData(0, PendingRole, QVariant());
     category->setChildIndicatorPolicy(QTreeWidgetItem::DontShowIndicatorWhenChildless);
     category->addChildren(leaves);
     return true;

@@ -7,6 +7,7 @@
 // in item data, so a name holding "【" or a number holding "<" is found as stored. Their text
 // "name【requisition<number>】" is only shown.
 #include "platform/Database.h"
+#include "registers/common/PendingLeaves.h"
 
 #include <QIcon>
 #include <QString>
@@ -24,7 +25,8 @@ enum Role : int {
     NameRole,                // leaves: drawingname as stored
     NumberRole,              // leaves: drawingno as stored
     RequisitionRole,         // leaves: requisitionno as stored
-    PendingRole,             // categories: true while their stored rows are not read
+    // Categories: set while their stored rows are not read (the role both register trees share).
+    PendingRole = PendingLeaves::Role,
 };
 
 QString CategoryKey(int position);

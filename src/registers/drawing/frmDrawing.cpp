@@ -6,6 +6,7 @@
 #include "registers/drawing/DrawingTree.h"
 #include "registers/drawing/rptInceptDrawing_2.h"
 
+#include "config/ClassLists.h"
 #include "core/Twips.h"
 #include "core/WindowUtils.h"
 #include "core/modGeneral.h"
@@ -32,7 +33,10 @@ namespace {
 
 const QString kBrowseText = QStringLiteral("浏览记录");
 
-const Windows::Registrar registrar(QStringLiteral("frmDrawing"), Windows::Kind::Child, [] { return new frmDrawing; });
+// The other register windows close before this one is made (their unsaved typing asked about).
+const Windows::Registrar registrar(QStringLiteral("frmDrawing"), Windows::Kind::Child, []() -> QWidget* {
+    return RecordWindowBase::closeOtherRecordWindows(frmDrawing::drawingKind()) ? new frmDrawing : nullptr;
+});
 
 // Appends the non-empty elements of a comma list; each entry keeps its position in the list,
 // which is what a record stores (an empty element has a tree category but no entry).
@@ -127,8 +131,10 @@ void frmDrawing::optLoadStyle_Click()
     const DrawingTree::LoadResult r = DrawingTree::LoadDrawingTree(TreeView1, list, byJob);
     switch (r.outcome) {
     case DrawingTree::LoadResult::NoCategories:
-        Dialogs::msgBox(QStringLiteral("初始化节点失败，不能加载记录到树视图！  \r建议重新配置系统之“图纸信息设置”部分！  "),
-                        Dialogs::Style::Exclamation, QStringLiteral("错误"), this);
+        Dialogs::msgBox(
+            QStringLiteral(
+                "初始化节点失败，不能加载记录到树视图！  \r建议在 系统设置 的“分类设置”中为图纸类添加工号和专业！  "),
+            Dialogs::Style::Exclamation, QStringLiteral("错误"), this);
         return;
     case DrawingTree::LoadResult::Failed:
         Dialogs::msgBox(r.missingTable ? QStringLiteral("数据库尚未更新，找不到记录入口！") + blanks(6)
@@ -165,7 +171,8 @@ void frmDrawing::TreeView1_NodeClick(QTreeWidgetItem* item)
     const QString number = item->data(0, DrawingTree::NumberRole).toString();
     const QString requisition = item->data(0, DrawingTree::RequisitionRole).toString();
     const QString question = QStringLiteral("确定查看通知单号“") + requisition + QStringLiteral("”图号为“") + number +
-                             QStringLiteral("”名为“") + name + QStringLiteral("”的记录？");
+                             QStringLiteral("”名为“") + name + QStringLiteral("”的记录？") +
+                             dropNote(QStringLiteral("调入该记录"));
     if (Dialogs::askYes(question, Dialogs::Style::QuestionYesNo, QStringLiteral("提示"), this))
         ViewDrawingRecord(name, number, requisition);
 }
@@ -207,14 +214,71 @@ void frmDrawing::cobSpecialist_Click()
     const QString specialist = cobSpecialist->currentText();
     if (!job.isEmpty() && !specialist.isEmpty())
         txtInput[1]->setText(job + specialist + QStringLiteral("施工图"));
+    proposeRequisitionNo();
+}
+
+bool frmDrawing::proposeRequisitionNo()
+{
     Db::Error error;
     const QString number = DrawingRecords::NextRequisitionNo(&error);
     if (error.isSet()) {
         Dialogs::msgBox(QStringLiteral("无法生成入库编号：") + error.description, Dialogs::Style::Information,
                         QStringLiteral("错误"), this);
-        return;
+        return false;
     }
     txtInput[9]->setText(number);
+    return true;
+}
+
+bool frmDrawing::checkTypedEntry(QComboBox* combo, const QString& caption)
+{
+    if (ConfiguredPosition(combo) >= 0)
+        return true;
+    const QString text = combo->currentText().trimmed();
+    QString message;
+    if (text.isEmpty())
+        message = QStringLiteral("缺少") + caption + QStringLiteral("，无法保存记录！") + blanks(6);
+    else if (!ClassLists::IsStorableName(text, &message))
+        message = caption + QStringLiteral("“") + text + QStringLiteral("”不能加入列表：") + message;
+    if (message.isEmpty())
+        return true;
+    Dialogs::msgBox(message, Dialogs::Style::Information, QStringLiteral("提示"), this);
+    fieldWatch()->sendFocusBack(combo);
+    return false;
+}
+
+void frmDrawing::joinTypedEntry(QComboBox* combo, const QString& key, bool groupsTree)
+{
+    if (ConfiguredPosition(combo) >= 0)
+        return;
+    const QString text = combo->currentText().trimmed();
+    QStringList items = TextValues::splitList(ReadChunkedIni(QStringLiteral("Drawing"), key));
+    int position = -1;
+    for (int i = 0; i < items.size() && position < 0; ++i)
+        if (items[i].trimmed() == text)
+            position = i;
+    if (position < 0) {
+        // A new element at the list's end: the stored positions of the others stay.
+        position = static_cast<int>(items.size());
+        items << text;
+        WriteChunkedIni(QStringLiteral("Drawing"), key, items.join(u','));
+        if (groupsTree && TreeView1->topLevelItemCount() == position) {
+            auto* category = new QTreeWidgetItem(QStringList{text});
+            category->setData(0, DrawingTree::KeyRole, DrawingTree::CategoryKey(position));
+            category->setData(0, DrawingTree::ImageRole, 1);
+            category->setIcon(0, DrawingTree::Image(1));
+            TreeView1->addTopLevelItem(category);
+        }
+    }
+    int entry = combo->findData(position);
+    if (entry < 0) {
+        combo->addItem(text, position);
+        entry = combo->count() - 1;
+    }
+    // Chosen as from the list (the index changes, so the choice is noted), without the list's
+    // handler, which would propose a new name and number.
+    combo->setCurrentIndex(-1);
+    combo->setCurrentIndex(entry);
 }
 
 void frmDrawing::onFieldLostFocus(int index)
@@ -320,11 +384,22 @@ void frmDrawing::SaveDrawingRecord()
         focusMissingField(missing);
         return;
     }
+    // A typed job number or specialist joins its list, so the drawing has its place in the tree.
+    if (!checkTypedEntry(cobLocal, QStringLiteral("工号")) || !checkTypedEntry(cobSpecialist, QStringLiteral("专业")))
+        return;
+    // A new drawing always gets its requisition number (made when the specialist is chosen from
+    // the list; a typed one made none).
+    if (!ModifyMode && txtInput[9]->text().trimmed().isEmpty() && !proposeRequisitionNo())
+        return;
     // The requisition number must be free; a modified record's own row does not count.
     const QString requisition = txtInput[9]->text().trimmed();
     if (!requisition.isEmpty() && numberTaken(requisition))
         return;
     // 2. The row.
+    if (!ModifyMode) {
+        joinTypedEntry(cobLocal, QStringLiteral("DrawingLocal"), optLoadStyle[0]->isChecked());
+        joinTypedEntry(cobSpecialist, QStringLiteral("DrawingSpecialist"), !optLoadStyle[0]->isChecked());
+    }
     if (!BuildDrawingSql())
         return;
     // 3., 4. A new row, or the viewed row replaced in one transaction: the old one stays when
@@ -395,6 +470,8 @@ void frmDrawing::SaveDrawingRecord()
 
 void frmDrawing::cmdRefresh_Click()
 {
+    if (!mayDropRecord(QStringLiteral("调入查询到的记录")))
+        return;
     ViewDrawingRecord(QueryRecordName, QueryRecordNo, QueryRequisitionNo);
 }
 

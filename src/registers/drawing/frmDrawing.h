@@ -106,4 +106,13 @@ private:
     static int numberOrMinusOne(const QString& text);
     // Today as the date fields show it.
     static QString today();
+    // Writes the next requisition number into its field; false after a message when none can be made.
+    bool proposeRequisitionNo();
+    // A job number or specialist (caption) typed instead of chosen must be there and fit a list;
+    // false after a message that sends the focus to the combo.
+    bool checkTypedEntry(QComboBox* combo, const QString& caption);
+    // A typed entry is chosen as the list element of the same text, or added at the end of the
+    // list under key in the settings, to the combo and, when the tree groups by it, as a
+    // category; the drawing then stores that element's position.
+    void joinTypedEntry(QComboBox* combo, const QString& key, bool groupsTree);
 };

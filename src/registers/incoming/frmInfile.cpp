@@ -31,7 +31,10 @@ using RecordControls::comboText;
 
 namespace {
 
-const Windows::Registrar registrar(QStringLiteral("frmInfile"), Windows::Kind::Child, [] { return new frmInfile; });
+// The other register windows close before this one is made (their unsaved typing asked about).
+const Windows::Registrar registrar(QStringLiteral("frmInfile"), Windows::Kind::Child, []() -> QWidget* {
+    return RecordWindowBase::closeOtherRecordWindows(frmInfile::incomingKind()) ? new frmInfile : nullptr;
+});
 
 }  // namespace
 

@@ -37,7 +37,10 @@ constexpr int kAnnexTopic = 15;
 constexpr int kAnnexPages = 18;
 constexpr int kAnnexNo = 21;
 
-const Windows::Registrar registrar(QStringLiteral("frmOutfile"), Windows::Kind::Child, [] { return new frmOutfile; });
+// The other register windows close before this one is made (their unsaved typing asked about).
+const Windows::Registrar registrar(QStringLiteral("frmOutfile"), Windows::Kind::Child, []() -> QWidget* {
+    return RecordWindowBase::closeOtherRecordWindows(frmOutfile::outgoingKind()) ? new frmOutfile : nullptr;
+});
 
 }  // namespace
 

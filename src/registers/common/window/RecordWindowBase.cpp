@@ -358,7 +358,8 @@ void RecordWindowBase::TreeView1_NodeClick(QTreeWidgetItem* item)
     if (item->parent() && item->parent()->parent())
         typeText = item->parent()->parent()->text(0);
     const QString question = QStringLiteral("要调入【") + typeText + QStringLiteral("】名为“") + TreeRecordName +
-                             QStringLiteral("”记录号为“") + TreeRecordNo + QStringLiteral("”的记录吗？") + blanks(3);
+                             QStringLiteral("”记录号为“") + TreeRecordNo + QStringLiteral("”的记录吗？") + blanks(3) +
+                             dropNote(QStringLiteral("调入该记录"));
     if (!Dialogs::askYes(question, Dialogs::Style::QuestionYesNo, QStringLiteral("文件管理"), this))
         return;
     viewRecord(TreeRecordName, TreeRecordNo);
@@ -430,7 +431,9 @@ void RecordWindowBase::lvw_ItemClick(QTreeWidgetItem* item)
 void RecordWindowBase::cmdAddLink_Click()
 {
     const int before = lvw->topLevelItemCount();
-    ListLinkedFiles(AttachLinkedFiles(this, recordNumber()), lvw);
+    const QList<LinkItem> added = AttachLinkedFiles(this, recordNumber());
+    m_unsaved.copiesMade(added, recordNumber());
+    ListLinkedFiles(added, lvw);
     if (lvw->topLevelItemCount() != before)
         noteChange();
 }
@@ -560,12 +563,17 @@ bool RecordWindowBase::hasUnsavedChanges() const
 
 bool RecordWindowBase::mayDiscardChanges()
 {
-    if (!hasUnsavedChanges())
-        return true;
-    const QString record = ModifyMode ? QStringLiteral("正在修改的记录") : QStringLiteral("正在编辑的新记录");
-    return Dialogs::askYes(QStringLiteral("“") + m_kind.reg->windowCaption + QStringLiteral("”中") + record +
-                               QStringLiteral("尚未保存，关闭窗口将丢失已输入的内容。\r是否放弃？") + blanks(4),
-                           Dialogs::Style::ExclamationYesNo, QStringLiteral("提示"), this);
+    return mayDropRecord(QStringLiteral("关闭窗口"));
+}
+
+bool RecordWindowBase::mayDropRecord(const QString& consequence)
+{
+    return !hasUnsavedChanges() || UnsavedEdit::askDrop(this, m_kind.reg->windowCaption, ModifyMode, consequence);
+}
+
+QString RecordWindowBase::dropNote(const QString& consequence) const
+{
+    return hasUnsavedChanges() ? UnsavedEdit::dropNote(m_kind.reg->windowCaption, ModifyMode, consequence) : QString();
 }
 
 void RecordWindowBase::setFieldsLocked(bool locked, bool includeTypeAndClass)
@@ -589,6 +597,7 @@ void RecordWindowBase::enterNewMode()
     m_viewedRowId = -1;
     m_changed = false;
     m_droppedCopies.clear();  // an abandoned edit keeps its record's copies
+    m_unsaved.dropCopies();   // and loses the copies made for it
     cmdSave->setEnabled(true);
     cmdPrintLabel->setEnabled(false);
     cmdAdd->setEnabled(true);
@@ -749,6 +758,7 @@ void RecordWindowBase::saveScreenRecord()
         return;
     }
     setViewedRowId(rowid);
+    m_unsaved.stored();
     deleteDroppedCopies();
     // 9. The tree: a new leaf under the class node of the record's own year, or a rebuild.
     const QString number = txtInput[m_kind.numberField]->text().trimmed();
@@ -854,6 +864,7 @@ std::optional<Db::Recordset> RecordWindowBase::beginView(const QString& name, co
 {
     BrowsingRecord = true;
     m_droppedCopies.clear();  // an abandoned edit keeps its record's copies
+    m_unsaved.dropCopies();   // and loses the copies made for it
     lvw->clear();
     auto rs = lookupRecord(name, number);
     if (!rs || rs->isEmpty())
@@ -945,6 +956,8 @@ void RecordWindowBase::cmdSave_Click()
 
 void RecordWindowBase::cmdAdd_Click()
 {
+    if (!mayDropRecord(QStringLiteral("新增记录")))
+        return;
     newRecord();
     restoreTypeAndClass();
     makeNumber();
@@ -962,6 +975,8 @@ void RecordWindowBase::cmdClose_Click()
 
 void RecordWindowBase::cmdRefresh_Click()
 {
+    if (!mayDropRecord(QStringLiteral("调入查询到的记录")))
+        return;
     viewRecord(QueryRecordName, QueryRecordNo);
     TreeView1->collapseAll();
 }
@@ -1163,10 +1178,15 @@ bool RecordWindowBase::numberTaken(const QString& number, Db::Error* error)
 
 // ---- lifecycle ----
 
+bool RecordWindowBase::closeOtherRecordWindows(const Kind& kind)
+{
+    return UnloadWindowsAsking(kind.otherRecordWindows);
+}
+
 void RecordWindowBase::unloadOtherRecordWindows()
 {
-    for (const QString& name : m_kind.otherRecordWindows)
-        Windows::unload(name);
+    // Already done by the window's factory; a window made directly asks here.
+    closeOtherRecordWindows(m_kind);
 }
 
 bool RecordWindowBase::event(QEvent* e)
@@ -1249,6 +1269,12 @@ void RecordWindowBase::resizeEvent(QResizeEvent* e)
 
 void RecordWindowBase::closeEvent(QCloseEvent* e)
 {
+    // The close button, the window's ✕ and the commands that close it all come here; a command
+    // that asked already (UnloadWindowsAsking) is not asked again.
+    if (!m_unloaded && !DiscardAgreed() && !mayDiscardChanges()) {
+        e->ignore();
+        return;
+    }
     CameFromQuery = false;
     if (!m_unloaded)
         Form_Unload();
@@ -1259,6 +1285,7 @@ void RecordWindowBase::Form_Unload()
 {
     m_unloaded = true;
     m_fieldWatch->setActive(false);
+    m_unsaved.dropCopies();
     ModifyMode = false;
     Windows::releaseLock(m_kind.windowName);
     SetStatusText(2, QString());

@@ -20,7 +20,9 @@
 //               cmdPrintLabel (print dispatch over the four print styles), chkAutoNo,
 //               txtNoStart, cobFileType/cobFileClass selection
 //   lifecycle   SingleRecordWindow at load, activation (maximise, collapse after a query jump),
-//               deactivation (minimise), resize, close (mode text cleared, LaunchLock released)
+//               deactivation (minimise), resize, close (mode text cleared, LaunchLock released);
+//               every route that drops a record with unsaved changes (another register window,
+//               关闭, the ✕, 新增, a leaf, the query jump) asks first (UnsavedEdit.h)
 //   fields      focus and Enter through fieldWatch (see FieldWatch.h); the window sets its own
 //               Enter successors and its focus-out checks in onFieldLostFocus()
 //   storage     record lookup by name and number (exact keys first, then trimmed keys) with
@@ -58,6 +60,7 @@
 #include "registers/common/window/FieldWatch.h"
 #include "registers/common/window/FileViewer.h"
 #include "registers/common/window/RecordStore.h"
+#include "registers/common/window/UnsavedEdit.h"
 
 #include "core/WindowUtils.h"
 #include "platform/Database.h"
@@ -221,6 +224,11 @@ public:
     // clerk drops them.
     bool mayDiscardChanges() override;
 
+    // The factory step before a register window is made: the other register windows of kind
+    // close, each asked about its unsaved changes first; false (all left as they are) when the
+    // clerk keeps the changes of one.
+    static bool closeOtherRecordWindows(const Kind& kind);
+
 public Q_SLOTS:
     // Pressed by other windows (also while hidden or disabled). Views the record the query
     // window chose.
@@ -272,9 +280,15 @@ protected:
     virtual void TreeView1_NodeClick(QTreeWidgetItem* item);
 
     // ---- helpers for the derived window ----
-    // Load steps shared by both windows: the other register windows are unloaded, the link list
-    // gets its columns (done in the constructor), the viewer pane is placed over Frame1.
+    // Load steps shared by both windows: the other register windows are unloaded (asked first,
+    // see closeOtherRecordWindows), the link list gets its columns (done in the constructor), the
+    // viewer pane is placed over Frame1.
     void unloadOtherRecordWindows();
+    // Asked by every route that drops the record on screen (consequence names the route, as
+    // "新增记录"): true without unsaved changes, else whether the clerk drops them.
+    bool mayDropRecord(const QString& consequence);
+    // The warning a question of its own carries when it drops unsaved changes (else empty).
+    QString dropNote(const QString& consequence) const;
     void prepareWebPane();
     // Rebuilds the class list of the type at typeIndex (ClassNames, cobFileClass).
     void fillClassList(int typeIndex);
@@ -407,6 +421,8 @@ private:
     // Own copies whose links were removed while modifying a stored record, with the number
     // naming their folder: deleted when the save commits, kept when the edit is abandoned.
     QList<QPair<modGeneral::LinkItem, QString>> m_droppedCopies;
+    // Copies made for the record on screen and not stored with it yet.
+    UnsavedEdit m_unsaved;
     qint64 m_viewedRowId = -1;
     qint64 m_modifyRowId = -1;
     int m_currentLinkSerial = 0;
