@@ -141,8 +141,8 @@ BENCHMARK(BM_Query_KeywordToList)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)
 // The query window: the keyword typed, the button pressed, the events handled until the run
 // ends, the loop sleeping while no event comes. Manual time: to the whole list with its count.
 // Counters: the first screen of rows shown (first_screen_ms), the longest time meanwhile that
-// the window handled no event (stall_ms), the raw LIKE scan of the
-// same rows through the SQLite C API (raw_like_ms) and the whole list over it (ratio).
+// the window handled no event (stall_ms), the raw LIKE scan of the same rows through the SQLite
+// C API (raw_like_ms) and the whole list over it (ratio).
 void BM_QueryWindow(benchmark::State& state)
 {
     const int rows = static_cast<int>(state.range(0));
