@@ -385,15 +385,22 @@ inline double plainTreeExpandMs(const QTreeWidget* shape, double* expandMs)
     return timer.nsecsElapsed() / 1e6;
 }
 
-// A click of the left button on the node's row.
-inline void clickNode(QTreeWidget* tree, QTreeWidgetItem* node)
+// A click of the left button on the node's row, as the clerk makes it: the row is scrolled into
+// view and clicked at the middle of its visible part (the viewport may be narrower than the
+// row). False when no part of the row can be seen.
+inline bool clickNode(QTreeWidget* tree, QTreeWidgetItem* node)
 {
-    const QPoint at = tree->visualItemRect(node).center();
+    tree->scrollToItem(node);
+    const QRect visible = tree->visualItemRect(node).intersected(tree->viewport()->rect());
+    if (visible.isEmpty() || tree->itemAt(visible.center()) != node)
+        return false;
+    const QPoint at = visible.center();
     for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
         QMouseEvent event(type, at, tree->viewport()->mapToGlobal(at), Qt::LeftButton,
                           type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
         QCoreApplication::sendEvent(tree->viewport(), &event);
     }
+    return true;
 }
 
 // 展开所有节点 on a window opened with every year loaded. state.range(0): rows in the table.
@@ -453,12 +460,18 @@ void ExpandAll(benchmark::State& state)
             tree->scrollToItem(last);
         tree->viewport()->repaint();
         scrollMs = std::max(scrollMs, timer.nsecsElapsed() / 1e6);
+        // The click's handler asks whether to view the record (answered yes), then shows it.
         inst.dialogs.answerNext(Dialogs::Answer::Yes);
+        const qsizetype asked = inst.dialogs.shown.size();
         timer.restart();
-        if (last)
-            clickNode(tree, last);
+        const bool clicked = last && clickNode(tree, last);
         QCoreApplication::processEvents();
         clickMs = std::max(clickMs, timer.nsecsElapsed() / 1e6);
+        if (!clicked || inst.dialogs.shown.size() != asked + 1) {
+            state.SkipWithError("the click on the last leaf did not reach its handler");
+            inst.close();
+            break;
+        }
         inst.close();
     }
     state.counters["plain_ms"] = plainMs / runs;
@@ -469,7 +482,7 @@ void ExpandAll(benchmark::State& state)
     state.counters["scroll_ms"] = scrollMs;
     state.counters["click_ms"] = clickMs;
     state.counters["leaves"] = leaves;
-    if (leaves < rows)
+    if (!state.error_occurred() && leaves < rows)
         state.SkipWithError("leaves are missing");
 }
 

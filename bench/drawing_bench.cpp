@@ -180,26 +180,71 @@ void BM_OpenDrawingWindow(benchmark::State& state)
         state.SkipWithError("rows or categories are missing");
 }
 
-// Opening one category: its leaves are read (5,000 of them).
+// Counts the paint events a widget receives.
+class PaintCount : public QObject
+{
+public:
+    explicit PaintCount(QWidget* widget) { widget->installEventFilter(this); }
+    int paints = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++paints;
+        return false;
+    }
+};
+
+// Handles events in rounds until a round paints nothing more.
+void settle(PaintCount& painted)
+{
+    for (int round = 0, last = -1; round < 10 && painted.paints != last; ++round) {
+        last = painted.paints;
+        QCoreApplication::processEvents();
+    }
+}
+
+// Opens the category as a click on its indicator does and handles the events that follow
+// until the view has laid out, measured its columns and painted. Returns the milliseconds, or
+// -1 when the view painted nothing.
+double expandAndShow(QTreeWidgetItem* category, PaintCount& painted)
+{
+    QElapsedTimer timer;
+    timer.start();
+    const int before = painted.paints;
+    category->setExpanded(true);
+    settle(painted);
+    const double ms = timer.nsecsElapsed() / 1e6;
+    return painted.paints > before ? ms : -1;
+}
+
+// Opening one category, the first in a window just opened: its leaves are read (5,000 at 100,000 rows),
+// laid out and shown. Manual time: from the click to the painted view.
 void BM_ExpandCategory(benchmark::State& state)
 {
     const int rows = static_cast<int>(state.range(0));
     DrawingInstallation inst(rows);
-    frmDrawing* w = inst.openDrawing();
     int i = 0;
-    int leaves = 0;
     for (auto _ : state) {
-        state.PauseTiming();
-        w->optLoadStyle_Click();  // every category unread again
+        inst.close();
+        frmDrawing* w = inst.openDrawing();
+        PaintCount painted(w->TreeView1->viewport());
+        settle(painted);
         QTreeWidgetItem* category = w->TreeView1->topLevelItem(i++ % kJobs);
-        state.ResumeTiming();
-        category->setExpanded(true);
-        leaves = category->childCount();
+        const double ms = expandAndShow(category, painted);
+        state.SetIterationTime(std::max(ms, 0.0) / 1000);
+        if (ms < 0) {
+            state.SkipWithError("the opened category was not painted");
+            break;
+        }
+        if (category->childCount() != rows / kJobs) {
+            state.SkipWithError("leaves are missing");
+            break;
+        }
     }
     state.counters["raw_group_ms"] = inst.rawGroupMs(false);
     state.counters["raw_category_ms"] = inst.rawCategoryMs(0);
-    if (leaves != rows / kJobs)
-        state.SkipWithError("leaves are missing");
 }
 
 // Regrouping an open window (a click on the other option).
@@ -250,7 +295,7 @@ BENCHMARK(BM_OpenDrawingWindow)
     ->ArgNames({"by_specialist", "rows"})
     ->Unit(benchmark::kMillisecond)
     ->MinTime(2.0);
-BENCHMARK(BM_ExpandCategory)->Arg(kRows)->Arg(kMillion)->ArgName("rows")->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_ExpandCategory)->Arg(kRows)->Arg(kMillion)->ArgName("rows")->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_RegroupDrawingTree)->Arg(kRows)->Arg(kMillion)->ArgName("rows")->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK_TEMPLATE(SaveNewRecord, DrawingInstallation)
     ->Name("BM_SaveNewDrawing")

@@ -26,6 +26,7 @@
 #include <QElapsedTimer>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTimer>
 #include <QTreeView>
 
 using namespace modGeneral;
@@ -138,9 +139,10 @@ void BM_Query_KeywordToList(benchmark::State& state)
 BENCHMARK(BM_Query_KeywordToList)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 // The query window: the keyword typed, the button pressed, the events handled until the run
-// ends. Manual time: to the whole list with its count. Counters: the first screen of rows shown
-// (first_screen_ms), the longest event handling meanwhile (stall_ms), the raw LIKE scan of the
-// same rows through the SQLite C API (raw_like_ms) and the whole list over it (ratio).
+// ends, the loop sleeping while no event comes. Manual time: to the whole list with its count.
+// Counters: the first screen of rows shown (first_screen_ms), the longest time meanwhile that
+// the window handled no event (stall_ms), the raw LIKE scan of the same rows through the SQLite
+// C API (raw_like_ms) and the whole list over it (ratio).
 void BM_QueryWindow(benchmark::State& state)
 {
     const int rows = static_cast<int>(state.range(0));
@@ -157,28 +159,51 @@ void BM_QueryWindow(benchmark::State& state)
     double wholeMs = 0;
     int found = 0;
     int runs = 0;
+    // A tick every few milliseconds while the run goes on: the longest gap between two ticks is
+    // the longest time the window answered no event (stall_ms). Between events the loop sleeps.
+    constexpr int tickMs = 5;
+    QElapsedTimer timer;
+    qint64 lastTick = 0;
+    QTimer ticks;
+    ticks.setTimerType(Qt::PreciseTimer);
+    ticks.setInterval(tickMs);
+    QObject::connect(&ticks, &QTimer::timeout, [&] {
+        const qint64 now = timer.nsecsElapsed();
+        stallMs = std::max(stallMs, (now - lastTick) / 1e6 - tickMs);
+        lastTick = now;
+    });
+    // Ends a run that never comes back, rather than waiting for ever.
+    bool timedOut = false;
+    QTimer limit;
+    limit.setSingleShot(true);
+    limit.setInterval(120000);
+    QObject::connect(&limit, &QTimer::timeout, [&] { timedOut = true; });
     for (auto _ : state) {
         w->list->clearRows();
         w->txtQueryKeyWord->setText(keyword);
         QCoreApplication::processEvents();
-        QElapsedTimer timer;
         double first = -1;
         timer.start();
+        lastTick = 0;
+        ticks.start();
+        limit.start();
         w->cmdQuery->click();
-        qint64 turn = timer.nsecsElapsed();
-        while (w->busy() || !w->cmdQuery->isEnabled()) {
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+        while ((w->busy() || !w->cmdQuery->isEnabled()) && !timedOut) {
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
             if (first < 0 && w->list->count() >= screen) {
                 w->ListView1->viewport()->repaint();
                 first = timer.nsecsElapsed() / 1e6;
             }
-            const qint64 now = timer.nsecsElapsed();
-            stallMs = std::max(stallMs, (now - turn) / 1e6);
-            turn = now;
         }
         w->ListView1->viewport()->repaint();
         const double ms = timer.nsecsElapsed() / 1e6;
+        ticks.stop();
+        limit.stop();
         state.SetIterationTime(ms / 1000);
+        if (timedOut) {
+            state.SkipWithError("the run did not end");
+            break;
+        }
         wholeMs += ms;
         firstMs += first < 0 ? ms : first;
         found = w->list->count();
@@ -191,12 +216,12 @@ void BM_QueryWindow(benchmark::State& state)
         tests << Db::quote(columns[i]) + QStringLiteral(" LIKE '%") + keyword + QStringLiteral("%'");
     const double raw = RegisterWindowBench::rawStatementMs(
         inst.dbPath(), (QStringLiteral("SELECT * FROM infile WHERE ") + tests.join(QStringLiteral(" OR "))).toUtf8(), 3);
-    state.counters["first_screen_ms"] = firstMs / runs;
+    state.counters["first_screen_ms"] = runs > 0 ? firstMs / runs : 0;
     state.counters["stall_ms"] = stallMs;
     state.counters["raw_like_ms"] = raw;
-    state.counters["ratio"] = raw > 0 ? wholeMs / runs / raw : 0;
+    state.counters["ratio"] = raw > 0 && runs > 0 ? wholeMs / runs / raw : 0;
     state.counters["rows"] = found;
-    if (found != rows / 4)
+    if (!state.error_occurred() && found != rows / 4)
         state.SkipWithError("rows are missing");
     QueryWorker::WaitForAll();
     Windows::unload(QStringLiteral("frmQuery"));

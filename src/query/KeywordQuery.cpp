@@ -3,6 +3,7 @@
 #include "core/modGeneral.h"
 
 #include <QRegularExpression>
+#include <QVarLengthArray>
 
 #include <limits>
 
@@ -293,14 +294,23 @@ Run ExecuteInParts(const QSqlDatabase& db, Kind kind, const QString& line, Diale
         run.found.clear();
         run.found.reserve(run.rows.recordCount());
         const int first = static_cast<int>(run.rows.columns().size()) - n;
+        QVarLengthArray<QString, 4> values(n);
         for (int r = 0; r < run.rows.recordCount(); ++r) {
             const QVector<QVariant>& row = run.rows.row(r);
+            // The values first (shared, not copied), so the text is made in one allocation.
+            qsizetype size = 3 * n - 1;
+            for (int i = 0; i < n; ++i) {
+                values[i] = ValueText(row[first + i]);
+                size += values[i].size();
+            }
             QString text;
+            if (n > 0)
+                text.reserve(size);
             for (int i = 0; i < n; ++i) {
                 if (i > 0)
                     text += u'-';
                 text += u'(';
-                text += ValueText(row[first + i]);
+                text += values[i];
                 text += u')';
             }
             run.found.append({r, std::move(text)});

@@ -16,6 +16,17 @@ QString cell(const QVector<QVariant>& row, int column)
     return column < 0 ? QString() : KeywordQuery::ValueText(row[column]);
 }
 
+// "left-right" in one allocation.
+QString joined(const QString& left, const QString& right)
+{
+    QString text;
+    text.reserve(left.size() + 1 + right.size());
+    text += left;
+    text += u'-';
+    text += right;
+    return text;
+}
+
 }  // namespace
 
 QString ListDate(const QVariant& value)
@@ -126,7 +137,7 @@ QVector<ResultList::Row> QueryListRows(Kind kind, const KeywordQuery::Run& run)
                          date < 0 ? QString() : ListDate(r[date]),
                          cell(r, men).replace(u'#', QStringLiteral("  ")),
                          cell(r, cancel),
-                         cell(r, location) + u'-' + cell(r, specialist),
+                         joined(cell(r, location), cell(r, specialist)),
                          f.matchText};
             rows.append(std::move(row));
         }
@@ -147,7 +158,7 @@ QVector<ResultList::Row> QueryListRows(Kind kind, const KeywordQuery::Run& run)
         else
             row.cells << cell(r, topic).replace(u',', u' ') << cell(r, annexNo).replace(u',', u' ');
         row.cells << (date < 0 ? QString() : ListDate(r[date])) << cell(r, brief) << cell(r, result)
-                  << cell(r, type) + u'-' + cell(r, cls) << f.matchText;
+                  << joined(cell(r, type), cell(r, cls)) << f.matchText;
         rows.append(std::move(row));
     }
     return rows;

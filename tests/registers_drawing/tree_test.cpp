@@ -5,6 +5,11 @@
 #include <QHeaderView>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QStyledItemDelegate>
+
+#include <functional>
+#include <string_view>
+#include <utility>
 
 using namespace modGeneral;
 
@@ -134,6 +139,53 @@ TEST_F(TreeTest, ExpandAllOpensEveryCategoryWithItsLeaves)
     CollapseAllNodes(w->TreeView1);
     for (int i = 0; i < w->TreeView1->topLevelItemCount(); ++i)
         EXPECT_FALSE(w->TreeView1->topLevelItem(i)->isExpanded());
+}
+
+// The leaf column measures each text once and remembers it: through opening, a leaf renamed,
+// closing and a larger font, its width stays what measuring every row afresh gives.
+TEST_F(TreeTest, TheLeafColumnKeepsTheWidthOfWhatItShows)
+{
+    insertRows(QStringLiteral("drawing"),
+               {drawing({{QStringLiteral("drawingname"), QStringLiteral("甲")}}),
+                drawing({{QStringLiteral("drawingname"), QStringLiteral("丁").repeated(40)}, {QStringLiteral("firsttypeindex"), 2}}),
+                drawing({{QStringLiteral("drawingname"), QStringLiteral("乙")}, {QStringLiteral("firsttypeindex"), 2}})});
+    frmDrawing* w = open();
+    QTreeWidget* tree = w->TreeView1;
+    QHeaderView* header = tree->header();
+    // The width shown once the events are handled, and the width a delegate that remembers
+    // nothing gives the same rows.
+    const auto shownAndMeasured = [&] {
+        for (int i = 0; i < 3; ++i)
+            QCoreApplication::processEvents();
+        const int shown = header->sectionSize(0);
+        QAbstractItemDelegate* own = tree->itemDelegate();
+        QStyledItemDelegate plain;
+        tree->setItemDelegate(&plain);
+        header->resizeSections(QHeaderView::ResizeToContents);
+        const int measured = header->sectionSize(0);
+        tree->setItemDelegate(own);
+        header->resizeSections(QHeaderView::ResizeToContents);
+        return std::pair{shown, measured};
+    };
+    QTreeWidgetItem* category = tree->topLevelItem(2);
+    const int closed = shownAndMeasured().first;
+    const std::pair<const char*, std::function<void()>> steps[] = {
+        {"opened", [&] { category->setExpanded(true); }},
+        {"renamed", [&] { category->child(0)->setText(0, QStringLiteral("短")); }},
+        {"renamed back", [&] { category->child(0)->setText(0, QStringLiteral("丁").repeated(40)); }},
+        {"larger font", [&] { tree->setFont(QFont(tree->font().family(), tree->font().pointSize() * 2)); }},
+        {"closed", [&] { category->setExpanded(false); }},
+    };
+    int opened = 0;
+    for (const auto& [name, step] : steps) {
+        step();
+        const auto [shown, measured] = shownAndMeasured();
+        EXPECT_EQ(shown, measured) << name;
+        if (std::string_view(name) == "opened")
+            opened = shown;
+    }
+    EXPECT_GT(opened, closed) << "the long leaf widens the column";
+    EXPECT_EQ(header->sectionResizeMode(0), QHeaderView::ResizeToContents);
 }
 
 // A drawing whose stored position names no category is reported once after the load, whatever
