@@ -20,7 +20,9 @@ if [ "$sanitize" = 1 ]; then
   export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
   rm -rf build-sanitize
   # -O1 keeps the instrumented tests quick enough for CI; benchmarks measure nothing here.
-  cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-g -O1" \
+  # Line tables (-g1) are all a report's stack needs, at a fraction of full debug information's
+  # compile and link time.
+  cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-g1 -O1" \
     -DLEDGERKEEPER_BENCH=OFF -DLEDGERKEEPER_SANITIZE=ON
   cmake --build build-sanitize -j"$(nproc)"
   ctest --test-dir build-sanitize --output-on-failure -j"$(nproc)"
