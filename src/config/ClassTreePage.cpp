@@ -334,7 +334,8 @@ bool ClassTreePage::writeSorts(QStringList* refusedRoots)
     bool readable = true;
     IniDocument ini = IniDocument::load(SettingsPath(), &readable);
     if (!readable) {
-        Dialogs::msgBox(QStringLiteral("无法读取配置文件，分类未保存！    "), Dialogs::Style::Exclamation, QStringLiteral("错误"), this);
+        Dialogs::msgBox(QStringLiteral("无法读取配置文件，分类未保存！    "), Dialogs::Style::Exclamation,
+                        QStringLiteral("错误"), this);
         return false;
     }
     const IniDocument before = ini;

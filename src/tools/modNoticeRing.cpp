@@ -77,15 +77,17 @@ struct NoticeFile {
         if (file.open(QIODevice::ReadOnly)) {
             const QByteArray bytes = file.readAll();
             if (isUtf16(bytes)) {
-                f.problem = QStringLiteral("提醒文件 %1 不是本程序使用的编码（UTF-16），为保留其中的提醒，程序不改写它。"
-                                           "请将它另存为 GBK 编码后重试。")
-                                .arg(QDir::toNativeSeparators(path));
+                f.problem =
+                    QStringLiteral("提醒文件 %1 不是本程序使用的编码（UTF-16），为保留其中的提醒，程序不改写它。"
+                                   "请将它另存为 GBK 编码后重试。")
+                        .arg(QDir::toNativeSeparators(path));
                 return f;
             }
             f.doc = IniDocument::fromBytes(bytes);
         } else if (file.exists()) {
-            f.problem = QStringLiteral("无法读取提醒文件 %1，为保留其中的提醒，程序不改写它。请检查该文件的权限后重试。")
-                            .arg(QDir::toNativeSeparators(path));
+            f.problem =
+                QStringLiteral("无法读取提醒文件 %1，为保留其中的提醒，程序不改写它。请检查该文件的权限后重试。")
+                    .arg(QDir::toNativeSeparators(path));
             return f;
         }
         QList<QPair<int, int>> numbered;  // number, line
@@ -305,7 +307,8 @@ SetResult SetNotice(const QString& time, const QString& note, const QString& mus
     QList<StoredEvent> events = f.stored();
     events.removeIf(isEmptyEvent);
     SetResult result = SetResult::Added;
-    const auto same = std::find_if(events.begin(), events.end(), [&](const StoredEvent& e) { return e.event.Time == t; });
+    const auto same =
+        std::find_if(events.begin(), events.end(), [&](const StoredEvent& e) { return e.event.Time == t; });
     if (same != events.end()) {
         same->event.Content += QStringLiteral(" / ") + text;
         result = SetResult::Joined;
@@ -342,7 +345,8 @@ bool RemoveNotice(const QString& time, const QString& content, int occurrence, Q
     });
     if (it == events.end()) {
         if (error)
-            *error = f.problem.isEmpty() ? QStringLiteral("所选提醒已不在提醒文件中（可能已经提醒过或已被删除）。") : f.problem;
+            *error = f.problem.isEmpty() ? QStringLiteral("所选提醒已不在提醒文件中（可能已经提醒过或已被删除）。")
+                                         : f.problem;
         return false;
     }
     events.erase(it);
@@ -368,8 +372,8 @@ QList<NoticeEvent> PurgePastEvents(const QDateTime& now)
         return {};
 
     const QList<StoredEvent> before = f.stored();
-    QList<StoredEvent> dated;   // events still to come
-    QList<StoredEvent> undated; // events without a readable time, kept behind the dated ones
+    QList<StoredEvent> dated;    // events still to come
+    QList<StoredEvent> undated;  // events without a readable time, kept behind the dated ones
     QList<NoticeEvent> today;
     for (const StoredEvent& e : before) {
         const QDateTime at = NoticeDateTime(e.event.Time);

@@ -35,7 +35,8 @@ protected:
         EXPECT_TRUE(Db::vacuumInto(dbPath(), copy));
         EXPECT_TRUE(MaskDatabaseHeader(copy));
         IniDocument settings = IniDocument::load(kdIni());
-        SetChunkedValue(settings, QStringLiteral("FileType"), QStringLiteral("InceptType"), QStringLiteral("Node1,Node2"));
+        SetChunkedValue(settings, QStringLiteral("FileType"), QStringLiteral("InceptType"),
+                        QStringLiteral("Node1,Node2"));
         SetIniValue(settings, QStringLiteral("FileType"), QStringLiteral("InceptTypeCount"), QStringLiteral("2"));
         SetIniValue(settings, QStringLiteral("Login"), QStringLiteral("UserCo"), QStringLiteral("备份时的单位"));
         EXPECT_TRUE(settings.save(backupFolder() + QStringLiteral("/kd.0408281030")));
@@ -70,7 +71,8 @@ TEST_F(RestoreLoginTest, TheRestoredSettingsBringTheirStampAndTheClerkLogsIn)
     ASSERT_EQ(ReadIni(QStringLiteral("Login"), QStringLiteral("UserCo")), QStringLiteral("备份时的单位"));
     EXPECT_EQ(ReadUserInfo(QStringLiteral("Default"), QStringLiteral("UserSN")), QStringLiteral("21"));
     // The password itself is untouched.
-    EXPECT_TRUE(VerifyPassword(QStringLiteral("secret"), ReadUserInfo(QStringLiteral("Default"), QStringLiteral("Login"))));
+    EXPECT_TRUE(
+        VerifyPassword(QStringLiteral("secret"), ReadUserInfo(QStringLiteral("Default"), QStringLiteral("Login"))));
     expectLogIn();
 }
 

@@ -215,8 +215,8 @@ TEST_F(AlarmFileTest, AFileThatCannotBeReadAsTheProgramsOwnIsKeptAndTheEditorSay
 
 TEST_F(AlarmFileTest, RemoveTakesTheChosenOfTwoEventsAtOneMinuteAndSaysWhenItCannot)
 {
-    ASSERT_TRUE(writeAlarmFile(alarmFile(), {{"2004-06-01 08:00", "first"}, {"2004-06-01 08:00", "second"},
-                                             {"2004-06-02 08:00", "third"}}));
+    ASSERT_TRUE(writeAlarmFile(
+        alarmFile(), {{"2004-06-01 08:00", "first"}, {"2004-06-01 08:00", "second"}, {"2004-06-02 08:00", "third"}}));
     frmSetEvent* w = openEditor();
     ASSERT_NE(w, nullptr);
     click(w->cmdList);
@@ -225,7 +225,8 @@ TEST_F(AlarmFileTest, RemoveTakesTheChosenOfTwoEventsAtOneMinuteAndSaysWhenItCan
     w->ListView1->setCurrentItem(second);
     w->ListView1_ItemClick(second);
     click(w->cmdRemove);
-    EXPECT_EQ(storedEvents(), (QStringList{QStringLiteral("2004-06-01 08:00|first"), QStringLiteral("2004-06-02 08:00|third")}));
+    EXPECT_EQ(storedEvents(),
+              (QStringList{QStringLiteral("2004-06-01 08:00|first"), QStringLiteral("2004-06-02 08:00|third")}));
     EXPECT_EQ(w->ListView1->topLevelItemCount(), 2);
 
     // The chosen event is gone from the file before 删除 is pressed: nothing else goes, and the
@@ -236,7 +237,8 @@ TEST_F(AlarmFileTest, RemoveTakesTheChosenOfTwoEventsAtOneMinuteAndSaysWhenItCan
     ASSERT_TRUE(modNoticeRing::RemoveNotice(QStringLiteral("2004-06-02 08:00")));
     dialogs.clear();
     click(w->cmdRemove);
-    EXPECT_TRUE(dialogs.lastText().contains(QStringLiteral("所选提醒已不在提醒文件中"))) << dialogs.lastText().toStdString();
+    EXPECT_TRUE(dialogs.lastText().contains(QStringLiteral("所选提醒已不在提醒文件中")))
+        << dialogs.lastText().toStdString();
     EXPECT_EQ(storedEvents(), QStringList{QStringLiteral("2004-06-01 08:00|first")});
 }
 
@@ -247,15 +249,18 @@ TEST_F(AlarmFileTest, KeysItDoesNotKnowAndNotesThatAreNoTextSurviveEveryWrite)
     putAlarmFile("[General]\r\nCount=2\r\nMusic=x.mid\r\n[Event_1]\r\nTime=2004-06-02 08:00\r\n" + oddNote +
                  "\r\nRepeat=daily\r\n[Event_2]\r\nTime=2004-06-03 08:00\r\nContent=plain\r\nOwner=clerk7\r\n");
     // A new first event renumbers both; a removal and the start-up pass write again.
-    ASSERT_EQ(modNoticeRing::SetNotice(QStringLiteral("2004-06-01 08:00"), QStringLiteral("new"), QStringLiteral("x.mid")),
-              modNoticeRing::SetResult::Added);
+    ASSERT_EQ(
+        modNoticeRing::SetNotice(QStringLiteral("2004-06-01 08:00"), QStringLiteral("new"), QStringLiteral("x.mid")),
+        modNoticeRing::SetResult::Added);
     ASSERT_TRUE(modNoticeRing::RemoveNotice(QStringLiteral("2004-06-01 08:00")));
-    ASSERT_EQ(modNoticeRing::SetNotice(QStringLiteral("2004-06-01 09:00"), QStringLiteral("later"), QStringLiteral("x.mid")),
-              modNoticeRing::SetResult::Added);
+    ASSERT_EQ(
+        modNoticeRing::SetNotice(QStringLiteral("2004-06-01 09:00"), QStringLiteral("later"), QStringLiteral("x.mid")),
+        modNoticeRing::SetResult::Added);
     modNoticeRing::PurgePastEvents(QDateTime(QDate(2004, 6, 1), QTime(10, 0)));
 
     const QByteArray bytes = alarmBytes();
-    EXPECT_TRUE(bytes.contains("[Event_1]\r\nTime=2004-06-02 08:00\r\n" + oddNote + "\r\nRepeat=daily\r\n")) << bytes.constData();
+    EXPECT_TRUE(bytes.contains("[Event_1]\r\nTime=2004-06-02 08:00\r\n" + oddNote + "\r\nRepeat=daily\r\n"))
+        << bytes.constData();
     EXPECT_TRUE(bytes.contains("[Event_2]\r\nTime=2004-06-03 08:00\r\nContent=plain\r\nOwner=clerk7\r\n"))
         << bytes.constData();
     EXPECT_FALSE(bytes.contains("later"));
