@@ -192,12 +192,6 @@ void SaveDrawingSorts(QTreeWidget* tree, IniDocument& ini)
     modGeneral::SetChunkedValue(ini, kDrawing, QStringLiteral("DrawingSpecialist"), JoinChildNodeTexts(tree, QStringLiteral("Draw-1")));
 }
 
-QString StampOf(const IniDocument& ini)
-{
-    return modGeneral::IniValueOf(ini, kFileType, QStringLiteral("InceptTypeCount")) +
-           modGeneral::IniValueOf(ini, kFileType, QStringLiteral("IssueTypeCount"));
-}
-
 int StoredCount(const QString& text)
 {
     bool ok = false;

@@ -45,8 +45,6 @@ QString JoinChildNodeTexts(QTreeWidget* tree, const QString& key);
 // The three drawing lists: InceptDrawingUnit, DrawingLocal, DrawingSpecialist in this order.
 void SaveDrawingSorts(QTreeWidget* tree, IniDocument& ini);
 
-// The user-store stamp from the type counts that ini holds: InceptTypeCount then IssueTypeCount.
-QString StampOf(const IniDocument& ini);
 // A type count as stored: a whole number from 0 to 32767, else none (-1).
 int StoredCount(const QString& text);
 

@@ -68,9 +68,10 @@ RecordColumn recordColumnOf(const QString& key)
     return r;
 }
 
-// Sets the class name in the records of that class (whole values only); the number of records
-// changed, or -1 when the update failed (nothing changed then).
-int renameInRecords(const RecordColumn& rc, const QString& oldName, const QString& newName)
+// Sets the class name in the records of that class (whole values only), inside the caller's
+// transaction; changed gets the number of records changed. False when the update failed.
+bool renameInRecords(const QSqlDatabase& db, const RecordColumn& rc, const QString& oldName, const QString& newName,
+                     int* changed)
 {
     QString sql = QStringLiteral("UPDATE ") + Db::quote(rc.table) + QStringLiteral(" SET ") + Db::quote(rc.column) +
                   QStringLiteral(" = ? WHERE ") + Db::quote(rc.column) + QStringLiteral(" = ? COLLATE BINARY");
@@ -79,12 +80,7 @@ int renameInRecords(const RecordColumn& rc, const QString& oldName, const QStrin
         sql += QStringLiteral(" AND ") + Db::quote(rc.positionColumns[i]) + QStringLiteral(" = ?");
         params << rc.positions.value(i);
     }
-    QSqlDatabase db = DbConnection();
-    Db::Transaction transaction(db);
-    int changed = 0;
-    if (!transaction.ok() || !Db::exec(db, sql, params, &changed) || !transaction.commit())
-        return -1;
-    return changed;
+    return Db::exec(db, sql, params, changed);
 }
 
 }  // namespace
@@ -249,12 +245,31 @@ void ClassTreePage::cmdRenameNode_Click()
     if (answer.isEmpty() || answer == old)
         return;
     const RecordColumn rc = recordColumnOf(key);
-    const bool recordsHoldIt = !rc.column.isEmpty();
+    if (rc.column.isEmpty() || CountRecords(rc.table) <= 0) {
+        // No record holds the name: the rename waits for the next save of the lists.
+        node->setText(0, answer);
+        renames.note(key, old, answer);
+        return;
+    }
 
-    // Stored records always follow a rename, after one backup (also in the settings window of
-    // the first run, which may be reopened once records exist).
-    if (recordsHoldIt && !RenameBackedUp && CountRecords(rc.table) > 0) {
-        if (!Dialogs::askYes(QStringLiteral("警告：\r该操作将同步更新数据库，并有可能引起数据错误，\r请更新前备份（同时备份配置文件）！"),
+    // Stored records follow a rename at once, so the settings part of it is written at once too,
+    // in the same step: records and class lists never disagree, and 取消 cannot undo one of them.
+    QString message;
+    const QString root = key.section(u'-', 0, 0).toUpper();
+    if (!treeComplete) {
+        Dialogs::msgBox(QStringLiteral("配置文件中的分类未能完整读入，重命名无法保存，记录未作更改！    "),
+                        Dialogs::Style::Exclamation, QStringLiteral("错误"), this);
+        return;
+    }
+    if (root != QLatin1String("DRAW") && !ClassLists::CheckSortTree(TreeView1, root, &message)) {
+        Dialogs::msgBox(message, Dialogs::Style::Information, QStringLiteral("错误"), this);
+        return;
+    }
+    // One backup before the first such rename in this window (also in the settings window of the
+    // first run, which may be reopened once records exist).
+    if (!RenameBackedUp) {
+        if (!Dialogs::askYes(QStringLiteral("警告：\r该操作将同步更新数据库和配置文件，并立即生效（“取消”不能撤销），"
+                                            "有可能引起数据错误，\r请更新前备份（同时备份配置文件）！"),
                              Dialogs::Style::QuestionYesNo, QStringLiteral("警告"), this))
             return;
         if (!UserBackup::CopyUserFiles()) {
@@ -266,16 +281,39 @@ void ClassTreePage::cmdRenameNode_Click()
                         Dialogs::Style::Information, QStringLiteral("提示"), this);
         RenameBackedUp = true;
     }
+
+    const NumberingRules::Renames renamesBefore = renames;
     node->setText(0, answer);
     renames.note(key, old, answer);
-    if (!recordsHoldIt || CountRecords(rc.table) <= 0)
-        return;
-    const int changed = renameInRecords(rc, old, answer);
-    if (changed < 0) {
+    auto undoRename = [&] {
+        node->setText(0, old);
+        renames = renamesBefore;
+    };
+    // The records change in a transaction that is committed only once the lists are written.
+    int changed = 0;
+    QStringList refusedRoots;
+    QSqlDatabase db = DbConnection();
+    Db::Transaction transaction(db);
+    if (!transaction.ok() || !renameInRecords(db, rc, old, answer, &changed)) {
+        undoRename();
         Dialogs::msgBox(QStringLiteral("更新") + rc.kind + QStringLiteral("失败，记录未作更改！    "),
                         Dialogs::Style::Exclamation, QStringLiteral("错误"), this);
         return;
     }
+    if (!writeSorts(&refusedRoots)) {
+        undoRename();
+        return;  // writeSorts said why; the transaction rolls back
+    }
+    if (!transaction.commit()) {
+        // The lists were written with the new name: they take the old one back.
+        undoRename();
+        QStringList ignored;
+        writeSorts(&ignored);
+        Dialogs::msgBox(QStringLiteral("更新") + rc.kind + QStringLiteral("失败，记录未作更改！    "),
+                        Dialogs::Style::Exclamation, QStringLiteral("错误"), this);
+        return;
+    }
+    forgetWrittenNodes(refusedRoots);
     Dialogs::msgBox(QStringLiteral("在") + rc.kind + QStringLiteral("中进行了 ") + QString::number(changed) +
                         QStringLiteral(" 处替换。    "),
                     Dialogs::Style::Information, QStringLiteral("提示"), this);
@@ -286,17 +324,25 @@ void ClassTreePage::cmdSaveSorts_Click()
     // A tree that does not show everything stored would lose the rest: it is not saved.
     if (!treeComplete)
         return;
-    bool readable = true;
-    const QString path = SettingsPath();
-    IniDocument ini = IniDocument::load(path, &readable);
-    if (!readable)
-        return;
-    const IniDocument before = ini;
     QStringList refusedRoots;
+    if (writeSorts(&refusedRoots))
+        forgetWrittenNodes(refusedRoots);
+}
+
+bool ClassTreePage::writeSorts(QStringList* refusedRoots)
+{
+    bool readable = true;
+    IniDocument ini = IniDocument::load(SettingsPath(), &readable);
+    if (!readable) {
+        Dialogs::msgBox(QStringLiteral("无法读取配置文件，分类未保存！    "), Dialogs::Style::Exclamation,
+                        QStringLiteral("错误"), this);
+        return false;
+    }
+    const IniDocument before = ini;
     for (const QString& root : {QStringLiteral("IN"), QStringLiteral("OUT")}) {
         QString message;
         if (!ClassLists::SaveSortTree(TreeView1, root, ini, &message)) {
-            refusedRoots << root + u'-';
+            *refusedRoots << root + u'-';
             if (!message.isEmpty())
                 Dialogs::msgBox(message, Dialogs::Style::Information, QStringLiteral("错误"), this);
         }
@@ -304,12 +350,16 @@ void ClassTreePage::cmdSaveSorts_Click()
     ClassLists::SaveDrawingSorts(TreeView1, ini);
     // The numbering codes stay with their names (stored by position, they would move).
     NumberingRules::AlignCodes(before, ini, renames);
-    if (!ini.save(path)) {
+    // The stamp the login compares with the type counts is written in the same replacement.
+    if (!SaveSettingsWithStamp(ini)) {
         Dialogs::msgBox(QStringLiteral("配置文件写入失败，分类未保存！    "), Dialogs::Style::Exclamation, QStringLiteral("错误"), this);
-        return;
+        return false;
     }
-    // The stamp follows the type counts the file now holds.
-    WriteUserInfo(CurrentUser, QStringLiteral("UserSN"), ClassLists::StampOf(ini));
+    return true;
+}
+
+void ClassTreePage::forgetWrittenNodes(const QStringList& refusedRoots)
+{
     // What was written can no longer be deleted; new nodes of a refused side still can.
     for (int i = List1->count() - 1; i >= 0; --i) {
         const QString k = List1->item(i)->text();

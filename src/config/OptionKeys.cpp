@@ -76,23 +76,14 @@ void readReportStyle(QWidget* window, const QString& value)
     }
 }
 
-// The path Apply stores for a template key, or none when the key is left out.
+// The path Apply stores for a document-template key, or none when the key is left out. The
+// paths are kept whatever print style is chosen: a clerk who tries another style and comes back
+// to the document templates finds them as they were. (The designed templates are found by their
+// register, not through these keys.)
 std::optional<QString> templatePath(QWidget* window, const KeyRow& row)
 {
-    const QString style = reportStyle(window);
-    const QString key = QLatin1String(row.key);
-    if (style == QLatin1String("Manual_Draw")) {
-        if (key == QLatin1String("In_T"))
-            return modGeneral::UserFolder + QStringLiteral("/template/in_d.fmt");
-        if (key == QLatin1String("Out_T"))
-            return modGeneral::UserFolder + QStringLiteral("/template/Out_d.fmt");
-        return std::nullopt;
-    }
-    if (style == QLatin1String("Manual_Word")) {
-        const QString path = textOf(window, row.control);
-        return path.isEmpty() ? std::nullopt : std::optional<QString>(path);
-    }
-    return std::nullopt;
+    const QString path = textOf(window, row.control);
+    return path.isEmpty() ? std::nullopt : std::optional<QString>(path);
 }
 
 void readRow(QWidget* window, const KeyRow& row, const IniDocument& ini)
@@ -136,8 +127,7 @@ void readRow(QWidget* window, const KeyRow& row, const IniDocument& ini)
         readReportStyle(window, value);
         break;
     case R::Template:
-        if (isChecked(window, "optCust_WORD"))
-            setText(window, target, value);
+        setText(window, target, value);
         break;
     case R::LoadingYear:
         setChecked(window, value.toUpper() == QLatin1String("ALL") ? "optLoadingYear(0)" : "optLoadingYear(1)", true);

@@ -21,7 +21,7 @@ enum class Reading {
     NotComma,     // checked unless the value is ","
     LeadingNumber,// the number the text begins with: 0 clear, anything else checked
     ReportStyle,  // the print style options
-    Template,     // a template path, read only while the Word templates are chosen
+    Template,     // a document-template path, read whatever the print style
     LoadingYear,  // "ALL" in any case chooses the first option, anything else the second
     List,         // a chunked comma list into a list box
 };
@@ -33,7 +33,7 @@ enum class Writing {
     Bool,            // "True" or "False"
     CheckNumber,     // "1" checked, "0" clear
     ReportStyle,     // "style1", "style2", "Manual_Draw" or "Manual_Word"
-    Template,        // a template path by the print style (see the table)
+    Template,        // a document-template path, kept whatever the print style (when not empty)
     LoadingYear,     // "All" or "LocalYear"
     ListIfAny,       // the list box's items joined by ",", chunked; left out when the list is empty
     AbsoluteNumber,  // the number without its sign

@@ -85,6 +85,12 @@ private:
     void TreeView1_MouseUp(Qt::MouseButton button, const QPoint& pos);
     QString askName(const QString& title, const QString& text);
     void addUnder(QTreeWidgetItem* parent);
+    // Writes the tree's class lists, the codes that follow them and the matching stamp into
+    // kd.ini in one replacement; a root refused for a type without classes is left as stored and
+    // named in refusedRoots ("IN-", "OUT-"). False when kd.ini cannot be read or written (said).
+    bool writeSorts(QStringList* refusedRoots);
+    // The added nodes that were written can no longer be deleted (those of a refused root can).
+    void forgetWrittenNodes(const QStringList& refusedRoots);
 };
 
 // fraNew(2): the numbering rule.

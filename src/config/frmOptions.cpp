@@ -376,13 +376,13 @@ bool frmOptions::cmdApply_Click()
     }
     SaveNumberingRules(ini, old, digits);
     OptionKeys::Apply(this, ini, old, m_fullLoaded, m_loginLoaded);
-    if (!ini.save(path)) {
+    // The stamp the login compares with the type counts is written in the same replacement.
+    if (!SaveSettingsWithStamp(ini)) {
         Dialogs::msgBox(QStringLiteral("配置文件写入失败，设置未保存！    "), Dialogs::Style::Exclamation, QStringLiteral("错误"), this);
         return false;
     }
     if (classTreePage->treeComplete)
         classTreePage->List1->clear();
-    WriteUserInfo(CurrentUser, QStringLiteral("UserSN"), ClassLists::StampOf(ini));
     OptionsApplied = true;
     cmdCancel->setEnabled(false);
 

@@ -235,12 +235,11 @@ void frmRepair::cmdSaveFirstType_Click()
         // The plain count is what the class lists and the login read.
         SetIniValue(ini, QStringLiteral("FileType"), listKey + QStringLiteral("Count"), count);
     }
-    if (!ini.save(path)) {
+    // The type counts and the stamp the login compares with them are written together.
+    if (!SaveSettingsWithStamp(ini)) {
         Dialogs::msgBox(QStringLiteral("配置文件写入失败！"), Dialogs::Style::Exclamation, QStringLiteral("错误"), this);
         return;
     }
-    if (k != 2)
-        WriteUserInfo(CurrentUser, QStringLiteral("UserSN"), ClassLists::StampOf(ini));
     info(QString::fromUtf8(words[k]) + QStringLiteral("一级类名已保存！"), QStringLiteral("提示"), this);
     FirstTypesSaved = true;
 }

@@ -13,6 +13,9 @@ class QMainWindow;
 class QMdiArea;
 class QTreeWidgetItem;
 class IniDocument;
+namespace Files {
+class Commit;
+}
 
 namespace modGeneral {
 
@@ -110,6 +113,21 @@ bool VerifyPassword(const QString& typed, const QString& stored);
 // Checks a typed special-operation password against CurrentUser's [Modify] in the store; a
 // missing or unreadable stored form refuses every text.
 bool VerifySpecialPassword(const QString& typed);
+// The stamp that ties a user's store entry (UserSN) to a settings file: its incoming type count
+// directly followed by its outgoing one ("21" for two and one). The login of a user with a
+// password compares the two, so the settings file and the stamp are only ever written together.
+QString SettingsStamp(const IniDocument& settings);
+// Stages into set the user store with CurrentUser's stamp made to match settings, so that the set
+// places the settings file and its stamp together; stages nothing when the stored stamp already
+// matches. False, with error set, when the store cannot be read or written.
+bool StageSettingsStamp(Files::Commit& set, const IniDocument& settings, QString* error = nullptr);
+// Writes settings as the user's kd.ini and the matching stamp as one replacement: after a failure,
+// or a kill and the next start, both are the old ones or both the new. False, with error set
+// (nothing changed), when either cannot be written; an existing kd.ini made read-only is left alone.
+bool SaveSettingsWithStamp(const IniDocument& settings, QString* error = nullptr);
+// Finishes a replacement of the user's files that a copy of the program left half done when it
+// was killed (settings and stamp, a restored database), so that the login compares a whole pair.
+void FinishInterruptedUserWrites();
 // Users of the store, in order.
 QStringList UserList();
 bool WriteUserList(const QStringList& users);

@@ -5,6 +5,7 @@
 #include "platform/Clock.h"
 #include "platform/Dialogs.h"
 #include "platform/Paths.h"
+#include "platform/Profile.h"
 #include "platform/Shell.h"
 
 namespace modGeneral {
@@ -77,15 +78,21 @@ bool CreateDefaultIni()
     };
     static_assert(sizeof(entries) / sizeof(entries[0]) == 38);
 
+    // The file and the stamp the login compares with its counts ("11") are written together.
     // Write failures are not reported here: the splash's checks find the settings incomplete.
-    for (const DefaultEntry& e : entries) {
-        const QString section = QString::fromLatin1(e.section);
-        const QString key = QString::fromLatin1(e.key);
-        switch (e.kind) {
-        case E::Plain: WriteIni(section, key, e.value); break;
-        case E::Chunked: WriteChunkedIni(section, key, e.value); break;
-        case E::Stamp: WriteUserInfo(CurrentUser, key, e.value); break;
+    bool readable = true;
+    IniDocument doc = IniDocument::load(SettingsPath(), &readable);
+    if (readable) {
+        for (const DefaultEntry& e : entries) {
+            const QString section = QString::fromLatin1(e.section);
+            const QString key = QString::fromLatin1(e.key);
+            switch (e.kind) {
+            case E::Plain: SetIniValue(doc, section, key, e.value); break;
+            case E::Chunked: SetChunkedValue(doc, section, key, e.value); break;
+            case E::Stamp: break;  // follows the counts in SaveSettingsWithStamp
+            }
         }
+        SaveSettingsWithStamp(doc);
     }
     FirstRunOptions = true;
     return true;

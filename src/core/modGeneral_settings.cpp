@@ -91,6 +91,29 @@ bool withinWrittenCost(const QByteArray& hash)
            lanes == 1;
 }
 
+// The store's folder (system/) holds every user's password hashes: nobody but its owner
+// reaches it, also when an earlier version made it readable to others (the owner's own rights
+// stay as they are).
+void makeStoreFolderPrivate(const QString& store)
+{
+    const QString folder = QFileInfo(store).absolutePath();
+    Files::makePrivateFolder(folder);
+    const QFileInfo info(folder);
+    if (info.isDir() && !info.isSymLink())
+        QFile::setPermissions(folder, info.permissions() &
+                                          (QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
+}
+
+// Whether a file may be replaced: it does not exist yet, or its owner may write it (a file made
+// read-only is not replaced behind its owner's back, as single writes keep it too).
+bool replaceable(const QString& path)
+{
+    if (!QFileInfo::exists(path))
+        return true;
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::ExistingOnly);
+}
+
 }  // namespace
 
 QString SettingsPath()
@@ -181,16 +204,51 @@ QString ReadUserInfo(const QString& section, const QString& key)
 bool WriteUserInfo(const QString& section, const QString& key, const QString& value)
 {
     const QString path = Paths::userStorePath();
-    // The store's folder (system/) holds every user's password hashes: nobody but its owner
-    // reaches it, also when an earlier version made it readable to others (the owner's own
-    // rights stay as they are).
-    const QString folder = QFileInfo(path).absolutePath();
-    Files::makePrivateFolder(folder);
-    const QFileInfo info(folder);
-    if (info.isDir() && !info.isSymLink())
-        QFile::setPermissions(folder, info.permissions() &
-                                          (QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
+    makeStoreFolderPrivate(path);
     return Profile::write(path, section, key, value);
+}
+
+QString SettingsStamp(const IniDocument& settings)
+{
+    return IniValueOf(settings, QStringLiteral("FileType"), QStringLiteral("InceptTypeCount")) +
+           IniValueOf(settings, QStringLiteral("FileType"), QStringLiteral("IssueTypeCount"));
+}
+
+bool StageSettingsStamp(Files::Commit& set, const IniDocument& settings, QString* error)
+{
+    const QString path = Paths::userStorePath();
+    bool readable = true;
+    IniDocument store = IniDocument::load(path, &readable);
+    if (!readable || !replaceable(path)) {
+        if (error)
+            *error = QStringLiteral("无法读写用户信息文件 ") + QDir::toNativeSeparators(path) + u'。';
+        return false;
+    }
+    const QString stamp = SettingsStamp(settings);
+    if (store.value(CurrentUser, QStringLiteral("UserSN")).value_or(QString()).trimmed() == stamp)
+        return true;
+    store.setValue(CurrentUser, QStringLiteral("UserSN"), stamp);
+    makeStoreFolderPrivate(path);
+    return set.stageBytes(path, store.toBytes(), error);
+}
+
+bool SaveSettingsWithStamp(const IniDocument& settings, QString* error)
+{
+    const QString path = SettingsPath();
+    if (!replaceable(path)) {
+        if (error)
+            *error = QStringLiteral("无法写入配置文件 ") + QDir::toNativeSeparators(path) + u'。';
+        return false;
+    }
+    Files::Commit set(UserFolder);
+    return set.stageBytes(path, settings.toBytes(), error) && StageSettingsStamp(set, settings, error) &&
+           set.commit(error);
+}
+
+void FinishInterruptedUserWrites()
+{
+    if (!UserFolder.isEmpty())
+        Files::completeInterruptedCommits(UserFolder);
 }
 
 QString EncodePassword(const QString& password)

@@ -10,6 +10,7 @@
 #include "platform/DiskSpace.h"
 #include "platform/Files.h"
 #include "platform/Paths.h"
+#include "platform/Profile.h"
 #include "shell/Windows.h"
 
 #include <QCheckBox>
@@ -197,6 +198,11 @@ bool frmRestore::restoreFrom(const QString& path)
     QString error;
     if (!modRestore::StagePair(pair, path, database, withSettings ? settingsCopy : QString(), settings, &error))
         return fail(error);
+    // The user's stamp follows the restored settings in the same set: a clerk with a login
+    // password can log in to them.
+    if (withSettings &&
+        !StageSettingsStamp(pair, IniDocument::load(pair.staged(QFileInfo(settings).absoluteFilePath())), &error))
+        return fail(QStringLiteral("无法更新用户信息，数据库未恢复！\r") + error);
 
     // The database (and settings) as they are now stay in the backup folder.
     const QString backup = Paths::findCaseInsensitive(Paths::join(UserFolder, QStringLiteral("Backup")));

@@ -410,6 +410,22 @@ void IniDocument::appendSection(const QString& section, const QList<QPair<QStrin
         lines.append(key.trimmed() + u'=' + quotedIfNeeded(singleLine(value)));
 }
 
+void IniDocument::appendSectionCopy(const IniDocument& from, int sectionLine, const QString& section)
+{
+    if (sectionLine < 0 || sectionLine >= from.lines.size())
+        return;
+    const int end = from.sectionEnd(sectionLine);
+    lines.append(u'[' + section.trimmed() + u']');
+    for (int i = sectionLine + 1; i < end; ++i) {
+        if (i < from.m_raw.size() && from.m_raw[i].damaged) {
+            while (m_raw.size() < lines.size())
+                m_raw.append(RawLine{});
+            m_raw.append(from.m_raw[i]);
+        }
+        lines.append(from.lines[i]);
+    }
+}
+
 QByteArray IniDocument::toBytes() const
 {
     QByteArray out = m_utf8 ? kUtf8Mark : QByteArray();

@@ -62,6 +62,9 @@ public:
     // and a new section appended at the end with its keys and values, written as setValue
     // writes them (the caller knows that no section of that name is left).
     void appendSection(const QString& section, const QList<QPair<QString, QString>>& values);
+    // and a copy of from's section whose line is sectionLine appended at the end under the name
+    // section: its other lines as they stand, damaged ones written back byte for byte.
+    void appendSectionCopy(const IniDocument& from, int sectionLine, const QString& section);
 
     QByteArray toBytes() const;
     // Writes atomically; false when the file cannot be written (nothing is changed then).

@@ -468,7 +468,9 @@ void frmLogin::lblButton_Click(int index)
     }
 
     if (!stored->isEmpty()) {
-        // The stamp ties the store entry to the user's settings file.
+        // The stamp ties the store entry to the user's settings file; a replacement of the two
+        // that a killed copy left half done is finished first.
+        FinishInterruptedUserWrites();
         const QString ini = SettingsPath();
         if (QFileInfo::exists(ini) && !QFile(ini).open(QIODevice::ReadOnly)) {
             refuseLogin();

@@ -4,7 +4,6 @@
 #include "core/WindowUtils.h"
 #include "platform/Clock.h"
 #include "platform/Dialogs.h"
-#include "platform/Files.h"
 #include "platform/Paths.h"
 #include "shell/Windows.h"
 #include "shell/frmMain.h"
@@ -166,12 +165,10 @@ void frmSetEvent::cmdSet_Click()
         return;
     }
     const QString note = txtEvent->toPlainText();
-    if (modNoticeRing::SetNotice(t, note, txtMusic->text()) == modNoticeRing::SetResult::Failed) {
+    QString error;
+    if (modNoticeRing::SetNotice(t, note, txtMusic->text(), &error) == modNoticeRing::SetResult::Failed) {
         // The note stays in its field, so nothing typed is lost.
-        const QString path = modNoticeRing::NoticeFilePath();
-        Dialogs::msgBox(Files::leadsOutOfFolder(path) ? Files::outOfFolderText(path)
-                                                      : QStringLiteral("无法写入提醒文件 ") + path + QStringLiteral("。"),
-                        Dialogs::Style::Exclamation, QStringLiteral("错误"), this);
+        Dialogs::msgBox(error, Dialogs::Style::Exclamation, QStringLiteral("错误"), this);
         return;
     }
     txtEvent->clear();
@@ -214,9 +211,18 @@ void frmSetEvent::cmdRemove_Click()
 {
     if (m_selected <= 0 || m_selected > ListView1->topLevelItemCount())
         return;
-    // The event goes by its time from the file as it stands now: an alarm that rang or was
-    // added since the list was filled is neither brought back nor lost.
-    modNoticeRing::RemoveNotice(ListView1->topLevelItem(m_selected - 1)->text(0));
+    // The event chosen goes from the file as it stands now, found by its time, its note and
+    // how many equal ones the list shows above it: of two events at one minute the other stays,
+    // and an alarm that rang or was added since the list was filled is neither brought back nor lost.
+    const QTreeWidgetItem* chosen = ListView1->topLevelItem(m_selected - 1);
+    int occurrence = 0;
+    for (int i = 0; i < m_selected - 1; ++i) {
+        const QTreeWidgetItem* above = ListView1->topLevelItem(i);
+        occurrence += above->text(0) == chosen->text(0) && above->text(1) == chosen->text(1) ? 1 : 0;
+    }
+    QString error;
+    if (!modNoticeRing::RemoveNotice(chosen->text(0), chosen->text(1), occurrence, &error))
+        Dialogs::msgBox(error, Dialogs::Style::Exclamation, QStringLiteral("错误"), this);
     fillList();
     rebuildMainAlarmList();
     cmdRemove->setEnabled(false);

@@ -1,8 +1,11 @@
 #include "tools/modNoticeRing.h"
 
+#include "platform/Files.h"
 #include "platform/Paths.h"
 #include "platform/Profile.h"
 
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QHash>
 
@@ -34,6 +37,25 @@ int eventNumber(const QString& section)
     return ok && n > 0 && QString::number(n) == digits ? n : 0;
 }
 
+// Whether bytes are in UTF-16 (a byte order mark, or a NUL byte beside the first character),
+// which the program neither reads nor writes.
+bool isUtf16(const QByteArray& bytes)
+{
+    if (bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF"))
+        return true;
+    return bytes.size() >= 2 && (bytes[0] == '\0') != (bytes[1] == '\0');
+}
+
+// An event as the file holds it: the section it was read from (-1 for a new event) and the
+// Time and Content read there, so that a write keeps the section as it stands (keys the program
+// does not know, bytes that are not text) unless the event itself was changed.
+struct StoredEvent {
+    NoticeEvent event;
+    int line = -1;
+    QString readTime;
+    QString readContent;
+};
+
 // The alarm file read once: every event section it holds. The events are all sections
 // Event_<n> in the order of n (sections of the same number in file order), whatever [General]
 // Count says: a Count that is missing, no number, too small or too large never hides an event
@@ -43,11 +65,31 @@ struct NoticeFile {
     QHash<int, int> sectionLine;  // event number -> line of its first section
     QList<int> eventLines;        // lines of every event section, in the order of their numbers
     int count = 0;                // the number of event sections
+    // Why the file must not be rewritten: it exists but cannot be read, or is not in the
+    // program's encoding. Its events would be lost; empty when it can be written.
+    QString problem;
 
     static NoticeFile load()
     {
         NoticeFile f;
-        f.doc = IniDocument::load(NoticeFilePath());
+        const QString path = NoticeFilePath();
+        QFile file(path);
+        if (file.open(QIODevice::ReadOnly)) {
+            const QByteArray bytes = file.readAll();
+            if (isUtf16(bytes)) {
+                f.problem =
+                    QStringLiteral("提醒文件 %1 不是本程序使用的编码（UTF-16），为保留其中的提醒，程序不改写它。"
+                                   "请将它另存为 GBK 编码后重试。")
+                        .arg(QDir::toNativeSeparators(path));
+                return f;
+            }
+            f.doc = IniDocument::fromBytes(bytes);
+        } else if (file.exists()) {
+            f.problem =
+                QStringLiteral("无法读取提醒文件 %1，为保留其中的提醒，程序不改写它。请检查该文件的权限后重试。")
+                    .arg(QDir::toNativeSeparators(path));
+            return f;
+        }
         QList<QPair<int, int>> numbered;  // number, line
         for (const IniDocument::SectionRange& r : f.doc.sectionRanges()) {
             if (const int n = eventNumber(r.name); n > 0) {
@@ -96,34 +138,68 @@ struct NoticeFile {
         return all;
     }
 
-    // Rewrites every event section and Count (and Music, when given) in one write. Works on the
-    // sections' names, so it does not matter which lines an edit before it moved.
-    bool save(const QList<NoticeEvent>& events, const std::optional<QString>& music = std::nullopt)
+    QList<StoredEvent> stored() const
     {
+        QList<StoredEvent> all;
+        all.reserve(count);
+        for (int i = 0; i < count; ++i) {
+            const NoticeEvent e = eventAt(eventLines[i]);
+            all.append({e, eventLines[i], e.Time, e.Content});
+        }
+        return all;
+    }
+
+    // Rewrites every event section and Count (and Music, when given) in one write. Works on the
+    // sections' names, so it does not matter which lines an edit before it moved. A file that
+    // cannot be read as the program's own is never written (error says why).
+    bool save(const QList<StoredEvent>& events, const std::optional<QString>& music = std::nullopt,
+              QString* error = nullptr)
+    {
+        const QString path = NoticeFilePath();
+        if (!problem.isEmpty()) {
+            if (error)
+                *error = problem;
+            return false;
+        }
         IniDocument out = doc;
         out.removeSections([](const QString& name) { return eventNumber(name) > 0; });
         if (music)
             out.setValue(kGeneral, QStringLiteral("Music"), *music);
         out.setValue(kGeneral, kCount, QString::number(events.size()));
-        for (int i = 0; i < events.size(); ++i)
-            out.appendSection(eventSection(i + 1),
-                              {{kTime, OneLine(events[i].Time)}, {kContent, OneLine(events[i].Content)}});
-        return out.save(NoticeFilePath());
+        for (int i = 0; i < events.size(); ++i) {
+            const StoredEvent& e = events[i];
+            const QString section = eventSection(i + 1);
+            if (e.line < 0) {
+                out.appendSection(section, {{kTime, OneLine(e.event.Time)}, {kContent, OneLine(e.event.Content)}});
+                continue;
+            }
+            out.appendSectionCopy(doc, e.line, section);
+            if (e.event.Time != e.readTime)
+                out.setValue(section, kTime, OneLine(e.event.Time));
+            if (e.event.Content != e.readContent)
+                out.setValue(section, kContent, OneLine(e.event.Content));
+        }
+        if (out.save(path))
+            return true;
+        if (error)
+            *error = Files::leadsOutOfFolder(path) ? Files::outOfFolderText(path)
+                                                   : QStringLiteral("无法写入提醒文件 ") + path + QStringLiteral("。");
+        return false;
     }
 };
 
-bool isEmptyEvent(const NoticeEvent& e)
+bool isEmptyEvent(const StoredEvent& e)
 {
-    return e.Time.trimmed().isEmpty() && e.Content.trimmed().isEmpty();
+    return e.event.Time.trimmed().isEmpty() && e.event.Content.trimmed().isEmpty();
 }
 
 // Time order; events whose Time is no date keep their order behind the dated ones.
-void sortByTime(QList<NoticeEvent>& events)
+void sortByTime(QList<StoredEvent>& events)
 {
-    QList<QPair<QDateTime, NoticeEvent>> keyed;
+    QList<QPair<QDateTime, StoredEvent>> keyed;
     keyed.reserve(events.size());
-    for (const NoticeEvent& e : events)
-        keyed.append({NoticeDateTime(e.Time), e});
+    for (const StoredEvent& e : events)
+        keyed.append({NoticeDateTime(e.event.Time), e});
     std::stable_sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) {
         if (!a.first.isValid() || !b.first.isValid())
             return a.first.isValid() && !b.first.isValid();
@@ -133,12 +209,12 @@ void sortByTime(QList<NoticeEvent>& events)
         events[i] = keyed[i].second;
 }
 
-bool sameEvents(const QList<NoticeEvent>& a, const QList<NoticeEvent>& b)
+bool sameSections(const QList<StoredEvent>& a, const QList<StoredEvent>& b)
 {
     if (a.size() != b.size())
         return false;
     for (int i = 0; i < a.size(); ++i)
-        if (a[i].Time != b[i].Time || a[i].Content != b[i].Content)
+        if (a[i].line != b[i].line)
             return false;
     return true;
 }
@@ -172,15 +248,16 @@ NoticeEvent ReadNoticeEvent(int index)
     return NoticeFile::load().event(index);
 }
 
-void WriteNoticeEvent(int index, const QString& time, const QString& content, const QString& count)
+bool WriteNoticeEvent(int index, const QString& time, const QString& content, const QString& count)
 {
-    const QString path = NoticeFilePath();
-    IniDocument doc = IniDocument::load(path);
-    doc.setValue(eventSection(index), kTime, OneLine(time));
-    doc.setValue(eventSection(index), kContent, OneLine(content));
+    NoticeFile f = NoticeFile::load();
+    if (!f.problem.isEmpty())
+        return false;
+    f.doc.setValue(eventSection(index), kTime, OneLine(time));
+    f.doc.setValue(eventSection(index), kContent, OneLine(content));
     if (!count.isEmpty())
-        doc.setValue(kGeneral, kCount, count);
-    doc.save(path);
+        f.doc.setValue(kGeneral, kCount, count);
+    return f.doc.save(NoticeFilePath());
 }
 
 QDateTime NoticeDateTime(const QString& time)
@@ -221,46 +298,60 @@ QList<NoticeEvent> ReadNoticeEvents()
     return NoticeFile::load().events();
 }
 
-bool WriteNoticeEvents(const QList<NoticeEvent>& events)
-{
-    NoticeFile f = NoticeFile::load();
-    return f.save(events);
-}
-
-SetResult SetNotice(const QString& time, const QString& note, const QString& music)
+SetResult SetNotice(const QString& time, const QString& note, const QString& music, QString* error)
 {
     NoticeFile f = NoticeFile::load();
     const QString t = time.trimmed();
     const QString text = OneLine(note).trimmed();
 
-    QList<NoticeEvent> events = f.events();
+    QList<StoredEvent> events = f.stored();
     events.removeIf(isEmptyEvent);
     SetResult result = SetResult::Added;
-    const auto same = std::find_if(events.begin(), events.end(), [&](const NoticeEvent& e) { return e.Time == t; });
+    const auto same =
+        std::find_if(events.begin(), events.end(), [&](const StoredEvent& e) { return e.event.Time == t; });
     if (same != events.end()) {
-        same->Content += QStringLiteral(" / ") + text;
+        same->event.Content += QStringLiteral(" / ") + text;
         result = SetResult::Joined;
     } else {
-        NoticeEvent e;
-        e.Time = t;
-        e.Content = text;
+        StoredEvent e;
+        e.event.Time = t;
+        e.event.Content = text;
         events << e;
         sortByTime(events);
     }
-    return f.save(events, OneLine(music).trimmed()) ? result : SetResult::Failed;
+    return f.save(events, OneLine(music).trimmed(), error) ? result : SetResult::Failed;
 }
 
-bool RemoveNotice(const QString& time)
+bool RemoveNotice(const QString& time, QString* error)
 {
     NoticeFile f = NoticeFile::load();
-    QList<NoticeEvent> events = f.events();
+    QList<StoredEvent> events = f.stored();
     const QString t = time.trimmed();
-    const auto it = std::find_if(events.begin(), events.end(), [&](const NoticeEvent& e) { return e.Time == t; });
+    const auto it = std::find_if(events.begin(), events.end(), [&](const StoredEvent& e) { return e.event.Time == t; });
     if (t.isEmpty() || it == events.end())
         return false;
     events.erase(it);
     events.removeIf(isEmptyEvent);
-    return f.save(events);
+    return f.save(events, std::nullopt, error);
+}
+
+bool RemoveNotice(const QString& time, const QString& content, int occurrence, QString* error)
+{
+    NoticeFile f = NoticeFile::load();
+    QList<StoredEvent> events = f.stored();
+    int seen = 0;
+    const auto it = std::find_if(events.begin(), events.end(), [&](const StoredEvent& e) {
+        return e.event.Time == time && e.event.Content == content && seen++ == occurrence;
+    });
+    if (it == events.end()) {
+        if (error)
+            *error = f.problem.isEmpty() ? QStringLiteral("所选提醒已不在提醒文件中（可能已经提醒过或已被删除）。")
+                                         : f.problem;
+        return false;
+    }
+    events.erase(it);
+    events.removeIf(isEmptyEvent);
+    return f.save(events, std::nullopt, error);
 }
 
 QList<NoticeEvent> TodaysEvents(const QDateTime& now)
@@ -280,12 +371,12 @@ QList<NoticeEvent> PurgePastEvents(const QDateTime& now)
     if (f.count < 1)
         return {};
 
-    const QList<NoticeEvent> before = f.events();
-    QList<NoticeEvent> dated;   // events still to come
-    QList<NoticeEvent> undated; // events without a readable time, kept behind the dated ones
+    const QList<StoredEvent> before = f.stored();
+    QList<StoredEvent> dated;    // events still to come
+    QList<StoredEvent> undated;  // events without a readable time, kept behind the dated ones
     QList<NoticeEvent> today;
-    for (const NoticeEvent& e : before) {
-        const QDateTime at = NoticeDateTime(e.Time);
+    for (const StoredEvent& e : before) {
+        const QDateTime at = NoticeDateTime(e.event.Time);
         if (!at.isValid()) {
             // An entry with neither time nor text holds nothing worth keeping.
             if (!isEmptyEvent(e))
@@ -296,12 +387,12 @@ QList<NoticeEvent> PurgePastEvents(const QDateTime& now)
             continue;
         dated << e;
         if (at.date() == now.date())
-            today << e;
+            today << e.event;
     }
 
-    const QList<NoticeEvent> after = dated + undated;
+    const QList<StoredEvent> after = dated + undated;
     const bool countRepaired = f.doc.value(kGeneral, kCount).value_or(QString()).trimmed() != QString::number(f.count);
-    if (!sameEvents(after, before) || countRepaired)
+    if (!sameSections(after, before) || countRepaired)
         f.save(after);
     for (NoticeEvent& e : today)
         e.Count = static_cast<int>(after.size());

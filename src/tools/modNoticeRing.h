@@ -30,8 +30,9 @@ void EnsureNoticeFile(const QString& music = QString());
 // never hides or deletes an event, and every write sets Count to the events it keeps.
 NoticeEvent ReadNoticeEvent(int index);
 // Writes Time and Content of Event_<index>; [General] Count only when count is not empty.
-// Line breaks are taken out of both texts.
-void WriteNoticeEvent(int index, const QString& time, const QString& content, const QString& count = QString());
+// Line breaks are taken out of both texts. False when the file cannot be written, or cannot be
+// read as the program's own (it is kept as it is then).
+bool WriteNoticeEvent(int index, const QString& time, const QString& content, const QString& count = QString());
 
 // The date and minute of an event's Time; invalid when the text is not a date and time.
 QDateTime NoticeDateTime(const QString& time);
@@ -40,19 +41,25 @@ QString OneLine(const QString& text);
 
 // Every event of the file, in file order (Count as ReadNoticeEvent takes it).
 QList<NoticeEvent> ReadNoticeEvents();
-// Makes events the file's events Event_1 … Event_<n> and Count n in one write; the sections of
-// former events above n are deleted, every other section is kept. False when the file cannot be
-// written (it is unchanged then).
-bool WriteNoticeEvents(const QList<NoticeEvent>& events);
+
+// Every write keeps what the file holds beyond the program's own keys: an event's section keeps
+// its other keys and lines (and bytes that are not text) unless that event itself changes. A
+// file that exists but cannot be read, or is not in the program's encoding (UTF-16), is never
+// written: it would lose its events. The writers then fail with error saying so.
 
 enum class SetResult { Added, Joined, Failed };
 // Stores a note for time (its text trimmed): joined with " / " to the event that has the same
 // Time, else added as a new event at its place in time order (events whose Time is no date stay
 // behind the dated ones). Writes [General] Music = music (trimmed) as well. One write.
-SetResult SetNotice(const QString& time, const QString& note, const QString& music);
-// Removes the event whose Time is time (the file as it stands now, not a list shown earlier);
-// false when no event has that Time.
-bool RemoveNotice(const QString& time);
+SetResult SetNotice(const QString& time, const QString& note, const QString& music, QString* error = nullptr);
+// Removes the first event whose Time is time (the file as it stands now, not a list shown
+// earlier); false when no event has that Time.
+bool RemoveNotice(const QString& time, QString* error = nullptr);
+// Removes the event a list showed as time and content: the occurrence-th (from 0) of the events
+// with that Time and Content in the file as it stands now, so that of two events at one minute
+// the one chosen goes. False, with error set, when no such event is left or the file cannot be
+// written.
+bool RemoveNotice(const QString& time, const QString& content, int occurrence, QString* error);
 
 // The events of now's day, in file order: what the main window's alarm list holds after a change
 // of the file. Events of today whose minute has passed are included: they have not rung yet (a

@@ -6,6 +6,7 @@
 #include "platform/CodePage.h"
 #include "platform/Profile.h"
 #include "shell/frmMain.h"
+#include "support/OrdinaryUser.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>
@@ -164,14 +165,14 @@ TEST_F(ApplyTest, ApplyWritesEachKeyInItsForm)
         const char* key;
         QString expected;
     } cases[] = {
-        {"style1 leaves the templates out", [](frmOptions* w) { w->templatePage->optPrintStyle[0]->setChecked(true);
-             w->templatePage->optPreStyle[0]->setChecked(true); }, "Report", "In_T", QStringLiteral("<absent>")},
+        {"style1 keeps the document templates", [](frmOptions* w) { w->templatePage->optPrintStyle[0]->setChecked(true);
+             w->templatePage->optPreStyle[0]->setChecked(true); }, "Report", "In_T", QStringLiteral("/t/in.docx")},
         {"style1", [](frmOptions* w) { w->templatePage->optPrintStyle[0]->setChecked(true);
              w->templatePage->optPreStyle[0]->setChecked(true); }, "Report", "ReportStyle", QStringLiteral("style1")},
-        {"designed templates", [](frmOptions* w) { w->templatePage->optPrintStyle[1]->setChecked(true);
-             w->templatePage->optCust_DRAW->setChecked(true); }, "Report", "Out_T", QStringLiteral("@/template/Out_d.fmt")},
-        {"designed templates have no drawing template", [](frmOptions* w) { w->templatePage->optPrintStyle[1]->setChecked(true);
-             w->templatePage->optCust_DRAW->setChecked(true); }, "Report", "Draw_T", QStringLiteral("<absent>")},
+        {"designed templates keep the document templates", [](frmOptions* w) { w->templatePage->optPrintStyle[1]->setChecked(true);
+             w->templatePage->optCust_DRAW->setChecked(true); }, "Report", "Draw_T", QStringLiteral("/t/draw.docx")},
+        {"an empty document template is left out", [](frmOptions* w) { w->templatePage->optPrintStyle[1]->setChecked(true);
+             w->templatePage->optCust_DRAW->setChecked(true); }, "Report", "Out_T", QStringLiteral("<absent>")},
         {"an empty quick-fill list", [](frmOptions* w) { w->quickFillPage->lstAutoFill->clear(); },
          "AutoFillItem", "List^Count", QStringLiteral("<absent>")},
         {"a negative compaction interval", [](frmOptions* w) { w->otherOptionsPage->txtAutoCompressMDB->setText(QStringLiteral(" -12 ")); },
@@ -344,6 +345,85 @@ TEST_F(ApplyTest, DamagedClassListsLoadWhatTheyCanAndAreNotRewritten)
         // A page change does not save a tree that lacks stored lists.
         w->ShowPage(frmOptions::QuickFillPageNo);
         EXPECT_EQ(iniBytes(), before) << c.what;
+        closeWindow();
+    }
+}
+
+TEST_F(ApplyTest, TheDocumentTemplatePathsOutliveAnotherPrintStyle)
+{
+    const struct {
+        const char* what;
+        std::function<void(frmOptions*)> choose;
+    } cases[] = {
+        {"样式一", [](frmOptions* w) { w->templatePage->optPrintStyle[0]->setChecked(true);
+             w->templatePage->optPreStyle[0]->setChecked(true); }},
+        {"自绘式模板", [](frmOptions* w) { w->templatePage->optPrintStyle[1]->setChecked(true);
+             w->templatePage->optCust_DRAW->setChecked(true); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        writeIni(knownIni());
+        frmOptions* w = open(frmOptions::TemplatePageNo);
+        c.choose(w);
+        ASSERT_TRUE(w->cmdApply_Click());
+        closeWindow();
+
+        w = open(frmOptions::TemplatePageNo);
+        w->templatePage->optPrintStyle[1]->setChecked(true);
+        w->templatePage->optCust_WORD->setChecked(true);
+        EXPECT_EQ(w->templatePage->txtTemplate[0]->text(), QStringLiteral("/t/in.docx"));
+        EXPECT_EQ(w->templatePage->txtTemplate[1]->text(), QString());
+        EXPECT_EQ(w->templatePage->txtTemplate[2]->text(), QStringLiteral("/t/draw.docx"));
+        ASSERT_TRUE(w->cmdApply_Click());
+        EXPECT_EQ(stored("Report", "ReportStyle"), QStringLiteral("Manual_Word"));
+        EXPECT_EQ(stored("Report", "In_T"), QStringLiteral("/t/in.docx"));
+        EXPECT_EQ(stored("Report", "Draw_T"), QStringLiteral("/t/draw.docx"));
+        closeWindow();
+    }
+}
+
+// The login of a user with a password compares the stamp with the type counts of kd.ini: a
+// change of the counts that cannot write the stamp writes neither.
+TEST_F(ApplyTest, SettingsAndTheirStampAreWrittenTogetherOrNotAtAll)
+{
+    const struct {
+        const char* what;
+        std::function<void(frmOptions*)> save;
+        const char* message;
+    } routes[] = {
+        {"应用", [](frmOptions* w) { EXPECT_FALSE(w->cmdApply_Click()); }, "配置文件写入失败，设置未保存！    "},
+        {"a page change", [](frmOptions* w) { w->ShowPage(frmOptions::QuickFillPageNo); }, "配置文件写入失败，分类未保存！    "},
+    };
+    const QString system = home() + QStringLiteral("/system");
+    for (const auto& r : routes) {
+        SCOPED_TRACE(r.what);
+        writeIni(knownIni());
+        WriteUserInfo(QStringLiteral("Default"), QStringLiteral("UserSN"), QStringLiteral("21"));
+        frmOptions* w = open(frmOptions::ClassTreePageNo);
+        const QByteArray before = iniBytes();
+        // A third incoming type with its class: the stamp becomes 31.
+        dialogs.inputNext(QStringLiteral("收文丙"));
+        select(QStringLiteral("IN-1"));
+        menu("cmdAddCurrGradeNode");
+        dialogs.inputNext(QStringLiteral("甲类"));
+        select(QStringLiteral("IN-2"));
+        menu("cmdAddNextGradeNode");
+        dialogs.clear();
+        {
+            OrdinaryUser user(home());
+            ASSERT_TRUE(OrdinaryUser::setMode(system, 0555));  // the user store cannot be replaced
+            r.save(w);
+            OrdinaryUser::setMode(system, 0700);
+        }
+        EXPECT_EQ(dialogs.lastText(), QString::fromUtf8(r.message));
+        EXPECT_EQ(iniBytes(), before);
+        EXPECT_EQ(userSN(), QStringLiteral("21"));
+
+        // Once the store can be written, both change.
+        dialogs.clear();
+        ASSERT_TRUE(w->cmdApply_Click());
+        EXPECT_EQ(stored("FileType", "InceptTypeCount"), QStringLiteral("3"));
+        EXPECT_EQ(userSN(), QStringLiteral("31"));
         closeWindow();
     }
 }

@@ -6,10 +6,12 @@
 #include "config/OptionPages.h"
 #include "core/modGeneral.h"
 #include "platform/Profile.h"
+#include "support/OrdinaryUser.h"
 
 #include <QDir>
 #include <QFile>
 #include <QListWidget>
+#include <QPushButton>
 #include <QTreeWidget>
 
 using namespace modGeneral;
@@ -308,6 +310,50 @@ TEST_F(TreeTest, AFailedBackupEndsTheRenameBeforeAnythingChanges)
     EXPECT_EQ(dialogs.lastText(), QStringLiteral("数据库备份失败！    "));
     EXPECT_EQ(childTexts(QStringLiteral("Draw-0")).first(), QStringLiteral("J01"));
     EXPECT_EQ(column(QStringLiteral("SELECT drawinglocation FROM drawing")), QStringList{QStringLiteral("J01")});
+}
+
+TEST_F(TreeTest, ARenameThatUpdatesTheRecordsIsStoredAtOnceSoCancelKeepsBothRenamed)
+{
+    insertRows(QStringLiteral("infile"),
+               {{{"filetype", "收文甲"}, {"fileclass", "通知"}, {"firsttypeindex", 0}, {"secondtypeindex", 0}}});
+    dialogs.answerNext(Dialogs::Answer::Yes);
+    dialogs.inputNext(QStringLiteral("通知公告"));
+    select(QStringLiteral("IN-0-0"));
+    menu("cmdRenameNode");
+    // The question says that the rename is final.
+    ASSERT_FALSE(dialogs.shown.isEmpty());
+    EXPECT_TRUE(dialogs.shown.first().text.contains(QStringLiteral("立即生效（“取消”不能撤销）")));
+    EXPECT_EQ(dialogs.lastText(), QStringLiteral("在收文记录中进行了 1 处替换。    "));
+
+    window()->cmdCancel_Click();
+    EXPECT_EQ(window(), nullptr);
+    EXPECT_EQ(stored("FileClass", "in-0"), QStringLiteral("通知公告,会议通知"));
+    EXPECT_EQ(column(QStringLiteral("SELECT fileclass FROM infile")), QStringList{QStringLiteral("通知公告")});
+    // The code of the class went with its name.
+    EXPECT_EQ(stored("No-Rule", "Class"), QStringLiteral("T,M,H,T"));
+}
+
+TEST_F(TreeTest, ARenameWhoseClassListsCannotBeWrittenChangesNoRecord)
+{
+    insertRows(QStringLiteral("infile"),
+               {{{"filetype", "收文甲"}, {"fileclass", "通知"}, {"firsttypeindex", 0}, {"secondtypeindex", 0}}});
+    const QByteArray before = iniBytes();
+    {
+        OrdinaryUser user(home());
+        ASSERT_TRUE(OrdinaryUser::setMode(kdIni(), 0444));
+        dialogs.answerNext(Dialogs::Answer::Yes);
+        dialogs.inputNext(QStringLiteral("通知公告"));
+        select(QStringLiteral("IN-0-0"));
+        menu("cmdRenameNode");
+        OrdinaryUser::setMode(kdIni(), 0600);
+    }
+    EXPECT_EQ(dialogs.lastText(), QStringLiteral("配置文件写入失败，分类未保存！    "));
+    EXPECT_EQ(iniBytes(), before);
+    EXPECT_EQ(column(QStringLiteral("SELECT fileclass FROM infile")), QStringList{QStringLiteral("通知")});
+    EXPECT_EQ(childTexts(QStringLiteral("IN-0")), (QStringList{QStringLiteral("通知"), QStringLiteral("会议通知")}));
+    // Nothing of it reaches the file later either.
+    ASSERT_TRUE(window()->cmdApply_Click());
+    EXPECT_EQ(stored("FileClass", "in-0"), QStringLiteral("通知,会议通知"));
 }
 
 }  // namespace

@@ -1,8 +1,10 @@
 // The user store system/QX200.swz and the stored form of passwords.
 #include "core/modGeneral.h"
 #include "platform/Paths.h"
+#include "platform/Profile.h"
 #include "support/AppFixture.h"
 #include "support/Bytes.h"
+#include "support/KillLoop.h"
 #include "support/OrdinaryUser.h"
 
 #include <sodium.h>
@@ -176,6 +178,37 @@ TEST_F(UserStoreTest, AReadOnlySystemFolderRefusesWritesAndKeepsTheStore)
     EXPECT_EQ(storeBytes(), before);
     EXPECT_EQ(QDir(home() + QStringLiteral("/system")).entryList(QDir::Files | QDir::Hidden),
               QStringList{QStringLiteral("QX200.swz")});
+}
+
+// The login of a user with a password compares the stamp with the type counts of kd.ini. The
+// two are replaced together: a copy killed at any moment leaves a pair the next login accepts
+// once it has finished what the copy left half done.
+TEST_F(UserStoreTest, AKillWhileSettingsAndStampAreWrittenLeavesAPairTheLoginAccepts)
+{
+    writeDefaultSettings();
+    const IniDocument base = IniDocument::load(kdIni());
+    int changes = 0;
+    QString last = ReadUserInfo(QStringLiteral("Default"), QStringLiteral("UserSN"));
+    const KillLoopStats stats = killLoop(
+        60, 3000,
+        [&](int) {
+            // Always another count, so that every pass changes the pair.
+            const int count = ReadIni(QStringLiteral("FileType"), QStringLiteral("InceptTypeCount")).toInt();
+            IniDocument settings = base;
+            SetIniValue(settings, QStringLiteral("FileType"), QStringLiteral("InceptTypeCount"),
+                        QString::number(count % 3 + 1));
+            SaveSettingsWithStamp(settings);
+        },
+        [&] {
+            FinishInterruptedUserWrites();  // the login's first step
+            const QString stamp = ReadUserInfo(QStringLiteral("Default"), QStringLiteral("UserSN"));
+            ASSERT_EQ(stamp, SettingsStamp(IniDocument::load(kdIni())));
+            changes += stamp != last ? 1 : 0;
+            last = stamp;
+        });
+    EXPECT_EQ(stats.childFailures, 0);
+    EXPECT_EQ(stats.kills, 60);
+    EXPECT_GT(changes, 10);  // the kills fell in the middle of the work
 }
 
 }  // namespace

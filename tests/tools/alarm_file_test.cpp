@@ -6,6 +6,7 @@
 #include "platform/Profile.h"
 #include "shell/Windows.h"
 #include "shell/frmMain.h"
+#include "support/OrdinaryUser.h"
 #include "tools/frmSetEvent.h"
 #include "tools/modNoticeRing.h"
 
@@ -15,6 +16,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTreeWidget>
 
 #include <algorithm>
 
@@ -28,6 +30,18 @@ protected:
         QFile f(alarmFile());
         ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
         f.write(bytes);
+    }
+    QByteArray alarmBytes()
+    {
+        QFile f(alarmFile());
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+    frmSetEvent* openEditor()
+    {
+        main->M_Tool_Notice->trigger();
+        auto* w = Windows::find<frmSetEvent>(QStringLiteral("frmSetEvent"));
+        EXPECT_NE(w, nullptr);
+        return w;
     }
     // The file's events as "Time|Content", sorted, read both ways: as the program reads them and
     // as sections Event_1 … Event_<Count>, so that Count and the sections agree.
@@ -161,6 +175,96 @@ TEST_F(AlarmFileTest, AnAlarmFileLinkedOutOfItsFolderIsNeverWrittenThrough)
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(f.readAll(), before);
     EXPECT_TRUE(QFileInfo(alarmFile()).isSymLink());
+}
+
+TEST_F(AlarmFileTest, AFileThatCannotBeReadAsTheProgramsOwnIsKeptAndTheEditorSaysSo)
+{
+    const QString text = QStringLiteral("[General]\r\nCount=1\r\n[Event_1]\r\nTime=2004-05-08 09:00\r\nContent=甲\r\n");
+    const QByteArray utf16 =
+        QByteArray("\xFF\xFE", 2) + QByteArray(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);
+    const struct {
+        const char* what;
+        QByteArray bytes;
+        unsigned mode;
+        const char* said;
+    } cases[] = {
+        {"write-only", manyEvents(2, "\r\n"), 0200, "无法读取提醒文件"},
+        {"UTF-16", utf16, 0600, "UTF-16"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        putAlarmFile(c.bytes);
+        frmSetEvent* w = openEditor();
+        ASSERT_NE(w, nullptr);
+        dialogs.clear();
+        {
+            OrdinaryUser user(home());
+            ASSERT_TRUE(OrdinaryUser::setMode(alarmFile(), c.mode));
+            w->txtTime->setText(QStringLiteral("2004-06-01 08:00"));
+            w->txtEvent->setPlainText(QStringLiteral("new"));
+            click(w->cmdSet);
+            OrdinaryUser::setMode(alarmFile(), 0600);
+        }
+        EXPECT_TRUE(dialogs.lastText().contains(QString::fromUtf8(c.said))) << dialogs.lastText().toStdString();
+        EXPECT_TRUE(dialogs.lastText().contains(QStringLiteral("不改写"))) << dialogs.lastText().toStdString();
+        EXPECT_EQ(w->txtEvent->toPlainText(), QStringLiteral("new"));
+        EXPECT_EQ(alarmBytes(), c.bytes);
+        Windows::unload(QStringLiteral("frmSetEvent"));
+    }
+}
+
+TEST_F(AlarmFileTest, RemoveTakesTheChosenOfTwoEventsAtOneMinuteAndSaysWhenItCannot)
+{
+    ASSERT_TRUE(writeAlarmFile(
+        alarmFile(), {{"2004-06-01 08:00", "first"}, {"2004-06-01 08:00", "second"}, {"2004-06-02 08:00", "third"}}));
+    frmSetEvent* w = openEditor();
+    ASSERT_NE(w, nullptr);
+    click(w->cmdList);
+    ASSERT_EQ(w->ListView1->topLevelItemCount(), 3);
+    QTreeWidgetItem* second = w->ListView1->topLevelItem(1);
+    w->ListView1->setCurrentItem(second);
+    w->ListView1_ItemClick(second);
+    click(w->cmdRemove);
+    EXPECT_EQ(storedEvents(),
+              (QStringList{QStringLiteral("2004-06-01 08:00|first"), QStringLiteral("2004-06-02 08:00|third")}));
+    EXPECT_EQ(w->ListView1->topLevelItemCount(), 2);
+
+    // The chosen event is gone from the file before 删除 is pressed: nothing else goes, and the
+    // clerk is told.
+    QTreeWidgetItem* third = w->ListView1->topLevelItem(1);
+    w->ListView1->setCurrentItem(third);
+    w->ListView1_ItemClick(third);
+    ASSERT_TRUE(modNoticeRing::RemoveNotice(QStringLiteral("2004-06-02 08:00")));
+    dialogs.clear();
+    click(w->cmdRemove);
+    EXPECT_TRUE(dialogs.lastText().contains(QStringLiteral("所选提醒已不在提醒文件中")))
+        << dialogs.lastText().toStdString();
+    EXPECT_EQ(storedEvents(), QStringList{QStringLiteral("2004-06-01 08:00|first")});
+}
+
+TEST_F(AlarmFileTest, KeysItDoesNotKnowAndNotesThatAreNoTextSurviveEveryWrite)
+{
+    // A note whose bytes are not GBK (0x81 0x20), and keys of another program in both events.
+    const QByteArray oddNote = "Content=\x81\x20odd";
+    putAlarmFile("[General]\r\nCount=2\r\nMusic=x.mid\r\n[Event_1]\r\nTime=2004-06-02 08:00\r\n" + oddNote +
+                 "\r\nRepeat=daily\r\n[Event_2]\r\nTime=2004-06-03 08:00\r\nContent=plain\r\nOwner=clerk7\r\n");
+    // A new first event renumbers both; a removal and the start-up pass write again.
+    ASSERT_EQ(
+        modNoticeRing::SetNotice(QStringLiteral("2004-06-01 08:00"), QStringLiteral("new"), QStringLiteral("x.mid")),
+        modNoticeRing::SetResult::Added);
+    ASSERT_TRUE(modNoticeRing::RemoveNotice(QStringLiteral("2004-06-01 08:00")));
+    ASSERT_EQ(
+        modNoticeRing::SetNotice(QStringLiteral("2004-06-01 09:00"), QStringLiteral("later"), QStringLiteral("x.mid")),
+        modNoticeRing::SetResult::Added);
+    modNoticeRing::PurgePastEvents(QDateTime(QDate(2004, 6, 1), QTime(10, 0)));
+
+    const QByteArray bytes = alarmBytes();
+    EXPECT_TRUE(bytes.contains("[Event_1]\r\nTime=2004-06-02 08:00\r\n" + oddNote + "\r\nRepeat=daily\r\n"))
+        << bytes.constData();
+    EXPECT_TRUE(bytes.contains("[Event_2]\r\nTime=2004-06-03 08:00\r\nContent=plain\r\nOwner=clerk7\r\n"))
+        << bytes.constData();
+    EXPECT_FALSE(bytes.contains("later"));
+    EXPECT_EQ(Profile::read(alarmFile(), QStringLiteral("General"), QStringLiteral("Count")), QStringLiteral("2"));
 }
 
 }  // namespace
