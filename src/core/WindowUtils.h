@@ -52,6 +52,9 @@ protected:
 // with unsaved changes is asked first; when the clerk keeps its changes nothing is closed and
 // the result is false, so the command that wanted the windows gone does not go on.
 bool UnloadRecordForms();
+// The same for leaving the program: the print designer, whose design may not be saved yet, is
+// asked and closed with the register windows.
+bool UnloadFormsForExit();
 // The whole screen the free windows place themselves on (800×600 when there is none).
 QRect ScreenRect();
 // Fills the widget's background with colour.

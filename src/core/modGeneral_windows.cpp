@@ -213,9 +213,10 @@ void UnloadChildForm(QWidget* child, const QString& name)
         child->close();
 }
 
-bool UnloadRecordForms()
+namespace {
+
+bool unloadGuardedForms(const QStringList& names)
 {
-    const QStringList names{QStringLiteral("frmInfile"), QStringLiteral("frmOutfile"), QStringLiteral("frmDrawing")};
     // Every window agrees before any closes, so a kept window leaves the others as they are.
     for (const QString& name : names)
         if (auto* guard = dynamic_cast<DiscardGuard*>(Windows::find(name)); guard && !guard->mayDiscardChanges())
@@ -223,6 +224,20 @@ bool UnloadRecordForms()
     for (const QString& name : names)
         Windows::unload(name);
     return true;
+}
+
+const QStringList kRecordForms{QStringLiteral("frmInfile"), QStringLiteral("frmOutfile"), QStringLiteral("frmDrawing")};
+
+}  // namespace
+
+bool UnloadRecordForms()
+{
+    return unloadGuardedForms(kRecordForms);
+}
+
+bool UnloadFormsForExit()
+{
+    return unloadGuardedForms(kRecordForms + QStringList{QStringLiteral("frmPrint")});
 }
 
 QRect ScreenRect()
