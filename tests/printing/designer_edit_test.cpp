@@ -205,4 +205,23 @@ TEST_F(DesignerEditTest, LabelsAtTheUsualStoredHeightShowTheirWholeText)
     EXPECT_NEAR(w->picPaper->design().captions[1].twips.height(), 210, 1e-6);
 }
 
+TEST_F(DesignerEditTest, TheIncomingChooserNamesTheFieldsAsTheIncomingWindowDoes)
+{
+    const auto captions = [this](int kind) {
+        frmSelectObject* chooser = choose(kind, {});
+        QStringList all;
+        for (int i = 0; chooser && i < chooser->lstAllField->count(); ++i)
+            all << chooser->lstAllField->item(i)->text();
+        Windows::unload(QStringLiteral("frmSelectObject"));
+        return all;
+    };
+    const QStringList incoming = captions(0);
+    for (const char* name : {"来文单位", "来文日期", "发件/送达人"})
+        EXPECT_TRUE(incoming.contains(QString::fromUtf8(name))) << name;
+    for (const char* name : {"发文部门", "发文日期", "发文人"})
+        EXPECT_FALSE(incoming.contains(QString::fromUtf8(name))) << name;
+    // The outgoing register keeps its own names.
+    EXPECT_TRUE(captions(1).contains(QStringLiteral("发文部门")));
+}
+
 }  // namespace
