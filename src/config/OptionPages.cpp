@@ -255,8 +255,8 @@ QuickFillPage::QuickFillPage(QWidget* parent)
     : OptionsPage(6, QStringLiteral("快速填充"), parent)
 {
     label(this,
-          QStringLiteral("要应用快速填充选项，首先必须将常用字符串添加至列表，登记过程中通过 系统 - "
-                         "快速填充或快捷菜单Alt（或Shift）+F12调用快速填充窗口。"),
+          QStringLiteral("要应用快速填充选项，首先必须将常用字符串添加至列表，登记过程中通过 工具 - "
+                         "快速填充或快捷键Shift+F12调用快速填充窗口。"),
           Twips::rect(300, 300, 7400, 600));
     txtAutoFill = lineEdit(this, QStringLiteral("txtAutoFill"), Twips::rect(300, 1000, 5400, 315));
     lstAutoFill = named(new QListWidget(this), QStringLiteral("lstAutoFill"), Twips::rect(300, 1400, 5400, 3100));

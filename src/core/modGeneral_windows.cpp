@@ -215,6 +215,8 @@ void UnloadChildForm(QWidget* child, const QString& name)
 
 namespace {
 bool discardAgreed = false;
+
+const QStringList kRecordForms{QStringLiteral("frmInfile"), QStringLiteral("frmOutfile"), QStringLiteral("frmDrawing")};
 }  // namespace
 
 bool UnloadWindowsAsking(const QStringList& names)
@@ -238,8 +240,12 @@ bool DiscardAgreed()
 
 bool UnloadRecordForms()
 {
-    return UnloadWindowsAsking(
-        {QStringLiteral("frmInfile"), QStringLiteral("frmOutfile"), QStringLiteral("frmDrawing")});
+    return UnloadWindowsAsking(kRecordForms);
+}
+
+bool UnloadFormsForExit()
+{
+    return UnloadWindowsAsking(kRecordForms + QStringList{QStringLiteral("frmPrint")});
 }
 
 QRect ScreenRect()

@@ -115,9 +115,11 @@ frmUpdateTable::frmUpdateTable()
     setWindowTitle(QStringLiteral(" 导入记录"));
     setFixedSize(Twips::toPixels(5400), Twips::toPixels(2700));
 
-    Label1 = new QLabel(QStringLiteral("首先将记录源表用ACCESS导入到目标表所在数据库（源表之字段数一定不能超过目标表字段数），"
-                                       "然后单击即可导入数据。"),
-                        this);
+    Label1 = new QLabel(
+        QStringLiteral(
+            "首先用SQLite工具将记录源表导入到目标表所在的数据库文件file.dat（源表之字段数一定不能超过目标表字段数），"
+            "然后单击即可导入数据。"),
+        this);
     Label1->setObjectName(QStringLiteral("Label1"));
     Label1->setWordWrap(true);
     Label1->setGeometry(Twips::rect(240, 180, 4920, 900));

@@ -102,6 +102,10 @@ public:
             box.setIcon(QMessageBox::Warning);
             box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
             break;
+        case Style::QuestionYesNoCancel:
+            box.setIcon(QMessageBox::Question);
+            box.setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+            break;
         }
         // The standard buttons speak the program's language whatever translations are installed.
         if (QAbstractButton* b = box.button(QMessageBox::Ok))
@@ -110,10 +114,13 @@ public:
             b->setText(QStringLiteral("是(&Y)"));
         if (QAbstractButton* b = box.button(QMessageBox::No))
             b->setText(QStringLiteral("否(&N)"));
+        if (QAbstractButton* b = box.button(QMessageBox::Cancel))
+            b->setText(QStringLiteral("取消"));
         switch (box.exec()) {
         case QMessageBox::Yes: return Answer::Yes;
         case QMessageBox::No: return Answer::No;
         case QMessageBox::Ok: return Answer::Ok;
+        case QMessageBox::Cancel: return Answer::Cancel;
         default: return (style == Style::QuestionYesNo || style == Style::ExclamationYesNo) ? Answer::No : Answer::Ok;
         }
     }

@@ -13,10 +13,11 @@ namespace Dialogs {
 
 // The four message-box styles of the program.
 enum class Style {
-    Information,       // information icon, OK
-    Exclamation,       // exclamation icon, OK
-    QuestionYesNo,     // question icon, Yes and No
-    ExclamationYesNo,  // exclamation icon, Yes and No
+    Information,          // information icon, OK
+    Exclamation,          // exclamation icon, OK
+    QuestionYesNo,        // question icon, Yes and No
+    ExclamationYesNo,     // exclamation icon, Yes and No
+    QuestionYesNoCancel,  // question icon, Yes, No and Cancel
 };
 
 enum class Answer { Ok, Yes, No, Cancel };

@@ -55,7 +55,7 @@ QVector<ResultList::Column> QueryColumns(Kind kind, bool atLoad)
     case Kind::Incoming:
         return {{atLoad ? QStringLiteral("文件主题") : QStringLiteral("文件名称"), 3000},
                 {QStringLiteral("收文编号"), 2000},
-                {QStringLiteral("来文号(原编号)"), 1700},
+                {QStringLiteral("来文号(原编号)"), 2100},
                 {QStringLiteral("收文日期"), 1200},
                 {QStringLiteral("备注或提要"), 3000},
                 {QStringLiteral("处理结果"), 2000},

@@ -111,7 +111,7 @@ frmQuery::frmQuery()
     A1->setOrientation(Qt::Vertical);
     A1->hide();
 
-    fraResult = Named(new QGroupBox(QStringLiteral("查询结果列表，查看详细资料单击列表项"), this), QStringLiteral("fraResult"));
+    fraResult = Named(new QGroupBox(QStringLiteral("查询结果列表，查看详细资料双击列表项"), this), QStringLiteral("fraResult"));
     fraResult->setFlat(true);
     fraResult->setGeometry(Twips::rect(75, 1680, 9225, 4260));
     chkSelectAll = Named(new QCheckBox(QStringLiteral("全选"), fraResult), QStringLiteral("chkSelectAll"));
@@ -427,12 +427,9 @@ void frmQuery::ListView1_ItemClick(int r)
     }
     if (list->text(r, 0).isEmpty())
         return;
-    if (chkAutoCopy2Clip->isChecked()) {
+    // An open clipboard history takes the text from the clipboard's change signal.
+    if (chkAutoCopy2Clip->isChecked())
         Shell::setClipboardText(list->text(r, v - 1));
-        // The clipboard history takes the text at once when it is open.
-        if (QWidget* clip = Windows::find(QStringLiteral("frmClip")))
-            QMetaObject::invokeMethod(clip, "CaptureClipboard");
-    }
     list->setChecked(r, !list->row(r).checked);
 }
 

@@ -553,9 +553,9 @@ void frmMain::Form_QueryUnload(bool& cancel)
                                 ? QStringLiteral("\r从备份恢复数据库前必须退出Ledgerkeeper，") + blanks(5) +
                                       QStringLiteral("\r确定退出？")
                                 : QStringLiteral("\r确定退出Ledgerkeeper？") + blanks(15);
-    // A register window with unsaved changes that the clerk keeps keeps the program running; an
-    // end asked for by a signal asks nothing and drops the unsaved typing.
-    if (!UnloadRecordForms() && !Termination::requested()) {
+    // A register window or a design with unsaved changes that the clerk keeps keeps the program
+    // running; an end asked for by a signal asks nothing and drops the unsaved changes.
+    if (!UnloadFormsForExit() && !Termination::requested()) {
         cancel = true;
         RestoreAfterExit = false;
         return;
@@ -650,7 +650,9 @@ void frmMain::M_Sys_UserSet_Click()
 {
     const QString program = Paths::findCaseInsensitive(Paths::join(Paths::programFolder(), QStringLiteral("kduserset")));
     if (!QFileInfo(program).isFile()) {
-        Dialogs::msgBox(QStringLiteral("目标路径找不到用户配置程序，请确定文件未被移动、改名或删除！"),
+        // The set-up program is a separate program this installation does not bring along.
+        Dialogs::msgBox(QStringLiteral("程序文件夹中没有帐户设置程序 kduserset：本安装未附带该程序，"
+                                       "需另行安装后才能使用帐户设置向导。"),
                         Dialogs::Style::Exclamation, QStringLiteral("错误"), this);
         return;
     }

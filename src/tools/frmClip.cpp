@@ -122,15 +122,15 @@ frmClip::frmClip()
     m_del_all = m_del->addAction(QStringLiteral("清空剪贴板"));
     m_del_all->setObjectName(QStringLiteral("m_del_all"));
 
-    Timer1 = new Clock::Timer(this);
-    Timer1->setObjectName(QStringLiteral("Timer1"));
-    Timer1->setInterval(1500);
     Timer2 = new Clock::Timer(this);
     Timer2->setObjectName(QStringLiteral("Timer2"));
     Timer2->setInterval(400);
     Timer2->setEnabled(true);
 
-    connect(Timer1, &Clock::Timer::timeout, this, &frmClip::CaptureClipboard);
+    // Every change of the system clipboard brings its text in; the clipboard itself is left
+    // as it is, so a copy in any program can still be pasted anywhere.
+    if (QClipboard* clipboard = QGuiApplication::clipboard())
+        connect(clipboard, &QClipboard::dataChanged, this, &frmClip::CaptureClipboard);
     connect(Timer2, &Clock::Timer::timeout, this, &frmClip::Timer2_Timer);
     connect(fsBar, &QScrollBar::valueChanged, this, [this](int value) { Pic2->move(0, -value); });
     connect(M_Del_CurItem, &QAction::triggered, this, &frmClip::M_Del_CurItem_Click);
@@ -146,8 +146,9 @@ void frmClip::Form_Load()
     m_lastUsed = 0;
     lblID->clear();
     m_rightClicked = -1;
-    Timer1->setEnabled(true);
     modGeneral::ClipWindowShown = true;
+    // A text copied before the window opened is the first entry.
+    CaptureClipboard();
 }
 
 int frmClip::mainInnerWidth() const
@@ -203,7 +204,6 @@ void frmClip::CaptureClipboard()
             setEntry(k - 1, entry(k - 1), false);
     }
     setEntry(0, s, false);
-    clipboard->clear();
 }
 
 void frmClip::DeleteClipEntry(int k)
@@ -345,6 +345,5 @@ void frmClip::Form_Unload()
     m_rightClicked = -1;
     modGeneral::ClipWindowShown = false;
     if (QClipboard* clipboard = QGuiApplication::clipboard())
-        clipboard->setText(entry(0));
-    Timer1->setEnabled(false);
+        disconnect(clipboard, nullptr, this, nullptr);
 }

@@ -1,6 +1,6 @@
 #pragma once
-// The clipboard history: while open it takes every new text from the system clipboard (and
-// empties the clipboard), keeps the last eight in memory only, and pastes one into the focused
+// The clipboard history: while open it takes every new text from the system clipboard (leaving
+// the clipboard as it is), keeps the last eight in memory only, and pastes one into the focused
 // register field on a double-click. It parks at the right edge of the screen, a thin strip
 // showing, until the pointer comes over it.
 #include "platform/Clock.h"
@@ -33,7 +33,6 @@ public:
     QScrollBar* fsBar = nullptr;
     QLabel* lblActiveID = nullptr;
     QLabel* lblID = nullptr;
-    Clock::Timer* Timer1 = nullptr;
     Clock::Timer* Timer2 = nullptr;
     QMenu* m_del = nullptr;
     QAction* M_Del_CurItem = nullptr;

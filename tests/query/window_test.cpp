@@ -313,3 +313,20 @@ TEST_F(QueryWindowTest, RowsJoiningTheListKeepTheCurrentRowAndScrollPlace)
     EXPECT_EQ(w->ListView1->currentIndex().row(), 40);
     EXPECT_EQ(w->ListView1->verticalScrollBar()->value(), scrolled);
 }
+
+TEST_F(QueryWindowTest, AnIncomingNumberShowsWholeAndTheListSaysADoubleClickOpensARecord)
+{
+    const QString number = QStringLiteral("市府办〔2026〕15号");
+    insertRows(QStringLiteral("infile"),
+               {in(QStringLiteral("通知"), QStringLiteral("N001"), QStringLiteral("2026-12-15 00:00:00"),
+                   {{QStringLiteral("originalno"), number}})});
+    frmQuery* w = open();
+    run(w, QString());
+    ASSERT_EQ(w->list->count(), 1);
+    ASSERT_EQ(w->list->text(0, 2), number);
+    const QTreeView* view = w->ListView1;
+    const int margin = 2 * (view->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view) + 1);
+    EXPECT_LE(view->fontMetrics().horizontalAdvance(number) + margin, view->header()->sectionSize(2));
+    // The list's title and its count line name the same click.
+    EXPECT_EQ(w->fraResult->title(), QStringLiteral("查询结果列表，查看详细资料双击列表项"));
+}

@@ -189,7 +189,9 @@ TEST_F(CommandsTest, TheHelpNamesTheTemplatesAsTheMenuDoesAndNoWindowsSoftware)
 TEST_F(CommandsTest, AccountSetUpStartsTheProgramBesideTheExecutable)
 {
     main->M_Sys_UserSet->trigger();
-    EXPECT_EQ(dialogs.lastText(), QStringLiteral("目标路径找不到用户配置程序，请确定文件未被移动、改名或删除！"));
+    // No installation brings the set-up program along: the message says so, not that it moved.
+    EXPECT_EQ(dialogs.lastText(), QStringLiteral("程序文件夹中没有帐户设置程序 kduserset：本安装未附带该程序，"
+                                                 "需另行安装后才能使用帐户设置向导。"));
     EXPECT_TRUE(shell.started.isEmpty());
 
     QFile program(home() + QStringLiteral("/kduserset"));

@@ -17,7 +17,8 @@ Dialogs::Answer FakeDialogs::message(QWidget*, const QString& text, Dialogs::Sty
     shown.append({text, style, title});
     if (onMessage)
         onMessage(shown.last());
-    const bool yesNo = style == Dialogs::Style::QuestionYesNo || style == Dialogs::Style::ExclamationYesNo;
+    const bool yesNo = style == Dialogs::Style::QuestionYesNo || style == Dialogs::Style::ExclamationYesNo ||
+                       style == Dialogs::Style::QuestionYesNoCancel;
     if (!yesNo) {
         if (!m_answers.isEmpty() && m_answers.head() == Dialogs::Answer::Ok)
             m_answers.dequeue();

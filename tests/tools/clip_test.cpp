@@ -1,5 +1,5 @@
-// The clipboard history: capture, delete, paste into the focused register field, parking, and
-// the newest entry back on the clipboard at the end.
+// The clipboard history: capture (leaving the clipboard as it is), delete, paste into the focused
+// register field, parking.
 #include "support/ToolsFixture.h"
 
 #include "core/modGeneral.h"
@@ -23,6 +23,12 @@ namespace {
 class ClipTest : public ToolsFixture
 {
 protected:
+    void SetUp() override
+    {
+        ToolsFixture::SetUp();
+        // The clipboard outlives a test; each starts with an empty one.
+        QGuiApplication::clipboard()->clear();
+    }
     frmClip* openClip()
     {
         main->M_Tool_Clip->trigger();
@@ -30,11 +36,11 @@ protected:
         EXPECT_NE(w, nullptr);
         return w;
     }
-    // Copies a text elsewhere and lets one capture pass.
-    void copy(const QString& text)
+    // Copies a text elsewhere; the history hears of it from the clipboard.
+    static void copy(const QString& text)
     {
         QGuiApplication::clipboard()->setText(text);
-        clock.advance(1500);
+        QCoreApplication::processEvents();
     }
     static QStringList entries(frmClip* w)
     {
@@ -52,25 +58,30 @@ protected:
     }
 };
 
-TEST_F(ClipTest, NewTextsMoveFromTheClipboardIntoTheHistory)
+TEST_F(ClipTest, CopiedTextsEnterTheHistoryAndStayOnTheClipboard)
 {
+    // A text copied before the window opens is its first entry.
+    copy(QStringLiteral("A"));
     frmClip* w = openClip();
     EXPECT_TRUE(modGeneral::ClipWindowShown);
-    for (const char* text : {"A", "B", "C"})
+    EXPECT_EQ(entries(w), filled({"A"}));
+    for (const char* text : {"B", "C"})
         copy(QString::fromLatin1(text));
     EXPECT_EQ(entries(w), filled({"C", "B", "A"}));
-    EXPECT_TRUE(QGuiApplication::clipboard()->text().isEmpty());
-
-    // The newest text again: it stays on the clipboard and adds nothing.
-    copy(QStringLiteral("C"));
+    // The desktop's clipboard keeps the copy however long the history stays open.
+    clock.advance(10000);
     EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("C"));
+
+    // The newest text again adds nothing.
+    copy(QStringLiteral("C"));
     EXPECT_EQ(entries(w), filled({"C", "B", "A"}));
 
     // An image or nothing on the clipboard is no text.
     QGuiApplication::clipboard()->setImage(QImage(4, 4, QImage::Format_RGB32));
-    clock.advance(1500);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(QGuiApplication::clipboard()->image().isNull());
     QGuiApplication::clipboard()->clear();
-    clock.advance(1500);
+    QCoreApplication::processEvents();
     EXPECT_EQ(entries(w), filled({"C", "B", "A"}));
 
     // A ninth text pushes the oldest out.
@@ -134,7 +145,7 @@ TEST_F(ClipTest, ADoubleClickPastesIntoTheFocusedFieldUnlessItIsLocked)
     EXPECT_FALSE(w->isUsed(0));
 }
 
-TEST_F(ClipTest, ClosingPutsTheNewestEntryBackAndNothingReachesTheDisk)
+TEST_F(ClipTest, ClosingLeavesTheClipboardAsItIsAndNothingReachesTheDisk)
 {
     const QString secret = QStringLiteral("只在内存中的文字 memory-only-7731");
     // The window deletes itself when it closes.
@@ -145,7 +156,6 @@ TEST_F(ClipTest, ClosingPutsTheNewestEntryBackAndNothingReachesTheDisk)
     EXPECT_EQ(Windows::find(QStringLiteral("frmClip")), nullptr);
     EXPECT_FALSE(modGeneral::ClipWindowShown);
     EXPECT_EQ(QGuiApplication::clipboard()->text(), secret);
-    EXPECT_FALSE(w && w->Timer1->isRunning());
 
     // No file of the installation holds the text, in any of the program's encodings.
     QDirIterator it(home(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
@@ -156,12 +166,13 @@ TEST_F(ClipTest, ClosingPutsTheNewestEntryBackAndNothingReachesTheDisk)
         EXPECT_FALSE(bytes.contains("memory-only-7731")) << it.filePath().toStdString();
     }
 
-    // An empty history leaves an empty clipboard.
-    QGuiApplication::clipboard()->setText(QStringLiteral("old"));
+    // Emptying the history empties neither the clipboard then nor at the close.
+    copy(QStringLiteral("old"));
     w = openClip();
     w->ClearAll();
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("old"));
     w->lblCloseMe_Click();
-    EXPECT_TRUE(QGuiApplication::clipboard()->text().isEmpty());
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("old"));
 }
 
 TEST_F(ClipTest, ItParksAtTheRightEdgeAndComesOutUnderThePointer)

@@ -154,7 +154,6 @@ void DesignCanvas::layOut()
     picPaper->show();
     if (DesignMode)
         DesignPaper::DrawMarginMarks(picPaper->drawing(), 3.17, 3.17, 2.54, 2.54, false);
-    DesignPaper::DrawDesignerBanner(picPaper->drawing(), QStringLiteral("Ledgerkeeper Print Designer"));
     picPaper->update();
     picTopRuler->update();
     picLeftRuler->update();

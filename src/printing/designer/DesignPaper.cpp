@@ -41,14 +41,20 @@ DesignLabel::DesignLabel(QWidget* paper, const QString& name) : QLabel(paper)
 void DesignLabel::setTwips(const QRectF& twips)
 {
     m_twips = twips;
-    setGeometry(toPixels(twips.left()), toPixels(twips.top()), std::max(1, toPixels(twips.width())),
-                std::max(1, toPixels(twips.height())));
+    int height = std::max(1, toPixels(twips.height()));
+    // A text shows at least one whole line: a stored height below the font's line height (the
+    // usual 210 twips in a CJK face) would cut off the glyphs' lower strokes. The stored size
+    // stays as it is; the printed text is never clipped.
+    if (!text().isEmpty())
+        height = std::max(height, int(std::ceil(QFontMetricsF(font()).height())));
+    setGeometry(toPixels(twips.left()), toPixels(twips.top()), std::max(1, toPixels(twips.width())), height);
 }
 
 void DesignLabel::setTemplateFont(const TemplateFont& font)
 {
     m_font = font;
     setFont(fontOf(font));
+    setTwips(m_twips);
     QPalette pal = palette();
     pal.setColor(QPalette::WindowText, font.colour);
     setPalette(pal);
@@ -86,6 +92,8 @@ DesignPaper::DesignPaper(QWidget* parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("picPaper"));
     setMouseTracking(true);
+    // A click on the paper puts the focus in the designer, whose menu keys then apply.
+    setFocusPolicy(Qt::ClickFocus);
     setFixedSize(paperPixels());
     m_drawing = QImage(paperPixels(), QImage::Format_RGB32);
     m_drawing.fill(Qt::white);
@@ -121,9 +129,9 @@ void DesignPaper::setBackground(const QImage& picture)
     update();
 }
 
-void DesignPaper::DrawDesignerBanner(QImage& image, const QString& text)
+void DesignPaper::DrawDesignerBanner(QPainter& p, const QString& text)
 {
-    QPainter p(&image);
+    p.save();
     QFont f;
     f.setPixelSize(int(std::lround(ZoomFactor * 20)) * 4 / 5);
     p.setFont(f);
@@ -137,6 +145,7 @@ void DesignPaper::DrawDesignerBanner(QImage& image, const QString& text)
     };
     draw(1, 1, 270);
     draw(20, 29, 90);
+    p.restore();
 }
 
 void DesignPaper::DrawMarginMarks(QImage& image, double left, double right, double top, double bottom, bool wipe)
@@ -159,7 +168,6 @@ void DesignPaper::DrawMarginMarks(QImage& image, double left, double right, doub
 QImage DesignPaper::backgroundForSave() const
 {
     QImage image = m_drawing.copy();
-    DrawDesignerBanner(image, QStringLiteral("Ledgerkeeper Print Designer"));
     DrawMarginMarks(image, 3.17, 3.17, 2.54, 2.54, true);
     return image;
 }
@@ -260,6 +268,9 @@ void DesignPaper::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
     p.drawImage(0, 0, m_drawing);
+    // The banner is the designer's own and stays off the drawing, so it is neither saved nor
+    // printed.
+    DrawDesignerBanner(p, QStringLiteral("Ledgerkeeper Print Designer"));
     const DrawingTools::Feedback& f = tools.feedback();
     const double s = ZoomFactor / kPixelTwips;
     p.setBrush(Qt::NoBrush);
@@ -325,6 +336,9 @@ void DesignPaper::apply(const DrawingTools::Outcome& o)
         t.twips = o.rect;
         t.font = captionPattern;
         DesignLabel* l = addCaption(t);
+        // A click without a drag gives no box: the label takes the size of its text there.
+        if (o.rect.width() < kPixelTwips || o.rect.height() < kPixelTwips)
+            l->fitToText();
         l->setAutoFillBackground(true);
         QPalette pal = l->palette();
         pal.setColor(QPalette::Window, QColor(192, 192, 192));
@@ -337,6 +351,8 @@ void DesignPaper::apply(const DrawingTools::Outcome& o)
         img->show();
         break;
     }
+    if (o.effect != DrawingTools::Effect::None)
+        m_modified = true;
     if (o.statusTool)
         modGeneral::SetStatusText(3, DrawingTools::toolCaption(*o.statusTool));
     update();
@@ -380,7 +396,10 @@ bool DesignPaper::labelEvent(DesignLabel* label, QEvent* event)
     }
     const auto moveBy = [&] {
         const QPointF delta = (e->position() - m_labelPress) * kPixelTwips / ZoomFactor;
+        if (delta.isNull())
+            return;
         label->setTwips(label->twips().translated(delta));
+        m_modified = true;
     };
     if (label == img) {
         // The picture is dragged and dropped: its top-left corner lands at the drop point. A
@@ -393,6 +412,7 @@ bool DesignPaper::labelEvent(DesignLabel* label, QEvent* event)
                 QRectF r = label->twips();
                 r.moveTopLeft(toTwips(drop));
                 label->setTwips(r);
+                m_modified = true;
             }
             m_dragging = false;
             m_pictureDragged = false;

@@ -1,6 +1,6 @@
 #pragma once
 // The designer's paper: an A4 sheet at its true size that keeps what is drawn on it (lines,
-// boxes, the banner, the margin marks, a loaded background), with the caption labels, value
+// boxes, the margin marks, a loaded background), with the caption labels, value
 // labels and the one picture as objects on it, and the tool feedback shapes over them. Mouse
 // input on the paper drives the drawing tools; labels are dragged into place in design mode.
 // Object positions are kept in twips, exactly as the template file stores them.
@@ -61,10 +61,11 @@ public:
     void clearDrawing();
     // Replaces the drawn image with a picture (scaled to the paper).
     void setBackground(const QImage& picture);
-    // The designer's title, twice, sideways; and the corner marks of the print area (design mode).
-    static void DrawDesignerBanner(QImage& image, const QString& text);
+    // The designer's title, twice, sideways, painted over the paper on screen only; and the
+    // corner marks of the print area (design mode).
+    static void DrawDesignerBanner(QPainter& p, const QString& text);
     static void DrawMarginMarks(QImage& image, double left, double right, double top, double bottom, bool wipe);
-    // What is saved as the template's background: the drawn image with the banner, marks wiped.
+    // What is saved as the template's background: the drawn image, marks wiped.
     QImage backgroundForSave() const;
 
     // ---- objects ----
@@ -91,6 +92,10 @@ public:
 
     static QImage builtInPicture();
 
+    // Whether the design changed since it was laid out, loaded or saved.
+    bool isModified() const { return m_modified; }
+    void setModified(bool modified) { m_modified = modified; }
+
 Q_SIGNALS:
     // A double-click on an object, or a right-button release (menu true): the property
     // command for it ("lblField", "lblValue", "img"; index 1-based, 0 for the picture).
@@ -114,6 +119,7 @@ private:
     QPointF m_labelPress;
     bool m_dragging = false;
     bool m_pictureDragged = false;  // the picture's press has moved beyond a click
+    bool m_modified = false;
 };
 
 }  // namespace modPrint

@@ -13,11 +13,18 @@ void DrawingTools::chooseTool(const QString& tool)
         m_state = 0;
 }
 
-DrawingTools::Outcome DrawingTools::press(const QPointF& pos, Qt::MouseButton)
+DrawingTools::Outcome DrawingTools::press(const QPointF& pos, Qt::MouseButton button)
 {
-    m_anchor = pos;
-    if (!m_tool.isEmpty())
-        m_state = 1;
+    const bool textBox = m_tool == QLatin1String("label");
+    // A right click on a text box drawn with the left button makes the label where the box is.
+    if (!(textBox && m_state == 2 && button == Qt::RightButton)) {
+        m_anchor = pos;
+        if (!m_tool.isEmpty())
+            m_state = 1;
+        // A right press with no box shown starts one at the press point, never an older box.
+        if (textBox && button == Qt::RightButton)
+            m_feedback.dotted = QRectF(pos, QSizeF(0, 0));
+    }
     Outcome o;
     o.statusTool = m_tool;
     return o;
@@ -57,8 +64,13 @@ DrawingTools::Outcome DrawingTools::move(const QPointF& pos, Qt::MouseButtons he
         track(0, pos, false);
     } else if (m_tool == QLatin1String("rect")) {
         track(1, pos, false);
-    } else if (m_tool == QLatin1String("pic") || m_tool == QLatin1String("label")) {
+    } else if (m_tool == QLatin1String("pic")) {
         track(1, pos, true);
+    } else if (m_tool == QLatin1String("label")) {
+        // A text box stays where it was drawn: the label is made there, not where the mouse
+        // went to click.
+        if (m_state == 1)
+            track(1, pos, true);
     } else if (m_tool == QLatin1String("erase") && (held & Qt::LeftButton)) {
         o.effect = Effect::Erase;
         o.rect = QRectF(m_anchor - QPointF(15, 15), pos + QPointF(15, 15)).normalized();

@@ -6,7 +6,8 @@
 // the mouse (a line by its end point, a box by its bottom-right corner, carrying the anchor).
 // A right-button release commits: a line or box is drawn into the paper, a label is made or
 // the picture placed in the dotted rectangle, and the tool is cleared. A left-button release
-// leaves the shape movable. The eraser wipes while the left button is held and serves one stroke.
+// leaves the shape movable; a text box stays where it was drawn, and a right click makes the
+// label there. The eraser wipes while the left button is held and serves one stroke.
 #include <QLineF>
 #include <QPointF>
 #include <QRectF>

@@ -13,6 +13,7 @@
 #include "shell/Windows.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QComboBox>
 #include <QFileInfo>
 #include <QFrame>
@@ -23,6 +24,7 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPrinter>
@@ -216,6 +218,8 @@ void frmPrint::buildMenus()
         *out = menu->addAction(caption);
         (*out)->setObjectName(QLatin1String(name));
         (*out)->setShortcut(key);
+        // The keys are taken while the focus is in the designer (see event()), so they run the
+        // designer's commands even where the main window shows the same keys.
         (*out)->setShortcutContext(Qt::WidgetWithChildrenShortcut);
         addAction(*out);
     };
@@ -351,13 +355,43 @@ void frmPrint::startDesign()
     FieldsPending = false;
     SelectedObjectKind.clear();
     SelectedObjectIndex = -1;
+    // The fields laid out are a design not saved yet.
+    picPaper->setModified(true);
 }
 
 bool frmPrint::event(QEvent* e)
 {
     if (e->type() == QEvent::ParentChange)
         hookSubWindow();
+    // A key of the designer's menu is claimed before any shortcut is looked up, so the main
+    // window's command on the same key does not run in its place; keyPressEvent runs it.
+    if (e->type() == QEvent::ShortcutOverride && commandFor(static_cast<QKeyEvent*>(e))) {
+        e->accept();
+        return true;
+    }
     return QWidget::event(e);
+}
+
+QAction* frmPrint::commandFor(const QKeyEvent* key) const
+{
+    const QKeySequence pressed(key->keyCombination());
+    for (QAction* a : actions()) {
+        // Only the commands of the menu this mode shows.
+        const auto* menu = qobject_cast<QMenu*>(a->parent());
+        if (a->shortcut() == pressed && !a->shortcut().isEmpty() && a->isEnabled() && menu &&
+            menu->menuAction()->isVisible())
+            return a;
+    }
+    return nullptr;
+}
+
+void frmPrint::keyPressEvent(QKeyEvent* e)
+{
+    if (QAction* a = commandFor(e)) {
+        a->trigger();
+        return;
+    }
+    QWidget::keyPressEvent(e);
 }
 
 void frmPrint::hookSubWindow()
@@ -396,6 +430,9 @@ void frmPrint::Form_Activate()
     ShowMainToolbar(false);
     SwitchDesignMode();
     canvas->layOut();
+    // The designer's keys work from the start, before the first click on the paper.
+    if (!isAncestorOf(QApplication::focusWidget()))
+        picPaper->setFocus(Qt::ActiveWindowFocusReason);
 }
 
 void frmPrint::Form_Deactivate()
@@ -421,9 +458,25 @@ void frmPrint::SwitchDesignMode()
 
 void frmPrint::leaveDesigner()
 {
-    ShowMainToolbar(true);
-    modGeneral::SetStatusText(2, QString());
+    // The close itself asks about a changed design and gives the main toolbar back.
     UnloadWindow(this, QStringLiteral("frmPrint"));
+}
+
+bool frmPrint::mayDiscardChanges()
+{
+    if (!DesignMode || !picPaper->isModified())
+        return true;
+    switch (Dialogs::msgBox(QStringLiteral("打印模板的设计已修改，尚未保存。\r是否保存？") + QString(4, u' '),
+                            Dialogs::Style::QuestionYesNoCancel, QStringLiteral("打印模板设计"), this)) {
+    case Dialogs::Answer::Yes:
+        return cmdSave_Click();
+    case Dialogs::Answer::No:
+        // Dropped: the close that follows does not ask again.
+        picPaper->setModified(false);
+        return true;
+    default:
+        return false;
+    }
 }
 
 void frmPrint::M_Temp_Exit_Click()
@@ -438,6 +491,10 @@ void frmPrint::M_Print_Exit_Click()
 
 void frmPrint::closeEvent(QCloseEvent* e)
 {
+    if (!mayDiscardChanges()) {
+        e->ignore();
+        return;
+    }
     Windows::unload(QStringLiteral("frmProperty"));
     modGeneral::SetStatusText(2, QString());
     // The tool shown in panel 3 belongs to this window and goes with it.
@@ -572,7 +629,10 @@ bool frmPrint::saveDesign(QString* error)
         return false;
     }
     const IniDocument doc = templateDocument(kind, picPaper->design(), Clock::now());
-    return saveTemplateFiles(kind, doc, jpegBytes(picPaper->backgroundForSave()), error);
+    if (!saveTemplateFiles(kind, doc, jpegBytes(picPaper->backgroundForSave()), error))
+        return false;
+    picPaper->setModified(false);
+    return true;
 }
 
 bool frmPrint::cmdSave_Click()
@@ -595,6 +655,7 @@ bool frmPrint::cmdLoad_Click()
     // Print mode shows exactly the template: nothing of an earlier design or page stays.
     Windows::unload(QStringLiteral("frmProperty"));
     const FillResult r = FillPaperFromTemplate(*picPaper, {TemplateSection, TemplatePrefix, TemplateFile});
+    picPaper->setModified(false);
     if (!r.filled)
         Dialogs::msgBox(r.error, Dialogs::Style::Exclamation, r.errorTitle, this);
     else if (!r.problems.isEmpty())

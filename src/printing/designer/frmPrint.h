@@ -6,6 +6,7 @@
 // the kind's label table, and the page printed. The canvas, the tool state machine and the
 // template file are separate pieces (DesignCanvas, DrawingTools, TemplateFile); this window
 // joins them with the toolbars, menus and hidden command buttons.
+#include "core/WindowUtils.h"
 #include "printing/designer/DesignCanvas.h"
 
 #include <QPointer>
@@ -23,7 +24,7 @@ class QPrinter;
 class QPushButton;
 class QToolBar;
 
-class frmPrint : public QWidget
+class frmPrint : public QWidget, public modGeneral::DiscardGuard
 {
     Q_OBJECT
 public:
@@ -94,8 +95,13 @@ public:
     // (0 for the picture); nullptr when there is none.
     modPrint::DesignLabel* object(const QString& kind, int index) const;
 
+    // A changed design is asked about before it goes: 是 saves it (and keeps the window when
+    // that fails), 否 drops it, 取消 keeps the window.
+    bool mayDiscardChanges() override;
+
 protected:
     bool event(QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
@@ -110,6 +116,8 @@ private:
     void chooseTool(const QString& tool);
     void objectProperty(const QString& kind, int index, bool menu);
     bool saveDesign(QString* error);
+    // The designer's menu command shown with this key, when it can run now.
+    QAction* commandFor(const QKeyEvent* key) const;
 
     QPointer<QMdiSubWindow> m_sub;
     std::unique_ptr<QPrinter> m_printer;

@@ -204,8 +204,10 @@ void frmProperty::txtName_Change(const QString& text)
 {
     if (m_filling || m_kind.compare(QLatin1String("lblField"), Qt::CaseInsensitive) != 0)
         return;
-    if (DesignLabel* o = target())
+    if (DesignLabel* o = target()) {
         o->setText(text);
+        designer()->picPaper->setModified(true);
+    }
 }
 
 void frmProperty::pColor_Click(int index)
@@ -266,6 +268,7 @@ void frmProperty::cmdOK_Click()
         cm[i] = *v;
     }
     const QRectF twips(cm[0] * kTwipsPerCm, cm[1] * kTwipsPerCm, cm[3] * kTwipsPerCm, cm[2] * kTwipsPerCm);
+    designer()->picPaper->setModified(true);
     const bool isImg = m_kind.compare(QLatin1String("img"), Qt::CaseInsensitive) == 0;
     if (isImg) {
         const QString path = txtPicPath->text().trimmed();

@@ -27,6 +27,21 @@ const Windows::Registrar registrar(QStringLiteral("frmSelectObject"), Windows::K
 
 const char* const kTables[3] = {"infile", "outfile", "drawing"};
 
+// The incoming register keeps the sender's details in columns named for the outgoing side; the
+// chooser names them as the incoming window does.
+QString captionFor(int kind, const QString& column)
+{
+    static const struct {
+        const char* column;
+        const char* caption;
+    } kIncoming[] = {{"issuedepart", "来文单位"}, {"issuedate", "来文日期"}, {"issueman", "发件/送达人"}};
+    if (kind == 0)
+        for (const auto& c : kIncoming)
+            if (column.compare(QLatin1String(c.column), Qt::CaseInsensitive) == 0)
+                return QString::fromUtf8(c.caption);
+    return FieldCaptionOf(column);
+}
+
 QListWidgetItem* takeItem(QListWidget* list, int row)
 {
     return list->takeItem(row);
@@ -165,7 +180,7 @@ void frmSelectObject::optSource_Click(int index)
         const QString lower = c.toLower();
         if (c.isEmpty() || lower == QLatin1String("firsttypeindex") || lower == QLatin1String("secondtypeindex"))
             continue;
-        auto* item = new QListWidgetItem(FieldCaptionOf(c), lstAllField);
+        auto* item = new QListWidgetItem(captionFor(index, c), lstAllField);
         item->setData(kColumnRole, c);
     }
     setMoveButtons(true);

@@ -1,0 +1,227 @@
+// A design in the making: the question before a changed design goes, the designer's own keys,
+// labels made with the text tool, and what the saved background and the printed page hold.
+#include "DesignerFixture.h"
+
+#include "printing/designer/TemplateFile.h"
+
+#include <QApplication>
+#include <QFontMetricsF>
+#include <QTest>
+
+using namespace modPrint;
+
+namespace {
+
+class DesignerEditTest : public DesignerFixture
+{
+protected:
+    // Draws a text box from one point to another with the left button, then right-clicks at
+    // the given point, as the clerk makes a label.
+    static void drawTextBox(frmPrint* w, QPoint from, QPoint to, QPoint rightClick)
+    {
+        w->cmdLabel_Click();
+        QTest::mousePress(w->picPaper, Qt::LeftButton, {}, from);
+        QTest::mouseMove(w->picPaper, to);
+        QTest::mouseRelease(w->picPaper, Qt::LeftButton, {}, to);
+        QTest::mouseMove(w->picPaper, rightClick);
+        QTest::mouseClick(w->picPaper, Qt::RightButton, {}, rightClick);
+    }
+    // Pixels of an image darker than light grey, every second row and column.
+    static int darkPixels(const QImage& image)
+    {
+        int dark = 0;
+        for (int y = 0; y < image.height(); y += 2)
+            for (int x = 0; x < image.width(); x += 2)
+                dark += qGray(image.pixel(x, y)) < 160;
+        return dark;
+    }
+};
+
+TEST_F(DesignerEditTest, LeavingAChangedDesignAsksToSaveDropOrStay)
+{
+    struct Case {
+        const char* route;
+        Dialogs::Answer answer;
+        bool stays;
+        bool saved;
+    };
+    const Case cases[] = {
+        {"close label", Dialogs::Answer::Cancel, true, false},  {"close label", Dialogs::Answer::No, false, false},
+        {"close label", Dialogs::Answer::Yes, false, true},     {"exit menu", Dialogs::Answer::Cancel, true, false},
+        {"window close", Dialogs::Answer::Cancel, true, false}, {"window close", Dialogs::Answer::Yes, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.route) + " answer " + std::to_string(int(c.answer)));
+        QFile::remove(templateFile(QStringLiteral("in_d.fmt")));
+        frmPrint* w = design(0, {QStringLiteral("filename")});
+        ASSERT_NE(w, nullptr);
+        dialogs.clear();
+        dialogs.answerNext(c.answer);
+        const QString route = QString::fromLatin1(c.route);
+        if (route == QLatin1String("close label"))
+            QTest::mouseClick(w->Label1[0], Qt::LeftButton);
+        else if (route == QLatin1String("exit menu"))
+            w->M_Temp_Exit->trigger();
+        else
+            w->parentWidget()->close();
+        QApplication::processEvents();
+        ASSERT_FALSE(dialogs.shown.isEmpty());
+        EXPECT_EQ(dialogs.shown.first().text, QStringLiteral("打印模板的设计已修改，尚未保存。\r是否保存？    "));
+        EXPECT_EQ(dialogs.shown.first().style, Dialogs::Style::QuestionYesNoCancel);
+        EXPECT_EQ(designer() != nullptr, c.stays);
+        EXPECT_EQ(QFile::exists(templateFile(QStringLiteral("in_d.fmt"))), c.saved);
+        if (designer()) {
+            // Kept: the design is still there and still counts as changed.
+            EXPECT_EQ(valueTexts(designer()), QStringList{QStringLiteral("文件名称")});
+            dialogs.answerNext(Dialogs::Answer::No);
+            Windows::unload(QStringLiteral("frmPrint"));
+            QApplication::processEvents();
+            ASSERT_EQ(designer(), nullptr);
+        }
+    }
+
+    // A saved design leaves without a question.
+    frmPrint* w = design(0, {QStringLiteral("filename")});
+    ASSERT_TRUE(w->cmdSave_Click());
+    dialogs.clear();
+    QTest::mouseClick(w->Label1[0], Qt::LeftButton);
+    QApplication::processEvents();
+    EXPECT_EQ(designer(), nullptr);
+    EXPECT_TRUE(dialogs.shown.isEmpty());
+}
+
+TEST_F(DesignerEditTest, LeavingTheProgramAsksAboutAChangedDesignFirst)
+{
+    frmPrint* w = design(0, {QStringLiteral("filename")});
+    ASSERT_NE(w, nullptr);
+    dialogs.clear();
+    dialogs.answerNext(Dialogs::Answer::Cancel);
+    main->close();
+    QApplication::processEvents();
+    ASSERT_FALSE(dialogs.shown.isEmpty());
+    EXPECT_EQ(dialogs.shown.first().style, Dialogs::Style::QuestionYesNoCancel);
+    // Kept: the program goes on with the design and asks nothing more.
+    EXPECT_EQ(dialogs.shown.size(), 1);
+    EXPECT_EQ(designer(), w);
+    EXPECT_TRUE(main->isVisible());
+
+    dialogs.clear();
+    dialogs.answerNext(Dialogs::Answer::Yes);  // save
+    dialogs.answerNext(Dialogs::Answer::No);   // then stay in the program
+    main->close();
+    QApplication::processEvents();
+    EXPECT_TRUE(QFile::exists(templateFile(QStringLiteral("in_d.fmt"))));
+    EXPECT_EQ(designer(), nullptr);
+    EXPECT_TRUE(dialogs.sawText(QStringLiteral("确定退出")));
+}
+
+TEST_F(DesignerEditTest, TheDesignersMenuKeysRunItsOwnCommands)
+{
+    frmPrint* w = design(0, {QStringLiteral("filename")});
+    ASSERT_NE(w, nullptr);
+    main->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(main));
+    dialogs.clear();
+    // The designer's keys work at once and after a click on the paper.
+    QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : w, Qt::Key_S, Qt::ControlModifier);
+    EXPECT_TRUE(dialogs.sawText(QStringLiteral("设定的打印模板已被保存")));
+    EXPECT_TRUE(QFile::exists(templateFile(QStringLiteral("in_d.fmt"))));
+    EXPECT_FALSE(Windows::isLoaded(QStringLiteral("frmCheckPass")));
+
+    QFile::remove(templateFile(QStringLiteral("in_d.fmt")));
+    dialogs.clear();
+    QTest::mouseClick(w->picPaper, Qt::LeftButton, {}, QPoint(700, 900));
+    ASSERT_TRUE(w->isAncestorOf(QApplication::focusWidget()));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_S, Qt::ControlModifier);
+    EXPECT_TRUE(QFile::exists(templateFile(QStringLiteral("in_d.fmt"))));
+    EXPECT_FALSE(Windows::isLoaded(QStringLiteral("frmCheckPass")));
+
+    // Ctrl+Q is the designer's 退出, not the main window's query.
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Q, Qt::ControlModifier);
+    QApplication::processEvents();
+    EXPECT_EQ(designer(), nullptr);
+    EXPECT_FALSE(Windows::isLoaded(QStringLiteral("frmQuery")));
+}
+
+TEST_F(DesignerEditTest, ATextBoxBecomesALabelWhereItWasDrawnAndAClickGivesOneOfTextSize)
+{
+    frmPrint* w = design(0, {});
+    ASSERT_NE(w, nullptr);
+    // Drawn from its lower right to its upper left, right-clicked inside.
+    drawTextBox(w, QPoint(400, 300), QPoint(250, 270), QPoint(300, 285));
+    ASSERT_EQ(w->picPaper->captions.size(), 1);
+    const DesignLabel* l = w->picPaper->captions[0];
+    EXPECT_EQ(l->text(), QStringLiteral("标签1"));
+    EXPECT_NEAR(l->twips().left(), 250 * 15, 1e-6);
+    EXPECT_NEAR(l->twips().top(), 270 * 15, 1e-6);
+    EXPECT_NEAR(l->twips().width(), 150 * 15, 1e-6);
+    EXPECT_NEAR(l->twips().height(), 30 * 15, 1e-6);
+
+    // A right click without a drag: a label the size of its text at the click point.
+    w->cmdLabel_Click();
+    QTest::mouseClick(w->picPaper, Qt::RightButton, {}, QPoint(500, 600));
+    ASSERT_EQ(w->picPaper->captions.size(), 2);
+    const DesignLabel* clicked = w->picPaper->captions[1];
+    const QFontMetricsF fm(clicked->font());
+    EXPECT_NEAR(clicked->twips().left(), 500 * 15, 1e-6);
+    EXPECT_NEAR(clicked->twips().top(), 600 * 15, 1e-6);
+    EXPECT_GE(clicked->twips().width(), fm.horizontalAdvance(QStringLiteral("标签2")) * 15 - 1);
+    EXPECT_GE(clicked->twips().height(), fm.height() * 15 - 1);
+    // What is stored is that size.
+    const DesignTemplate stored = w->picPaper->design();
+    ASSERT_EQ(stored.captions.size(), 2);
+    EXPECT_EQ(stored.captions[1].twips, clicked->twips());
+}
+
+TEST_F(DesignerEditTest, TheBannerStaysOffTheSavedBackgroundAndThePrintedPage)
+{
+    frmPrint* w = design(0, {});
+    ASSERT_NE(w, nullptr);
+    ASSERT_TRUE(w->cmdSave_Click());
+    QImage saved;
+    ASSERT_TRUE(saved.loadFromData(bytesOf(templateFile(QStringLiteral("in-back"))), "JPG"));
+    // Nothing was drawn: the whole background is white paper, and so is the page printed
+    // through the template.
+    EXPECT_EQ(darkPixels(saved), 0);
+    PrintWithTemplate(1);
+    ASSERT_NE(designer(), nullptr);
+    EXPECT_EQ(darkPixels(designer()->picPaper->sheet().background), 0);
+    // The banner is still on the screen.
+    EXPECT_GT(darkPixels(designer()->picPaper->grab().toImage()), 0);
+}
+
+TEST_F(DesignerEditTest, LabelsAtTheUsualStoredHeightShowTheirWholeText)
+{
+    frmPrint* w = design(1, {QStringLiteral("filetype"), QStringLiteral("fileclass")});
+    ASSERT_NE(w, nullptr);
+    ASSERT_EQ(w->picPaper->captions.size(), 2);
+    for (const QList<DesignLabel*>* list : {&w->picPaper->captions, &w->picPaper->values})
+        for (const DesignLabel* l : *list) {
+            SCOPED_TRACE(l->text().toStdString());
+            // Stored as laid out; shown a whole line high, so "二级分类" never reads "一级分类".
+            EXPECT_NEAR(l->twips().height(), 210, 1e-6);
+            EXPECT_GE(l->height(), std::ceil(QFontMetricsF(l->font()).height()));
+        }
+    EXPECT_NEAR(w->picPaper->design().captions[1].twips.height(), 210, 1e-6);
+}
+
+TEST_F(DesignerEditTest, TheIncomingChooserNamesTheFieldsAsTheIncomingWindowDoes)
+{
+    const auto captions = [this](int kind) {
+        frmSelectObject* chooser = choose(kind, {});
+        QStringList all;
+        for (int i = 0; chooser && i < chooser->lstAllField->count(); ++i)
+            all << chooser->lstAllField->item(i)->text();
+        Windows::unload(QStringLiteral("frmSelectObject"));
+        return all;
+    };
+    const QStringList incoming = captions(0);
+    for (const char* name : {"来文单位", "来文日期", "发件/送达人"})
+        EXPECT_TRUE(incoming.contains(QString::fromUtf8(name))) << name;
+    for (const char* name : {"发文部门", "发文日期", "发文人"})
+        EXPECT_FALSE(incoming.contains(QString::fromUtf8(name))) << name;
+    // The outgoing register keeps its own names.
+    EXPECT_TRUE(captions(1).contains(QStringLiteral("发文部门")));
+}
+
+}  // namespace
