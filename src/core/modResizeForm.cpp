@@ -295,6 +295,33 @@ void ScaleControls(float x, float y, QWidget* window)
     }
 }
 
+void KeepControlsInside(QWidget* window)
+{
+    if (!window || window->height() <= 1)
+        return;
+    std::vector<QWidget*> placed;
+    double bottom = 0;
+    for (QWidget* w : window->findChildren<QWidget*>()) {
+        if (!isControlOf(w, window) || PlacedByLayout(w))
+            continue;
+        placed.push_back(w);
+        if (w->parentWidget() == window && w->isVisibleTo(window))
+            bottom = std::max(bottom, ControlTwips(w).bottom());
+    }
+    // A pixel short of the edge, so rounding each control's top and height never passes it.
+    const double room = Twips::fromPixels(window->height() - 1);
+    if (bottom <= room)
+        return;
+    // Only the vertical places and heights shrink; widths and fonts stay.
+    const double f = room / bottom;
+    for (QWidget* w : placed) {
+        const QRectF t = ControlTwips(w);
+        const QRectF pulled(t.left(), t.top() * f, t.width(), t.height() * f);
+        w->setGeometry(pixelsOf(pulled));
+        w->setProperty(kTwipsProperty, pulled);
+    }
+}
+
 void FitFormToScreen(QWidget* window)
 {
     DesignPixelsX = 800;

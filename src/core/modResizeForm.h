@@ -29,6 +29,9 @@ void FitFormToScreen(QWidget* window);
 void RescaleOnResize(QWidget* window);
 // Scales the window's controls by x and y (and, after a fit, the window itself).
 void ScaleControls(float x, float y, QWidget* window);
+// Pulls the controls placed on the window up and shortens them by one vertical factor when the
+// lowest ends below the window (a maximised child in an area lower than its scaled design).
+void KeepControlsInside(QWidget* window);
 // "width:height" in pixels of the screen the window is on.
 QString GetScreenResolution(QWidget* window);
 

@@ -20,6 +20,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollBar>
+#include <QStyle>
 #include <QTimer>
 #include <QTreeView>
 
@@ -172,6 +174,19 @@ void frmDelRecord::reportColumns()
     ListView1->setHeaderHidden(false);
 }
 
+void frmDelRecord::keepDatesInView()
+{
+    // The date column is the last: it ends inside the list, room for a vertical scroll bar
+    // kept, so no date is cut at the list's edge. The name column gives up the room, down to
+    // its caption (a clicked row's name shows whole in the list's tip).
+    QHeaderView* header = ListView1->header();
+    const int room = ListView1->contentsRect().width() -
+                     ListView1->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, ListView1->verticalScrollBar());
+    const int overflow = header->length() - room;
+    if (overflow > 0)
+        header->resizeSection(0, std::max(header->sectionSize(0) - overflow, header->sectionSizeHint(0)));
+}
+
 void frmDelRecord::cobDelStyle_Click()
 {
     list->clearColumns();
@@ -273,6 +288,7 @@ void frmDelRecord::lblOK_Click()
                      QString(),
                      false});
     list->addRows(std::move(rows));
+    keepDatesInView();
 }
 
 bool frmDelRecord::runDelete(const QList<QPair<QString, QVariantList>>& statements)

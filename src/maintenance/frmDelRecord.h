@@ -63,6 +63,7 @@ protected:
 private:
     void plainLine(const QString& text);
     void reportColumns();
+    void keepDatesInView();
     // Runs the statements (each with its values) in one transaction; reports a failure.
     bool runDelete(const QList<QPair<QString, QVariantList>>& statements);
 

@@ -7,6 +7,7 @@
 #include "shell/frmMain.h"
 #include "support/MainWindowFixture.h"
 
+#include <QApplication>
 #include <QFontMetrics>
 #include <QHeaderView>
 #include <QTest>
@@ -121,6 +122,11 @@ TEST_F(DeleteTest, TheListShowsItsHeadersAndWholeDates)
     const QString date = w->list->text(0, 2);
     EXPECT_EQ(date.size(), 19) << date.toStdString();  // yyyy-MM-dd hh:mm:ss
     EXPECT_GT(w->ListView1->header()->sectionSize(2), fm.horizontalAdvance(date) + 4);
+    // The date column ends inside the list: its dates are not cut at the list's edge.
+    QApplication::processEvents();
+    const QRect cell = w->ListView1->visualRect(w->list->index(0, 2));
+    EXPECT_LE(cell.right(), w->ListView1->viewport()->width() - 1) << cell.right();
+    EXPECT_GE(cell.left(), 0);
 }
 
 TEST_F(DeleteTest, YearAndMonthModes)

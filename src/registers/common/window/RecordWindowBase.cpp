@@ -1264,6 +1264,9 @@ void RecordWindowBase::resizeEvent(QResizeEvent* e)
         m_sub->resize(m_sub->mdiArea()->viewport()->size());
     if (modResizeForm::GetScreenResolution(this) != modResizeForm::StartupResolution)
         modResizeForm::RescaleOnResize(this);
+    // The scaled design may be taller than the main window's area: the controls still fit.
+    if (!m_sub->isMinimized())
+        modResizeForm::KeepControlsInside(this);
     m_inResize = false;
 }
 
