@@ -167,7 +167,9 @@ void BM_QueryWindow(benchmark::State& state)
         w->cmdQuery->click();
         qint64 turn = timer.nsecsElapsed();
         while (w->busy() || !w->cmdQuery->isEnabled()) {
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+            // Sleeps until the worker posts a part or its end, as the window's own event loop
+            // does: a time limit would make this loop spin and take a core from the worker.
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
             if (first < 0 && w->list->count() >= screen) {
                 w->ListView1->viewport()->repaint();
                 first = timer.nsecsElapsed() / 1e6;

@@ -7,6 +7,10 @@
 #include <QPointer>
 #include <QThread>
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 namespace QueryWorker {
 namespace {
 
@@ -28,6 +32,14 @@ void Start(QObject* receiver, KeywordQuery::Kind kind, const QString& line, Keyw
         return true;
     }();
     Q_UNUSED(waitAtExit);
+#ifdef __GLIBC__
+    // A run builds tens of megabytes of list texts in the worker thread's heap, which grows a
+    // page at a time there; freed by the next query's clearing, that memory was handed back to
+    // the system at once and each run paid for growing and faulting it in again. It is now kept
+    // for the next run.
+    static const bool keepFreedHeap = [] { return mallopt(M_TRIM_THRESHOLD, 64 * 1024 * 1024) == 1; }();
+    Q_UNUSED(keepFreedHeap);
+#endif
     // Calls f on the window thread unless the receiver is gone.
     const auto post = [target](auto f) {
         QMetaObject::invokeMethod(
