@@ -34,10 +34,14 @@ void Start(QObject* receiver, KeywordQuery::Kind kind, const QString& line, Keyw
     Q_UNUSED(waitAtExit);
 #ifdef __GLIBC__
     // A run builds tens of megabytes of list texts in the worker thread's heap, which grows a
-    // page at a time there; freed by the next query's clearing, that memory was handed back to
-    // the system at once and each run paid for growing and faulting it in again. It is now kept
-    // for the next run.
-    static const bool keepFreedHeap = [] { return mallopt(M_TRIM_THRESHOLD, 64 * 1024 * 1024) == 1; }();
+    // page at a time there. Freed by the next query's clearing, that memory is kept for the
+    // next run rather than handed back to the system, which each run would pay for growing and
+    // faulting in again.
+    // Fixing the threshold stops the C library from raising its mapping threshold by itself, so
+    // it is set to that raised value: the run's large row buffers stay in the heap too.
+    static const bool keepFreedHeap = [] {
+        return mallopt(M_TRIM_THRESHOLD, 64 * 1024 * 1024) == 1 && mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024) == 1;
+    }();
     Q_UNUSED(keepFreedHeap);
 #endif
     // Calls f on the window thread unless the receiver is gone.
