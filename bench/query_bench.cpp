@@ -188,6 +188,8 @@ void BM_QueryWindow(benchmark::State& state)
         ticks.start();
         limit.start();
         w->cmdQuery->click();
+        // Sleeps until the worker posts a part or its end, as the window's own event loop does: a
+        // time limit would make this loop spin and take a core from the worker.
         while ((w->busy() || !w->cmdQuery->isEnabled()) && !timedOut) {
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
             if (first < 0 && w->list->count() >= screen) {

@@ -7,6 +7,10 @@
 #include <QPointer>
 #include <QThread>
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 namespace QueryWorker {
 namespace {
 
@@ -28,6 +32,18 @@ void Start(QObject* receiver, KeywordQuery::Kind kind, const QString& line, Keyw
         return true;
     }();
     Q_UNUSED(waitAtExit);
+#ifdef __GLIBC__
+    // A run builds tens of megabytes of list texts in the worker thread's heap, which grows a
+    // page at a time there. Freed by the next query's clearing, that memory is kept for the
+    // next run rather than handed back to the system, which each run would pay for growing and
+    // faulting in again.
+    // Fixing the threshold stops the C library from raising its mapping threshold by itself, so
+    // it is set to that raised value: the run's large row buffers stay in the heap too.
+    static const bool keepFreedHeap = [] {
+        return mallopt(M_TRIM_THRESHOLD, 64 * 1024 * 1024) == 1 && mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024) == 1;
+    }();
+    Q_UNUSED(keepFreedHeap);
+#endif
     // Calls f on the window thread unless the receiver is gone.
     const auto post = [target](auto f) {
         QMetaObject::invokeMethod(
