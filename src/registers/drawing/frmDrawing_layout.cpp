@@ -1,6 +1,7 @@
 #include "registers/drawing/frmDrawing.h"
 
 #include "registers/common/RememberedSizeDelegate.h"
+#include "registers/common/window/MemoEdit.h"
 #include "registers/common/window/RecordControls.h"
 
 #include "core/Twips.h"
@@ -194,10 +195,8 @@ void frmDrawing::layoutControls()
     connect(lvw, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* item) { lvw_ItemClick(item); });
 
     // Tab 2: cancellation and callback notes.
-    rtbCallback = new QTextEdit(fraCallback);
+    rtbCallback = new MemoEdit(fraCallback);
     rtbCallback->setObjectName(QStringLiteral("rtbCallback"));
-    rtbCallback->setAcceptRichText(false);
-    rtbCallback->setTabChangesFocus(true);
     auto* callback = new QHBoxLayout(fraCallback);
     for (auto [caption, box] : {std::pair{"作废信息", rtbCancel}, std::pair{"回收情况", rtbCallback}}) {
         auto* column = new QVBoxLayout;

@@ -3,6 +3,7 @@
 #include "registers/common/ClassTree.h"
 #include "registers/common/RecordNumber.h"
 #include "registers/common/TextValues.h"
+#include "registers/common/window/MemoEdit.h"
 #include "registers/common/window/RecordControls.h"
 #include "registers/common/window/RecordPrinting.h"
 
@@ -160,16 +161,12 @@ void RecordWindowBase::createControls()
     SSTab1->addTab(fraBrief, QString());
     SSTab1->addTab(fraLinkFile, QString());
     SSTab1->addTab(fraResult, QString());
-    rtbBrief = new QTextEdit(fraBrief);
+    rtbBrief = new MemoEdit(fraBrief);
     named(rtbBrief, QStringLiteral("rtbBrief"));
-    rtbSign = new QTextEdit(fraResult);
+    rtbSign = new MemoEdit(fraResult);
     named(rtbSign, QStringLiteral("rtbSign"));
-    rtbResult = new QTextEdit(fraResult);
+    rtbResult = new MemoEdit(fraResult);
     named(rtbResult, QStringLiteral("rtbResult"));
-    for (QTextEdit* t : {rtbBrief, rtbSign, rtbResult}) {
-        t->setAcceptRichText(false);
-        t->setTabChangesFocus(true);
-    }
 
     fraLinkFrame = new QGroupBox(fraLinkFile);
     named(fraLinkFrame, QStringLiteral("fraLinkFrame"));
