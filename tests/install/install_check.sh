@@ -143,8 +143,10 @@ check_deb() {
   dpkg-deb -x "$deb" "$work/unpacked"
   local binary="$work/unpacked/usr/lib/ledgerkeeper/ledgerkeeper"
 
-  # Depends holds the package of every shared library the executable links, with a version
-  # bound, the package of each plugin the program loads, the runtime list, and nothing else.
+  # Depends holds the package of every shared library the executable links (with the version
+  # bound its package's symbols give: the C library and Qt always give one; a library whose
+  # package declares none, such as the address sanitizer's runtime of an instrumented build, has none),
+  # the package of each plugin the program loads, the runtime list, and nothing else.
   local depends
   depends=$(dpkg-deb -f "$deb" Depends)
   local libraries=""
@@ -157,7 +159,10 @@ check_deb() {
   done
   grep -q '^libc6$' <<<"$libraries" || fail "the executable does not link the C library?"
   for p in $(sort -u <<<"$libraries"); do
-    grep -qE "(^|, )$(sed 's/[+.]/\\&/g' <<<"$p") \(>= [^)]+\)" <<<"$depends" || fail "Depends lacks $p with a version: $depends"
+    grep -qxF "$p" <(relation_names "$depends") || fail "Depends lacks $p: $depends"
+  done
+  for p in libc6 libqt6core6; do
+    grep -qE "(^|, )$p \(>= [^)]+\)" <<<"$depends" || fail "Depends lacks $p with a version: $depends"
   done
   local plugins qtplugins
   qtplugins=$(dirname "$(dirname "$(dpkg -L libqt6gui6 | grep -m1 '/platforms/libqxcb.so$')")")
