@@ -134,6 +134,22 @@ bool renameDurably(const QString& from, const QString& to)
     return true;
 }
 
+// Replaces target in one step by a temporary beside it that fill writes in full; on any failure
+// target stands as it was and no temporary is left.
+template <typename Fill>
+bool replaceWith(const QString& target, Fill fill, QString* error)
+{
+    const QString temp = temporarySibling(target);
+    if (!writeTemporary(temp, fill, error))
+        return false;
+    if (!renameDurably(temp, target)) {
+        setError(error, target, errno);
+        ::unlink(native(temp).constData());
+        return false;
+    }
+    return true;
+}
+
 // Whether a process of that id exists (one that exists but belongs to another user counts).
 bool processAlive(qint64 pid)
 {
@@ -214,15 +230,7 @@ QByteArray journalText(const Journal& journal)
 bool writeJournal(const QString& name, const Journal& journal, QString* error)
 {
     const QByteArray text = journalText(journal);
-    const QString temp = temporarySibling(name);
-    if (!writeTemporary(temp, [&](int fd) { return writeAll(fd, text.constData(), text.size()); }, error))
-        return false;
-    if (!renameDurably(temp, name)) {
-        setError(error, name, errno);
-        ::unlink(native(temp).constData());
-        return false;
-    }
-    return true;
+    return replaceWith(name, [&](int fd) { return writeAll(fd, text.constData(), text.size()); }, error);
 }
 
 // Whether name is a temporary of the program's naming beside target.
@@ -437,23 +445,14 @@ bool writeAtomically(const QString& path, const QByteArray& bytes, QString* erro
         }
         ::close(probe);
     }
-    const QString temp = temporarySibling(target);
-    const bool written = writeTemporary(
-        temp,
+    return replaceWith(
+        target,
         [&](int fd) {
             if (existed && ::fchmod(fd, existing.st_mode & 07777) != 0)
                 return false;
             return writeAll(fd, bytes.constData(), bytes.size());
         },
         error);
-    if (!written)
-        return false;
-    if (!renameDurably(temp, target)) {
-        setError(error, target, errno);
-        ::unlink(native(temp).constData());
-        return false;
-    }
-    return true;
 }
 
 bool copyToNew(const QString& from, const QString& to, QString* error)
@@ -504,15 +503,7 @@ bool copyAtomically(const QString& from, const QString& to, QString* error)
             *error = outOfFolderText(to);
         return false;
     }
-    const QString temp = temporarySibling(to);
-    if (!writeTemporary(temp, [&](int fd) { return copyInto(from, fd, error); }, error))
-        return false;
-    if (!replace(temp, to)) {
-        setError(error, to, errno);
-        ::unlink(native(temp).constData());
-        return false;
-    }
-    return true;
+    return replaceWith(to, [&](int fd) { return copyInto(from, fd, error); }, error);
 }
 
 bool replace(const QString& from, const QString& to)
