@@ -70,6 +70,13 @@ void OptionsFixture::menu(const char* button)
     main->M_Option_Click(QLatin1String(button));
 }
 
+void OptionsFixture::addNode(const QString& key, const char* button, const QString& text)
+{
+    dialogs.inputNext(text);
+    select(key);
+    menu(button);
+}
+
 QStringList OptionsFixture::childTexts(const QString& key)
 {
     QStringList texts;

@@ -29,6 +29,9 @@ protected:
     QTreeWidgetItem* select(const QString& key);
     // Presses one of the class page's hidden buttons through the main window's M_Option item.
     void menu(const char* button);
+    // Adds a node named text through button, with the node keyed key selected: a new type
+    // beside it (cmdAddCurrGradeNode) or a new class under it (cmdAddNextGradeNode).
+    void addNode(const QString& key, const char* button, const QString& text);
     // Texts of the class tree under key, in order.
     QStringList childTexts(const QString& key);
     QString userSN() const;

@@ -225,9 +225,7 @@ TEST_F(ApplyTest, ARefusedApplyLeavesTheFileByteForByte)
     } cases[] = {
         {"a type without classes",
          [this](frmOptions*) {
-             dialogs.inputNext(QStringLiteral("收文丙"));
-             select(QStringLiteral("IN-1"));
-             menu("cmdAddCurrGradeNode");
+             addNode(QStringLiteral("IN-1"), "cmdAddCurrGradeNode", QStringLiteral("收文丙"));
          },
          "收文丙至少必须设置一个二级节点。"},
         {"a compaction interval that is no number",
@@ -402,12 +400,8 @@ TEST_F(ApplyTest, SettingsAndTheirStampAreWrittenTogetherOrNotAtAll)
         frmOptions* w = open(frmOptions::ClassTreePageNo);
         const QByteArray before = iniBytes();
         // A third incoming type with its class: the stamp becomes 31.
-        dialogs.inputNext(QStringLiteral("收文丙"));
-        select(QStringLiteral("IN-1"));
-        menu("cmdAddCurrGradeNode");
-        dialogs.inputNext(QStringLiteral("甲类"));
-        select(QStringLiteral("IN-2"));
-        menu("cmdAddNextGradeNode");
+        addNode(QStringLiteral("IN-1"), "cmdAddCurrGradeNode", QStringLiteral("收文丙"));
+        addNode(QStringLiteral("IN-2"), "cmdAddNextGradeNode", QStringLiteral("甲类"));
         dialogs.clear();
         {
             OrdinaryUser user(home());

@@ -104,9 +104,7 @@ TEST_F(TreeTest, OnlyNodesAddedSinceTheLastSaveCanBeDeleted)
     EXPECT_EQ(dialogs.lastText(),
               QStringLiteral("禁止删除已写入配置文件的节点。      \r您可以重命名该节点以适应您的需要。  "));
 
-    dialogs.inputNext(QStringLiteral("J03"));
-    select(QStringLiteral("Draw-0-1"));
-    menu("cmdAddCurrGradeNode");
+    addNode(QStringLiteral("Draw-0-1"), "cmdAddCurrGradeNode", QStringLiteral("J03"));
     select(QStringLiteral("IN-0-0"));
     menu("cmdDelNode");
     EXPECT_EQ(dialogs.lastText(), QStringLiteral("禁止删除已写入配置文件的节点。     "));
@@ -131,9 +129,7 @@ TEST_F(TreeTest, DeletingANewNodeInTheMiddleLeavesNoKeyGap)
     select(QStringLiteral("Draw-0-2"));  // J03
     menu("cmdDelNode");
     EXPECT_EQ(keyOf(QStringLiteral("Draw-0"), QStringLiteral("J04")), QStringLiteral("Draw-0-2"));
-    dialogs.inputNext(QStringLiteral("J05"));
-    select(QStringLiteral("Draw-0"));
-    menu("cmdAddNextGradeNode");
+    addNode(QStringLiteral("Draw-0"), "cmdAddNextGradeNode", QStringLiteral("J05"));
     EXPECT_EQ(keyOf(QStringLiteral("Draw-0"), QStringLiteral("J05")), QStringLiteral("Draw-0-3"));
 
     window()->ShowPage(frmOptions::QuickFillPageNo);
@@ -146,12 +142,8 @@ TEST_F(TreeTest, DeletingANewNodeInTheMiddleLeavesNoKeyGap)
 
 TEST_F(TreeTest, APageChangeWritesTheListsAndTheStampButNoOtherKey)
 {
-    dialogs.inputNext(QStringLiteral("收文丙"));
-    select(QStringLiteral("IN-1"));
-    menu("cmdAddCurrGradeNode");
-    dialogs.inputNext(QStringLiteral("甲类"));
-    select(QStringLiteral("IN-2"));
-    menu("cmdAddNextGradeNode");
+    addNode(QStringLiteral("IN-1"), "cmdAddCurrGradeNode", QStringLiteral("收文丙"));
+    addNode(QStringLiteral("IN-2"), "cmdAddNextGradeNode", QStringLiteral("甲类"));
     window()->ShowPage(frmOptions::ClassTreePageNo);
 
     EXPECT_EQ(stored("FileType", "InceptType"), QStringLiteral("收文甲,收文乙,收文丙"));
@@ -167,12 +159,8 @@ TEST_F(TreeTest, APageChangeWritesTheListsAndTheStampButNoOtherKey)
 TEST_F(TreeTest, APageChangeWithATypeWithoutClassesKeepsThatSideAndItsStamp)
 {
     WriteUserInfo(QStringLiteral("Default"), QStringLiteral("UserSN"), QStringLiteral("21"));
-    dialogs.inputNext(QStringLiteral("收文丙"));
-    select(QStringLiteral("IN-1"));
-    menu("cmdAddCurrGradeNode");
-    dialogs.inputNext(QStringLiteral("发文乙类"));
-    select(QStringLiteral("OUT-0"));
-    menu("cmdAddNextGradeNode");
+    addNode(QStringLiteral("IN-1"), "cmdAddCurrGradeNode", QStringLiteral("收文丙"));
+    addNode(QStringLiteral("OUT-0"), "cmdAddNextGradeNode", QStringLiteral("发文乙类"));
     window()->ShowPage(frmOptions::QuickFillPageNo);
     EXPECT_TRUE(dialogs.sawText(QStringLiteral("收文丙至少必须设置一个二级节点。    ")));
     EXPECT_EQ(stored("FileType", "InceptType"), QStringLiteral("收文甲,收文乙"));
