@@ -12,6 +12,9 @@ case "${1:-}" in
 esac
 bash scripts/setup.sh
 export QT_QPA_PLATFORM=offscreen
+# Both builds compile the sources sixteen at a time (a unity build): the toolkit's headers are
+# then read once per unit instead of once per file, which is most of the build's time.
+unity=(-DCMAKE_UNITY_BUILD=ON -DCMAKE_UNITY_BUILD_BATCH_SIZE=16)
 if [ "$sanitize" = 1 ]; then
   # Leak checking stays off: the toolkit, fontconfig and the offscreen platform keep caches
   # until the process ends, which would bury our own reports. The build also runs the test
@@ -23,12 +26,12 @@ if [ "$sanitize" = 1 ]; then
   # Line tables (-g1) are all a report's stack needs, at a fraction of full debug information's
   # compile and link time.
   cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-g1 -O1" \
-    -DLEDGERKEEPER_BENCH=OFF -DLEDGERKEEPER_SANITIZE=ON
+    -DLEDGERKEEPER_BENCH=OFF -DLEDGERKEEPER_SANITIZE=ON "${unity[@]}"
   cmake --build build-sanitize -j"$(nproc)"
   ctest --test-dir build-sanitize --output-on-failure -j"$(nproc)"
   exit 0
 fi
 rm -rf build-test
-cmake -S . -B build-test -DCMAKE_BUILD_TYPE=Release -DLEDGERKEEPER_BENCH=OFF
+cmake -S . -B build-test -DCMAKE_BUILD_TYPE=Release -DLEDGERKEEPER_BENCH=OFF "${unity[@]}"
 cmake --build build-test -j"$(nproc)"
 ctest --test-dir build-test --output-on-failure -j"$(nproc)"

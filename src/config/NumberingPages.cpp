@@ -4,6 +4,7 @@
 #include "config/OptionPages.h"
 
 #include "core/Twips.h"
+#include "core/WindowUtils.h"
 #include "platform/Dialogs.h"
 
 #include <QCheckBox>
@@ -17,11 +18,6 @@
 #include <QToolButton>
 
 namespace {
-
-QString arrayName(const char* base, int index)
-{
-    return QLatin1String(base) + u'(' + QString::number(index) + u')';
-}
 
 QLineEdit* codeBox(QWidget* parent, const QString& name, const QRect& rect, const QString& text)
 {
@@ -85,7 +81,8 @@ NumberingPage::NumberingPage(QWidget* parent)
     for (int i = 0; i < 6; ++i) {
         const QRect r = i < 5 ? Twips::rect(150 + (i % 3) * 2500, 1150 + (i / 3) * 400, 2400, 300)
                               : Twips::rect(150, 2000, 5000, 300);
-        chk[static_cast<size_t>(i)] = check(format, arrayName("chk", i), QString::fromUtf8(captions[i]), r, design[i]);
+        chk[static_cast<size_t>(i)] =
+            check(format, modGeneral::ArrayName("chk", i), QString::fromUtf8(captions[i]), r, design[i]);
         connect(chk[static_cast<size_t>(i)], &QCheckBox::toggled, this, [this, i] { chk_Click(i); });
     }
     // The year before the serial and numbering across years exclude each other.
@@ -166,16 +163,16 @@ ClassCodePage::ClassCodePage(QWidget* parent)
                            int viewHeight, int holdTop, int scrollHeight) {
         rows.look = look;
         auto* frame = new QGroupBox(caption, this);
-        frame->setObjectName(arrayName("franochild", index == 1 ? 1 : 2));
+        frame->setObjectName(modGeneral::ArrayName("franochild", index == 1 ? 1 : 2));
         frame->setGeometry(frameRect);
         rows.pic1 = new QWidget(frame);
-        rows.pic1->setObjectName(arrayName("pic1", index));
+        rows.pic1->setObjectName(modGeneral::ArrayName("pic1", index));
         rows.pic1->setGeometry(Twips::rect(120, 240, 3540, viewHeight));
         rows.pic2 = new QWidget(rows.pic1);
-        rows.pic2->setObjectName(arrayName("pic2", index));
+        rows.pic2->setObjectName(modGeneral::ArrayName("pic2", index));
         rows.pic2->setGeometry(Twips::rect(index == 1 ? 30 : 0, holdTop, 3240, viewHeight));
         rows.FlatScrollBar = new QScrollBar(Qt::Vertical, rows.pic1);
-        rows.FlatScrollBar->setObjectName(arrayName("FlatScrollBar", index));
+        rows.FlatScrollBar->setObjectName(modGeneral::ArrayName("FlatScrollBar", index));
         rows.FlatScrollBar->setGeometry(Twips::rect(3270, 0, 270, scrollHeight));
         rows.FlatScrollBar->setSingleStep(350);
         rows.FlatScrollBar->hide();
@@ -198,14 +195,14 @@ void ClassCodePage::BuildRows(Rows& rows, const QStringList& names)
     for (int k = 0; k < names.size(); ++k) {
         if (k == rows.boxes.size()) {
             auto* l = new QLabel(rows.pic2);
-            l->setObjectName(arrayName(rows.look.labelName, k));
+            l->setObjectName(modGeneral::ArrayName(rows.look.labelName, k));
             l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
             QPalette labelColours = l->palette();
             labelColours.setColor(QPalette::WindowText, QColor(128, 0, 0));
             l->setPalette(labelColours);
             l->setGeometry(Twips::rect(0, rows.look.labelTop + 350 * k, rows.look.boxLeft - 60, 300));
             auto* b = new QLineEdit(rows.pic2);
-            b->setObjectName(arrayName(rows.look.boxName, k));
+            b->setObjectName(modGeneral::ArrayName(rows.look.boxName, k));
             QPalette boxColours = b->palette();
             boxColours.setColor(QPalette::Text, QColor(128, 128, 0));
             boxColours.setColor(QPalette::Base, Qt::white);

@@ -3,6 +3,7 @@
 
 #include "config/ClassLists.h"
 #include "core/Twips.h"
+#include "core/WindowUtils.h"
 #include "core/modGeneral.h"
 #include "platform/Dialogs.h"
 #include "platform/Paths.h"
@@ -53,14 +54,6 @@ QRadioButton* radio(QWidget* parent, const QString& name, const QString& caption
     return named(new QRadioButton(caption, parent), name, rect);
 }
 
-QLabel* label(QWidget* parent, const QString& text, const QRect& rect)
-{
-    auto* l = new QLabel(text, parent);
-    l->setGeometry(rect);
-    l->setWordWrap(true);
-    return l;
-}
-
 // A miniature of a predefined style: its page as printed for a record without values, cut to
 // what the page holds and scaled into room.
 QPixmap styleMiniature(const Report::Layout& layout, const QSize& room)
@@ -89,11 +82,6 @@ QPixmap styleMiniature(const Report::Layout& layout, const QSize& room)
     return QPixmap::fromImage(shown);
 }
 
-QString arrayName(const char* base, int index)
-{
-    return QLatin1String(base) + u'(' + QString::number(index) + u')';
-}
-
 // Whether a box holds a whole number (blanks around it allowed); an empty box passes when
 // emptyOk is set.
 bool holdsWholeNumber(const QLineEdit* box, bool emptyOk)
@@ -111,7 +99,7 @@ bool holdsWholeNumber(const QLineEdit* box, bool emptyOk)
 OptionsPage::OptionsPage(int index, const QString& caption, QWidget* parent)
     : QGroupBox(caption, parent)
 {
-    setObjectName(arrayName("fraNew", index));
+    setObjectName(modGeneral::ArrayName("fraNew", index));
     setGeometry(Twips::rect(2670, 230, 8040, 4780));
     hide();
 }
@@ -128,9 +116,9 @@ LoginPage::LoginPage(QWidget* parent)
 {
     auto* user = new QGroupBox(QStringLiteral("使用者信息设置"), this);
     user->setGeometry(Twips::rect(150, 250, 7700, 1150));
-    label(user, QStringLiteral("单位名称："), Twips::rect(150, 300, 1100, 300));
+    modGeneral::WrappedLabel(user, QStringLiteral("单位名称："), Twips::rect(150, 300, 1100, 300));
     txtUnitName = lineEdit(user, QStringLiteral("txtUnitName"), Twips::rect(1300, 270, 6200, 315));
-    label(user, QStringLiteral("用 户 名："), Twips::rect(150, 700, 1100, 300));
+    modGeneral::WrappedLabel(user, QStringLiteral("用 户 名："), Twips::rect(150, 700, 1100, 300));
     txtUser = lineEdit(user, QStringLiteral("txtUser"), Twips::rect(1300, 670, 6200, 315));
 
     auto* login = new QGroupBox(QStringLiteral("密码及系统登录设置"), this);
@@ -147,9 +135,9 @@ LoginPage::LoginPage(QWidget* parent)
 
     auto* send = new QGroupBox(QStringLiteral("发文基本单位设置"), this);
     send->setGeometry(Twips::rect(150, 3200, 7700, 1150));
-    label(send, QStringLiteral("主送单位："), Twips::rect(150, 300, 1100, 300));
+    modGeneral::WrappedLabel(send, QStringLiteral("主送单位："), Twips::rect(150, 300, 1100, 300));
     txtSendTo[0] = lineEdit(send, QStringLiteral("txtSendTo(0)"), Twips::rect(1300, 270, 6200, 315));
-    label(send, QStringLiteral("抄送单位："), Twips::rect(150, 700, 1100, 300));
+    modGeneral::WrappedLabel(send, QStringLiteral("抄送单位："), Twips::rect(150, 700, 1100, 300));
     txtSendTo[1] = lineEdit(send, QStringLiteral("txtSendTo(1)"), Twips::rect(1300, 670, 6200, 315));
 
     // Password login cannot be switched off here.
@@ -178,9 +166,10 @@ bool LoginPage::eventFilter(QObject* watched, QEvent* event)
 DrawingNumberPage::DrawingNumberPage(QWidget* parent)
     : OptionsPage(4, QStringLiteral("图纸编号"), parent)
 {
-    label(this, QStringLiteral("图纸采用流水号方式编号。"), Twips::rect(300, 400, 7000, 300));
-    label(this, QStringLiteral("请在下列文本框中指定图纸登记入库时的流水号前缀。如：图纸-"), Twips::rect(300, 800, 7000, 300));
-    label(this, QStringLiteral("图纸流水式编号前缀"), Twips::rect(300, 1300, 2000, 300));
+    modGeneral::WrappedLabel(this, QStringLiteral("图纸采用流水号方式编号。"), Twips::rect(300, 400, 7000, 300));
+    modGeneral::WrappedLabel(this, QStringLiteral("请在下列文本框中指定图纸登记入库时的流水号前缀。如：图纸-"),
+                             Twips::rect(300, 800, 7000, 300));
+    modGeneral::WrappedLabel(this, QStringLiteral("图纸流水式编号前缀"), Twips::rect(300, 1300, 2000, 300));
     txtDrawingRequisitionNoStyle =
         lineEdit(this, QStringLiteral("txtDrawingRequisitionNoStyle"), Twips::rect(2400, 1270, 3000, 315));
 }
@@ -191,7 +180,7 @@ TemplatePage::TemplatePage(QWidget* parent)
     : OptionsPage(5, QStringLiteral("模板套打"), parent)
 {
     chkAlwaysPrint = checkBox(this, QStringLiteral("chkAlwaysPrint"), QStringLiteral("总是提示打印"), Twips::rect(300, 300, 2500, 300), true);
-    label(this, QStringLiteral("选择模板样式："), Twips::rect(300, 700, 1600, 300));
+    modGeneral::WrappedLabel(this, QStringLiteral("选择模板样式："), Twips::rect(300, 700, 1600, 300));
     optPrintStyle[0] = radio(this, QStringLiteral("optPrintStyle(0)"), QStringLiteral("预定义样式"), Twips::rect(2000, 700, 1800, 300));
     optPrintStyle[1] = radio(this, QStringLiteral("optPrintStyle(1)"), QStringLiteral("自定义样式"), Twips::rect(4000, 700, 1800, 300));
 
@@ -202,7 +191,7 @@ TemplatePage::TemplatePage(QWidget* parent)
     const Report::Layout styles[] = {rptInceptDispose_1::LabelLayout(), rptInceptDispose_2::SheetLayout()};
     for (int i = 0; i < 2; ++i) {
         const QRect place = Twips::rect(300 + i * 3600, 700, 3300, 2550);
-        imgPreStyle[i] = named(new QLabel(fraPreStyle), arrayName("imgPreStyle", i), place);
+        imgPreStyle[i] = named(new QLabel(fraPreStyle), modGeneral::ArrayName("imgPreStyle", i), place);
         imgPreStyle[i]->setAlignment(Qt::AlignLeft | Qt::AlignTop);
         imgPreStyle[i]->setPixmap(styleMiniature(styles[i], place.size()));
     }
@@ -214,11 +203,13 @@ TemplatePage::TemplatePage(QWidget* parent)
     fraWord_Template = named(new QGroupBox(fraCustomized), QStringLiteral("fraWord_Template"), Twips::rect(300, 1100, 6800, 2000));
     const char* captions[] = {"收文模板", "发文模板", "图纸模板"};
     for (int i = 0; i < 3; ++i) {
-        label(fraWord_Template, QString::fromUtf8(captions[i]), Twips::rect(150, 250 + i * 550, 1100, 300));
-        txtTemplate[i] = lineEdit(fraWord_Template, arrayName("txtTemplate", i), Twips::rect(1300, 220 + i * 550, 4600, 315), QString(""));
+        modGeneral::WrappedLabel(fraWord_Template, QString::fromUtf8(captions[i]),
+                                 Twips::rect(150, 250 + i * 550, 1100, 300));
+        txtTemplate[i] = lineEdit(fraWord_Template, modGeneral::ArrayName("txtTemplate", i),
+                                  Twips::rect(1300, 220 + i * 550, 4600, 315), QString(""));
         txtTemplate[i]->setReadOnly(true);
-        cmdTemplate[i] = named(new QPushButton(QStringLiteral("…"), fraWord_Template), arrayName("cmdTemplate", i),
-                               Twips::rect(6000, 220 + i * 550, 500, 315));
+        cmdTemplate[i] = named(new QPushButton(QStringLiteral("…"), fraWord_Template),
+                               modGeneral::ArrayName("cmdTemplate", i), Twips::rect(6000, 220 + i * 550, 500, 315));
         connect(cmdTemplate[i], &QPushButton::clicked, this, [this, i] { cmdTemplate_Click(i); });
     }
 
@@ -254,10 +245,10 @@ void TemplatePage::cmdTemplate_Click(int index)
 QuickFillPage::QuickFillPage(QWidget* parent)
     : OptionsPage(6, QStringLiteral("快速填充"), parent)
 {
-    label(this,
-          QStringLiteral("要应用快速填充选项，首先必须将常用字符串添加至列表，登记过程中通过 工具 - "
-                         "快速填充或快捷键Shift+F12调用快速填充窗口。"),
-          Twips::rect(300, 300, 7400, 600));
+    modGeneral::WrappedLabel(this,
+                             QStringLiteral("要应用快速填充选项，首先必须将常用字符串添加至列表，登记过程中通过 工具 - "
+                                            "快速填充或快捷键Shift+F12调用快速填充窗口。"),
+                             Twips::rect(300, 300, 7400, 600));
     txtAutoFill = lineEdit(this, QStringLiteral("txtAutoFill"), Twips::rect(300, 1000, 5400, 315));
     lstAutoFill = named(new QListWidget(this), QStringLiteral("lstAutoFill"), Twips::rect(300, 1400, 5400, 3100));
     lstAutoFill->setStyleSheet(QStringLiteral("QListWidget::item { height: 16px; }"));
@@ -360,9 +351,9 @@ bool QuickFillPage::validate(QString* message) const
 QueryMarkPage::QueryMarkPage(QWidget* parent)
     : OptionsPage(7, QStringLiteral("查询结果保存"), parent)
 {
-    label(this, QStringLiteral("将距当前日期"), Twips::rect(300, 500, 1400, 300));
+    modGeneral::WrappedLabel(this, QStringLiteral("将距当前日期"), Twips::rect(300, 500, 1400, 300));
     txtnDate = lineEdit(this, QStringLiteral("txtnDate"), Twips::rect(1700, 470, 800, 315));
-    label(this, QStringLiteral("的记录标记为新记录。"), Twips::rect(2600, 500, 3000, 300));
+    modGeneral::WrappedLabel(this, QStringLiteral("的记录标记为新记录。"), Twips::rect(2600, 500, 3000, 300));
     optTagByFontColor = radio(this, QStringLiteral("optTagByFontColor"), QStringLiteral("采用不同字体颜色标记新记录"), Twips::rect(300, 1000, 4000, 300));
     optTagByImage = radio(this, QStringLiteral("optTagByImage"), QStringLiteral("采用图像标记新记录"), Twips::rect(300, 1400, 4000, 300));
     txtNewRecordImgDir = lineEdit(this, QStringLiteral("txtNewRecordImgDir"), Twips::rect(600, 1800, 5600, 315));
@@ -402,17 +393,18 @@ OtherOptionsPage::OtherOptionsPage(QWidget* parent)
     chkEmptyNoAlarm = checkBox(this, QStringLiteral("chkEmptyNoAlarm"), QStringLiteral("记录缺号时警告"), Twips::rect(300, 700, 4000, 300), true);
     chkDefineTime[0] = checkBox(this, QStringLiteral("chkDefineTime(0)"), QStringLiteral("收文"), Twips::rect(300, 1100, 800, 300), true);
     chkDefineTime[1] = checkBox(this, QStringLiteral("chkDefineTime(1)"), QStringLiteral("发文"), Twips::rect(1100, 1100, 800, 300), true);
-    label(this, QStringLiteral("登记日期时精确到时间，发文精确时间沿登记时间后推"), Twips::rect(1950, 1120, 4600, 300));
+    modGeneral::WrappedLabel(this, QStringLiteral("登记日期时精确到时间，发文精确时间沿登记时间后推"),
+                             Twips::rect(1950, 1120, 4600, 300));
     txtDelayMinutes = lineEdit(this, QStringLiteral("txtDelayMinutes"), Twips::rect(6600, 1090, 600, 315), QStringLiteral("0"));
-    label(this, QStringLiteral("分钟"), Twips::rect(7250, 1120, 600, 300));
+    modGeneral::WrappedLabel(this, QStringLiteral("分钟"), Twips::rect(7250, 1120, 600, 300));
     chkIntervalDate = checkBox(this, QStringLiteral("chkIntervalDate"),
                                QStringLiteral("收文登记中设置收文与来文间隔日期，收文日期迟于来文日期"), Twips::rect(300, 1500, 6200, 300), false);
     txtIntervalDate = lineEdit(this, QStringLiteral("txtIntervalDate"), Twips::rect(6600, 1490, 600, 315), QStringLiteral("0"));
-    label(this, QStringLiteral("天"), Twips::rect(7250, 1520, 600, 300));
+    modGeneral::WrappedLabel(this, QStringLiteral("天"), Twips::rect(7250, 1520, 600, 300));
     chkAutoCompressMDB = checkBox(this, QStringLiteral("chkAutoCompressMDB"),
                                   QStringLiteral("退出系统时自动压缩数据库，与上次自动压缩间隔"), Twips::rect(300, 1900, 6200, 300), false);
     txtAutoCompressMDB = lineEdit(this, QStringLiteral("txtAutoCompressMDB"), Twips::rect(6600, 1890, 600, 315), QStringLiteral("0"));
-    label(this, QStringLiteral("天"), Twips::rect(7250, 1920, 600, 300));
+    modGeneral::WrappedLabel(this, QStringLiteral("天"), Twips::rect(7250, 1920, 600, 300));
     chkEnableAutoCopyInQuery = checkBox(this, QStringLiteral("chkEnableAutoCopyInQuery"),
                                         QStringLiteral("启用查询窗口中列内容自动复制到内置剪贴板功能"), Twips::rect(300, 2300, 6200, 300), false);
 

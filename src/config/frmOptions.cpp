@@ -34,9 +34,9 @@ using namespace modGeneral;
 
 namespace {
 
-const QString kName = QStringLiteral("frmOptions");
+const QString kOptionsName = QStringLiteral("frmOptions");
 
-const Windows::Registrar registrar(kName, Windows::Kind::Child, [] { return new frmOptions; });
+const Windows::Registrar optionsRegistrar(kOptionsName, Windows::Kind::Child, [] { return new frmOptions; });
 
 // The page to choose when the window shows next (-1: as it stands).
 int g_pendingPage = -1;
@@ -81,14 +81,14 @@ void frmOptions::OpenWithPassword(int page, const QString& caption)
 frmOptions* frmOptions::OpenWithoutPassword(int page)
 {
     g_pendingPage = page;
-    return qobject_cast<frmOptions*>(Windows::show(kName));
+    return qobject_cast<frmOptions*>(Windows::show(kOptionsName));
 }
 
 // ---- window ----
 
 frmOptions::frmOptions()
 {
-    setObjectName(kName);
+    setObjectName(kOptionsName);
     setWindowTitle(QStringLiteral(" 配置系统"));
     setFixedSize(Twips::toPixels(10995), Twips::toPixels(5970));
     // The pages and their groups are laid out with each title on its frame's top line, the
@@ -425,7 +425,7 @@ void frmOptions::cmdCancel_Click()
     if (!cmdCancel->isEnabled())
         return;
     enableCommands();
-    Windows::unload(kName);
+    Windows::unload(kOptionsName);
 }
 
 void frmOptions::enableCommands()
@@ -436,7 +436,7 @@ void frmOptions::enableCommands()
         if (QAction* b = main->button(11))
             b->setEnabled(true);
     }
-    Windows::releaseLock(kName);
+    Windows::releaseLock(kOptionsName);
 }
 
 void frmOptions::closeEvent(QCloseEvent* event)

@@ -25,25 +25,9 @@ using namespace modGeneral;
 
 namespace {
 
-const QString kName = QStringLiteral("frmRepair");
+const QString kRepairName = QStringLiteral("frmRepair");
 
-const Windows::Registrar registrar(kName, Windows::Kind::Child, [] { return new frmRepair; });
-
-QPushButton* button(QWidget* parent, const char* name, const QString& caption, const QRect& rect)
-{
-    auto* b = new QPushButton(caption, parent);
-    b->setObjectName(QLatin1String(name));
-    b->setGeometry(rect);
-    return b;
-}
-
-QLabel* label(QWidget* parent, const QString& text, const QRect& rect)
-{
-    auto* l = new QLabel(text, parent);
-    l->setGeometry(rect);
-    l->setWordWrap(true);
-    return l;
-}
+const Windows::Registrar repairRegistrar(kRepairName, Windows::Kind::Child, [] { return new frmRepair; });
 
 void info(const QString& text, const QString& title, QWidget* parent)
 {
@@ -54,7 +38,7 @@ void info(const QString& text, const QString& title, QWidget* parent)
 
 frmRepair::frmRepair()
 {
-    setObjectName(kName);
+    setObjectName(kRepairName);
     setWindowTitle(QStringLiteral("配置文件修复"));
     setFixedSize(Twips::toPixels(9600), Twips::toPixels(8400));
 
@@ -81,46 +65,52 @@ frmRepair::frmRepair()
                 optSort_Click(i);
         });
     }
-    label(this, QStringLiteral("一级分类名称："), Twips::rect(2700, 120, 3000, 300));
+    WrappedLabel(this, QStringLiteral("一级分类名称："), Twips::rect(2700, 120, 3000, 300));
     List1 = new QListWidget(this);
     List1->setObjectName(QStringLiteral("List1"));
     List1->setGeometry(Twips::rect(2700, 420, 3000, 3600));
-    label(this, QStringLiteral("二级分类名称："), Twips::rect(6300, 120, 3000, 300));
+    WrappedLabel(this, QStringLiteral("二级分类名称："), Twips::rect(6300, 120, 3000, 300));
     List2 = new QListWidget(this);
     List2->setObjectName(QStringLiteral("List2"));
     List2->setGeometry(Twips::rect(6300, 420, 3000, 3600));
     connect(List1, &QListWidget::itemClicked, this, [this] { ActiveRepairList = List1; });
     connect(List2, &QListWidget::itemClicked, this, [this] { ActiveRepairList = List2; });
 
-    cmdRefresh = button(this, "cmdRefresh", QStringLiteral("刷  新"), Twips::rect(2700, 4100, 1400, 400));
-    cmdBuild = button(this, "cmdBuild", QStringLiteral("生  成"), Twips::rect(6300, 4100, 1400, 400));
+    cmdRefresh = NamedButton(this, "cmdRefresh", QStringLiteral("刷  新"), Twips::rect(2700, 4100, 1400, 400));
+    cmdBuild = NamedButton(this, "cmdBuild", QStringLiteral("生  成"), Twips::rect(6300, 4100, 1400, 400));
     cmdBuild->setEnabled(false);
-    cmdRename = button(this, "cmdRename", QStringLiteral("重命名"), Twips::rect(150, 1800, 1400, 400));
-    cmdMoveUp = button(this, "cmdMoveUp", QStringLiteral("上  移"), Twips::rect(150, 2300, 1400, 400));
-    cmdRemove = button(this, "cmdRemove", QStringLiteral("移  除"), Twips::rect(150, 2800, 1400, 400));
-    cmdSaveFirstType = button(this, "cmdSaveFirstType", QStringLiteral("保存一级分类名称"), Twips::rect(4200, 4100, 1900, 400));
-    cmdClose = button(this, "cmdClose", QStringLiteral("关           闭"), Twips::rect(7800, 7550, 1500, 450));
+    cmdRename = NamedButton(this, "cmdRename", QStringLiteral("重命名"), Twips::rect(150, 1800, 1400, 400));
+    cmdMoveUp = NamedButton(this, "cmdMoveUp", QStringLiteral("上  移"), Twips::rect(150, 2300, 1400, 400));
+    cmdRemove = NamedButton(this, "cmdRemove", QStringLiteral("移  除"), Twips::rect(150, 2800, 1400, 400));
+    cmdSaveFirstType =
+        NamedButton(this, "cmdSaveFirstType", QStringLiteral("保存一级分类名称"), Twips::rect(4200, 4100, 1900, 400));
+    cmdClose = NamedButton(this, "cmdClose", QStringLiteral("关           闭"), Twips::rect(7800, 7550, 1500, 450));
 
     auto* digits = new QGroupBox(QStringLiteral("请根据从收文记录中提取的记录编号指定数字编号位数  该编号位数适用于所有记录"), this);
     digits->setGeometry(Twips::rect(150, 5750, 9150, 1000));
-    label(digits, QStringLiteral("从右侧编号中分解数字编号位数"), Twips::rect(150, 400, 2700, 300));
-    lblNO = label(digits, QStringLiteral("＃"), Twips::rect(2900, 400, 3500, 300));
+    WrappedLabel(digits, QStringLiteral("从右侧编号中分解数字编号位数"), Twips::rect(150, 400, 2700, 300));
+    lblNO = WrappedLabel(digits, QStringLiteral("＃"), Twips::rect(2900, 400, 3500, 300));
     lblNO->setObjectName(QStringLiteral("lblNO"));
-    label(digits, QStringLiteral("数字编号位数"), Twips::rect(6500, 400, 1300, 300));
+    WrappedLabel(digits, QStringLiteral("数字编号位数"), Twips::rect(6500, 400, 1300, 300));
     txtNoCount = new QLineEdit(digits);
     txtNoCount->setObjectName(QStringLiteral("txtNoCount"));
     txtNoCount->setAlignment(Qt::AlignCenter);
     txtNoCount->setGeometry(Twips::rect(7800, 370, 900, 315));
-    label(this,
-          QStringLiteral("这些修复措施仅是一些有限度的修复不能保证所有信息的正确无误因此完成修复后必须重新进行系统配置以求尽量恢复原始设置"),
-          Twips::rect(150, 6850, 7500, 600));
-    label(this,
-          QStringLiteral("修复过程首先根据已入库记录生成一级分类名称并显示在左侧列表中，请手工更正不正确的分类名称。要生成二级分类必须从左侧列表中选择一个"
-                         "一级类名，单击 刷新 按钮，右侧列表中将显示从已入库记录中提取的该一级类的二级类名，请手工更正不正确项后，单击 生成 "
-                         "按钮生成该一级类的二级类名。所有一级类名的二级类名均按此步骤进行。"),
-          Twips::rect(150, 4600, 9150, 1000))->setToolTip(
-        QStringLiteral("列表分类名称中左侧数字系从数据记录中提取的原分类名称的顺序号（更改该顺序号有可能导致某些已入库记录无法正确归类），"
-                       "如果出现多个重复顺序号，请移除多余项，并根据该顺序号利用 上移 按钮重排列表项。"));
+    WrappedLabel(this,
+                 QStringLiteral("这些修复措施仅是一些有限度的修复不能保证所有信息的正确无误因此完成修复后必须重新进行系"
+                                "统配置以求尽量恢复原始设置"),
+                 Twips::rect(150, 6850, 7500, 600));
+    WrappedLabel(
+        this,
+        QStringLiteral("修复过程首先根据已入库记录生成一级分类名称并显示在左侧列表中，请手工更正不正确的分类名称。要生"
+                       "成二级分类必须从左侧列表中选择一个"
+                       "一级类名，单击 刷新 "
+                       "按钮，右侧列表中将显示从已入库记录中提取的该一级类的二级类名，请手工更正不正确项后，单击 生成 "
+                       "按钮生成该一级类的二级类名。所有一级类名的二级类名均按此步骤进行。"),
+        Twips::rect(150, 4600, 9150, 1000))
+        ->setToolTip(QStringLiteral("列表分类名称中左侧数字系从数据记录中提取的原分类名称的顺序号（更改该顺序号有可能导"
+                                    "致某些已入库记录无法正确归类），"
+                                    "如果出现多个重复顺序号，请移除多余项，并根据该顺序号利用 上移 按钮重排列表项。"));
 
     connect(cmdSaveFirstType, &QPushButton::clicked, this, &frmRepair::cmdSaveFirstType_Click);
     connect(cmdRefresh, &QPushButton::clicked, this, &frmRepair::cmdRefresh_Click);
@@ -365,5 +355,5 @@ void frmRepair::cmdClose_Click()
         ConfigRepaired = true;
         frmOptions::OpenWithPassword();
     }
-    Windows::unload(kName);
+    Windows::unload(kRepairName);
 }

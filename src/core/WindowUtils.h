@@ -7,6 +7,8 @@
 #include <Qt>
 
 class QEvent;
+class QLabel;
+class QPushButton;
 class QMouseEvent;
 class QTreeWidget;
 class QWidget;
@@ -36,6 +38,20 @@ T* Named(T* control, const QString& name)
 {
     control->setObjectName(name);
     return control;
+}
+
+// A label named as the system names it, showing text at rect (in pixels).
+QLabel* NamedLabel(QWidget* parent, const QString& name, const QString& text, const QRect& rect);
+// A button named as the system names it, with its caption, placed at rect (in pixels).
+QPushButton* NamedButton(QWidget* parent, const char* name, const QString& caption, const QRect& rect);
+// A word-wrapped label showing text at rect (in pixels).
+QLabel* WrappedLabel(QWidget* parent, const QString& text, const QRect& rect);
+// The name of a member of a control array: base(index).
+QString ArrayName(const char* base, int index);
+// n spaces: the messages pad their last line with blanks.
+inline QString Blanks(int n)
+{
+    return QString(n, u' ');
 }
 
 // A window that may hold typing not saved yet. A command that closes it asks it first:

@@ -12,6 +12,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMouseEvent>
+#include <QPushButton>
 #include <QPointer>
 #include <QTreeWidget>
 #include <QHeaderView>
@@ -364,6 +365,35 @@ void CollapseAllNodes(QTreeWidget* tree)
 {
     if (tree)
         tree->collapseAll();
+}
+
+QLabel* NamedLabel(QWidget* parent, const QString& name, const QString& text, const QRect& rect)
+{
+    auto* label = new QLabel(text, parent);
+    label->setObjectName(name);
+    label->setGeometry(rect);
+    return label;
+}
+
+QLabel* WrappedLabel(QWidget* parent, const QString& text, const QRect& rect)
+{
+    auto* label = new QLabel(text, parent);
+    label->setGeometry(rect);
+    label->setWordWrap(true);
+    return label;
+}
+
+QString ArrayName(const char* base, int index)
+{
+    return QLatin1String(base) + u'(' + QString::number(index) + u')';
+}
+
+QPushButton* NamedButton(QWidget* parent, const char* name, const QString& caption, const QRect& rect)
+{
+    auto* button = new QPushButton(caption, parent);
+    button->setObjectName(QLatin1String(name));
+    button->setGeometry(rect);
+    return button;
 }
 
 }  // namespace modGeneral

@@ -24,8 +24,8 @@
 
 namespace {
 
-const QString kName = QStringLiteral("frmBackup");
-const Windows::Registrar registrar(kName, Windows::Kind::Child, [] { return new frmBackup; });
+const QString kBackupName = QStringLiteral("frmBackup");
+const Windows::Registrar backupRegistrar(kBackupName, Windows::Kind::Child, [] { return new frmBackup; });
 
 const QString kFailed = QStringLiteral("备份失败，请确定备份路径或文件名正确！     ");
 
@@ -33,7 +33,7 @@ const QString kFailed = QStringLiteral("备份失败，请确定备份路径或�
 
 frmBackup::frmBackup()
 {
-    setObjectName(kName);
+    setObjectName(kBackupName);
     setWindowTitle(QStringLiteral("  数据库备份"));
     setFixedSize(Twips::toPixels(5775), Twips::toPixels(3600));
 
@@ -245,6 +245,6 @@ void frmBackup::CopyDatabaseToBackup()
 
 void frmBackup::cmdCancel_Click()
 {
-    Windows::releaseLock(kName);
-    Windows::unload(kName);
+    Windows::releaseLock(kBackupName);
+    Windows::unload(kBackupName);
 }

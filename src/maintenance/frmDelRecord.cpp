@@ -32,16 +32,16 @@ using namespace modGeneral;
 
 namespace {
 
-const QString kName = QStringLiteral("frmDelRecord");
+const QString kDelRecordName = QStringLiteral("frmDelRecord");
 const QString kStatus = QStringLiteral("状态列表");
 
-const Windows::Registrar registrar(kName, Windows::Kind::Child, [] { return new frmDelRecord; });
+const Windows::Registrar delRecordRegistrar(kDelRecordName, Windows::Kind::Child, [] { return new frmDelRecord; });
 
 }  // namespace
 
 frmDelRecord::frmDelRecord()
 {
-    setObjectName(kName);
+    setObjectName(kDelRecordName);
     setWindowTitle(QStringLiteral("记录删除"));
     setFixedSize(Twips::toPixels(9000), Twips::toPixels(6000));
 
@@ -137,7 +137,7 @@ void frmDelRecord::closeEvent(QCloseEvent* event)
 
 void frmDelRecord::cmdClose_Click()
 {
-    UnloadChildForm(this, kName);
+    UnloadChildForm(this, kDelRecordName);
 }
 
 frmDelRecord::DeleteSource frmDelRecord::GetDeleteSource() const

@@ -23,9 +23,9 @@ using namespace modGeneral;
 
 namespace {
 
-const QString kName = QStringLiteral("frmMoveTo");
+const QString kMoveToName = QStringLiteral("frmMoveTo");
 
-const Windows::Registrar registrar(kName, Windows::Kind::Child, [] { return new frmMoveTo; });
+const Windows::Registrar moveToRegistrar(kMoveToName, Windows::Kind::Child, [] { return new frmMoveTo; });
 
 struct MoveKind {
     QString table;
@@ -34,17 +34,18 @@ struct MoveKind {
     QString secondColumn;
 };
 
-const MoveKind kKinds[3] = {
+const MoveKind kMoveKinds[3] = {
     {QStringLiteral("infile"), QStringLiteral("inceptno"), QStringLiteral("filetype"), QStringLiteral("fileclass")},
     {QStringLiteral("outfile"), QStringLiteral("issueno"), QStringLiteral("filetype"), QStringLiteral("fileclass")},
-    {QStringLiteral("drawing"), QStringLiteral("RequisitionNo"), QStringLiteral("DrawingLocation"), QStringLiteral("Specialist")},
+    {QStringLiteral("drawing"), QStringLiteral("RequisitionNo"), QStringLiteral("DrawingLocation"),
+     QStringLiteral("Specialist")},
 };
 
 }  // namespace
 
 frmMoveTo::frmMoveTo()
 {
-    setObjectName(kName);
+    setObjectName(kMoveToName);
     setWindowTitle(QStringLiteral("移动记录"));
     setFixedSize(Twips::toPixels(6300), Twips::toPixels(4000));
 
@@ -111,7 +112,7 @@ void frmMoveTo::showEvent(QShowEvent* event)
 
 void frmMoveTo::cmdCancel_Click()
 {
-    UnloadChildForm(this, kName);
+    UnloadChildForm(this, kMoveToName);
 }
 
 int frmMoveTo::selectedKind() const
@@ -193,7 +194,7 @@ void frmMoveTo::cmdOK_Click()
 {
     const int kind = selectedKind();
     if (kind >= 0)
-        MoveRecord(kKinds[kind].table, kKinds[kind].numberColumn);
+        MoveRecord(kMoveKinds[kind].table, kMoveKinds[kind].numberColumn);
     txtFromNo->clear();
     txtToNo->clear();
     cobFirstType->setCurrentIndex(-1);
@@ -204,7 +205,7 @@ void frmMoveTo::cmdOK_Click()
 void frmMoveTo::MoveRecord(const QString& table, const QString& numberColumn)
 {
     const int kind = selectedKind();
-    const MoveKind& k = kKinds[kind < 0 ? 0 : kind];
+    const MoveKind& k = kMoveKinds[kind < 0 ? 0 : kind];
     const QString oldNo = txtFromNo->text().trimmed();
     const QString newNo = txtToNo->text().trimmed();
     const int first = cobFirstType->currentIndex();

@@ -20,11 +20,11 @@ using namespace modGeneral;
 
 namespace {
 
-const QString kName = QStringLiteral("frmReplace");
+const QString kReplaceName = QStringLiteral("frmReplace");
 const QString kAll = QStringLiteral("所有在库记录");
 const QString kCondition = QStringLiteral("指定条件");
 
-const Windows::Registrar registrar(kName, Windows::Kind::Child, [] { return new frmReplace; });
+const Windows::Registrar replaceRegistrar(kReplaceName, Windows::Kind::Child, [] { return new frmReplace; });
 
 }  // namespace
 
@@ -39,7 +39,7 @@ QStringList frmReplace::KeptColumns()
 
 frmReplace::frmReplace()
 {
-    setObjectName(kName);
+    setObjectName(kReplaceName);
     setWindowTitle(QStringLiteral("查找替换"));
     setFixedSize(Twips::toPixels(6600), Twips::toPixels(4200));
 
@@ -116,7 +116,7 @@ bool frmReplace::eventFilter(QObject* watched, QEvent* event)
 
 void frmReplace::cmdClose_Click()
 {
-    UnloadChildForm(this, kName);
+    UnloadChildForm(this, kReplaceName);
 }
 
 void frmReplace::txtFind_Change()

@@ -26,8 +26,8 @@
 
 namespace {
 
-const QString kName = QStringLiteral("frmRestore");
-const Windows::Registrar registrar(kName, Windows::Kind::TopLevel, [] { return new frmRestore; });
+const QString kRestoreName = QStringLiteral("frmRestore");
+const Windows::Registrar restoreRegistrar(kRestoreName, Windows::Kind::TopLevel, [] { return new frmRestore; });
 
 const QString kBadPath = QStringLiteral("请确认备份文件路径或文件名正确！   ");
 const QString kUnknownFormat = QStringLiteral("未知文件格式，无法作为数据库恢复！");
@@ -48,7 +48,7 @@ QString freeSafetyName(const QString& folder, const QString& stamp)
 
 frmRestore::frmRestore()
 {
-    setObjectName(kName);
+    setObjectName(kRestoreName);
     setWindowTitle(QStringLiteral("数据库恢复"));
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     setFixedSize(Twips::toPixels(6600), Twips::toPixels(5040));
@@ -169,7 +169,7 @@ void frmRestore::cmdOK_Click()
     const QString stamp = modBackup::StampText(path);
     Dialogs::msgBox(QStringLiteral("数据库已从 ") + stamp.mid(4) + QStringLiteral(" 的备份中恢复！     "),
                     Dialogs::Style::Information, QStringLiteral("备份恢复"), this);
-    Windows::unload(kName);
+    Windows::unload(kRestoreName);
 }
 
 bool frmRestore::restoreFrom(const QString& path)
@@ -234,5 +234,5 @@ bool frmRestore::restoreFrom(const QString& path)
 
 void frmRestore::cmdClose_Click()
 {
-    Windows::unload(kName);
+    Windows::unload(kRestoreName);
 }

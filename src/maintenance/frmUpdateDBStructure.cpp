@@ -14,8 +14,9 @@
 
 namespace {
 
-const QString kName = QStringLiteral("frmUpdateDBStructure");
-const Windows::Registrar registrar(kName, Windows::Kind::Child, [] { return new frmUpdateDBStructure; });
+const QString kUpdateDBStructureName = QStringLiteral("frmUpdateDBStructure");
+const Windows::Registrar updateDBStructureRegistrar(kUpdateDBStructureName, Windows::Kind::Child,
+                                                    [] { return new frmUpdateDBStructure; });
 
 const QString kObsoleteColumn = QStringLiteral("local-Preview");
 const QString kHeading = QStringLiteral("数据库结构更新：\r");
@@ -36,7 +37,7 @@ const QStringList& frmUpdateDBStructure::StepTables()
 
 frmUpdateDBStructure::frmUpdateDBStructure()
 {
-    setObjectName(kName);
+    setObjectName(kUpdateDBStructureName);
     setFixedSize(Twips::toPixels(5895), Twips::toPixels(2025));
     setAutoFillBackground(true);
 
@@ -211,5 +212,5 @@ void frmUpdateDBStructure::closeWindow()
         QApplication::restoreOverrideCursor();
         m_busyCursor = false;
     }
-    Windows::unload(kName);
+    Windows::unload(kUpdateDBStructureName);
 }

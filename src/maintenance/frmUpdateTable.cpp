@@ -17,8 +17,9 @@
 
 namespace {
 
-const QString kName = QStringLiteral("frmUpdateTable");
-const Windows::Registrar registrar(kName, Windows::Kind::Child, [] { return new frmUpdateTable; });
+const QString kUpdateTableName = QStringLiteral("frmUpdateTable");
+const Windows::Registrar updateTableRegistrar(kUpdateTableName, Windows::Kind::Child,
+                                              [] { return new frmUpdateTable; });
 
 struct ImportKind {
     const char* caption;
@@ -28,7 +29,7 @@ struct ImportKind {
     const char* done;
     bool yearTree;  // the register's tree groups its records by year
 };
-const ImportKind kKinds[] = {
+const ImportKind kImportKinds[] = {
     {"收文", "infile1", "infile", "inceptno", "收文记录已成功导入数据库！", true},
     {"发文", "outfile1", "outfile", "issueno", "发文记录已成功导入数据库！", true},
     {"图纸", "drawing1", "drawing", "requisitionno", "图纸记录已成功导入数据库！", false},
@@ -111,7 +112,7 @@ bool appendRows(QWidget* window, const ImportKind& kind, QString* error)
 
 frmUpdateTable::frmUpdateTable()
 {
-    setObjectName(kName);
+    setObjectName(kUpdateTableName);
     setWindowTitle(QStringLiteral(" 导入记录"));
     setFixedSize(Twips::toPixels(5400), Twips::toPixels(2700));
 
@@ -126,7 +127,7 @@ frmUpdateTable::frmUpdateTable()
 
     auto* group = new QButtonGroup(this);
     for (int i = 0; i < 3; ++i) {
-        optTable[i] = new QRadioButton(QString::fromUtf8(kKinds[i].caption), this);
+        optTable[i] = new QRadioButton(QString::fromUtf8(kImportKinds[i].caption), this);
         optTable[i]->setObjectName(QStringLiteral("optTable_") + QString::number(i));
         optTable[i]->setGeometry(Twips::rect(480 + i * 1500, 1230, 1200, 300));
         group->addButton(optTable[i], i);
@@ -161,7 +162,7 @@ void frmUpdateTable::cmdAppendRec_Click()
     cmdAppendRec->setEnabled(false);
     if (chosen < 0)
         return;
-    const ImportKind& kind = kKinds[chosen];
+    const ImportKind& kind = kImportKinds[chosen];
     QString error;
     if (!appendRows(this, kind, &error)) {
         if (!error.isEmpty())
@@ -176,5 +177,5 @@ void frmUpdateTable::cmdAppendRec_Click()
 
 void frmUpdateTable::cmdClose_Click()
 {
-    Windows::unload(kName);
+    Windows::unload(kUpdateTableName);
 }

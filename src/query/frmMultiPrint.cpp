@@ -30,16 +30,16 @@ using KeywordQuery::Kind;
 
 namespace {
 
-const QString kName = QStringLiteral("frmMultiPrint");
-const QString kHint = QStringLiteral("空值匹配全部记录，日期遵循 %2000-01(-01) 格式");
+const QString kMultiPrintName = QStringLiteral("frmMultiPrint");
+const QString kMultiPrintHint = QStringLiteral("空值匹配全部记录，日期遵循 %2000-01(-01) 格式");
 
-const Windows::Registrar registrar(kName, Windows::Kind::Child, [] { return new frmMultiPrint; });
+const Windows::Registrar multiPrintRegistrar(kMultiPrintName, Windows::Kind::Child, [] { return new frmMultiPrint; });
 
 }  // namespace
 
 frmMultiPrint::frmMultiPrint()
 {
-    setObjectName(kName);
+    setObjectName(kMultiPrintName);
     setWindowTitle(QStringLiteral("批量打印"));
     setFixedSize(Twips::toPixels(8925), Twips::toPixels(5700));
 
@@ -55,7 +55,7 @@ frmMultiPrint::frmMultiPrint()
     Frame1 = Named(new QGroupBox(QStringLiteral("指定批量打印范围：输入模糊查询关键字（日期型使用转义字符%）"), this),
                    QStringLiteral("Frame1"));
     Frame1->setGeometry(Twips::rect(1800, 135, 5700, 885));
-    txtQueryKeyWord = Named(new QLineEdit(kHint, Frame1), QStringLiteral("txtQueryKeyWord"));
+    txtQueryKeyWord = Named(new QLineEdit(kMultiPrintHint, Frame1), QStringLiteral("txtQueryKeyWord"));
     txtQueryKeyWord->setGeometry(Twips::rect(165, 405, 5400, 315));
     chkFindFrom = Named(new QCheckBox(QStringLiteral("当前年度记录中查找"), this), QStringLiteral("chkFindFrom"));
     chkFindFrom->setGeometry(Twips::rect(1860, 1140, 2300, 300));
@@ -136,7 +136,7 @@ void frmMultiPrint::closeEvent(QCloseEvent* event)
 
 void frmMultiPrint::cmdClose_Click()
 {
-    UnloadChildForm(this, kName);
+    UnloadChildForm(this, kMultiPrintName);
 }
 
 void frmMultiPrint::SetPrintSource()
@@ -202,7 +202,7 @@ void frmMultiPrint::txtQueryKeyWord_Change()
 
 void frmMultiPrint::optQuerySort_Click(int index)
 {
-    txtQueryKeyWord->setText(kHint);
+    txtQueryKeyWord->setText(kMultiPrintHint);
     txtQueryKeyWord->setFocus();
     Frame2->setTitle(QString());
     list->clearColumns();

@@ -41,8 +41,8 @@ using KeywordQuery::Kind;
 
 namespace {
 
-const QString kName = QStringLiteral("frmQuery");
-const QString kHint = QStringLiteral("空值匹配全部记录，日期条件查询遵循 %2000-01(-01) 格式");
+const QString kQueryName = QStringLiteral("frmQuery");
+const QString kQueryHint = QStringLiteral("空值匹配全部记录，日期条件查询遵循 %2000-01(-01) 格式");
 constexpr int kListHeight = 3575;
 // While a page is written the list ends where the status text of the progress strip begins, so
 // that text shows whole above the bar.
@@ -50,16 +50,11 @@ constexpr int kListTop = 585;
 constexpr int kInfoTop = 3550;
 constexpr int kShrunkListHeight = kInfoTop - kListTop;
 
-const Windows::Registrar registrar(kName, Windows::Kind::Child, [] { return new frmQuery; });
-
-QString blanks(int n)
-{
-    return QString(n, u' ');
-}
+const Windows::Registrar queryRegistrar(kQueryName, Windows::Kind::Child, [] { return new frmQuery; });
 
 void unexpectedFailure(QWidget* parent, int number, const QString& description)
 {
-    Dialogs::msgBox(QStringLiteral("出现了未预料的错误。") + blanks(10) + QStringLiteral("\r错误号：") +
+    Dialogs::msgBox(QStringLiteral("出现了未预料的错误。") + Blanks(10) + QStringLiteral("\r错误号：") +
                         QString::number(number) + QStringLiteral("。\r错误描述：") + description + QStringLiteral("。"),
                     Dialogs::Style::Information, QStringLiteral("错误"), parent);
 }
@@ -68,7 +63,7 @@ void unexpectedFailure(QWidget* parent, int number, const QString& description)
 
 frmQuery::frmQuery()
 {
-    setObjectName(kName);
+    setObjectName(kQueryName);
     setWindowTitle(QStringLiteral("记录查询"));
     setFixedSize(Twips::toPixels(9285), Twips::toPixels(5940));
 
@@ -85,7 +80,7 @@ frmQuery::frmQuery()
     fraKeyWord = Named(new QGroupBox(QStringLiteral("输入模糊查询关键字  多个条件之间以逗号分隔  日期前加转义字符 %"), this),
                        QStringLiteral("fraKeyWord"));
     fraKeyWord->setGeometry(Twips::rect(1800, 135, 6075, 885));
-    txtQueryKeyWord = Named(new QLineEdit(kHint, fraKeyWord), QStringLiteral("txtQueryKeyWord"));
+    txtQueryKeyWord = Named(new QLineEdit(kQueryHint, fraKeyWord), QStringLiteral("txtQueryKeyWord"));
     txtQueryKeyWord->setGeometry(Twips::rect(165, 405, 5760, 315));
 
     chkFindFrom = Named(new QCheckBox(QStringLiteral("当前年度记录中查找"), this), QStringLiteral("chkFindFrom"));
@@ -246,7 +241,7 @@ void frmQuery::closeEvent(QCloseEvent* event)
 
 void frmQuery::cmdClose_Click()
 {
-    UnloadChildForm(this, kName);
+    UnloadChildForm(this, kQueryName);
 }
 
 Kind frmQuery::selectedKind() const
@@ -361,7 +356,7 @@ void frmQuery::txtQueryKeyWord_Change()
 void frmQuery::optQuerySort_Click(int index)
 {
     if (txtQueryKeyWord->text().trimmed().isEmpty())
-        txtQueryKeyWord->setText(kHint);
+        txtQueryKeyWord->setText(kQueryHint);
     txtQueryKeyWord->setFocus();
     lblQueryList->clear();
     list->clearColumns();
@@ -511,7 +506,7 @@ void frmQuery::cmdSave_Click()
     for (const ResultList::Row& row : list->rows())
         saved += row.checked == saveChecked ? 1 : 0;
     if (saved == 0) {
-        Dialogs::msgBox(QStringLiteral("必须选择保存项目方可保存！") + blanks(8), Dialogs::Style::Information,
+        Dialogs::msgBox(QStringLiteral("必须选择保存项目方可保存！") + Blanks(8), Dialogs::Style::Information,
                         QStringLiteral("提示"), this);
         return;
     }
@@ -602,7 +597,7 @@ void frmQuery::cmdSave_Click()
             return;
         }
     } else {
-        Dialogs::msgBox(QStringLiteral("指定的图像路径找不到目标图像，标记新记录时") + blanks(4) +
+        Dialogs::msgBox(QStringLiteral("指定的图像路径找不到目标图像，标记新记录时") + Blanks(4) +
                             QStringLiteral("\r图像将无法正常显示！"),
                         Dialogs::Style::Information, QStringLiteral("提示"), this);
     }

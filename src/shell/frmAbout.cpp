@@ -15,15 +15,7 @@ using namespace modGeneral;
 
 namespace {
 
-const Windows::Registrar registrar(QStringLiteral("frmAbout"), Windows::Kind::Child, [] { return new frmAbout; });
-
-QLabel* makeLabel(QWidget* parent, const QString& name, const QString& text, const QRect& rect)
-{
-    auto* l = new QLabel(text, parent);
-    l->setObjectName(name);
-    l->setGeometry(rect);
-    return l;
-}
+const Windows::Registrar aboutRegistrar(QStringLiteral("frmAbout"), Windows::Kind::Child, [] { return new frmAbout; });
 
 QPixmap bannerPicture(const QSize& size)
 {
@@ -59,26 +51,27 @@ frmAbout::frmAbout()
     setMouseTracking(true);
 
     // Label4 lies over the whole window, under the other controls: a click on it closes.
-    Label4 = makeLabel(this, QStringLiteral("Label4"), QString(), rect());
+    Label4 = NamedLabel(this, QStringLiteral("Label4"), QString(), rect());
     Label4->setMouseTracking(true);
     Label4->installEventFilter(this);
 
-    lblVersion = makeLabel(this, QStringLiteral("lblVersion"), QStringLiteral("版本"), Twips::rect(105, 735, 1260, 465));
+    lblVersion =
+        NamedLabel(this, QStringLiteral("lblVersion"), QStringLiteral("版本"), Twips::rect(105, 735, 1260, 465));
     lblVersion->setAlignment(Qt::AlignCenter);
     lblVersion->setStyleSheet(QStringLiteral("color: white;"));
     lblVersion->setAttribute(Qt::WA_TransparentForMouseEvents);
 
-    auto* banner = makeLabel(this, QStringLiteral("Picture1"), QString(), Twips::rect(0, 1185, 5970, 1590));
+    auto* banner = NamedLabel(this, QStringLiteral("Picture1"), QString(), Twips::rect(0, 1185, 5970, 1590));
     banner->setPixmap(bannerPicture(banner->size()));
     Picture1 = banner;
-    lblDescription = makeLabel(Picture1, QStringLiteral("lblDescription"), QStringLiteral("应用程序描述"),
-                               Twips::rect(3240, 240, 2505, 615));
+    lblDescription = NamedLabel(Picture1, QStringLiteral("lblDescription"), QStringLiteral("应用程序描述"),
+                                Twips::rect(3240, 240, 2505, 615));
     lblDescription->setWordWrap(true);
     lblDescription->setStyleSheet(QStringLiteral("color: rgb(64,64,64);"));
-    Label3 = makeLabel(Picture1, QStringLiteral("Label3"), QString(), Twips::rect(225, 900, 5520, 600));
+    Label3 = NamedLabel(Picture1, QStringLiteral("Label3"), QString(), Twips::rect(225, 900, 5520, 600));
     Label3->installEventFilter(this);
 
-    Label1 = makeLabel(this, QStringLiteral("Label1"), QString(), Twips::rect(510, 2955, 4950, 855));
+    Label1 = NamedLabel(this, QStringLiteral("Label1"), QString(), Twips::rect(510, 2955, 4950, 855));
     Label1->setWordWrap(true);
     Label1->installEventFilter(this);
 

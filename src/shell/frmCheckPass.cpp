@@ -15,15 +15,15 @@
 
 namespace {
 
-const QString kName = QStringLiteral("frmCheckPass");
+const QString kCheckPassName = QStringLiteral("frmCheckPass");
 
-const Windows::Registrar registrar(kName, Windows::Kind::Child, [] { return new frmCheckPass; });
+const Windows::Registrar checkPassRegistrar(kCheckPassName, Windows::Kind::Child, [] { return new frmCheckPass; });
 
 }  // namespace
 
 frmCheckPass::frmCheckPass()
 {
-    setObjectName(kName);
+    setObjectName(kCheckPassName);
     lblCaption = frmCheckPassLook::setUpWindow(this, 4230, 2265, QStringLiteral("lblCaption"),
                                                QStringLiteral(" 权限检查 "));
 
@@ -81,10 +81,10 @@ void frmCheckPass::Request(const QString& operation, const QString& caption)
     if (!modGeneral::UnloadRecordForms())
         return;
     modGeneral::PendingOperation = operation;
-    if (auto* w = qobject_cast<frmCheckPass*>(Windows::load(kName))) {
+    if (auto* w = qobject_cast<frmCheckPass*>(Windows::load(kCheckPassName))) {
         if (!caption.isEmpty())
             w->lblCaption->setText(caption);
-        Windows::show(kName);
+        Windows::show(kCheckPassName);
     }
 }
 
@@ -112,7 +112,7 @@ void frmCheckPass::cmdOK()
             Dialogs::msgBox(QStringLiteral("对不起，无法执行所要求的操作！   "), Dialogs::Style::Information,
                             QStringLiteral("提示"), this);
             forgetPendingRestore();
-            Windows::unload(kName);
+            Windows::unload(kCheckPassName);
         } else {
             Dialogs::msgBox(QStringLiteral("密码输入错误，请重试！   "), Dialogs::Style::Exclamation,
                             QStringLiteral("错误"), this);
@@ -142,11 +142,11 @@ void frmCheckPass::cmdOK()
         if (MainWindow)
             MainWindow->close();
     }
-    Windows::unload(kName);
+    Windows::unload(kCheckPassName);
 }
 
 void frmCheckPass::cmdCancel()
 {
     forgetPendingRestore();
-    Windows::unload(kName);
+    Windows::unload(kCheckPassName);
 }

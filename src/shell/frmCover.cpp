@@ -2,6 +2,7 @@
 
 #include "core/SettingsFile.h"
 #include "core/Twips.h"
+#include "core/WindowUtils.h"
 #include "core/modGeneral.h"
 #include "core/modResizeForm.h"
 #include "platform/Clock.h"
@@ -28,18 +29,11 @@ using namespace modGeneral;
 
 namespace {
 
-const Windows::Registrar registrar(QStringLiteral("frmCover"), Windows::Kind::TopLevel, [] { return new frmCover; });
+const Windows::Registrar coverRegistrar(QStringLiteral("frmCover"), Windows::Kind::TopLevel,
+                                        [] { return new frmCover; });
 
 constexpr int kSteps = 9;
 constexpr int kShape1Width = 2760;
-
-QLabel* makeLabel(QWidget* parent, const QString& name, const QString& text, const QRect& rect)
-{
-    auto* l = new QLabel(text, parent);
-    l->setObjectName(name);
-    l->setGeometry(rect);
-    return l;
-}
 
 QFrame* outline(QWidget* parent, const QString& name, const QRect& rect, const QColor& colour, int width)
 {
@@ -113,22 +107,24 @@ frmCover::frmCover()
     setPalette(pal);
     setAutoFillBackground(true);
 
-    Label2 = makeLabel(this, QStringLiteral("Label2"), QString(), Twips::rect(15, 0, 1125, 3585));
+    Label2 = NamedLabel(this, QStringLiteral("Label2"), QString(), Twips::rect(15, 0, 1125, 3585));
     Label2->setStyleSheet(QStringLiteral("background: rgb(0,0,128);"));
-    Label3 = makeLabel(this, QStringLiteral("Label3"), QString(), Twips::rect(570, 300, 1035, 1065));
+    Label3 = NamedLabel(this, QStringLiteral("Label3"), QString(), Twips::rect(570, 300, 1035, 1065));
     Label3->setStyleSheet(QStringLiteral("background: white;"));
-    Image1 = makeLabel(this, QStringLiteral("Image1"), QString(), Twips::rect(600, 330, 975, 1005));
+    Image1 = NamedLabel(this, QStringLiteral("Image1"), QString(), Twips::rect(600, 330, 975, 1005));
     Image1->setScaledContents(true);
     Image1->setPixmap(emblemPicture(Image1->size()));
-    Image2 = makeLabel(this, QStringLiteral("Image2"), QString(), Twips::rect(1875, 210, 3735, 1080));
+    Image2 = NamedLabel(this, QStringLiteral("Image2"), QString(), Twips::rect(1875, 210, 3735, 1080));
     Image2->setPixmap(titlePicture(Image2->size()));
-    lblVersion = makeLabel(this, QStringLiteral("lblVersion"), QStringLiteral("版本"), Twips::rect(1875, 1440, 3735, 270));
+    lblVersion =
+        NamedLabel(this, QStringLiteral("lblVersion"), QStringLiteral("版本"), Twips::rect(1875, 1440, 3735, 270));
     lblVersion->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     Line1 = new QFrame(this);
     Line1->setObjectName(QStringLiteral("Line1"));
     Line1->setGeometry(Twips::rect(1680, 2085, 3945, 15));
     Line1->setStyleSheet(QStringLiteral("background: rgb(128,128,128);"));
-    lblUser = makeLabel(this, QStringLiteral("lblUser"), QStringLiteral("lblUser"), Twips::rect(2070, 2145, 3465, 660));
+    lblUser =
+        NamedLabel(this, QStringLiteral("lblUser"), QStringLiteral("lblUser"), Twips::rect(2070, 2145, 3465, 660));
     lblUser->setWordWrap(true);
     lblUser->setAlignment(Qt::AlignLeft | Qt::AlignTop);
 
@@ -136,14 +132,14 @@ frmCover::frmCover()
     Frame1->setObjectName(QStringLiteral("Frame1"));
     Frame1->setGeometry(Twips::rect(1710, 2880, 3780, 570));
     Frame1->setStyleSheet(QStringLiteral("QFrame#Frame1 { background: white; border: none; }"));
-    lblCount = makeLabel(Frame1, QStringLiteral("lblCount"), QStringLiteral("5"), Twips::rect(240, 45, 390, 480));
+    lblCount = NamedLabel(Frame1, QStringLiteral("lblCount"), QStringLiteral("5"), Twips::rect(240, 45, 390, 480));
     lblCount->setAlignment(Qt::AlignCenter);
     lblCount->setFont(QFont(QStringLiteral("Arial Black"), 18));
     Shape1 = outline(Frame1, QStringLiteral("Shape1"), Twips::rect(690, 180, kShape1Width, 270), QColor(128, 128, 255), 1);
-    lblProgress = makeLabel(Frame1, QStringLiteral("lblProgress"), QString(), Twips::rect(720, 210, 2700, 210));
+    lblProgress = NamedLabel(Frame1, QStringLiteral("lblProgress"), QString(), Twips::rect(720, 210, 2700, 210));
     lblProgress->setStyleSheet(QStringLiteral("background: rgb(128,128,255);"));
-    lblLoading = makeLabel(Frame1, QStringLiteral("lblLoading"), QStringLiteral("正在检查目标数据库"),
-                           Twips::rect(690, 180, kShape1Width, 270));
+    lblLoading = NamedLabel(Frame1, QStringLiteral("lblLoading"), QStringLiteral("正在检查目标数据库"),
+                            Twips::rect(690, 180, kShape1Width, 270));
     lblLoading->setAlignment(Qt::AlignCenter);
     setLoading(lblLoading->text());
     lblLoading->raise();

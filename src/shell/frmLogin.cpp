@@ -1,6 +1,7 @@
 #include "shell/frmLogin.h"
 
 #include "core/Twips.h"
+#include "core/WindowUtils.h"
 #include "core/modGeneral.h"
 #include "platform/Dialogs.h"
 #include "platform/Files.h"
@@ -37,7 +38,8 @@ const QString kDefaultCaption = QStringLiteral("默认");
 const QString kFolderGoneCaption = QStringLiteral("用户文件夹被删除");
 const QString kRemovedUser = QStringLiteral("用户被删除");
 
-const Windows::Registrar registrar(QStringLiteral("frmLogin"), Windows::Kind::TopLevel, [] { return new frmLogin; });
+const Windows::Registrar loginRegistrar(QStringLiteral("frmLogin"), Windows::Kind::TopLevel,
+                                        [] { return new frmLogin; });
 
 // A user's folder in the data root, found without regard to letter case.
 QString userFolderOf(const QString& user)
@@ -74,14 +76,6 @@ bool storeUnreadable()
     const QString path = Paths::userStorePath();
     QFile f(path);
     return QFileInfo::exists(path) && !f.open(QIODevice::ReadOnly);
-}
-
-QLabel* makeLabel(QWidget* parent, const QString& name, const QString& text, const QRect& twipsRect)
-{
-    auto* l = new QLabel(text, parent);
-    l->setObjectName(name);
-    l->setGeometry(twipsRect);
-    return l;
 }
 
 // The two faces of the arrow button: a coloured triangle, raised or pressed.
@@ -125,14 +119,14 @@ frmLogin::frmLogin()
 
     // Title strip: two rows of ":" with the title over them and a line below.
     const QString dots(80, u':');
-    Label2[0] = makeLabel(this, QStringLiteral("Label2_0"), dots, Twips::rect(0, 60, 3885, 180));
-    Label2[1] = makeLabel(this, QStringLiteral("Label2_1"), dots, Twips::rect(0, 210, 3885, 180));
+    Label2[0] = NamedLabel(this, QStringLiteral("Label2_0"), dots, Twips::rect(0, 60, 3885, 180));
+    Label2[1] = NamedLabel(this, QStringLiteral("Label2_1"), dots, Twips::rect(0, 210, 3885, 180));
     for (QLabel* l : Label2) {
         l->setStyleSheet(QStringLiteral("color: rgb(128,128,128);"));
         l->setAttribute(Qt::WA_TransparentForMouseEvents);
         l->setProperty("decorativePattern", true);  // cut at the window's edge on purpose
     }
-    Label1 = makeLabel(this, QStringLiteral("Label1"), QStringLiteral(" 系统登录 "), Twips::rect(1245, 90, 1395, 270));
+    Label1 = NamedLabel(this, QStringLiteral("Label1"), QStringLiteral(" 系统登录 "), Twips::rect(1245, 90, 1395, 270));
     Label1->setAlignment(Qt::AlignCenter);
     Label1->setAutoFillBackground(true);
     QFont titleFont = Label1->font();
@@ -144,8 +138,10 @@ frmLogin::frmLogin()
     Line1->setGeometry(Twips::rect(0, 450, 3885, 15));
     Line1->setStyleSheet(QStringLiteral("background: rgb(128,128,128);"));
 
-    lblLabels[0] = makeLabel(this, QStringLiteral("lblLabels_0"), QStringLiteral("用户名称："), Twips::rect(300, 735, 990, 255));
-    lblLabels[1] = makeLabel(this, QStringLiteral("lblLabels_1"), QStringLiteral("密    码："), Twips::rect(300, 1185, 990, 255));
+    lblLabels[0] =
+        NamedLabel(this, QStringLiteral("lblLabels_0"), QStringLiteral("用户名称："), Twips::rect(300, 735, 990, 255));
+    lblLabels[1] =
+        NamedLabel(this, QStringLiteral("lblLabels_1"), QStringLiteral("密    码："), Twips::rect(300, 1185, 990, 255));
     for (QLabel* l : lblLabels)
         l->setAttribute(Qt::WA_TransparentForMouseEvents);
 
@@ -161,7 +157,7 @@ frmLogin::frmLogin()
     txtUserName->setContextMenuPolicy(Qt::NoContextMenu);
     txtUserName->installEventFilter(this);
 
-    lblArrow = makeLabel(this, QStringLiteral("lblArrow"), QString(), Twips::rect(3330, 690, 300, 315));
+    lblArrow = NamedLabel(this, QStringLiteral("lblArrow"), QString(), Twips::rect(3330, 690, 300, 315));
     lblArrow->setFrameShape(QFrame::Box);
     lblArrow->installEventFilter(this);
     for (int i = 0; i < 2; ++i) {
@@ -170,7 +166,7 @@ frmLogin::frmLogin()
         imgArrowStatus[i]->setPixmap(arrowPicture(i == 1));
         imgArrowStatus[i]->hide();
     }
-    Image1 = makeLabel(this, QStringLiteral("Image1"), QString(), Twips::rect(3330, 690, 300, 315));
+    Image1 = NamedLabel(this, QStringLiteral("Image1"), QString(), Twips::rect(3330, 690, 300, 315));
     Image1->setPixmap(imgArrowStatus[0]->pixmap());
     Image1->setAlignment(Qt::AlignCenter);
     Image1->installEventFilter(this);
@@ -193,9 +189,9 @@ frmLogin::frmLogin()
         shaCmd[i]->setFrameShape(QFrame::Box);
         shaCmd[i]->setFrameShadow(QFrame::Plain);
         shaCmd[i]->setGeometry(r);
-        lbl[i] = makeLabel(this, QStringLiteral("lbl_") + QString::number(i), captions[i], r);
+        lbl[i] = NamedLabel(this, QStringLiteral("lbl_") + QString::number(i), captions[i], r);
         lbl[i]->setAlignment(Qt::AlignCenter);
-        lblButton[i] = makeLabel(this, QStringLiteral("lblButton_") + QString::number(i), QString(), r);
+        lblButton[i] = NamedLabel(this, QStringLiteral("lblButton_") + QString::number(i), QString(), r);
         lblButton[i]->setMouseTracking(true);
         lblButton[i]->setCursor(Qt::PointingHandCursor);
         lblButton[i]->installEventFilter(this);

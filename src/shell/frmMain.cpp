@@ -55,12 +55,7 @@ constexpr int kAlarmInterval = 20000;
 
 QPointer<frmMain> g_instance;
 
-const Windows::Registrar registrar(QStringLiteral("frmMain"), Windows::Kind::TopLevel, [] { return new frmMain; });
-
-QString blanks(int n)
-{
-    return QString(n, u' ');
-}
+const Windows::Registrar mainRegistrar(QStringLiteral("frmMain"), Windows::Kind::TopLevel, [] { return new frmMain; });
 
 // ---- files of the exit's compaction ----
 
@@ -549,10 +544,9 @@ void frmMain::closeEvent(QCloseEvent* event)
 void frmMain::Form_QueryUnload(bool& cancel)
 {
     using namespace modGeneral;
-    const QString message = RestoreAfterExit
-                                ? QStringLiteral("\r从备份恢复数据库前必须退出Ledgerkeeper，") + blanks(5) +
-                                      QStringLiteral("\r确定退出？")
-                                : QStringLiteral("\r确定退出Ledgerkeeper？") + blanks(15);
+    const QString message = RestoreAfterExit ? QStringLiteral("\r从备份恢复数据库前必须退出Ledgerkeeper，") +
+                                                   modGeneral::Blanks(5) + QStringLiteral("\r确定退出？")
+                                             : QStringLiteral("\r确定退出Ledgerkeeper？") + modGeneral::Blanks(15);
     // A register window or a design with unsaved changes that the clerk keeps keeps the program
     // running; an end asked for by a signal asks nothing and drops the unsaved changes.
     if (!UnloadFormsForExit() && !Termination::requested()) {
@@ -576,8 +570,8 @@ void frmMain::Form_QueryUnload(bool& cancel)
     }
     if (ReadUserInfo(CurrentUser, QStringLiteral("login")).isEmpty()) {
         // No login password yet: once one is saved, the password change window goes on with the exit.
-        Dialogs::msgBox(QStringLiteral("为了您的数据安全，请设置登录密码！") + blanks(4), Dialogs::Style::Information,
-                        QStringLiteral("提示"), this);
+        Dialogs::msgBox(QStringLiteral("为了您的数据安全，请设置登录密码！") + modGeneral::Blanks(4),
+                        Dialogs::Style::Information, QStringLiteral("提示"), this);
         if (auto* w = qobject_cast<frmModifyPass*>(Windows::load(QStringLiteral("frmModifyPass")))) {
             w->Text1->setText(QStringLiteral("直接退出"));
             Windows::show(QStringLiteral("frmModifyPass"));
@@ -796,12 +790,12 @@ void frmMain::M_Help_Topic_Click()
 {
     const QString path = Paths::findCaseInsensitive(Paths::join(Paths::programFolder(), QStringLiteral("help/help.pdf")));
     if (!QFileInfo(path).isFile()) {
-        Dialogs::msgBox(QStringLiteral("帮助主题不存在，请确定已正确安装！") + blanks(6), Dialogs::Style::Information,
-                        QStringLiteral("提示"), this);
+        Dialogs::msgBox(QStringLiteral("帮助主题不存在，请确定已正确安装！") + modGeneral::Blanks(6),
+                        Dialogs::Style::Information, QStringLiteral("提示"), this);
         return;
     }
     if (!Shell::openWithDefault(path))
-        Dialogs::msgBox(QStringLiteral("无法打开帮助文件，请确认已安装 PDF 阅读器！") + blanks(3),
+        Dialogs::msgBox(QStringLiteral("无法打开帮助文件，请确认已安装 PDF 阅读器！") + modGeneral::Blanks(3),
                         Dialogs::Style::Exclamation, QStringLiteral("错误"), this);
 }
 
@@ -894,8 +888,8 @@ void frmMain::Toolbar1_ButtonClick(int index)
     case 8:
     case 15:
     case 17:
-        Dialogs::msgBox(QStringLiteral("请单击下向箭头选择相应菜单项！") + blanks(6), Dialogs::Style::Information,
-                        QStringLiteral("提示"), this);
+        Dialogs::msgBox(QStringLiteral("请单击下向箭头选择相应菜单项！") + modGeneral::Blanks(6),
+                        Dialogs::Style::Information, QStringLiteral("提示"), this);
         break;
     default:
         break;

@@ -1,6 +1,7 @@
 #include "shell/frmModifyPass.h"
 
 #include "core/Twips.h"
+#include "core/WindowUtils.h"
 #include "core/modGeneral.h"
 #include "platform/Dialogs.h"
 #include "shell/Windows.h"
@@ -14,15 +15,10 @@
 
 namespace {
 
-const QString kName = QStringLiteral("frmModifyPass");
+const QString kModifyPassName = QStringLiteral("frmModifyPass");
 const QString kExitMarker = QStringLiteral("直接退出");
 
-const Windows::Registrar registrar(kName, Windows::Kind::Child, [] { return new frmModifyPass; });
-
-QString blanks(int n)
-{
-    return QString(n, u' ');
-}
+const Windows::Registrar modifyPassRegistrar(kModifyPassName, Windows::Kind::Child, [] { return new frmModifyPass; });
 
 QLineEdit* passwordBox(QWidget* parent, const char* name, const QRect& twips)
 {
@@ -38,7 +34,7 @@ QLineEdit* passwordBox(QWidget* parent, const char* name, const QRect& twips)
 
 frmModifyPass::frmModifyPass()
 {
-    setObjectName(kName);
+    setObjectName(kModifyPassName);
     lblTitle = frmCheckPassLook::setUpWindow(this, 4200, 2475, QStringLiteral("lblTitle"), QStringLiteral(" 修改密码 "));
     lblTitle->setStyleSheet(QStringLiteral("color: rgb(64,64,64);"));
 
@@ -130,14 +126,14 @@ QString frmModifyPass::RefusalOf(const QStringList& passwords)
 {
     for (const QString& p : passwords)
         if (p.trimmed().size() < 3)
-            return QStringLiteral("为保障数据安全，密码不宜少于 3 位。") + blanks(6);
+            return QStringLiteral("为保障数据安全，密码不宜少于 3 位。") + modGeneral::Blanks(6);
     for (const QString& p : passwords)
         for (const QChar c : p.trimmed())
             if (c.unicode() > u'~')
-                return QStringLiteral("密码中不能使用汉字！") + blanks(5);
+                return QStringLiteral("密码中不能使用汉字！") + modGeneral::Blanks(5);
     for (const QString& p : passwords)
         if (p.size() > 12 || p.isEmpty())
-            return QStringLiteral("请输入 12 位以内数字或字母组成的密码！") + blanks(2);
+            return QStringLiteral("请输入 12 位以内数字或字母组成的密码！") + modGeneral::Blanks(2);
     return {};
 }
 
@@ -153,7 +149,8 @@ void frmModifyPass::cmdOK()
         Dialogs::msgBox(refusal, Dialogs::Style::Information, QStringLiteral("提示"), this);
         return;
     }
-    if (!Dialogs::askYes(QStringLiteral("密码已修改，请求确认：") + blanks(18) + QStringLiteral("\r\n\r\n是否保存？"),
+    if (!Dialogs::askYes(QStringLiteral("密码已修改，请求确认：") + modGeneral::Blanks(18) +
+                             QStringLiteral("\r\n\r\n是否保存？"),
                          Dialogs::Style::QuestionYesNo, QStringLiteral("密码修改"), this))
         return;
 
@@ -171,7 +168,7 @@ void frmModifyPass::cmdOK()
                               ReadIni(QStringLiteral("FileType"), QStringLiteral("InceptTypeCount")) +
                                   ReadIni(QStringLiteral("FileType"), QStringLiteral("IssueTypeCount")));
     if (!saved) {
-        Dialogs::msgBox(QStringLiteral("密码保存失败，请重试！") + blanks(4), Dialogs::Style::Exclamation,
+        Dialogs::msgBox(QStringLiteral("密码保存失败，请重试！") + modGeneral::Blanks(4), Dialogs::Style::Exclamation,
                         QStringLiteral("错误"), this);
         return;
     }
@@ -180,14 +177,14 @@ void frmModifyPass::cmdOK()
         // The exit goes on as every exit does: the main window's second close closes the
         // database, compacts and backs it up, notes the clean exit (and opens the restore
         // window when a restore asked for the exit).
-        Windows::unload(kName);
+        Windows::unload(kModifyPassName);
         ExitChecked = true;
         if (MainWindow)
             MainWindow->close();
         return;
     }
-    Windows::releaseLock(kName);
-    Windows::unload(kName);
+    Windows::releaseLock(kModifyPassName);
+    Windows::unload(kModifyPassName);
 }
 
 void frmModifyPass::cmdCancel()
@@ -195,8 +192,8 @@ void frmModifyPass::cmdCancel()
     // Without a login password the exit does not go on, nor does a restore asked for with it.
     if (exitMode())
         modGeneral::RestoreAfterExit = false;
-    Dialogs::msgBox(QStringLiteral("密码未修改，请继续使用原密码！") + blanks(4), Dialogs::Style::Information,
-                    QStringLiteral("提示"), this);
-    Windows::releaseLock(kName);
-    Windows::unload(kName);
+    Dialogs::msgBox(QStringLiteral("密码未修改，请继续使用原密码！") + modGeneral::Blanks(4),
+                    Dialogs::Style::Information, QStringLiteral("提示"), this);
+    Windows::releaseLock(kModifyPassName);
+    Windows::unload(kModifyPassName);
 }

@@ -15,7 +15,7 @@
 #include <QGuiApplication>
 
 namespace {
-QPointer<frmShowInfo> g_instance;
+QPointer<frmShowInfo> g_showInfo;
 
 QFrame* outline(QWidget* parent, const QRect& r, const QColor& colour, int width)
 {
@@ -61,21 +61,21 @@ frmShowInfo::frmShowInfo(QWidget* parent)
 
 frmShowInfo& frmShowInfo::instance()
 {
-    if (!g_instance)
-        g_instance = new frmShowInfo(modGeneral::MainWindow);
-    return *g_instance;
+    if (!g_showInfo)
+        g_showInfo = new frmShowInfo(modGeneral::MainWindow);
+    return *g_showInfo;
 }
 
 bool frmShowInfo::isLoaded()
 {
-    return !g_instance.isNull();
+    return !g_showInfo.isNull();
 }
 
 void frmShowInfo::unload()
 {
-    if (g_instance) {
-        frmShowInfo* w = g_instance;
-        g_instance.clear();
+    if (g_showInfo) {
+        frmShowInfo* w = g_showInfo;
+        g_showInfo.clear();
         w->hide();
         w->deleteLater();
     }

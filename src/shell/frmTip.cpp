@@ -18,7 +18,7 @@ using namespace modGeneral;
 
 namespace {
 
-const Windows::Registrar registrar(QStringLiteral("frmTip"), Windows::Kind::Child, [] { return new frmTip; });
+const Windows::Registrar tipRegistrar(QStringLiteral("frmTip"), Windows::Kind::Child, [] { return new frmTip; });
 
 const QString kTipFile = QStringLiteral("tip.txt");
 

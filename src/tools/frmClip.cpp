@@ -22,11 +22,11 @@
 
 namespace {
 
-const Windows::Registrar registrar(QStringLiteral("frmClip"), Windows::Kind::TopLevel, [] { return new frmClip; });
+const Windows::Registrar clipRegistrar(QStringLiteral("frmClip"), Windows::Kind::TopLevel, [] { return new frmClip; });
 
 constexpr int kEntryHeight = 825;  // twips
 constexpr int kEntryGap = 25;
-const QString kHint = QStringLiteral("双击列表项粘贴");
+const QString kClipHint = QStringLiteral("双击列表项粘贴");
 
 QPixmap handlePicture(const QSize& size)
 {
@@ -102,7 +102,7 @@ frmClip::frmClip()
     fsBar->setSingleStep(Twips::toPixels(kEntryHeight) / 4);
     fsBar->setPageStep(Pic1->height());
 
-    lblActiveID = new QLabel(kHint, this);
+    lblActiveID = new QLabel(kClipHint, this);
     lblActiveID->setObjectName(QStringLiteral("lblActiveID"));
     lblActiveID->setGeometry(Twips::rect(60, 3435, 1380, 255));
     lblActiveID->setStyleSheet(QStringLiteral("color: blue;"));
@@ -283,7 +283,7 @@ void frmClip::hoverNothing()
         l->setFrameStyle(QFrame::NoFrame);
     lblDel->setStyleSheet(QStringLiteral("color: black;"));
     lblCloseMe->setStyleSheet(QStringLiteral("color: black; background: transparent;"));
-    lblActiveID->setText(kHint);
+    lblActiveID->setText(kClipHint);
 }
 
 void frmClip::mouseMoveEvent(QMouseEvent* event)

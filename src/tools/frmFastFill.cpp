@@ -19,10 +19,10 @@
 
 namespace {
 
-const Windows::Registrar registrar(QStringLiteral("frmFastFill"), Windows::Kind::TopLevel,
-                                   [] { return new frmFastFill; });
+const Windows::Registrar fastFillRegistrar(QStringLiteral("frmFastFill"), Windows::Kind::TopLevel,
+                                           [] { return new frmFastFill; });
 
-const QString kHint = QStringLiteral("双击列表项可填充至活动单元格");
+const QString kFastFillHint = QStringLiteral("双击列表项可填充至活动单元格");
 const char16_t kSymbolTexts[frmFastFill::kSymbols] = {u'～', u'、', u'×', u'±', u'δ', u'θ', u'φ', u'，'};
 
 }  // namespace
@@ -35,7 +35,7 @@ frmFastFill::frmFastFill()
     setFixedSize(Twips::toPixels(4155), Twips::toPixels(2895));
     modGeneral::SetBackColor(this, QColor(192, 192, 192));
 
-    Text1 = new QLineEdit(kHint, this);
+    Text1 = new QLineEdit(kFastFillHint, this);
     Text1->setObjectName(QStringLiteral("Text1"));
     Text1->setGeometry(Twips::rect(45, 45, 4065, 300));
     Text1->setReadOnly(true);
@@ -98,7 +98,7 @@ void frmFastFill::unloadMe()
 
 void frmFastFill::showHint()
 {
-    Text1->setText(kHint);
+    Text1->setText(kFastFillHint);
     Text1->setStyleSheet(QStringLiteral("background: rgb(192,192,192); color: rgb(0,128,0);"));
 }
 

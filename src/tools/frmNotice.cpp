@@ -17,7 +17,8 @@
 
 namespace {
 
-const Windows::Registrar registrar(QStringLiteral("frmNotice"), Windows::Kind::TopLevel, [] { return new frmNotice; });
+const Windows::Registrar noticeRegistrar(QStringLiteral("frmNotice"), Windows::Kind::TopLevel,
+                                         [] { return new frmNotice; });
 
 constexpr int kBeeps = 5;
 constexpr int kSlideStep = 100;   // twips a tick

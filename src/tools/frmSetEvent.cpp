@@ -21,10 +21,11 @@
 
 namespace {
 
-const Windows::Registrar registrar(QStringLiteral("frmSetEvent"), Windows::Kind::Child, [] { return new frmSetEvent; });
+const Windows::Registrar setEventRegistrar(QStringLiteral("frmSetEvent"), Windows::Kind::Child,
+                                           [] { return new frmSetEvent; });
 
 constexpr int kMaxNote = 200;
-constexpr int kListTop = 2800;  // frame2 in note view: below the window's visible area
+constexpr int kNoteListTop = 2800;  // frame2 in note view: below the window's visible area
 const QString kTimeFormat = QStringLiteral("yyyy-MM-dd HH:mm");
 
 QLabel* label(QWidget* parent, const char* name, const QString& text, const QRect& at)
@@ -33,14 +34,6 @@ QLabel* label(QWidget* parent, const char* name, const QString& text, const QRec
     l->setObjectName(QLatin1String(name));
     l->setGeometry(at);
     return l;
-}
-
-QPushButton* button(QWidget* parent, const char* name, const QString& text, const QRect& at)
-{
-    auto* b = new QPushButton(text, parent);
-    b->setObjectName(QLatin1String(name));
-    b->setGeometry(at);
-    return b;
 }
 
 }  // namespace
@@ -67,19 +60,20 @@ frmSetEvent::frmSetEvent()
     txtMusic = new QLineEdit(this);
     txtMusic->setObjectName(QStringLiteral("txtMusic"));
     txtMusic->setGeometry(Twips::rect(1140, 2340, 3375, 315));
-    cmdBrowse = button(this, "cmdBrowse", QStringLiteral("?"), Twips::rect(4575, 2340, 360, 315));
+    cmdBrowse = modGeneral::NamedButton(this, "cmdBrowse", QStringLiteral("?"), Twips::rect(4575, 2340, 360, 315));
 
-    cmdSet = button(this, "cmdSet", QStringLiteral("设  置"), Twips::rect(5100, 390, 1095, 375));
+    cmdSet = modGeneral::NamedButton(this, "cmdSet", QStringLiteral("设  置"), Twips::rect(5100, 390, 1095, 375));
     cmdSet->setEnabled(false);
-    cmdList = button(this, "cmdList", QStringLiteral("列  表"), Twips::rect(5100, 870, 1095, 375));
-    cmdRemove = button(this, "cmdRemove", QStringLiteral("删  除"), Twips::rect(5100, 1350, 1095, 375));
+    cmdList = modGeneral::NamedButton(this, "cmdList", QStringLiteral("列  表"), Twips::rect(5100, 870, 1095, 375));
+    cmdRemove =
+        modGeneral::NamedButton(this, "cmdRemove", QStringLiteral("删  除"), Twips::rect(5100, 1350, 1095, 375));
     cmdRemove->setVisible(false);
-    cmdClose = button(this, "cmdClose", QStringLiteral("关  闭"), Twips::rect(5100, 2280, 1095, 375));
+    cmdClose = modGeneral::NamedButton(this, "cmdClose", QStringLiteral("关  闭"), Twips::rect(5100, 2280, 1095, 375));
 
     // The list frame covers the note, time and tune fields when raised, never the buttons.
     frame2 = new QGroupBox(QStringLiteral("有效的事务记录"), this);
     frame2->setObjectName(QStringLiteral("frame2"));
-    frame2->setGeometry(Twips::rect(120, kListTop, 4815, 2535));
+    frame2->setGeometry(Twips::rect(120, kNoteListTop, 4815, 2535));
     frame2->setAutoFillBackground(true);
     ListView1 = new QTreeWidget(frame2);
     ListView1->setObjectName(QStringLiteral("ListView1"));
@@ -185,7 +179,7 @@ void frmSetEvent::cmdList_Click()
         cmdList->setText(QStringLiteral("记  事"));
         fillList();
     } else {
-        frame2->move(frame2->x(), Twips::toPixels(kListTop));
+        frame2->move(frame2->x(), Twips::toPixels(kNoteListTop));
         cmdList->setText(QStringLiteral("列  表"));
         ListView1->clear();
     }

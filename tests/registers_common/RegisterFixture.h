@@ -21,6 +21,12 @@ inline void PrintTo(const QString& s, std::ostream* os)
     *os << '"' << s.toStdString() << '"';
 }
 
+// A text written as UTF-8 in the test's source.
+inline QString S(const char* utf8)
+{
+    return QString::fromUtf8(utf8);
+}
+
 class RegisterFixture : public AppFixture
 {
 protected:

@@ -13,8 +13,6 @@ using namespace modGeneral;
 
 namespace {
 
-const QString S(const char* utf8) { return QString::fromUtf8(utf8); }
-
 bool writeFile(const QString& path, const QByteArray& content = "x")
 {
     QDir().mkpath(QFileInfo(path).absolutePath());

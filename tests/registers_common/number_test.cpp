@@ -8,10 +8,6 @@
 
 using namespace modGeneral;
 
-namespace {
-const QString S(const char* utf8) { return QString::fromUtf8(utf8); }
-}  // namespace
-
 // ---- composition (pure) ----
 
 struct ComposeCase {

@@ -13,8 +13,6 @@ using namespace modGeneral;
 
 namespace {
 
-const QString S(const char* utf8) { return QString::fromUtf8(utf8); }
-
 QVariantMap row(const char* name, const char* number, int t, int c, const char* year,
                 const QString& numberColumn = QStringLiteral("inceptno"))
 {

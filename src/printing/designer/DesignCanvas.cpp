@@ -1,5 +1,6 @@
 #include "printing/designer/DesignCanvas.h"
 
+#include "core/Twips.h"
 #include "core/WindowUtils.h"
 #include "printing/designer/DesignerState.h"
 
@@ -11,13 +12,12 @@
 namespace modPrint {
 namespace {
 
-constexpr double kPixelTwips = 15.0;
 constexpr int kRulerTwips = 285;
 const QColor kRulerBlue(0, 0, 255);
 
 int px(double twips)
 {
-    return int(std::lround(twips / kPixelTwips));
+    return int(std::lround(twips / Twips::kPerPixel));
 }
 
 // The viewport clears the position text of the status bar when the mouse is off the paper.
@@ -140,13 +140,13 @@ void DesignCanvas::layOut()
     fsHBar->setGeometry(0, picMain->height(), picMain->width(), bar);
 
     const double paperW = kPaperWidthTwips * ZoomFactor, paperH = kPaperHeightTwips * ZoomFactor;
-    const double viewW = picMain->width() * kPixelTwips, viewH = picMain->height() * kPixelTwips;
+    const double viewW = picMain->width() * Twips::kPerPixel, viewH = picMain->height() * Twips::kPerPixel;
     fsVBar->setMaximum(std::max(0, int(std::lround(paperH - viewH + 600))));
     fsHBar->setMaximum(std::max(0, int(std::lround(paperW - viewW + 600))));
     fsVBar->show();
     fsHBar->show();
-    fsVBar->setEnabled(fsVBar->height() * kPixelTwips < paperH);
-    fsHBar->setEnabled(fsHBar->width() * kPixelTwips < paperW);
+    fsVBar->setEnabled(fsVBar->height() * Twips::kPerPixel < paperH);
+    fsHBar->setEnabled(fsHBar->width() * Twips::kPerPixel < paperW);
 
     // Each activation puts the paper back at (400, 400); the scroll values stay.
     m_paperTwips = QPointF(400, 400);

@@ -1,5 +1,6 @@
 #include "printing/designer/DesignPaper.h"
 
+#include "core/Twips.h"
 #include "core/WindowUtils.h"
 #include "platform/report/Logo.h"
 #include "printing/designer/DesignerState.h"
@@ -14,12 +15,11 @@
 namespace modPrint {
 namespace {
 
-constexpr double kPixelTwips = 15.0;
 const QColor kWorkspaceColour(171, 171, 171);  // the application-workspace colour of the marks
 
 int toPixels(double twips)
 {
-    return int(std::lround(twips * ZoomFactor / kPixelTwips));
+    return int(std::lround(twips * ZoomFactor / Twips::kPerPixel));
 }
 
 }  // namespace
@@ -71,16 +71,16 @@ void DesignLabel::fitToText()
     const QFontMetricsF fm(fontOf(m_font), this);
     QRectF t = m_twips;
     if (wrap) {
-        const QRectF r = fm.boundingRect(QRectF(0, 0, std::max(1.0, t.width() / kPixelTwips), 1e6),
+        const QRectF r = fm.boundingRect(QRectF(0, 0, std::max(1.0, t.width() / Twips::kPerPixel), 1e6),
                                          Qt::TextWordWrap | Qt::AlignLeft, text());
-        t.setHeight(std::max(r.height(), fm.height()) * kPixelTwips);
+        t.setHeight(std::max(r.height(), fm.height()) * Twips::kPerPixel);
     } else {
         const QStringList lines = text().split(u'\n');
         double width = 0;
         for (const QString& l : lines)
             width = std::max(width, fm.horizontalAdvance(l));
-        t.setWidth(std::max(1.0, width) * kPixelTwips);
-        t.setHeight(fm.height() * lines.size() * kPixelTwips);
+        t.setWidth(std::max(1.0, width) * Twips::kPerPixel);
+        t.setHeight(fm.height() * lines.size() * Twips::kPerPixel);
     }
     setWordWrap(wrap);
     setTwips(t);
@@ -261,7 +261,7 @@ PrintSheet DesignPaper::sheet() const
 
 QPointF DesignPaper::toTwips(const QPointF& pixels) const
 {
-    return pixels * kPixelTwips / ZoomFactor;
+    return pixels * Twips::kPerPixel / ZoomFactor;
 }
 
 void DesignPaper::paintEvent(QPaintEvent*)
@@ -272,7 +272,7 @@ void DesignPaper::paintEvent(QPaintEvent*)
     // printed.
     DrawDesignerBanner(p, QStringLiteral("Ledgerkeeper Print Designer"));
     const DrawingTools::Feedback& f = tools.feedback();
-    const double s = ZoomFactor / kPixelTwips;
+    const double s = ZoomFactor / Twips::kPerPixel;
     p.setBrush(Qt::NoBrush);
     if (f.lineVisible) {
         p.setPen(QPen(Qt::black, 1));
@@ -308,7 +308,7 @@ void DesignPaper::mouseReleaseEvent(QMouseEvent* e)
 
 void DesignPaper::apply(const DrawingTools::Outcome& o)
 {
-    const double s = ZoomFactor / kPixelTwips;
+    const double s = ZoomFactor / Twips::kPerPixel;
     switch (o.effect) {
     case DrawingTools::Effect::None:
         break;
@@ -337,7 +337,7 @@ void DesignPaper::apply(const DrawingTools::Outcome& o)
         t.font = captionPattern;
         DesignLabel* l = addCaption(t);
         // A click without a drag gives no box: the label takes the size of its text there.
-        if (o.rect.width() < kPixelTwips || o.rect.height() < kPixelTwips)
+        if (o.rect.width() < Twips::kPerPixel || o.rect.height() < Twips::kPerPixel)
             l->fitToText();
         l->setAutoFillBackground(true);
         QPalette pal = l->palette();
@@ -395,7 +395,7 @@ bool DesignPaper::labelEvent(DesignLabel* label, QEvent* event)
         return true;
     }
     const auto moveBy = [&] {
-        const QPointF delta = (e->position() - m_labelPress) * kPixelTwips / ZoomFactor;
+        const QPointF delta = (e->position() - m_labelPress) * Twips::kPerPixel / ZoomFactor;
         if (delta.isNull())
             return;
         label->setTwips(label->twips().translated(delta));

@@ -12,15 +12,8 @@
 
 namespace {
 
-const Windows::Registrar registrar(QStringLiteral("frmPAbout"), Windows::Kind::Child, [] { return new frmPAbout; });
-
-QLabel* makeLabel(QWidget* parent, const QString& name, const QString& text, const QRect& rect)
-{
-    auto* l = new QLabel(text, parent);
-    l->setObjectName(name);
-    l->setGeometry(rect);
-    return l;
-}
+const Windows::Registrar pAboutRegistrar(QStringLiteral("frmPAbout"), Windows::Kind::Child,
+                                         [] { return new frmPAbout; });
 
 }  // namespace
 
@@ -37,11 +30,13 @@ frmPAbout::frmPAbout()
 
     const QString colons(120, u':');
     for (int i = 0; i < 2; ++i) {
-        QLabel* row = makeLabel(this, QStringLiteral("Label2(%1)").arg(i), colons, Twips::rect(0, -15 + 90 * i, 5655, 195));
+        QLabel* row = modGeneral::NamedLabel(this, QStringLiteral("Label2(%1)").arg(i), colons,
+                                             Twips::rect(0, -15 + 90 * i, 5655, 195));
         row->setStyleSheet(QStringLiteral("color: rgb(128,128,128);"));
         row->setProperty("decorativePattern", true);  // cut at the window's edge on purpose
     }
-    lblTitle = makeLabel(this, QStringLiteral("lblTitle"), QStringLiteral("关于打印设计器"), Twips::rect(0, 15, 5655, 255));
+    lblTitle = modGeneral::NamedLabel(this, QStringLiteral("lblTitle"), QStringLiteral("关于打印设计器"),
+                                      Twips::rect(0, 15, 5655, 255));
     lblTitle->setAlignment(Qt::AlignCenter);
     lblTitle->setStyleSheet(QStringLiteral("color: rgb(0,0,255); background: rgb(192,192,192);"));
     // The title covers the rows of colons only where it stands, so they show on either side.
@@ -51,14 +46,15 @@ frmPAbout::frmPAbout()
     line->setObjectName(QStringLiteral("Line1"));
     line->setFrameShape(QFrame::HLine);
     line->setGeometry(Twips::rect(0, 300, 5655, 15));
-    Image1 = makeLabel(this, QStringLiteral("Image1"), QString(), Twips::rect(300, 700, 1215, 1215));
+    Image1 = modGeneral::NamedLabel(this, QStringLiteral("Image1"), QString(), Twips::rect(300, 700, 1215, 1215));
     Image1->setPixmap(QPixmap::fromImage(Report::logoPicture()));
     Image1->setScaledContents(true);
-    lblName = makeLabel(this, QStringLiteral("lblName"), QStringLiteral("Ledgerkeeper Print Designer "),
-                        Twips::rect(1800, 700, 3600, 300));
-    lblVersion = makeLabel(this, QStringLiteral("lblVersion"), QStringLiteral("1.0.0"), Twips::rect(1800, 1100, 3600, 300));
-    lblFor = makeLabel(this, QStringLiteral("lblFor"), QStringLiteral("适用于Ledgerkeeper 3.0 版"),
-                       Twips::rect(1800, 1500, 3600, 300));
+    lblName = modGeneral::NamedLabel(this, QStringLiteral("lblName"), QStringLiteral("Ledgerkeeper Print Designer "),
+                                     Twips::rect(1800, 700, 3600, 300));
+    lblVersion = modGeneral::NamedLabel(this, QStringLiteral("lblVersion"), QStringLiteral("1.0.0"),
+                                        Twips::rect(1800, 1100, 3600, 300));
+    lblFor = modGeneral::NamedLabel(this, QStringLiteral("lblFor"), QStringLiteral("适用于Ledgerkeeper 3.0 版"),
+                                    Twips::rect(1800, 1500, 3600, 300));
     for (QLabel* l : findChildren<QLabel*>())
         l->installEventFilter(this);
 }

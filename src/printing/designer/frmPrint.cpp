@@ -37,7 +37,7 @@ using namespace modPrint;
 
 namespace {
 
-const Windows::Registrar registrar(QStringLiteral("frmPrint"), Windows::Kind::Child, [] { return new frmPrint; });
+const Windows::Registrar printRegistrar(QStringLiteral("frmPrint"), Windows::Kind::Child, [] { return new frmPrint; });
 
 // The register windows' designed-template print style prints through here.
 const bool hooked = [] {

@@ -22,7 +22,8 @@ using namespace modPrint;
 
 namespace {
 
-const Windows::Registrar registrar(QStringLiteral("frmProperty"), Windows::Kind::TopLevel, [] { return new frmProperty; });
+const Windows::Registrar propertyRegistrar(QStringLiteral("frmProperty"), Windows::Kind::TopLevel,
+                                           [] { return new frmProperty; });
 
 const QColor kSwatches[6] = {QColor(255, 255, 255), QColor(212, 208, 200), QColor(0, 0, 0),
                              QColor(128, 128, 255), QColor(128, 255, 128), QColor(255, 128, 0)};

@@ -22,8 +22,8 @@ using namespace modPrint;
 
 namespace {
 
-const Windows::Registrar registrar(QStringLiteral("frmSelectObject"), Windows::Kind::Child,
-                                   [] { return new frmSelectObject; });
+const Windows::Registrar selectObjectRegistrar(QStringLiteral("frmSelectObject"), Windows::Kind::Child,
+                                               [] { return new frmSelectObject; });
 
 const char* const kTables[3] = {"infile", "outfile", "drawing"};
 

@@ -28,8 +28,9 @@ using namespace modGeneral;
 
 namespace {
 
-const QString kName = QStringLiteral("frmSelectObject_word");
-const Windows::Registrar registrar(kName, Windows::Kind::Child, [] { return new frmSelectObject_word; });
+const QString kSelectObjectWordName = QStringLiteral("frmSelectObject_word");
+const Windows::Registrar selectObjectWordRegistrar(kSelectObjectWordName, Windows::Kind::Child,
+                                                   [] { return new frmSelectObject_word; });
 
 constexpr int kWatchInterval = 2000;
 // What a list entry carries besides its caption: the column it stands for (two columns may
@@ -37,19 +38,19 @@ constexpr int kWatchInterval = 2000;
 constexpr int kColumnRole = Qt::UserRole;
 constexpr int kPositionRole = Qt::UserRole + 1;
 
-struct Kind {
+struct FieldListKind {
     const char* table;
     const char* section;
     const char* file;
 };
-const Kind kKinds[] = {
+const FieldListKind kFieldListKinds[] = {
     {"infile", "Infile", "in_W.fmt"},
     {"outfile", "outfile", "out_W.fmt"},
     {"drawing", "drawing", "drw_W.fmt"},
 };
 
 template <typename T>
-T* named(T* w, const QString& name, const QRect& twips)
+T* namedAtTwips(T* w, const QString& name, const QRect& twips)
 {
     w->setObjectName(name);
     w->setGeometry(Twips::rect(twips.x(), twips.y(), twips.width(), twips.height()));
@@ -60,57 +61,61 @@ T* named(T* w, const QString& name, const QRect& twips)
 
 frmSelectObject_word::frmSelectObject_word()
 {
-    setObjectName(kName);
+    setObjectName(kSelectObjectWordName);
     setFixedSize(Twips::toPixels(7470), Twips::toPixels(5205));
     setAutoFillBackground(true);
     QPalette pal = palette();
     pal.setColor(QPalette::Window, QColor(192, 192, 192));
     setPalette(pal);
 
-    Image1 = named(new QLabel(this), QStringLiteral("Image1"), {0, 0, 7470, 285});
+    Image1 = namedAtTwips(new QLabel(this), QStringLiteral("Image1"), {0, 0, 7470, 285});
     Image1->installEventFilter(this);
     const QString dots(120, u':');
-    Label1[0] = named(new QLabel(dots, this), QStringLiteral("Label1(0)"), {0, -15, 7500, 195});
-    Label1[1] = named(new QLabel(dots, this), QStringLiteral("Label1(1)"), {0, 75, 7500, 195});
+    Label1[0] = namedAtTwips(new QLabel(dots, this), QStringLiteral("Label1(0)"), {0, -15, 7500, 195});
+    Label1[1] = namedAtTwips(new QLabel(dots, this), QStringLiteral("Label1(1)"), {0, 75, 7500, 195});
     for (QLabel* l : Label1) {
         l->setAttribute(Qt::WA_TransparentForMouseEvents);
         l->setProperty("decorativePattern", true);  // cut at the window's edge on purpose
     }
-    Label2 = named(new QLabel(QStringLiteral("选择打印字段"), this), QStringLiteral("Label2"), {2880, 15, 1305, 240});
+    Label2 =
+        namedAtTwips(new QLabel(QStringLiteral("选择打印字段"), this), QStringLiteral("Label2"), {2880, 15, 1305, 240});
     Label2->setAlignment(Qt::AlignCenter);
     Label2->setStyleSheet(QStringLiteral("color: rgb(255, 0, 0); background: rgb(192, 192, 192);"));
     Label2->raise();
 
-    Frame1 = named(new QGroupBox(QStringLiteral("模板应用范围"), this), QStringLiteral("Frame1"), {225, 555, 5685, 690});
+    Frame1 = namedAtTwips(new QGroupBox(QStringLiteral("模板应用范围"), this), QStringLiteral("Frame1"),
+                          {225, 555, 5685, 690});
     const char* kindTexts[] = {"收文记录", "发文记录", "图纸记录"};
     const int kindLefts[] = {540, 2370, 4155};
     for (int i = 0; i < 3; ++i) {
-        optSource[i] = named(new QRadioButton(QString::fromUtf8(kindTexts[i]), Frame1),
-                             QStringLiteral("optSource(%1)").arg(i), {kindLefts[i], 285, 1230, 300});
+        optSource[i] = namedAtTwips(new QRadioButton(QString::fromUtf8(kindTexts[i]), Frame1),
+                                    QStringLiteral("optSource(%1)").arg(i), {kindLefts[i], 285, 1230, 300});
         connect(optSource[i], &QRadioButton::toggled, this, [this, i](bool on) {
             if (on)
                 optSource_Click(i);
         });
     }
 
-    Frame2 = named(new QGroupBox(QStringLiteral("从左边列表中选择待打印字段添加到右边列表中"), this), QStringLiteral("Frame2"),
-                   {240, 1470, 5670, 3465});
-    lstAllField = named(new QListWidget(Frame2), QStringLiteral("lstAllField"), {150, 435, 2115, 2760});
-    lstSelectField = named(new QListWidget(Frame2), QStringLiteral("lstSelectField"), {3285, 435, 2205, 2760});
+    Frame2 = namedAtTwips(new QGroupBox(QStringLiteral("从左边列表中选择待打印字段添加到右边列表中"), this),
+                          QStringLiteral("Frame2"), {240, 1470, 5670, 3465});
+    lstAllField = namedAtTwips(new QListWidget(Frame2), QStringLiteral("lstAllField"), {150, 435, 2115, 2760});
+    lstSelectField = namedAtTwips(new QListWidget(Frame2), QStringLiteral("lstSelectField"), {3285, 435, 2205, 2760});
     connect(lstAllField, &QListWidget::itemClicked, this, &frmSelectObject_word::lstAllField_Click);
     connect(lstSelectField, &QListWidget::itemClicked, this, &frmSelectObject_word::lstSelectField_Click);
     const char* addTexts[] = {">>", "<<", ">", "<"};
     const char* addTips[] = {"全部添加", "全部移除", "添加当前项", "移除当前项"};
     const int addTops[] = {435, 960, 1470, 1995};
     for (int i = 0; i < 4; ++i) {
-        cmdAdd[i] = named(new QPushButton(QString::fromLatin1(addTexts[i]), Frame2), QStringLiteral("cmdAdd(%1)").arg(i),
-                          {2400, addTops[i], 765, 360});
+        cmdAdd[i] = namedAtTwips(new QPushButton(QString::fromLatin1(addTexts[i]), Frame2),
+                                 QStringLiteral("cmdAdd(%1)").arg(i), {2400, addTops[i], 765, 360});
         cmdAdd[i]->setToolTip(QString::fromUtf8(addTips[i]));
         cmdAdd[i]->setEnabled(false);
         connect(cmdAdd[i], &QPushButton::clicked, this, [this, i] { cmdAdd_Click(i); });
     }
-    cmdOK = named(new QPushButton(QStringLiteral("确  定"), this), QStringLiteral("cmdOK"), {6180, 645, 1005, 390});
-    cmdCancel = named(new QPushButton(QStringLiteral("取  消"), this), QStringLiteral("cmdCancel"), {6180, 1170, 1005, 390});
+    cmdOK =
+        namedAtTwips(new QPushButton(QStringLiteral("确  定"), this), QStringLiteral("cmdOK"), {6180, 645, 1005, 390});
+    cmdCancel = namedAtTwips(new QPushButton(QStringLiteral("取  消"), this), QStringLiteral("cmdCancel"),
+                             {6180, 1170, 1005, 390});
     connect(cmdOK, &QPushButton::clicked, this, &frmSelectObject_word::cmdOK_Click);
     connect(cmdCancel, &QPushButton::clicked, this, &frmSelectObject_word::cmdCancel_Click);
 
@@ -203,7 +208,7 @@ void frmSelectObject_word::optSource_Click(int index)
     lstAllField->clear();
     // The table's columns in their order, under their captions; the class positions are kept
     // by the program and never printed.
-    for (const QString& column : Db::columnNames(DbConnection(), QString::fromLatin1(kKinds[index].table))) {
+    for (const QString& column : Db::columnNames(DbConnection(), QString::fromLatin1(kFieldListKinds[index].table))) {
         const QString lower = column.toLower();
         if (column.isEmpty() || lower == QLatin1String("firsttypeindex") || lower == QLatin1String("secondtypeindex"))
             continue;
@@ -305,10 +310,12 @@ void frmSelectObject_word::cmdOK_Click()
         m_document = Paths::join(m_folder, QStringLiteral("template-instructions.docx"));
     }
     QString error;
-    const bool written = folder.isValid() &&
-                         WordProcessor::writeDocx(m_document, WordInstructions::paragraphs(
-                                                                  QString::fromLatin1(kKinds[kind].file), UserFolder, captions),
-                                                  &error);
+    const bool written =
+        folder.isValid() &&
+        WordProcessor::writeDocx(
+            m_document,
+            WordInstructions::paragraphs(QString::fromLatin1(kFieldListKinds[kind].file), UserFolder, captions),
+            &error);
     WriteWordFieldsFile(names.join(u','));
     if (written)
         m_editor = Office::startEditor(
@@ -325,13 +332,14 @@ void frmSelectObject_word::WriteWordFieldsFile(const QString& fieldList)
     if (m_kind < 0)
         return;
     const QString folder = Paths::findCaseInsensitive(Paths::join(UserFolder, QStringLiteral("template")));
-    const QString file = Paths::findCaseInsensitive(Paths::join(folder, QString::fromLatin1(kKinds[m_kind].file)));
-    WordFieldListFile::write(file, QString::fromLatin1(kKinds[m_kind].section), fieldList, Clock::now());
+    const QString file =
+        Paths::findCaseInsensitive(Paths::join(folder, QString::fromLatin1(kFieldListKinds[m_kind].file)));
+    WordFieldListFile::write(file, QString::fromLatin1(kFieldListKinds[m_kind].section), fieldList, Clock::now());
 }
 
 void frmSelectObject_word::cmdCancel_Click()
 {
-    Windows::unload(kName);
+    Windows::unload(kSelectObjectWordName);
 }
 
 void frmSelectObject_word::Timer1_Timer()
@@ -343,6 +351,6 @@ void frmSelectObject_word::Timer1_Timer()
                         QString(4, u' '),
                     Dialogs::Style::Information, QStringLiteral("提示"), this);
     m_editor.reset();
-    Windows::unload(kName);
+    Windows::unload(kSelectObjectWordName);
     frmCheckPass::RequestOptions();
 }

@@ -1,5 +1,6 @@
 #include "printing/word/modPrint2doc.h"
 
+#include "core/WindowUtils.h"
 #include "core/modGeneral.h"
 #include "platform/Dialogs.h"
 #include "platform/Files.h"
@@ -29,11 +30,6 @@ const struct Hook {
     Hook() { RecordPrinting::PrintRecordToWord = &PrintRecordToWord; }
 } g_hook;
 
-QString blanks(int n)
-{
-    return QString(n, u' ');
-}
-
 void warn(const QString& text, const QString& title)
 {
     Dialogs::msgBox(text, Dialogs::Style::Exclamation, title);
@@ -42,7 +38,7 @@ void warn(const QString& text, const QString& title)
 // A failure of ours after the checks: what went wrong, under one head line.
 void reportFailure(const QString& reason)
 {
-    warn(QStringLiteral("无法将当前记录打印到文档模板。") + blanks(4) + QStringLiteral("\r\n") + reason,
+    warn(QStringLiteral("无法将当前记录打印到文档模板。") + modGeneral::Blanks(4) + QStringLiteral("\r\n") + reason,
          QStringLiteral("出错了"));
 }
 
@@ -170,12 +166,12 @@ void PrintRecordToWord(const QString& fieldList, const QString& templatePath, co
 
     const QStringList entries = LabelColumns::entries(fieldList);
     if (entries.isEmpty()) {
-        warn(QStringLiteral("未找到书签列表。无法打印。") + blanks(4), QStringLiteral("错误"));
+        warn(QStringLiteral("未找到书签列表。无法打印。") + modGeneral::Blanks(4), QStringLiteral("错误"));
         return;
     }
     if (!QFileInfo(templatePath).isFile()) {
         warn(QStringLiteral("指定位置未找到文档模板，请在系统配置中重新") + QStringLiteral("\r\n") +
-                 QStringLiteral("设置模板路径或通过自定义模板设计一个新模板。") + blanks(4),
+                 QStringLiteral("设置模板路径或通过自定义模板设计一个新模板。") + modGeneral::Blanks(4),
              QStringLiteral("错误"));
         return;
     }
@@ -221,7 +217,7 @@ void PrintRecordToWord(const QString& fieldList, const QString& templatePath, co
         missing = fill.missing;
     }
     if (!missing.isEmpty())
-        Dialogs::msgBox(QStringLiteral("文档模板中书签标记不完整,但打印不会因此中止。") + blanks(5),
+        Dialogs::msgBox(QStringLiteral("文档模板中书签标记不完整,但打印不会因此中止。") + modGeneral::Blanks(5),
                         Dialogs::Style::Information, QStringLiteral("出问题了"));
 }
 

@@ -31,10 +31,10 @@ using DrawingIssueRows::IssueRow;
 
 namespace {
 
-const QString kBrowseText = QStringLiteral("浏览记录");
+const QString kDrawingBrowseText = QStringLiteral("浏览记录");
 
 // The other register windows close before this one is made (their unsaved typing asked about).
-const Windows::Registrar registrar(QStringLiteral("frmDrawing"), Windows::Kind::Child, []() -> QWidget* {
+const Windows::Registrar drawingRegistrar(QStringLiteral("frmDrawing"), Windows::Kind::Child, []() -> QWidget* {
     return RecordWindowBase::closeOtherRecordWindows(frmDrawing::drawingKind()) ? new frmDrawing : nullptr;
 });
 
@@ -532,7 +532,7 @@ void frmDrawing::ViewDrawingRecord(const QString& drawingName, const QString& dr
     cmdAddTo->setEnabled(false);
     cmdRemove->setEnabled(false);
     SSTab1->setCurrentIndex(1);
-    SetStatusText(2, kBrowseText);
+    SetStatusText(2, kDrawingBrowseText);
     // 9.–11. The label copy of the shown record, then Print.
     if (BuildDrawingSql())
         RecordStore::copyToLabelTable(DbConnection(), QStringLiteral("labelofdrawing"), PendingDrawingRow);

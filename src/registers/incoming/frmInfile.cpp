@@ -32,7 +32,7 @@ using RecordControls::comboText;
 namespace {
 
 // The other register windows close before this one is made (their unsaved typing asked about).
-const Windows::Registrar registrar(QStringLiteral("frmInfile"), Windows::Kind::Child, []() -> QWidget* {
+const Windows::Registrar infileRegistrar(QStringLiteral("frmInfile"), Windows::Kind::Child, []() -> QWidget* {
     return RecordWindowBase::closeOtherRecordWindows(frmInfile::incomingKind()) ? new frmInfile : nullptr;
 });
 

@@ -38,7 +38,7 @@ constexpr int kAnnexPages = 18;
 constexpr int kAnnexNo = 21;
 
 // The other register windows close before this one is made (their unsaved typing asked about).
-const Windows::Registrar registrar(QStringLiteral("frmOutfile"), Windows::Kind::Child, []() -> QWidget* {
+const Windows::Registrar outfileRegistrar(QStringLiteral("frmOutfile"), Windows::Kind::Child, []() -> QWidget* {
     return RecordWindowBase::closeOtherRecordWindows(frmOutfile::outgoingKind()) ? new frmOutfile : nullptr;
 });
 

@@ -2,6 +2,7 @@
 
 #include "platform/Dialogs.h"
 #include "platform/report/Logo.h"
+#include "registers/common/SheetLook.h"
 #include "registers/common/TextValues.h"
 #include "registers/outgoing/IssueLists.h"
 #include "shell/Windows.h"
@@ -14,18 +15,17 @@ using modGeneral::TextValues::leadingValue;
 using modGeneral::TextValues::splitList;
 using modGeneral::TextValues::toInt16;
 
-const QString kName = QStringLiteral("rptIssueDispose_2");
+const QString kIssueDispose2Name = QStringLiteral("rptIssueDispose_2");
 
 const Report::FontSpec kSong105{QStringLiteral("宋体"), 10.5};
 const Report::FontSpec kHei105{QStringLiteral("黑体"), 10.5};
 const Report::FontSpec kHei9{QStringLiteral("黑体"), 9};
 const Report::FontSpec kArial9{QStringLiteral("Arial"), 9};
-const QColor kDarkGrey(64, 64, 64);
 
 const QString kSchemeCaption = QStringLiteral("施工方案最终批复版签收栏：");
 const QString kContactCaption = QStringLiteral("技术联系单/签证批复版签收栏：");
 
-const Windows::Registrar registrar(kName, Windows::Kind::TopLevel, [] {
+const Windows::Registrar issueDispose2Registrar(kIssueDispose2Name, Windows::Kind::TopLevel, [] {
     auto* report = new rptIssueDispose_2;
     report->load();
     return report;
@@ -196,7 +196,7 @@ Report::Layout rptIssueDispose_2::SheetLayout()
 {
     using Report::SectionKind;
     Report::Layout l;
-    l.name = kName;
+    l.name = kIssueDispose2Name;
     l.width = 8775;
     l.margins = QMargins(1440, 1000, 1440, 1440);
     l.orientation = QPageLayout::Portrait;
@@ -212,7 +212,7 @@ Report::Layout rptIssueDispose_2::SheetLayout()
     head.label(QStringLiteral("Label13"), {1065, 360, 7080, 285}, QStringLiteral("Ledgerkeeper通用文件处理标签"))
         .font({QStringLiteral("仿宋_GB2312"), 12.75})
         .grows();
-    head.rule(QStringLiteral("Shape1"), {345, 720, 8205, 30}, kDarkGrey);
+    head.rule(QStringLiteral("Shape1"), {345, 720, 8205, 30}, SheetLook::kDarkGrey);
 
     auto& d = l.addSection(SectionKind::Detail, QStringLiteral("Section1"), 12585);
     // Title and header fields.
@@ -236,7 +236,7 @@ Report::Layout rptIssueDispose_2::SheetLayout()
         .grows();
     d.label(QStringLiteral("Label31"), {480, 3525, 1425, 240}, QStringLiteral("传递文件名：")).font(kSong105);
     d.label(QStringLiteral("Label58"), {1665, 3495, 7005, 270}).font(kHei105).grows();
-    d.rule(QStringLiteral("Shape3"), {465, 3870, 8190, 15}, kDarkGrey);
+    d.rule(QStringLiteral("Shape3"), {465, 3870, 8190, 15}, SheetLook::kDarkGrey);
     d.line(QStringLiteral("Line1"), {465, 3915, 8205, 0});
 
     // Documents sent: captions and three rows.
@@ -342,7 +342,7 @@ QString rptIssueDispose_2::TooManyUnitsText()
 
 rptIssueDispose_2::rptIssueDispose_2() : LabelReport(SheetLayout(), QStringLiteral("labelofoutfile"))
 {
-    setObjectName(kName);
+    setObjectName(kIssueDispose2Name);
     setWindowTitle(QStringLiteral("文件传递"));
 }
 
@@ -350,7 +350,7 @@ rptIssueDispose_2::~rptIssueDispose_2() = default;
 
 rptIssueDispose_2* rptIssueDispose_2::Show()
 {
-    return showFresh<rptIssueDispose_2>(kName);
+    return showFresh<rptIssueDispose_2>(kIssueDispose2Name);
 }
 
 void rptIssueDispose_2::Initialize()
