@@ -28,14 +28,6 @@ constexpr int kMaxNote = 200;
 constexpr int kNoteListTop = 2800;  // frame2 in note view: below the window's visible area
 const QString kTimeFormat = QStringLiteral("yyyy-MM-dd HH:mm");
 
-QLabel* label(QWidget* parent, const char* name, const QString& text, const QRect& at)
-{
-    auto* l = new QLabel(text, parent);
-    l->setObjectName(QLatin1String(name));
-    l->setGeometry(at);
-    return l;
-}
-
 }  // namespace
 
 frmSetEvent::frmSetEvent()
@@ -44,7 +36,8 @@ frmSetEvent::frmSetEvent()
     setWindowTitle(QStringLiteral("提醒记事"));
     setFixedSize(Twips::toPixels(6360), Twips::toPixels(2790));
 
-    Label1 = label(this, "Label1", QStringLiteral("记事："), Twips::rect(120, 120, 1200, 255));
+    Label1 = modGeneral::NamedLabel(this, QStringLiteral("Label1"), QStringLiteral("记事："),
+                                    Twips::rect(120, 120, 1200, 255));
     txtEvent = new QPlainTextEdit(this);
     txtEvent->setObjectName(QStringLiteral("txtEvent"));
     txtEvent->setGeometry(Twips::rect(120, 390, 4815, 1095));
@@ -52,11 +45,13 @@ frmSetEvent::frmSetEvent()
     Check1->setObjectName(QStringLiteral("Check1"));
     Check1->setGeometry(Twips::rect(120, 1560, 1800, 285));
     Check1->setChecked(true);
-    Label2 = label(this, "Label2", QStringLiteral("闹铃时间"), Twips::rect(120, 1950, 960, 255));
+    Label2 = modGeneral::NamedLabel(this, QStringLiteral("Label2"), QStringLiteral("闹铃时间"),
+                                    Twips::rect(120, 1950, 960, 255));
     txtTime = new QLineEdit(this);
     txtTime->setObjectName(QStringLiteral("txtTime"));
     txtTime->setGeometry(Twips::rect(1140, 1905, 2400, 315));
-    Label3 = label(this, "Label3", QStringLiteral("音乐"), Twips::rect(120, 2385, 960, 255));
+    Label3 = modGeneral::NamedLabel(this, QStringLiteral("Label3"), QStringLiteral("音乐"),
+                                    Twips::rect(120, 2385, 960, 255));
     txtMusic = new QLineEdit(this);
     txtMusic->setObjectName(QStringLiteral("txtMusic"));
     txtMusic->setGeometry(Twips::rect(1140, 2340, 3375, 315));
