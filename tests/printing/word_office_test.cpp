@@ -163,14 +163,17 @@ TEST_F(OfficeTest, AMissingOrHangingSuiteIsReportedAndAHangingOneIsKilled)
 
 TEST_F(OfficeTest, TheEditorIsFollowedByTheProcessWeStartedWithItsOwnProfile)
 {
-    // A stand-in editor that notes its arguments, then stays open until told to close.
+    // A stand-in editor that notes its arguments, then stays open until told to close. The
+    // arguments appear whole (written aside, then renamed), and the stand-in also ends when the
+    // test's folder goes, so a failed check never leaves it running.
     const QString script = home() + QStringLiteral("/editor");
     const QString argsFile = home() + QStringLiteral("/editor.args");
     const QString closeFile = home() + QStringLiteral("/close-now");
     QFile f(script);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(QStringLiteral("#!/bin/sh\nprintf '%s\\n' \"$@\" > '%1'\nwhile [ ! -e '%2' ]; do sleep 0.1; done\n")
-                .arg(argsFile, closeFile)
+    f.write(QStringLiteral("#!/bin/sh\nprintf '%s\\n' \"$@\" > '%1.part' && mv '%1.part' '%1'\n"
+                           "while [ ! -e '%2' ] && [ -d '%3' ]; do sleep 0.1; done\n")
+                .arg(argsFile, closeFile, home())
                 .toUtf8());
     f.close();
     f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
