@@ -205,12 +205,7 @@ const QRegularExpression& journalName()
 // A decided set as its journal names it: the files, and whether it is being placed or undone.
 struct Journal
 {
-    struct File
-    {
-        QString temp;
-        QString target;
-        QString old;  // empty: the target did not exist
-    };
+    using File = Commit::File;
     QList<File> files;
     bool undoing = false;
     bool undoable = true;  // false for a journal of the earlier form, which keeps no old files
@@ -404,6 +399,24 @@ QString linkOut(const QString& path)
     return {};
 }
 
+QString linkOutText(const QString& link)
+{
+    return QStringLiteral("“%1”是指向其所在文件夹之外的链接，程序不经由它写入文件。请删除该链接后重试。")
+        .arg(QDir::toNativeSeparators(link));
+}
+
+// True when writing path goes through no link out of where it belongs; else false, with the
+// message that names the link in *error.
+bool staysInside(const QString& path, QString* error)
+{
+    const QString link = linkOut(path);
+    if (link.isEmpty())
+        return true;
+    if (error)
+        *error = linkOutText(link);
+    return false;
+}
+
 }  // namespace
 
 bool leadsOutOfFolder(const QString& path)
@@ -414,8 +427,7 @@ bool leadsOutOfFolder(const QString& path)
 QString outOfFolderText(const QString& path)
 {
     const QString link = linkOut(path);
-    return QStringLiteral("“%1”是指向其所在文件夹之外的链接，程序不经由它写入文件。请删除该链接后重试。")
-        .arg(QDir::toNativeSeparators(link.isEmpty() ? path : link));
+    return linkOutText(link.isEmpty() ? path : link);
 }
 
 QString temporarySibling(const QString& target)
@@ -426,11 +438,8 @@ QString temporarySibling(const QString& target)
 
 bool writeAtomically(const QString& path, const QByteArray& bytes, QString* error)
 {
-    if (leadsOutOfFolder(path)) {
-        if (error)
-            *error = outOfFolderText(path);
+    if (!staysInside(path, error))
         return false;
-    }
     // A link inside its folder is followed: the file it points to is the one replaced.
     const QFileInfo info(path);
     const QString target = info.isSymLink() ? info.symLinkTarget() : path;
@@ -457,11 +466,8 @@ bool writeAtomically(const QString& path, const QByteArray& bytes, QString* erro
 
 bool copyToNew(const QString& from, const QString& to, QString* error)
 {
-    if (leadsOutOfFolder(to)) {
-        if (error)
-            *error = outOfFolderText(to);
+    if (!staysInside(to, error))
         return false;
-    }
     const QString temp = temporarySibling(to);
     if (!writeTemporary(temp, [&](int fd) { return copyInto(from, fd, error); }, error))
         return false;
@@ -498,11 +504,8 @@ bool nameTaken(const QString& path)
 
 bool copyAtomically(const QString& from, const QString& to, QString* error)
 {
-    if (leadsOutOfFolder(to)) {
-        if (error)
-            *error = outOfFolderText(to);
+    if (!staysInside(to, error))
         return false;
-    }
     return replaceWith(to, [&](int fd) { return copyInto(from, fd, error); }, error);
 }
 
@@ -530,11 +533,8 @@ Commit::~Commit()
 
 QString Commit::reserve(const QString& target, QString* error)
 {
-    if (leadsOutOfFolder(target)) {
-        if (error)
-            *error = outOfFolderText(target);
+    if (!staysInside(target, error))
         return {};
-    }
     const QString absolute = QFileInfo(target).absoluteFilePath();
     // A folder outside the ones the start-up cleans (a backup folder the clerk chose) would
     // otherwise keep the temporaries of copies that were killed there for ever. Sets a dead
@@ -627,17 +627,13 @@ bool Commit::commit(QString* error)
             return false;
     }
     // Everything staged is on the disk before the decision is.
-    Journal journal;
     for (const auto& file : std::as_const(m_files)) {
         if (!syncPath(file.temp, false)) {
             setError(error, file.temp, errno);
             return false;
         }
-        if (leadsOutOfFolder(file.target)) {
-            if (error)
-                *error = outOfFolderText(file.target);
+        if (!staysInside(file.target, error))
             return false;
-        }
         // What would make a rename fail is found before the decision, not halfway through it.
         struct stat st {};
         if (::stat(native(file.target).constData(), &st) == 0 && S_ISDIR(st.st_mode)) {
@@ -651,8 +647,8 @@ bool Commit::commit(QString* error)
     }
     if (!keepOldFiles(error))
         return false;
-    for (const auto& file : std::as_const(m_files))
-        journal.files.append({file.temp, file.target, file.old});
+    Journal journal;
+    journal.files = m_files;
     const QString name = m_journalFolder + QStringLiteral("/lk-commit.") +
                          QString::number(QCoreApplication::applicationPid()) + u'-' +
                          QUuid::createUuid().toString(QUuid::Id128) + QStringLiteral(".journal");

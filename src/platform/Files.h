@@ -87,13 +87,15 @@ public:
     bool commit(QString* error = nullptr);
     bool pending() const { return m_pending; }
 
-private:
+    // A file of the set as its journal names it.
     struct File
     {
         QString temp;
         QString target;
-        QString old;  // a second name of the target's old content, while the set is placed
+        QString old;  // a second name of the target's old content (empty: there was none)
     };
+
+private:
     bool stage(const QString& target, const std::function<bool(int fd)>& fill, QString* error);
     bool keepOldFiles(QString* error);
 
