@@ -31,8 +31,6 @@ using DrawingIssueRows::IssueRow;
 
 namespace {
 
-const QString kDrawingBrowseText = QStringLiteral("浏览记录");
-
 // The other register windows close before this one is made (their unsaved typing asked about).
 const Windows::Registrar drawingRegistrar(QStringLiteral("frmDrawing"), Windows::Kind::Child, []() -> QWidget* {
     return RecordWindowBase::closeOtherRecordWindows(frmDrawing::drawingKind()) ? new frmDrawing : nullptr;
@@ -137,8 +135,9 @@ void frmDrawing::optLoadStyle_Click()
             Dialogs::Style::Exclamation, QStringLiteral("错误"), this);
         return;
     case DrawingTree::LoadResult::Failed:
-        Dialogs::msgBox(r.missingTable ? QStringLiteral("数据库尚未更新，找不到记录入口！") + blanks(6)
-                                       : QStringLiteral("错误号：") + QString::number(r.error.number) + u'\r' + r.error.description,
+        Dialogs::msgBox(r.missingTable ? QStringLiteral("数据库尚未更新，找不到记录入口！") + Blanks(6)
+                                       : QStringLiteral("错误号：") + QString::number(r.error.number) + u'\r' +
+                                             r.error.description,
                         Dialogs::Style::Information, QStringLiteral("错误"), this);
         return;
     case DrawingTree::LoadResult::NoRows:
@@ -237,7 +236,7 @@ bool frmDrawing::checkTypedEntry(QComboBox* combo, const QString& caption)
     const QString text = combo->currentText().trimmed();
     QString message;
     if (text.isEmpty())
-        message = QStringLiteral("缺少") + caption + QStringLiteral("，无法保存记录！") + blanks(6);
+        message = QStringLiteral("缺少") + caption + QStringLiteral("，无法保存记录！") + Blanks(6);
     else if (!ClassLists::IsStorableName(text, &message))
         message = caption + QStringLiteral("“") + text + QStringLiteral("”不能加入列表：") + message;
     if (message.isEmpty())
@@ -360,7 +359,8 @@ bool frmDrawing::BuildDrawingSql()
 {
     const QString year = recordYear();
     if (year.isEmpty()) {
-        Dialogs::msgBox(QStringLiteral("日期格式无效！") + blanks(4), Dialogs::Style::Information, QStringLiteral("提示"), this);
+        Dialogs::msgBox(QStringLiteral("日期格式无效！") + Blanks(4), Dialogs::Style::Information,
+                        QStringLiteral("提示"), this);
         txtInput[5]->setSelection(0, static_cast<int>(txtInput[5]->text().size()));
         return false;
     }
@@ -374,12 +374,13 @@ void frmDrawing::SaveDrawingRecord()
 {
     const auto saveFailure = [this](const Db::Error& e) {
         Dialogs::msgBox(QStringLiteral("错误：") + QString::number(e.number) +
-                            QStringLiteral("。无法保存记录，原始记录可能已被删除，请重新登记。") + blanks(4) + u'\r' + e.description,
+                            QStringLiteral("。无法保存记录，原始记录可能已被删除，请重新登记。") + Blanks(4) + u'\r' +
+                            e.description,
                         Dialogs::Style::Information, QStringLiteral("错误"), this);
     };
     // 1. Required fields; blanks count as filled. The clerk is taken to the first one missing.
     if (const int missing = firstMissingField(); missing >= 0) {
-        Dialogs::msgBox(QStringLiteral("缺少关键信息，无法保存记录！") + blanks(6), Dialogs::Style::Information,
+        Dialogs::msgBox(QStringLiteral("缺少关键信息，无法保存记录！") + Blanks(6), Dialogs::Style::Information,
                         QStringLiteral("提示"), this);
         focusMissingField(missing);
         return;
@@ -451,7 +452,7 @@ void frmDrawing::SaveDrawingRecord()
     // 6. The notice, or the next record.
     Db::Error pending;
     if (ReadIni(QStringLiteral("Report"), QStringLiteral("alwaysprintlabel")).toLower() == QLatin1String("true") &&
-        Dialogs::askYes(QStringLiteral("记录已成功保存！\r是否打印图纸签发通知单？") + blanks(14) + u'\r',
+        Dialogs::askYes(QStringLiteral("记录已成功保存！\r是否打印图纸签发通知单？") + Blanks(14) + u'\r',
                         Dialogs::Style::QuestionYesNo, QStringLiteral("打印"), this)) {
         const bool labelled = RecordStore::copyToLabelTable(DbConnection(), QStringLiteral("labelofdrawing"), PendingDrawingRow, &pending);
         NewDrawingRecord();
@@ -487,7 +488,7 @@ void frmDrawing::ViewDrawingRecord(const QString& drawingName, const QString& dr
     showIssueRows({});
     const auto rs = DrawingRecords::FindDrawing(drawingName, drawingNo, requisitionNo);
     if (!rs || rs->isEmpty()) {
-        Dialogs::msgBox(QStringLiteral("目标记录可能已损坏，无法打开！") + blanks(6), Dialogs::Style::Information,
+        Dialogs::msgBox(QStringLiteral("目标记录可能已损坏，无法打开！") + Blanks(6), Dialogs::Style::Information,
                         QStringLiteral("提示"), this);
         return;
     }
@@ -532,7 +533,7 @@ void frmDrawing::ViewDrawingRecord(const QString& drawingName, const QString& dr
     cmdAddTo->setEnabled(false);
     cmdRemove->setEnabled(false);
     SSTab1->setCurrentIndex(1);
-    SetStatusText(2, kDrawingBrowseText);
+    SetStatusText(2, kBrowseText);
     // 9.–11. The label copy of the shown record, then Print.
     if (BuildDrawingSql())
         RecordStore::copyToLabelTable(DbConnection(), QStringLiteral("labelofdrawing"), PendingDrawingRow);

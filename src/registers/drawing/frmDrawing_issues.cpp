@@ -66,18 +66,19 @@ void frmDrawing::cmdAddTo_Click()
                        txtRecieve[4]->text(),      txtRecieve[2]->text(), txtRecieve[3]->text()};
     if (!RecordControls::parseFieldDate(row.date).isValid() || !TextValues::numericValue(row.pages) ||
         !TextValues::numericValue(row.copies)) {
-        Dialogs::msgBox(QStringLiteral("引用了无效格式，请检查是否输入了非法日期或非法数字。") + blanks(4),
+        Dialogs::msgBox(QStringLiteral("引用了无效格式，请检查是否输入了非法日期或非法数字。") + Blanks(4),
                         Dialogs::Style::Exclamation, QStringLiteral("错误"), this);
         return;
     }
     if (row.unit.trimmed().isEmpty()) {
-        Dialogs::msgBox(QStringLiteral("请填写领图单位。") + blanks(4), Dialogs::Style::Exclamation, QStringLiteral("错误"), this);
+        Dialogs::msgBox(QStringLiteral("请填写领图单位。") + Blanks(4), Dialogs::Style::Exclamation,
+                        QStringLiteral("错误"), this);
         return;
     }
     if (DrawingIssueRows::HoldsSeparator(row)) {
         // "#" separates the rows where they are stored.
-        Dialogs::msgBox(QStringLiteral("发图记录中不能含有字符“#”，请修改后再添加。") + blanks(4), Dialogs::Style::Exclamation,
-                        QStringLiteral("错误"), this);
+        Dialogs::msgBox(QStringLiteral("发图记录中不能含有字符“#”，请修改后再添加。") + Blanks(4),
+                        Dialogs::Style::Exclamation, QStringLiteral("错误"), this);
         return;
     }
     const QStringList texts{row.unit, row.copies, row.pages, row.receiver, row.date, row.numbers};
@@ -103,7 +104,8 @@ void frmDrawing::cmdRemove_Click()
         if (lvw->topLevelItem(i)->isSelected())
             selected = lvw->topLevelItem(i);
     if (!selected) {
-        Dialogs::msgBox(QStringLiteral("请选择移除项目。") + blanks(5), Dialogs::Style::Information, QStringLiteral("提示"), this);
+        Dialogs::msgBox(QStringLiteral("请选择移除项目。") + Blanks(5), Dialogs::Style::Information,
+                        QStringLiteral("提示"), this);
         return;
     }
     delete selected;

@@ -268,7 +268,8 @@ void frmInfile::onFieldLostFocus(int index)
         QLineEdit* field = txtInput[index];
         const QDateTime value = RecordControls::parseFieldDate(field->text());
         if (!value.isValid()) {
-            Dialogs::msgBox(QStringLiteral("请输入合法日期！") + blanks(6), Dialogs::Style::Information, QStringLiteral("提示"), this);
+            Dialogs::msgBox(QStringLiteral("请输入合法日期！") + Blanks(6), Dialogs::Style::Information,
+                            QStringLiteral("提示"), this);
             if (index == 1) {
                 // The issue date keeps what it held.
                 m_copyReceiveDate = false;
@@ -284,14 +285,15 @@ void frmInfile::onFieldLostFocus(int index)
             const QDateTime issue = RecordControls::parseFieldDate(txtInput[3]->text());
             const bool otherMissing = index == 1 ? !issue.isValid() : !receive.isValid();
             if (otherMissing || (index == 3 && issue > receive)) {
-                Dialogs::msgBox(QStringLiteral("日期验证错误：\r发件日期不得大于收件日期！") + blanks(6),
+                Dialogs::msgBox(QStringLiteral("日期验证错误：\r发件日期不得大于收件日期！") + Blanks(6),
                                 Dialogs::Style::Exclamation, QStringLiteral("错误"), this);
                 fieldWatch()->sendFocusBack(txtInput[3]);
             }
         }
     }
     if (index == 5 && txtInput[5]->text().trimmed().size() > 200) {
-        Dialogs::msgBox(QStringLiteral("文件名长度不能超过200字！") + blanks(6), Dialogs::Style::Exclamation, QStringLiteral("错误"), this);
+        Dialogs::msgBox(QStringLiteral("文件名长度不能超过200字！") + Blanks(6), Dialogs::Style::Exclamation,
+                        QStringLiteral("错误"), this);
         txtInput[5]->setText(txtInput[5]->text().left(200));
     }
     if (index == 1 && !refusedReceiveDate)

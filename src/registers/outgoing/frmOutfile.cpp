@@ -324,11 +324,13 @@ void frmOutfile::onFieldLostFocus(int index)
     // The issue date is checked whichever field is left (a locked record cannot be corrected).
     QLineEdit* date = txtInput[1];
     if (!date->isReadOnly() && !RecordControls::parseFieldDate(date->text()).isValid()) {
-        Dialogs::msgBox(QStringLiteral("请输入合法日期！") + blanks(6), Dialogs::Style::Information, QStringLiteral("提示"), this);
+        Dialogs::msgBox(QStringLiteral("请输入合法日期！") + Blanks(6), Dialogs::Style::Information,
+                        QStringLiteral("提示"), this);
         fieldWatch()->sendFocusBack(date);
     }
     if (index == 5 && txtInput[5]->text().trimmed().size() > 200) {
-        Dialogs::msgBox(QStringLiteral("文件名长度不能超过200字！") + blanks(6), Dialogs::Style::Exclamation, QStringLiteral("错误"), this);
+        Dialogs::msgBox(QStringLiteral("文件名长度不能超过200字！") + Blanks(6), Dialogs::Style::Exclamation,
+                        QStringLiteral("错误"), this);
         txtInput[5]->setText(txtInput[5]->text().left(200));
     }
     if (index == 0)
@@ -444,8 +446,9 @@ RecordWindowBase::PrintOutcome frmOutfile::printLayout(const QString& style)
 {
     if (style == QLatin1String("style1")) {
         // The outgoing register has no layout of this style: the clerk is told which to choose.
-        Dialogs::msgBox(QStringLiteral("样式一没有发文的打印格式，请在 系统设置→模板套打 中选择样式二或其他打印方式。") + blanks(4),
-                        Dialogs::Style::Exclamation, QStringLiteral("打印"), this);
+        Dialogs::msgBox(
+            QStringLiteral("样式一没有发文的打印格式，请在 系统设置→模板套打 中选择样式二或其他打印方式。") + Blanks(4),
+            Dialogs::Style::Exclamation, QStringLiteral("打印"), this);
         return {false, QStringLiteral("样式一没有发文的打印格式")};
     }
     // The transfer sheet opens as a window of its own; the command does not wait for it.

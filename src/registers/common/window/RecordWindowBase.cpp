@@ -53,16 +53,10 @@ using namespace modGeneral;
 namespace {
 
 const QString kNewText = QStringLiteral("编辑新记录");
-const QString kBrowseText = QStringLiteral("浏览记录");
 const QString kModifyText = QStringLiteral("修改记录！");
 constexpr int kLinkSerialRole = Qt::UserRole + 7;
 
 }  // namespace
-
-QString RecordWindowBase::blanks(int n)
-{
-    return QString(n, u' ');
-}
 
 RecordWindowBase::RecordWindowBase(const Kind& kind, QWidget* parent) : QWidget(parent), m_kind(kind)
 {
@@ -355,7 +349,7 @@ void RecordWindowBase::TreeView1_NodeClick(QTreeWidgetItem* item)
     if (item->parent() && item->parent()->parent())
         typeText = item->parent()->parent()->text(0);
     const QString question = QStringLiteral("要调入【") + typeText + QStringLiteral("】名为“") + TreeRecordName +
-                             QStringLiteral("”记录号为“") + TreeRecordNo + QStringLiteral("”的记录吗？") + blanks(3) +
+                             QStringLiteral("”记录号为“") + TreeRecordNo + QStringLiteral("”的记录吗？") + Blanks(3) +
                              dropNote(QStringLiteral("调入该记录"));
     if (!Dialogs::askYes(question, Dialogs::Style::QuestionYesNo, QStringLiteral("文件管理"), this))
         return;
@@ -445,7 +439,8 @@ void RecordWindowBase::cmdRemoveLink_Click()
         const LinkItem link = linkItemOf(item);
         if (IsRecordOwnCopy(link, recordNumber())) {
             // One of the record's own copies (inside its own rf folder): it goes with its link.
-            if (Dialogs::askYes(QStringLiteral("移除操作将删除备份在Ledgerkeeper文件夹中的相应文件，继续？") + blanks(4),
+            if (Dialogs::askYes(QStringLiteral("移除操作将删除备份在Ledgerkeeper文件夹中的相应文件，继续？") +
+                                    Blanks(4),
                                 Dialogs::Style::ExclamationYesNo, QStringLiteral("提示"), this)) {
                 // A stored record still lists the file until its save commits; a new record's
                 // copy belongs to no stored record and goes at once.
@@ -476,8 +471,8 @@ void RecordWindowBase::lvw_DblClick()
         return;
     }
     if (full.isEmpty() || !QFileInfo(full).isFile()) {
-        Dialogs::msgBox(QStringLiteral("未找到文件指定文件，请确定文件未被删除。") + blanks(2), Dialogs::Style::Exclamation,
-                        QStringLiteral("错误"), this);
+        Dialogs::msgBox(QStringLiteral("未找到文件指定文件，请确定文件未被删除。") + Blanks(2),
+                        Dialogs::Style::Exclamation, QStringLiteral("错误"), this);
         return;
     }
     if (FileViewerOn && WebBrowser1->showFile(full)) {
@@ -496,11 +491,11 @@ void RecordWindowBase::openExternally(const QString& path)
                         Dialogs::Style::Exclamation, QStringLiteral("打开目标文件"), this);
         return;
     }
-    if (!Dialogs::askYes(QStringLiteral("是否调用默认程序打开该关联文件？") + blanks(6) + u'\n' + path,
+    if (!Dialogs::askYes(QStringLiteral("是否调用默认程序打开该关联文件？") + Blanks(6) + u'\n' + path,
                          Dialogs::Style::QuestionYesNo, QStringLiteral("打开目标文件"), this))
         return;
     if (!Shell::openWithDefault(path))
-        Dialogs::msgBox(QStringLiteral("对不起，打开文件失败！") + blanks(6), Dialogs::Style::Information,
+        Dialogs::msgBox(QStringLiteral("对不起，打开文件失败！") + Blanks(6), Dialogs::Style::Information,
                         QStringLiteral("错误"), this);
 }
 
@@ -680,7 +675,7 @@ void RecordWindowBase::saveScreenRecord()
 {
     // 1. Required fields: the clerk is taken to the first one missing.
     if (const int missing = firstMissingField(); missing >= 0) {
-        Dialogs::msgBox(QStringLiteral("保存错误：缺少关键信息，无记录保存！") + blanks(m_kind.requiredMessageBlanks),
+        Dialogs::msgBox(QStringLiteral("保存错误：缺少关键信息，无记录保存！") + Blanks(m_kind.requiredMessageBlanks),
                         Dialogs::Style::Exclamation, QStringLiteral("保存"), this);
         focusMissingField(missing);
         return;
@@ -702,7 +697,7 @@ void RecordWindowBase::saveScreenRecord()
     // 5. Dates. A refusal leaves the window in the mode it was in.
     const QString year = recordYear();
     if (year.isEmpty()) {
-        Dialogs::msgBox(QStringLiteral("错误：\r日期格式无效，记录不能保存！") + blanks(6), Dialogs::Style::Information,
+        Dialogs::msgBox(QStringLiteral("错误：\r日期格式无效，记录不能保存！") + Blanks(6), Dialogs::Style::Information,
                         QStringLiteral("提示"), this);
         if (pending.isSet())
             Dialogs::msgBox(QStringLiteral("错误 ") + QString::number(pending.number) + QStringLiteral("：") +
@@ -778,7 +773,8 @@ void RecordWindowBase::saveScreenRecord()
     // 10.–13. The label, or the next record.
     bool printed = false;
     if (ReadIni(QStringLiteral("Report"), QStringLiteral("alwaysprintlabel")).toLower() == QLatin1String("true") &&
-        Dialogs::askYes(QStringLiteral("是否打印文件处理标签？") + blanks(6), Dialogs::Style::QuestionYesNo, QStringLiteral("提示"), this)) {
+        Dialogs::askYes(QStringLiteral("是否打印文件处理标签？") + Blanks(6), Dialogs::Style::QuestionYesNo,
+                        QStringLiteral("提示"), this)) {
         printed = true;
         Db::Error labelError;
         if (!RecordStore::copyToLabelTable(DbConnection(), m_kind.reg->labelTable, row, &labelError)) {
@@ -821,9 +817,10 @@ void RecordWindowBase::focusMissingField(int index)
 
 void RecordWindowBase::rowChangedMessage()
 {
-    Dialogs::msgBox(QStringLiteral("保存错误：\r正在修改的记录已被更改或删除，修改未保存！\r请重新调入该记录后再修改。") +
-                        blanks(m_kind.requiredMessageBlanks),
-                    Dialogs::Style::Exclamation, QStringLiteral("保存"), this);
+    Dialogs::msgBox(
+        QStringLiteral("保存错误：\r正在修改的记录已被更改或删除，修改未保存！\r请重新调入该记录后再修改。") +
+            Blanks(m_kind.requiredMessageBlanks),
+        Dialogs::Style::Exclamation, QStringLiteral("保存"), this);
 }
 
 bool RecordWindowBase::modifyingStoredRecord() const
@@ -985,7 +982,7 @@ void RecordWindowBase::cmdPrintLabel_Click()
 
 void RecordWindowBase::noTemplateMessage()
 {
-    Dialogs::msgBox(QStringLiteral("未指定打印模板，请确认 系统设置 中已指定了正确的模板。") + blanks(4),
+    Dialogs::msgBox(QStringLiteral("未指定打印模板，请确认 系统设置 中已指定了正确的模板。") + Blanks(4),
                     Dialogs::Style::Exclamation, QStringLiteral("错误"));
 }
 
@@ -1120,7 +1117,7 @@ void RecordWindowBase::txtNoStart_Check()
     if (numeric)
         makeNumber();
     else
-        Dialogs::msgBox(QStringLiteral("无效字符，必须输入数字！") + blanks(6), Dialogs::Style::Information,
+        Dialogs::msgBox(QStringLiteral("无效字符，必须输入数字！") + Blanks(6), Dialogs::Style::Information,
                         QStringLiteral("错误"), this);
 }
 

@@ -362,8 +362,8 @@ protected:
     static void noTemplateMessage();
     // Shows that the row being modified was changed or deleted meanwhile (nothing was saved).
     void rowChangedMessage();
-    // n trailing blanks of a message text.
-    static QString blanks(int n);
+    // The status bar's mode text while a stored record is shown.
+    inline static const QString kBrowseText = QStringLiteral("浏览记录");
 
     // Layout helpers (positions in twips): a caption label; the link tab's frame with the list
     // and its two buttons; the button row Save, Print, Add, Close.

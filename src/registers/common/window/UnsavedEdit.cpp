@@ -1,5 +1,6 @@
 #include "registers/common/window/UnsavedEdit.h"
 
+#include "core/WindowUtils.h"
 #include "platform/Dialogs.h"
 
 using namespace modGeneral;
@@ -17,7 +18,7 @@ QString warning(const QString& caption, bool modifying, const QString& consequen
 
 bool UnsavedEdit::askDrop(QWidget* parent, const QString& caption, bool modifying, const QString& consequence)
 {
-    return Dialogs::askYes(warning(caption, modifying, consequence) + QStringLiteral("\r是否放弃？") + QString(4, u' '),
+    return Dialogs::askYes(warning(caption, modifying, consequence) + QStringLiteral("\r是否放弃？") + Blanks(4),
                            Dialogs::Style::ExclamationYesNo, QStringLiteral("提示"), parent);
 }
 
