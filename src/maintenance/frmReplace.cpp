@@ -196,8 +196,9 @@ void frmReplace::cmdOK_Click()
         Dialogs::msgBox(QStringLiteral("替换失败，所有记录均未改变。\r") + error.description, Dialogs::Style::Exclamation,
                         QStringLiteral("错误"), this);
     } else if (total > 0) {
-        Dialogs::msgBox(QStringLiteral("在指定范围内共进行了 ") + QString::number(total) + QStringLiteral(" 处替换。    \r") +
-                            QStringLiteral("如果发现因为此操作导致记录出错，请替换回原值。") + QString(8, u' '),
+        Dialogs::msgBox(QStringLiteral("在指定范围内共进行了 ") + QString::number(total) +
+                            QStringLiteral(" 处替换。    \r") +
+                            QStringLiteral("如果发现因为此操作导致记录出错，请替换回原值。") + Blanks(8),
                         Dialogs::Style::Information, QStringLiteral("替换"), this);
     } else {
         Dialogs::msgBox(QStringLiteral("指定范围内未找到匹配的字符串，无法完成操作。       "), Dialogs::Style::Information,

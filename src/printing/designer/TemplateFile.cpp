@@ -2,6 +2,7 @@
 
 #include "platform/Files.h"
 
+#include "core/WindowUtils.h"
 #include "core/modGeneral.h"
 #include "platform/Paths.h"
 
@@ -237,7 +238,7 @@ IniDocument templateDocument(const TemplateKind& kind, const DesignTemplate& des
 
 QString missingTemplateText()
 {
-    return QStringLiteral("未找到模板文件，确定模板已创建！") + QString(5, u' ');
+    return QStringLiteral("未找到模板文件，确定模板已创建！") + modGeneral::Blanks(5);
 }
 
 bool readTemplate(const TemplateKind& kind, DesignTemplate* design, QStringList* columns, QString* error)

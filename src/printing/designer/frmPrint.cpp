@@ -47,7 +47,7 @@ const bool hooked = [] {
 
 QString savedText()
 {
-    return QStringLiteral("设定的打印模板已被保存。") + QString(5, u' ');
+    return QStringLiteral("设定的打印模板已被保存。") + modGeneral::Blanks(5);
 }
 
 // The close label of a toolbar: blue under the mouse, a click leaves the designer.
@@ -466,7 +466,7 @@ bool frmPrint::mayDiscardChanges()
 {
     if (!DesignMode || !picPaper->isModified())
         return true;
-    switch (Dialogs::msgBox(QStringLiteral("打印模板的设计已修改，尚未保存。\r是否保存？") + QString(4, u' '),
+    switch (Dialogs::msgBox(QStringLiteral("打印模板的设计已修改，尚未保存。\r是否保存？") + modGeneral::Blanks(4),
                             Dialogs::Style::QuestionYesNoCancel, QStringLiteral("打印模板设计"), this)) {
     case Dialogs::Answer::Yes:
         return cmdSave_Click();

@@ -281,7 +281,7 @@ void frmSelectObject_word::cmdOK_Click()
 {
     const int kind = chosenKind();
     if (kind < 0) {
-        Dialogs::msgBox(QStringLiteral("请先选择模板应用范围（收文记录、发文记录或图纸记录）。") + QString(4, u' '),
+        Dialogs::msgBox(QStringLiteral("请先选择模板应用范围（收文记录、发文记录或图纸记录）。") + Blanks(4),
                         Dialogs::Style::Information, QStringLiteral("提示"), this);
         return;
     }
@@ -295,7 +295,7 @@ void frmSelectObject_word::cmdOK_Click()
         captions << lstSelectField->item(i)->text();
         names << lstSelectField->item(i)->data(kColumnRole).toString();
     }
-    Dialogs::msgBox(QStringLiteral("Ledgerkeeper将打开一个新的 word 文档，") + QString(4, u' ') + QStringLiteral("\r\n") +
+    Dialogs::msgBox(QStringLiteral("Ledgerkeeper将打开一个新的 word 文档，") + Blanks(4) + QStringLiteral("\r\n") +
                         QStringLiteral("请按照文档中的提示进行操作。"),
                     Dialogs::Style::Information, QStringLiteral("重要提示"), this);
 
@@ -347,8 +347,7 @@ void frmSelectObject_word::Timer1_Timer()
     if (m_editor && m_editor->isRunning())
         return;
     Timer1->setEnabled(false);
-    Dialogs::msgBox(QStringLiteral("文档模板设计窗口已经关闭，请在系统设置-模板套打中指定模板路径。") +
-                        QString(4, u' '),
+    Dialogs::msgBox(QStringLiteral("文档模板设计窗口已经关闭，请在系统设置-模板套打中指定模板路径。") + Blanks(4),
                     Dialogs::Style::Information, QStringLiteral("提示"), this);
     m_editor.reset();
     Windows::unload(kSelectObjectWordName);
