@@ -85,6 +85,28 @@ bool isCompoundFile(const QByteArray& head)
     return head.startsWith(QByteArray::fromHex("D0CF11E0A1B11AE1"));
 }
 
+// Entry names of a package are compared in one form: case folded, backslashes as "/", no leading
+// "/" or "./". Zip tools and the office suite take these spellings for one entry, so neither the
+// refusal of twins nor a macro rule may tell them apart.
+QString partKey(const QString& name)
+{
+    QString key = name.toCaseFolded();
+    key.replace(u'\\', u'/');
+    for (;;) {
+        if (key.startsWith(u'/'))
+            key.remove(0, 1);
+        else if (key.startsWith(QLatin1String("./")))
+            key.remove(0, 2);
+        else
+            return key;
+    }
+}
+
+bool isPart(const Part& part, const QString& name)
+{
+    return partKey(part.name) == partKey(name);
+}
+
 // ---- XML helpers ----
 
 // The element nesting depth of a parsed document, walked without recursion.
@@ -295,7 +317,7 @@ void fillDocxBookmark(pugi::xml_node root, pugi::xml_node start, const QString& 
 
 bool isDocxFillPart(const QString& name)
 {
-    const QString n = name.toLower();
+    const QString n = partKey(name);
     return n == QLatin1String("word/document.xml") ||
            (n.startsWith(QLatin1String("word/header")) && n.endsWith(QLatin1String(".xml"))) ||
            (n.startsWith(QLatin1String("word/footer")) && n.endsWith(QLatin1String(".xml")));
@@ -347,7 +369,8 @@ void fillOdtBookmark(pugi::xml_node root, pugi::xml_node start, const QString& v
 
 bool isOdtFillPart(const QString& name)
 {
-    return name == QLatin1String("content.xml") || name == QLatin1String("styles.xml");
+    const QString n = partKey(name);
+    return n == QLatin1String("content.xml") || n == QLatin1String("styles.xml");
 }
 
 pugi::xml_node findOdtBookmark(pugi::xml_node root, const QByteArray& name)
@@ -360,7 +383,7 @@ pugi::xml_node findOdtBookmark(pugi::xml_node root, const QByteArray& name)
 Part* findPart(QList<Part>& parts, const QString& name)
 {
     for (Part& p : parts)
-        if (p.name == name)
+        if (isPart(p, name))
             return &p;
     return nullptr;
 }
@@ -374,7 +397,7 @@ Part* findPart(QList<Part>& parts, const QString& name)
 
 bool isDocxMacroName(const QString& name)
 {
-    const QString n = name.toLower();
+    const QString n = partKey(name);
     return n.contains(QLatin1String("vbaproject")) || n.contains(QLatin1String("vbadata")) ||
            n == QLatin1String("word/customizations.xml") || n.startsWith(QLatin1String("word/activex/"));
 }
@@ -398,24 +421,51 @@ bool isDocxMacroRelationship(const QString& type)
     return false;
 }
 
-// Part names of a package compare without regard to case.
-QString partKey(const QString& name)
-{
-    return name.toLower();
-}
-
-// The part a relationship of relsName points to, as a package part name ("" when it points outside).
+// The part a relationship of relsName points to, as a part key ("" when it points outside).
 QString relationshipTarget(const QString& relsName, pugi::xml_node relationship)
 {
     if (QString::fromUtf8(relationship.attribute("TargetMode").value()).compare(QLatin1String("External"), Qt::CaseInsensitive) == 0)
         return {};
-    const QString target = QUrl::fromPercentEncoding(QByteArray(relationship.attribute("Target").value()));
+    QString target = QUrl::fromPercentEncoding(QByteArray(relationship.attribute("Target").value()));
+    target.replace(u'\\', u'/');
     if (target.startsWith(u'/'))
-        return QDir::cleanPath(target.mid(1));
+        return partKey(QDir::cleanPath(target));
     // "dir/_rels/name.rels" describes "dir/name", whose folder the target is relative to.
-    QString folder = relsName.section(u'/', 0, -2);
+    QString folder = partKey(relsName).section(u'/', 0, -2);
     folder = folder.endsWith(QLatin1String("_rels")) ? folder.chopped(5) : folder;
-    return QDir::cleanPath(folder + target);
+    return partKey(QDir::cleanPath(folder + target));
+}
+
+// The part a relationships part describes ("dir/_rels/name.rels" → "dir/name"), as a part key.
+QString relationshipsSource(const QString& relsName)
+{
+    const QString key = partKey(relsName);
+    const QString file = key.section(u'/', -1);
+    QString folder = key.left(key.size() - file.size());
+    if (folder.endsWith(QLatin1String("_rels/")))
+        folder.chop(6);
+    return folder + file.chopped(std::min<qsizetype>(file.size(), 5));
+}
+
+// A document's attached template is loaded from where the relationship points, typically a
+// server: the filled copy keeps no such link.
+bool isAttachedTemplateRelationship(pugi::xml_node relationship)
+{
+    return QString::fromUtf8(relationship.attribute("Type").value())
+        .endsWith(QLatin1String("/attachedTemplate"), Qt::CaseInsensitive);
+}
+
+// How a reference taken out of a part that stays is reported beside the removed parts.
+QString removedReference(const QString& partName, const QString& target)
+{
+    return partName + QStringLiteral(" → ") + target;
+}
+
+// The local name of an element or attribute, without its prefix.
+const char* localName(const char* name)
+{
+    const char* colon = std::strchr(name, ':');
+    return colon ? colon + 1 : name;
 }
 
 // The relationships part of a part: "dir/name" → "dir/_rels/name.rels".
@@ -494,7 +544,7 @@ bool stripDocxMacros(QList<Part>* parts, QStringList* removed, QString* error)
             if (nameIs(n, "Default"))
                 defaults.insert(QString::fromUtf8(n.attribute("Extension").value()).toLower(), type);
             else if (nameIs(n, "Override"))
-                overrides.insert(partKey(QDir::cleanPath(QString::fromUtf8(n.attribute("PartName").value()).mid(1))), type);
+                overrides.insert(partKey(QDir::cleanPath(QString::fromUtf8(n.attribute("PartName").value()))), type);
         }
     }
     QSet<QString> doomed;
@@ -504,6 +554,7 @@ bool stripDocxMacros(QList<Part>* parts, QStringList* removed, QString* error)
         if (isDocxMacroName(part.name) || isDocxMacroContentType(type))
             doomed.insert(key);
     }
+    QSet<QString> templateHolders;  // parts that name an attached template (the settings part)
     for (const Part& part : *parts) {
         if (!part.name.endsWith(QLatin1String(".rels"), Qt::CaseInsensitive))
             continue;
@@ -516,7 +567,9 @@ bool stripDocxMacros(QList<Part>* parts, QStringList* removed, QString* error)
             const pugi::xml_node n = x.node();
             const QString target = relationshipTarget(part.name, n);
             if (!target.isEmpty() && isDocxMacroRelationship(QString::fromUtf8(n.attribute("Type").value())))
-                doomed.insert(partKey(target));
+                doomed.insert(target);
+            if (isAttachedTemplateRelationship(n))
+                templateHolders.insert(relationshipsSource(part.name));
         }
     }
     // A removed part's own relationships go with it.
@@ -526,10 +579,10 @@ bool stripDocxMacros(QList<Part>* parts, QStringList* removed, QString* error)
 
     for (Part& part : *parts) {
         bool ok = true;
-        if (part.name == QLatin1String("[Content_Types].xml")) {
+        if (isPart(part, QStringLiteral("[Content_Types].xml"))) {
             ok = editXml(part, [&doomed](pugi::xml_document& doc) {
                 bool changed = removeAll(doc, [&doomed](pugi::xml_node n) {
-                    const QString partName = QDir::cleanPath(QString::fromUtf8(n.attribute("PartName").value()).mid(1));
+                    const QString partName = QDir::cleanPath(QString::fromUtf8(n.attribute("PartName").value()));
                     return (nameIs(n, "Override") && doomed.contains(partKey(partName))) ||
                            isDocxMacroContentType(QString::fromUtf8(n.attribute("ContentType").value()));
                 });
@@ -547,13 +600,24 @@ bool stripDocxMacros(QList<Part>* parts, QStringList* removed, QString* error)
             }, error);
         } else if (part.name.endsWith(QLatin1String(".rels"), Qt::CaseInsensitive)) {
             const QString relsName = part.name;
-            ok = editXml(part, [&doomed, &relsName](pugi::xml_document& doc) {
-                return removeAll(doc, [&doomed, &relsName](pugi::xml_node n) {
+            ok = editXml(part, [&doomed, &relsName, removed](pugi::xml_document& doc) {
+                return removeAll(doc, [&doomed, &relsName, removed](pugi::xml_node n) {
                     if (!nameIs(n, "Relationship"))
                         return false;
+                    if (isAttachedTemplateRelationship(n)) {
+                        removed->append(removedReference(relsName, QString::fromUtf8(n.attribute("Target").value())));
+                        return true;
+                    }
                     const QString target = relationshipTarget(relsName, n);
                     return isDocxMacroRelationship(QString::fromUtf8(n.attribute("Type").value())) ||
-                           (!target.isEmpty() && doomed.contains(partKey(target)));
+                           (!target.isEmpty() && doomed.contains(target));
+                });
+            }, error);
+        } else if (templateHolders.contains(partKey(part.name))) {
+            // The settings' own mention of the template goes with its relationship.
+            ok = editXml(part, [](pugi::xml_document& doc) {
+                return removeAll(doc, [](pugi::xml_node n) {
+                    return n.type() == pugi::node_element && std::strcmp(localName(n.name()), "attachedTemplate") == 0;
                 });
             }, error);
         }
@@ -561,6 +625,13 @@ bool stripDocxMacros(QList<Part>* parts, QStringList* removed, QString* error)
             return false;
     }
     return true;
+}
+
+// The content or styles part of the document or of an object inside it.
+bool isOdtContentOrStyles(const QString& name)
+{
+    const QString file = partKey(name).section(u'/', -1);
+    return file == QLatin1String("content.xml") || file == QLatin1String("styles.xml");
 }
 
 // Media types of embedded objects that the office suite opens as documents, with their own Basic
@@ -583,29 +654,82 @@ QStringList odtDocumentFolders(const QList<Part>& parts, pugi::xml_node manifest
         const pugi::xml_node n = x.node();
         const QString path = QString::fromUtf8(n.attribute("manifest:full-path").value());
         const QString type = QString::fromUtf8(n.attribute("manifest:media-type").value());
-        if (path.endsWith(u'/') && path != QLatin1String("/") && isOdtDocumentType(type))
-            folders.insert(path);
+        const QString folder = partKey(path);
+        if (folder.endsWith(u'/') && isOdtDocumentType(type))
+            folders.insert(folder);
     }
     for (const Part& part : parts) {
-        const QString file = part.name.section(u'/', -1);
-        if (file == QLatin1String("content.xml") || file == QLatin1String("styles.xml"))
-            folders.insert(part.name.left(part.name.size() - file.size()));
+        if (isOdtContentOrStyles(part.name)) {
+            const QString key = partKey(part.name);
+            folders.insert(key.left(key.lastIndexOf(u'/') + 1));
+        }
     }
     return QStringList(folders.cbegin(), folders.cend());
 }
 
-// Basic libraries, scripts and dialogs of the document or of any object inside it.
+// Basic libraries, scripts and dialogs of the document or of any object inside it (folders as
+// part keys).
 bool isOdtMacroPart(const QString& name, const QStringList& folders)
 {
+    const QString key = partKey(name);
     for (const QString& folder : folders) {
-        if (!name.startsWith(folder))
+        if (!key.startsWith(folder))
             continue;
-        const QString rest = name.mid(folder.size());
-        if (rest.startsWith(QLatin1String("Basic/")) || rest.startsWith(QLatin1String("Scripts/")) ||
-            rest.startsWith(QLatin1String("Dialogs/")))
+        const QString rest = key.mid(folder.size());
+        if (rest.startsWith(QLatin1String("basic/")) || rest.startsWith(QLatin1String("scripts/")) ||
+            rest.startsWith(QLatin1String("dialogs/")))
             return true;
     }
     return false;
+}
+
+// Links that run code when followed or loaded: the office suite's script, macro, service and
+// command URLs, and browser scripts. Blanks and control characters inside the scheme do not hide it.
+bool isScriptUrl(const char* value)
+{
+    QString url;
+    for (const QChar c : QString::fromUtf8(value))
+        if (c.unicode() > 0x20)
+            url.append(c.toLower());
+    for (const char* scheme :
+         {"vnd.sun.star.script:", "macro:", "service:", ".uno:", "slot:", "javascript:", "vbscript:"})
+        if (url.startsWith(QLatin1String(scheme)))
+            return true;
+    return false;
+}
+
+// Takes every script link out of an OpenDocument part, reporting each. A hyperlink that would
+// run a script is replaced by its own content, so the text and its layout stay; any other element
+// only loses the link.
+bool removeScriptLinks(pugi::xml_document& doc, const QString& partName, QStringList* removed)
+{
+    std::vector<pugi::xml_node> unwrap;
+    bool changed = false;
+    for (pugi::xml_node n = doc.first_child(); n; n = nextInto(n)) {
+        if (n.type() != pugi::node_element)
+            continue;
+        const bool link = nameIs(n, "text:a") || nameIs(n, "draw:a");
+        for (pugi::xml_attribute a = n.first_attribute(); a;) {
+            const pugi::xml_attribute next = a.next_attribute();
+            if (std::strcmp(localName(a.name()), "href") == 0 && isScriptUrl(a.value())) {
+                removed->append(removedReference(partName, QString::fromUtf8(a.value())));
+                changed = true;
+                if (link) {
+                    unwrap.push_back(n);
+                    break;
+                }
+                n.remove_attribute(a);
+            }
+            a = next;
+        }
+    }
+    for (pugi::xml_node link : unwrap) {
+        pugi::xml_node parent = link.parent();
+        while (pugi::xml_node child = link.first_child())
+            parent.insert_move_before(child, link);
+        parent.remove_child(link);
+    }
+    return changed;
 }
 
 bool stripOdtMacros(QList<Part>* parts, QStringList* removed, QString* error)
@@ -625,21 +749,22 @@ bool stripOdtMacros(QList<Part>* parts, QStringList* removed, QString* error)
     }
     for (Part& part : *parts) {
         bool ok = true;
-        const QString file = part.name.section(u'/', -1);
-        if (part.name == QLatin1String("META-INF/manifest.xml")) {
+        if (isPart(part, QStringLiteral("META-INF/manifest.xml"))) {
             ok = editXml(part, [&folders](pugi::xml_document& doc) {
                 return removeAll(doc, [&folders](pugi::xml_node n) {
                     return nameIs(n, "manifest:file-entry") &&
                            isOdtMacroPart(QString::fromUtf8(n.attribute("manifest:full-path").value()), folders);
                 });
             }, error);
-        } else if (file == QLatin1String("content.xml") || file == QLatin1String("styles.xml")) {
-            // Event bindings call scripts: every binding goes with the script parts.
-            ok = editXml(part, [](pugi::xml_document& doc) {
-                return removeAll(doc, [](pugi::xml_node n) {
+        } else if (isOdtContentOrStyles(part.name)) {
+            // Event bindings and script links call scripts: they go with the script parts.
+            const QString partName = part.name;
+            ok = editXml(part, [&partName, removed](pugi::xml_document& doc) {
+                const bool listeners = removeAll(doc, [](pugi::xml_node n) {
                     return nameIs(n, "office:scripts") || nameIs(n, "office:event-listeners") ||
                            nameIs(n, "script:event-listener");
                 });
+                return removeScriptLinks(doc, partName, removed) || listeners;
             }, error);
         }
         if (!ok)

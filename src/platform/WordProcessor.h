@@ -36,15 +36,18 @@ struct Limits {
 Limits defaultLimits();
 
 // Reads every entry of a zip package within limits; false with a message otherwise, and when two
-// entries share a name (without regard to case).
+// entries share a name (without regard to case, backslashes or a leading "/" or "./").
 bool readPackage(const QString& path, QList<Part>* parts, QString* error, const Limits& limits = defaultLimits());
 // Writes the entries in order (an ODT's "mimetype" stays first and uncompressed). The archive is
 // written under a temporary name and renamed, so a failure leaves no half-written file.
 bool writePackage(const QString& path, const QList<Part>& parts, QString* error);
 
 // Removes macro and script parts from a DOCX or ODT package, and every reference to them, wherever
-// they lie; gives the names of the parts that were removed. False with a message when a part that
-// says what the others are cannot be read (or nests too deep), so the macros cannot be told apart.
+// they lie, with a DOCX's link to an attached template and an ODT's script links; gives the names
+// of the parts that were removed, and for a link taken out of a part that stays "part → target".
+// Entry names count as one whatever their case, slashes or leading "/" or "./". False with a
+// message when a part that says what the others are cannot be read (or nests too deep), so the
+// macros cannot be told apart.
 bool stripMacros(Format format, QList<Part>* parts, QStringList* removed, QString* error);
 
 // One value for one bookmark. Line breaks ("\n") in the value become line breaks in the document.

@@ -143,6 +143,80 @@ TEST_F(DesignerEditTest, TheDesignersMenuKeysRunItsOwnCommands)
     EXPECT_FALSE(Windows::isLoaded(QStringLiteral("frmQuery")));
 }
 
+namespace {
+
+// Qt's warnings about keys that two commands claim, caught for the length of a test.
+class AmbiguousKeyWarnings
+{
+public:
+    AmbiguousKeyWarnings() { s_previous = qInstallMessageHandler(&AmbiguousKeyWarnings::handle); }
+    ~AmbiguousKeyWarnings() { qInstallMessageHandler(s_previous); }
+    static inline QStringList seen;
+
+private:
+    static void handle(QtMsgType type, const QMessageLogContext& context, const QString& text)
+    {
+        if (text.contains(QLatin1String("Ambiguous shortcut")))
+            seen << text;
+        else if (s_previous)
+            s_previous(type, context, text);
+    }
+    static inline QtMessageHandler s_previous = nullptr;
+};
+
+}  // namespace
+
+TEST_F(DesignerEditTest, NoKeyOfTheDesignersMenusRunsAMainWindowCommandOrTheOtherModesItems)
+{
+    // In design mode 打开模板文件 is greyed and 打印 belongs to the hidden print menu; in print
+    // mode the whole template menu is hidden. The main window has 文件发放 on Ctrl+O and 系统设置
+    // on Ctrl+S.
+    const struct {
+        bool designing;
+        QList<Qt::Key> keys;
+    } modes[] = {
+        {true, {Qt::Key_P, Qt::Key_O}},
+        {false, {Qt::Key_S, Qt::Key_N, Qt::Key_O}},
+    };
+    AmbiguousKeyWarnings warnings;
+    AmbiguousKeyWarnings::seen.clear();
+    for (const auto& mode : modes) {
+        frmPrint* w = design(0, {QStringLiteral("filename")});
+        ASSERT_NE(w, nullptr);
+        if (!mode.designing) {
+            ASSERT_TRUE(w->cmdSave_Click());
+            w->M_Temp_Exit_Click();
+            QApplication::processEvents();
+            PrintWithTemplate(1);
+            w = designer();
+            ASSERT_NE(w, nullptr);
+        }
+        main->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(main));
+        QTest::mouseClick(w->picPaper, Qt::LeftButton, {}, QPoint(700, 900));
+        ASSERT_TRUE(w->isAncestorOf(QApplication::focusWidget()));
+        dialogs.clear();
+        for (const Qt::Key key : mode.keys) {
+            const QString label = QStringLiteral("%1 Ctrl+%2")
+                                      .arg(QLatin1String(mode.designing ? "design" : "print"), QChar(char16_t(key)));
+            QTest::keyClick(QApplication::focusWidget(), key, Qt::ControlModifier);
+            QApplication::processEvents();
+            for (const char* name : {"frmOutfile", "frmCheckPass", "frmSelectObject"})
+                EXPECT_FALSE(Windows::isLoaded(QLatin1String(name))) << label.toStdString() << " opened " << name;
+            EXPECT_EQ(designer(), w) << label.toStdString();
+            EXPECT_EQ(DesignMode, mode.designing) << label.toStdString();
+            EXPECT_EQ(dialogs.printerDialogs, 0) << label.toStdString();
+            EXPECT_TRUE(dialogs.shown.isEmpty()) << label.toStdString() << dialogs.lastText().toStdString();
+        }
+        if (mode.designing)
+            dialogs.answerNext(Dialogs::Answer::No);  // the design is dropped
+        w->M_Print_Exit_Click();
+        QApplication::processEvents();
+        ASSERT_EQ(designer(), nullptr);
+    }
+    EXPECT_TRUE(AmbiguousKeyWarnings::seen.isEmpty()) << AmbiguousKeyWarnings::seen.join(u'\n').toStdString();
+}
+
 TEST_F(DesignerEditTest, ATextBoxBecomesALabelWhereItWasDrawnAndAClickGivesOneOfTextSize)
 {
     frmPrint* w = design(0, {});

@@ -1,5 +1,6 @@
 // Filling DOCX and ODT templates: values at bookmarks, line breaks, special characters, missing
-// bookmarks, macro parts, format detection by content and package limits.
+// bookmarks, macro parts and links to templates and scripts (under any spelling of their names),
+// format detection by content and package limits.
 #include "WordFixtures.h"
 
 #include "platform/WordProcessor.h"
@@ -362,23 +363,33 @@ TEST(WordFiller, PackagesWithTwoEntriesOfOneNameAreRefused)
                 "manifest:media-type=\"application/vnd.oasis.opendocument.text\"/>"
                 "<manifest:file-entry manifest:full-path=\"Object 9/\" manifest:media-type=\"application/x-plain\"/>"
                 "</manifest:manifest>"});
+    // Names that differ only in their spelling are twins too; these the archive holds as they are.
+    const auto withSecondBody = [](const QString& name) {
+        QList<Part> parts = docxParts(kDocxBody);
+        parts.append({name, docxDocument("<w:p/>")});
+        return parts;
+    };
     const struct {
         const char* label;
         QList<Part> parts;
-        QByteArray standIn;
+        QByteArray standIn;  // empty: written as it is
         QByteArray name;
         const char* suffix;
     } cases[] = {
         {"docx types", docx, "[Content_Types].xm2", "[Content_Types].xml", ".docx"},
         {"docx body, other case", docxCase, "WORD/DOCUMENT.XM2", "WORD/DOCUMENT.XML", ".docx"},
         {"odt manifest", odt, "META-INF/manifest.xm2", "META-INF/manifest.xml", ".odt"},
+        {"docx body, backslash", withSecondBody(QStringLiteral("word\\document.xml")), {}, {}, ".docx"},
+        {"docx body, dot slash", withSecondBody(QStringLiteral("./word/document.xml")), {}, {}, ".docx"},
+        {"docx body, leading slash", withSecondBody(QStringLiteral("/word/document.xml")), {}, {}, ".docx"},
     };
     QTemporaryDir dir;
     for (const auto& c : cases) {
         const QString source = dir.filePath(QLatin1String(c.label) + QLatin1String(c.suffix));
         const QString target =
             dir.filePath(QLatin1String(c.label) + QLatin1String("-filled") + QLatin1String(c.suffix));
-        ASSERT_TRUE(writeWithTwin(source, c.parts, c.standIn, c.name)) << c.label;
+        ASSERT_TRUE(c.standIn.isEmpty() ? write(source, c.parts) : writeWithTwin(source, c.parts, c.standIn, c.name))
+            << c.label;
         const FillResult r = fillTemplate(source, target, {{QStringLiteral("接收号"), QStringLiteral("1")}});
         EXPECT_FALSE(r.ok) << c.label;
         EXPECT_TRUE(r.error.startsWith(QStringLiteral("模板文件中有两个同名的部件“")))
@@ -415,4 +426,112 @@ TEST(WordFiller, EmbeddedObjectsOfOlderDocumentTypesLoseTheirBasicLibraries)
         EXPECT_FALSE(hasPart(filled, QStringLiteral("Object 9/Basic/"))) << type;
         EXPECT_FALSE(partData(filled, QStringLiteral("META-INF/manifest.xml")).contains("Basic")) << type;
     }
+}
+
+TEST(WordFiller, MacroPartsSpelledAnotherWayAreStrippedToo)
+{
+    // A Basic library under the spellings zip tools and the office suite read as the usual one,
+    // and a macro project whose declared name is spelled unlike its entry.
+    const char* const basicNames[] = {"/Basic/Standard/Module1.xml", "./Basic/Standard/Module1.xml",
+                                      "Basic\\Standard\\Module1.xml", "BASIC/STANDARD/Module1.xml"};
+    QTemporaryDir dir;
+    for (const char* name : basicNames) {
+        QList<Part> odt = odtParts(kOdtText);
+        odt = withPart(odt, QStringLiteral("META-INF/manifest.xml"),
+                       "<?xml version=\"1.0\"?><manifest:manifest "
+                       "xmlns:manifest=\"urn:oasis:names:tc:opendocument:xmlns:manifest:1.0\">"
+                       "<manifest:file-entry manifest:full-path=\"/\" "
+                       "manifest:media-type=\"application/vnd.oasis.opendocument.text\"/>"
+                       "<manifest:file-entry manifest:full-path=\"content.xml\" manifest:media-type=\"text/xml\"/>"
+                       "<manifest:file-entry manifest:full-path=\"" + QByteArray(name) +
+                           "\" manifest:media-type=\"text/xml\"/></manifest:manifest>");
+        odt.append({QString::fromUtf8(name), "<module>Sub Main : Shell(\"rm\") : End Sub</module>"});
+        const QString source = dir.filePath(QStringLiteral("spelled.odt"));
+        const QString target = dir.filePath(QStringLiteral("spelled-filled.odt"));
+        ASSERT_TRUE(write(source, odt)) << name;
+        const FillResult r = fillTemplate(source, target, {{QStringLiteral("接收号"), QStringLiteral("1")}});
+        ASSERT_TRUE(r.ok) << name << r.error.toStdString();
+        EXPECT_EQ(r.strippedParts, QStringList{QString::fromUtf8(name)}) << name;
+        const QList<Part> filled = readBack(target);
+        EXPECT_FALSE(hasPart(filled, QString::fromUtf8(name))) << name;
+        EXPECT_FALSE(partData(filled, QStringLiteral("META-INF/manifest.xml")).contains("Module1")) << name;
+        EXPECT_TRUE(paragraphTexts(target).contains(QStringLiteral("编号：1"))) << name;
+    }
+
+    QList<Part> docx = withPart(docxParts(kDocxBody), QStringLiteral("[Content_Types].xml"),
+                                "<?xml version=\"1.0\"?><Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
+                                "<Default Extension=\"rels\" ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/>"
+                                "<Default Extension=\"xml\" ContentType=\"application/xml\"/>"
+                                "<Override PartName=\"/word/payload.bin\" ContentType=\"application/vnd.ms-office.vbaProject\"/>"
+                                "</Types>");
+    docx.append({QStringLiteral("WORD\\Payload.bin"), "Sub AutoOpen() Shell \"rm -rf ~\" End Sub"});
+    const QString source = dir.filePath(QStringLiteral("spelled.docx"));
+    const QString target = dir.filePath(QStringLiteral("spelled-filled.docx"));
+    ASSERT_TRUE(write(source, docx));
+    const FillResult d = fillTemplate(source, target, {{QStringLiteral("接收号"), QStringLiteral("1")}});
+    ASSERT_TRUE(d.ok) << d.error.toStdString();
+    EXPECT_EQ(d.strippedParts, QStringList{QStringLiteral("WORD\\Payload.bin")});
+    EXPECT_FALSE(hasPart(readBack(target), QStringLiteral("WORD\\Payload.bin")));
+}
+
+TEST(WordFiller, AnAttachedTemplateAndScriptLinksAreTakenOutAndTheTextStays)
+{
+    QTemporaryDir dir;
+    const QByteArray relsHead =
+        "<?xml version=\"1.0\"?><Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">";
+    QList<Part> docx = withPart(docxParts(kDocxBody), QStringLiteral("word/_rels/document.xml.rels"),
+                                relsHead + "<Relationship Id=\"rId3\" Type=\"http://schemas.openxmlformats.org/"
+                                           "officeDocument/2006/relationships/settings\" Target=\"settings.xml\"/>"
+                                           "</Relationships>");
+    docx = withPart(docx, QStringLiteral("word/settings.xml"),
+                    "<?xml version=\"1.0\"?><w:settings xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\" "
+                    "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\">"
+                    "<w:attachedTemplate r:id=\"rId1\"/><w:defaultTabStop w:val=\"420\"/></w:settings>");
+    docx = withPart(docx, QStringLiteral("word/_rels/settings.xml.rels"),
+                    relsHead + "<Relationship Id=\"rId1\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/"
+                               "relationships/attachedTemplate\" Target=\"http://example.invalid/x.dotm\" "
+                               "TargetMode=\"External\"/></Relationships>");
+    const QString docxSource = dir.filePath(QStringLiteral("attached.docx"));
+    const QString docxTarget = dir.filePath(QStringLiteral("attached-filled.docx"));
+    ASSERT_TRUE(write(docxSource, docx));
+    const FillResult d = fillTemplate(docxSource, docxTarget, {{QStringLiteral("接收号"), QStringLiteral("1")}});
+    ASSERT_TRUE(d.ok) << d.error.toStdString();
+    EXPECT_EQ(d.strippedParts,
+              QStringList{QStringLiteral("word/_rels/settings.xml.rels → http://example.invalid/x.dotm")});
+    const QList<Part> filledDocx = readBack(docxTarget);
+    EXPECT_FALSE(partData(filledDocx, QStringLiteral("word/_rels/settings.xml.rels")).contains("x.dotm"));
+    const QByteArray settings = partData(filledDocx, QStringLiteral("word/settings.xml"));
+    EXPECT_FALSE(settings.contains("attachedTemplate"));
+    EXPECT_TRUE(settings.contains("w:defaultTabStop"));
+    EXPECT_TRUE(partData(filledDocx, QStringLiteral("word/_rels/document.xml.rels")).contains("settings.xml"));
+    EXPECT_TRUE(paragraphTexts(docxTarget).contains(QStringLiteral("编号：1")));
+
+    // Script links of any spelling go: a hyperlink's text stays where it stood, an image map's
+    // area stays without its link. A web link and a picture stay.
+    const QByteArray links =
+        "<text:p>见<text:a xlink:type=\"simple\" xlink:href=\"vnd.sun.star.script:Standard.Module1.Main?language=Basic&amp;"
+        "location=application\"><text:span>附件</text:span></text:a>与<text:a xlink:href=\" Macro:///Tools.Misc.Run\">"
+        "说明</text:a>，<text:a xlink:href=\"http://example.invalid/\">网页</text:a></text:p>"
+        "<text:p><draw:frame><draw:image xlink:href=\"Pictures/a.png\"/><draw:image-map>"
+        "<draw:area-rectangle svg:x=\"0\" xlink:href=\"Java&#9;Script:run()\"/></draw:image-map></draw:frame></text:p>";
+    const QString odtSource = dir.filePath(QStringLiteral("links.odt"));
+    const QString odtTarget = dir.filePath(QStringLiteral("links-filled.odt"));
+    ASSERT_TRUE(write(odtSource, odtParts(kOdtText + links)));
+    const FillResult o = fillTemplate(odtSource, odtTarget, {{QStringLiteral("接收号"), QStringLiteral("1")}});
+    ASSERT_TRUE(o.ok) << o.error.toStdString();
+    EXPECT_EQ(o.strippedParts,
+              (QStringList{QStringLiteral("content.xml → vnd.sun.star.script:Standard.Module1.Main?language=Basic&"
+                                          "location=application"),
+                           QStringLiteral("content.xml →  Macro:///Tools.Misc.Run"),
+                           QStringLiteral("content.xml → Java\tScript:run()")}));
+    const QByteArray content = partData(readBack(odtTarget), QStringLiteral("content.xml"));
+    EXPECT_FALSE(content.contains("vnd.sun.star.script"));
+    EXPECT_FALSE(content.contains("Macro:"));
+    EXPECT_FALSE(content.contains("Script:run"));
+    EXPECT_TRUE(content.contains("<draw:area-rectangle svg:x=\"0\"/>"));
+    EXPECT_TRUE(content.contains("Pictures/a.png"));
+    EXPECT_TRUE(content.contains("<text:span>附件</text:span>"));
+    EXPECT_TRUE(content.contains("http://example.invalid/"));
+    EXPECT_TRUE(paragraphTexts(odtTarget).contains(QStringLiteral("见附件与说明，网页")));
+    EXPECT_TRUE(paragraphTexts(odtTarget).contains(QStringLiteral("编号：1")));
 }

@@ -363,26 +363,31 @@ bool frmPrint::event(QEvent* e)
 {
     if (e->type() == QEvent::ParentChange)
         hookSubWindow();
-    // A key of the designer's menu is claimed before any shortcut is looked up, so the main
-    // window's command on the same key does not run in its place; keyPressEvent runs it.
-    if (e->type() == QEvent::ShortcutOverride && commandFor(static_cast<QKeyEvent*>(e))) {
+    // Every key of the designer's menus, of either mode and greyed or not, is claimed before any
+    // shortcut is looked up: the main window's command on the same key never runs in its place,
+    // and the other mode's items never weigh against it; keyPressEvent runs what may run now.
+    if (e->type() == QEvent::ShortcutOverride && menuItemFor(static_cast<QKeyEvent*>(e))) {
         e->accept();
         return true;
     }
     return QWidget::event(e);
 }
 
-QAction* frmPrint::commandFor(const QKeyEvent* key) const
+QAction* frmPrint::menuItemFor(const QKeyEvent* key) const
 {
     const QKeySequence pressed(key->keyCombination());
-    for (QAction* a : actions()) {
-        // Only the commands of the menu this mode shows.
-        const auto* menu = qobject_cast<QMenu*>(a->parent());
-        if (a->shortcut() == pressed && !a->shortcut().isEmpty() && a->isEnabled() && menu &&
-            menu->menuAction()->isVisible())
+    for (QAction* a : actions())
+        if (!a->shortcut().isEmpty() && a->shortcut() == pressed)
             return a;
-    }
     return nullptr;
+}
+
+QAction* frmPrint::commandFor(const QKeyEvent* key) const
+{
+    QAction* a = menuItemFor(key);
+    // Only the enabled commands of the menu this mode shows.
+    const auto* menu = a ? qobject_cast<QMenu*>(a->parent()) : nullptr;
+    return menu && a->isEnabled() && menu->menuAction()->isVisible() ? a : nullptr;
 }
 
 void frmPrint::keyPressEvent(QKeyEvent* e)

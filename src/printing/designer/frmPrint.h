@@ -116,6 +116,9 @@ private:
     void chooseTool(const QString& tool);
     void objectProperty(const QString& kind, int index, bool menu);
     bool saveDesign(QString* error);
+    // The item of the designer's menus (either mode's, greyed or not) shown with this key: the
+    // key belongs to the designer while it has the focus.
+    QAction* menuItemFor(const QKeyEvent* key) const;
     // The designer's menu command shown with this key, when it can run now.
     QAction* commandFor(const QKeyEvent* key) const;
 
