@@ -163,3 +163,23 @@ TEST_F(MoveTest, ARefusedUpdateIsReportedAndChangesNothing)
     EXPECT_EQ(rows(QStringLiteral("infile")).value(0).value(QStringLiteral("inceptno")).toString(),
               QStringLiteral("Co.-I-R1-N1-(2003)001"));
 }
+
+// A record moved in keeps its earlier year, so it is not among the class's leaves of this year:
+// the next move into the class must still step past its number.
+TEST_F(MoveTest, EachEarlierYearRecordMovedIntoAClassGetsAFreeNumber)
+{
+    insertRows(QStringLiteral("infile"), {in(QStringLiteral("旧文二"), QStringLiteral("Co.-I-R1-N1-(2003)002"), QStringLiteral("2003"))});
+    frmMoveTo* w = openOn(0, QString());
+    for (const char* from : {"Co.-I-R1-N1-(2003)001", "Co.-I-R1-N1-(2003)002"}) {
+        SCOPED_TRACE(from);
+        w->txtFromNo->setText(QString::fromLatin1(from));
+        choose(w, 1, 0);
+        const QString offered = w->txtToNo->text();
+        w->cmdOK->click();
+        EXPECT_EQ(dialogs.lastText(), QStringLiteral("记录 ") + QString::fromLatin1(from) + QStringLiteral(" 已被成功移动到 ") +
+                                          offered + QStringLiteral("。"));
+    }
+    EXPECT_EQ(column(QStringLiteral("infile"), "inceptno"),
+              (QStringList{QStringLiteral("Co.-I-R2-N2a-(2004)001"), QStringLiteral("Co.-I-R2-N2b-(2004)004"),
+                           QStringLiteral("Co.-I-R2-N2a-(2004)002")}));
+}
