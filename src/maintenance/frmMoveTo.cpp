@@ -9,6 +9,7 @@
 #include "registers/common/RecordNumber.h"
 #include "registers/common/RegisterInfo.h"
 #include "registers/common/TextValues.h"
+#include "registers/common/window/RecordWindowBase.h"
 #include "shell/Windows.h"
 
 #include <QButtonGroup>
@@ -28,6 +29,7 @@ const QString kMoveToName = QStringLiteral("frmMoveTo");
 const Windows::Registrar moveToRegistrar(kMoveToName, Windows::Kind::Child, [] { return new frmMoveTo; });
 
 struct MoveKind {
+    QString window;  // the register window whose tree shows the records
     QString table;
     QString numberColumn;
     QString firstColumn;
@@ -35,10 +37,12 @@ struct MoveKind {
 };
 
 const MoveKind kMoveKinds[3] = {
-    {QStringLiteral("infile"), QStringLiteral("inceptno"), QStringLiteral("filetype"), QStringLiteral("fileclass")},
-    {QStringLiteral("outfile"), QStringLiteral("issueno"), QStringLiteral("filetype"), QStringLiteral("fileclass")},
-    {QStringLiteral("drawing"), QStringLiteral("RequisitionNo"), QStringLiteral("DrawingLocation"),
-     QStringLiteral("Specialist")},
+    {QStringLiteral("frmInfile"), QStringLiteral("infile"), QStringLiteral("inceptno"), QStringLiteral("filetype"),
+     QStringLiteral("fileclass")},
+    {QStringLiteral("frmOutfile"), QStringLiteral("outfile"), QStringLiteral("issueno"), QStringLiteral("filetype"),
+     QStringLiteral("fileclass")},
+    {QStringLiteral("frmDrawing"), QStringLiteral("drawing"), QStringLiteral("RequisitionNo"),
+     QStringLiteral("DrawingLocation"), QStringLiteral("Specialist")},
 };
 
 }  // namespace
@@ -245,6 +249,10 @@ void frmMoveTo::MoveRecord(const QString& table, const QString& numberColumn)
         refuse(QStringLiteral("移动记录失败，记录未改变。\r") + error.description);
         return;
     }
+    // An open register window shows the record under its new class and number at once, and a
+    // click on it finds it; the record on its screen stays as it is.
+    if (auto* shown = Windows::find<RecordWindowBase>(k.window))
+        shown->reloadRecordTree();
     Dialogs::msgBox(QStringLiteral("记录 ") + oldNo + QStringLiteral(" 已被成功移动到 ") + newNo + QStringLiteral("。"),
                     Dialogs::Style::Information, QStringLiteral("提示"), this);
 }

@@ -2,8 +2,9 @@
 // frmMoveTo (移动记录): moves one stored record to another first- and second-level class and gives
 // it a new number. With automatic numbering an incoming or outgoing record gets the next number
 // of the target class (read from the database: no register window is loaded, so none loses its
-// input) and a drawing keeps its number; otherwise the new number is typed. A move without both
-// classes, or to a number another record bears, is refused; the move runs in one transaction.
+// input; numbers already stored are skipped) and a drawing keeps its number; otherwise the new
+// number is typed. A move without both classes, or to a number another record bears, is refused;
+// the move runs in one transaction, after which an open register window rebuilds its tree.
 #include <QStringList>
 #include <QWidget>
 

@@ -3,6 +3,7 @@
 #include "RecordMaintenanceFixture.h"
 
 #include "maintenance/frmMoveTo.h"
+#include "registers/common/ClassTree.h"
 #include "registers/incoming/frmInfile.h"
 
 #include <QFrame>
@@ -162,4 +163,42 @@ TEST_F(MoveTest, ARefusedUpdateIsReportedAndChangesNothing)
     EXPECT_TRUE(dialogs.lastText().startsWith(QStringLiteral("移动记录失败，记录未改变。"))) << dialogs.lastText().toStdString();
     EXPECT_EQ(rows(QStringLiteral("infile")).value(0).value(QStringLiteral("inceptno")).toString(),
               QStringLiteral("Co.-I-R1-N1-(2003)001"));
+}
+
+// A record moved in keeps its earlier year, so it is not among the class's leaves of this year:
+// the next move into the class must still step past its number.
+TEST_F(MoveTest, EachEarlierYearRecordMovedIntoAClassGetsAFreeNumber)
+{
+    insertRows(QStringLiteral("infile"),
+               {in(QStringLiteral("旧文二"), QStringLiteral("Co.-I-R1-N1-(2003)002"), QStringLiteral("2003"))});
+    frmMoveTo* w = openOn(0, QString());
+    for (const char* from : {"Co.-I-R1-N1-(2003)001", "Co.-I-R1-N1-(2003)002"}) {
+        SCOPED_TRACE(from);
+        w->txtFromNo->setText(QString::fromLatin1(from));
+        choose(w, 1, 0);
+        const QString offered = w->txtToNo->text();
+        w->cmdOK->click();
+        EXPECT_EQ(dialogs.lastText(), QStringLiteral("记录 ") + QString::fromLatin1(from) +
+                                          QStringLiteral(" 已被成功移动到 ") + offered + QStringLiteral("。"));
+    }
+    EXPECT_EQ(column(QStringLiteral("infile"), "inceptno"),
+              (QStringList{QStringLiteral("Co.-I-R2-N2a-(2004)001"), QStringLiteral("Co.-I-R2-N2b-(2004)004"),
+                           QStringLiteral("Co.-I-R2-N2a-(2004)002")}));
+}
+
+TEST_F(MoveTest, AnOpenRegisterWindowsTreeFollowsTheMovedRecordAndKeepsTheTyping)
+{
+    auto* infile = open<frmInfile>(QStringLiteral("frmInfile"));
+    typeInto(infile->txtInput[5], QStringLiteral("typing"));
+    ASSERT_NE(RecordWindowTesting::findLeaf(infile, QStringLiteral("已在【Co.-I-R2-N2b-(2004)004】")), nullptr);
+    frmMoveTo* w = openOn(0, QStringLiteral("Co.-I-R2-N2b-(2004)004"));
+    choose(w, 1, 0);
+    w->cmdOK->click();
+    ASSERT_EQ(w->txtToNo->text(), QString());
+    EXPECT_EQ(RecordWindowTesting::findLeaf(infile, QStringLiteral("已在【Co.-I-R2-N2b-(2004)004】")), nullptr);
+    QTreeWidgetItem* moved = RecordWindowTesting::findLeaf(infile, QStringLiteral("已在【Co.-I-R2-N2a-(2004)001】"));
+    ASSERT_NE(moved, nullptr);
+    EXPECT_EQ(NodeKey(moved->parent()), ClassNodeKey(1, 0, QStringLiteral("2004")));
+    EXPECT_EQ(infile->txtInput[5]->text(), QStringLiteral("typing"));
+    EXPECT_EQ(GetStatusText(2), QStringLiteral("编辑新记录"));
 }

@@ -137,17 +137,17 @@ TEST_F(LinkTest, AttachCopiesIntoTheRecordsFolder)
     EXPECT_EQ(BuildLinkString(list), QStringLiteral("005/a.doc"));
     EXPECT_TRUE(dialogs.shown.isEmpty());
 
-    // Again: the copy exists and is kept; the source path is listed instead.
+    // Again: the first copy is kept and the new one gets a free name beside it.
     ASSERT_TRUE(writeFile(src("a.doc"), "second"));
     dialogs.filesNext({src("a.doc")});
     ListLinkedFiles(AttachLinkedFiles(nullptr, QStringLiteral("005")), list);
-    EXPECT_EQ(LinkListItems(list).first(), (LinkItem{"a.doc", source.path() + u'/'}));
-    ASSERT_EQ(dialogs.shown.size(), 1);
-    EXPECT_EQ(dialogs.shown[0].text, S("复制文件失败，采用源路径！    "));
-    EXPECT_EQ(dialogs.shown[0].title, S("提示"));
-    QFile copy(rf() + QStringLiteral("/005/a.doc"));
-    ASSERT_TRUE(copy.open(QIODevice::ReadOnly));
-    EXPECT_EQ(copy.readAll(), QByteArray("first"));
+    EXPECT_EQ(LinkListItems(list).first(), (LinkItem{"a(2).doc", "005/"}));
+    EXPECT_TRUE(dialogs.shown.isEmpty());
+    for (const auto& [name, content] : {std::pair{"a.doc", "first"}, std::pair{"a(2).doc", "second"}}) {
+        QFile copy(rf() + QStringLiteral("/005/") + QString::fromLatin1(name));
+        ASSERT_TRUE(copy.open(QIODevice::ReadOnly)) << name;
+        EXPECT_EQ(copy.readAll(), QByteArray(content));
+    }
 
     // Cancelled: nothing.
     dialogs.clear();
@@ -160,9 +160,9 @@ TEST_F(LinkTest, EachCopyReportsItsOwnFolder)
     ASSERT_TRUE(writeFile(src("a.doc")));
     ASSERT_TRUE(writeFile(src("b.doc")));
     ASSERT_TRUE(OrdinaryUser::setMode(src("b.doc"), 0644));
-    ASSERT_TRUE(writeFile(rf() + QStringLiteral("/005/a.doc"), "kept"));
-    const auto items = CopyLinkedFiles({src("a.doc"), src("b.doc")}, QStringLiteral("005"));
-    EXPECT_EQ(items, (QList<LinkItem>{{"a.doc", source.path() + u'/'}, {"b.doc", "005/"}}));
+    // Only a copy that really fails (here: a source gone since it was chosen) keeps its source.
+    const auto items = CopyLinkedFiles({src("gone.doc"), src("b.doc")}, QStringLiteral("005"));
+    EXPECT_EQ(items, (QList<LinkItem>{{"gone.doc", source.path() + u'/'}, {"b.doc", "005/"}}));
     // The copy is private whatever the source's mode.
     EXPECT_EQ(OrdinaryUser::modeOf(rf() + QStringLiteral("/005/b.doc")), 0600u);
     ASSERT_EQ(dialogs.shown.size(), 1);
@@ -178,6 +178,45 @@ TEST_F(LinkTest, EachCopyReportsItsOwnFolder)
     EXPECT_TRUE(CopyLinkedFiles({src("x^y.doc")}, QStringLiteral("005")).isEmpty());
     EXPECT_FALSE(QFile::exists(rf() + QStringLiteral("/005/x^y.doc")));
     EXPECT_EQ(dialogs.shown.size(), 1);
+}
+
+// A name taken in the record's folder (by the copy of a record renumbered since, or by anything
+// else) gives way to the first free numbered name, the extension kept.
+TEST_F(LinkTest, ATakenNameGivesWayToTheFirstFreeNumberedName)
+{
+    struct Case {
+        const char* file;
+        QStringList taken;
+        const char* copy;
+    };
+    const Case cases[] = {
+        {"a.doc", {"a.doc"}, "a(2).doc"},
+        {"b.doc", {"b.doc", "b(2).doc"}, "b(3).doc"},
+        {"c.doc", {"c(2).doc"}, "c.doc"},
+        {"archive.tar.gz", {"archive.tar.gz"}, "archive.tar(2).gz"},
+        {"README", {"README"}, "README(2)"},
+        {".profile", {".profile"}, ".profile(2)"},
+        {"d.doc", {"d.doc", "d(2).doc:dangling link"}, "d(3).doc"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        dialogs.clear();
+        const QString file = QString::fromLatin1(c.file);
+        ASSERT_TRUE(writeFile(src(file), "new"));
+        for (const QString& taken : c.taken) {
+            const QString path = rf() + QStringLiteral("/005/") + taken.section(u':', 0, 0);
+            if (taken.contains(u':'))
+                ASSERT_TRUE(QFile::link(rf() + QStringLiteral("/nowhere"), path));
+            else
+                ASSERT_TRUE(writeFile(path, "old"));
+        }
+        EXPECT_EQ(CopyLinkedFiles({src(file)}, QStringLiteral("005")),
+                  (QList<LinkItem>{{QString::fromLatin1(c.copy), "005/"}}));
+        EXPECT_TRUE(dialogs.shown.isEmpty());
+        QFile copy(rf() + QStringLiteral("/005/") + QString::fromLatin1(c.copy));
+        ASSERT_TRUE(copy.open(QIODevice::ReadOnly));
+        EXPECT_EQ(copy.readAll(), QByteArray("new"));
+    }
 }
 
 TEST_F(LinkTest, RecordNumbersBecomeOneSafeFolderName)

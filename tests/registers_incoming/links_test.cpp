@@ -412,3 +412,50 @@ TEST_F(LinkListTest, ARecordDroppedUnsavedTakesItsCopiesAlong)
     EXPECT_FALSE(QFileInfo::exists(rf() + u'/' + next));
     EXPECT_TRUE(QFile::exists(copy));
 }
+
+// Copies go to a folder named after the number the record had when the file was linked. A record
+// renumbered afterwards keeps its copies there, and a later record that gets the number again
+// copies a file of the same name beside them under a free name: each opens its own file.
+TEST_F(LinkListTest, ALaterRecordWithARenumberedRecordsOldNumberGetsItsOwnCopy)
+{
+    FileViewerOn = true;
+    const QString first = write(QStringLiteral("附件说明.txt"), QByteArray("第一份"));
+    QDir().mkpath(docs + QStringLiteral("/later"));
+    const QString second = write(QStringLiteral("later/附件说明.txt"), QByteArray("第二份"));
+    frmInfile* w = open();
+    const QString number = field(w, 0)->text();
+    dialogs.filesNext({first});
+    w->cmdAddLink_Click();
+    field(w, 0)->setText(number + u'Y');
+    fillRequired(w, QStringLiteral("改号的记录"));
+    dialogs.setDefaultAnswer(Dialogs::Answer::No);
+    w->cmdSave_Click();
+    ASSERT_EQ(count(QStringLiteral("infile")), 1);
+
+    field(w, 0)->setText(number);  // the number is free again
+    dialogs.clear();
+    dialogs.filesNext({second});
+    w->cmdAddLink_Click();
+    EXPECT_TRUE(dialogs.shown.isEmpty()) << dialogs.lastText().toStdString();
+    EXPECT_EQ(listed(w), QStringList{number + QStringLiteral("/附件说明(2).txt")});
+    fillRequired(w, QStringLiteral("后来的记录"));
+    w->cmdSave_Click();
+    ASSERT_EQ(count(QStringLiteral("infile")), 2);
+
+    const struct {
+        QString name, number;
+        QString content;
+    } records[] = {
+        {QStringLiteral("改号的记录"), number + u'Y', QStringLiteral("第一份")},
+        {QStringLiteral("后来的记录"), number, QStringLiteral("第二份")},
+    };
+    for (const auto& r : records) {
+        QueryRecordName = r.name;
+        QueryRecordNo = r.number;
+        w->cmdRefresh_Click();
+        ASSERT_EQ(w->lvw->topLevelItemCount(), 1) << r.name.toStdString();
+        doubleClick(w, w->lvw->topLevelItem(0));
+        EXPECT_EQ(w->WebBrowser1->browser()->toPlainText(), r.content) << r.name.toStdString();
+        EXPECT_TRUE(w->LastOpenedLink.startsWith(rf() + u'/')) << w->LastOpenedLink.toStdString();
+    }
+}

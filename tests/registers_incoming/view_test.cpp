@@ -3,6 +3,8 @@
 
 #include "registers/common/window/RecordControls.h"
 
+#include <QTest>
+
 using namespace modGeneral;
 
 class ViewTest : public IncomingFixture
@@ -117,14 +119,48 @@ TEST_F(ViewTest, QueryJumpFindsTrimmedKeysAndCollapsesTheTree)
     EXPECT_FALSE(w->TreeView1->topLevelItem(0)->isExpanded());
 }
 
-TEST_F(ViewTest, RecordThatIsGoneChangesNothingButTheLinkList)
+TEST_F(ViewTest, QueryHitThatIsGoneIsSaidAndChangesNothing)
 {
     frmInfile* w = openWith({record()});
     field(w, 5)->setText(QStringLiteral("半截输入"));
+    w->lvw->addTopLevelItem(new QTreeWidgetItem(QStringList{QStringLiteral("a.doc"), QStringLiteral("/docs/")}));
     QueryRecordName = QStringLiteral("不存在");
     QueryRecordNo = QStringLiteral("X");
     w->cmdRefresh_Click();
     EXPECT_EQ(field(w, 5)->text(), QStringLiteral("半截输入"));
+    EXPECT_EQ(w->lvw->topLevelItemCount(), 1);
     EXPECT_EQ(status(), QStringLiteral("编辑新记录"));
-    EXPECT_TRUE(dialogs.shown.isEmpty());
+    EXPECT_EQ(dialogs.lastText(),
+              QStringLiteral("名为“不存在”记录号为“X”的记录已不存在，可能已被移动、改号或删除。    "));
+}
+
+// A leaf whose record was moved or renumbered since the tree was built is said to be gone before
+// any question; the typing stays on screen, still guarded, and the tree is rebuilt.
+TEST_F(ViewTest, LeafWhoseRecordIsGoneIsSaidAndTheTypingStaysGuarded)
+{
+    const QString oldLeaf = QStringLiteral("通知【Co.-I-R1-N1-(2004)001】");
+    frmInfile* w = openWith({record()});
+    typeInto(field(w, 5), QStringLiteral("typing"));
+    QTreeWidgetItem* leaf = findLeaf(w, oldLeaf);
+    ASSERT_NE(leaf, nullptr);
+    ASSERT_TRUE(Db::exec(DbConnection(), QStringLiteral("UPDATE infile SET inceptno = 'Co.-I-R1-N1-(2004)009'")));
+    dialogs.clear();
+    dialogs.setDefaultAnswer(Dialogs::Answer::Yes);
+    clickNode(w, leaf);
+    ASSERT_EQ(dialogs.shown.size(), 1);
+    EXPECT_EQ(
+        dialogs.lastText(),
+        QStringLiteral("名为“通知”记录号为“Co.-I-R1-N1-(2004)001”的记录已不存在，可能已被移动、改号或删除。    "));
+    EXPECT_EQ(field(w, 5)->text(), QStringLiteral("typing"));
+    EXPECT_EQ(status(), QStringLiteral("编辑新记录"));
+    EXPECT_TRUE(w->cmdAddLink->isEnabled());
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return findLeaf(w, QStringLiteral("通知【Co.-I-R1-N1-(2004)009】")) != nullptr; }));
+    EXPECT_EQ(findLeaf(w, oldLeaf), nullptr);
+
+    dialogs.answerNext(Dialogs::Answer::No);
+    w->cmdAdd_Click();
+    EXPECT_TRUE(dialogs.lastText().contains(QStringLiteral("正在编辑的新记录尚未保存")))
+        << dialogs.lastText().toStdString();
+    EXPECT_EQ(field(w, 5)->text(), QStringLiteral("typing"));
 }

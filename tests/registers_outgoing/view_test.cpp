@@ -146,13 +146,14 @@ TEST_F(ViewTest, RecordOfATypeNoLongerConfiguredShowsItsStoredTexts)
     EXPECT_EQ(label().value("fileclass").toString(), QStringLiteral("旧子类"));
 }
 
-TEST_F(ViewTest, NoMatchingRowChangesNothingButTheLinkList)
+TEST_F(ViewTest, NoMatchingRowIsSaidAndChangesNothing)
 {
     frmOutfile* w = openWith({record()});
     field(w, 5)->setText(QStringLiteral("正在填写"));
     viewByQuery(w, QStringLiteral("不存在"), QStringLiteral("Co.-O-R1-N1-(2004)001"));
     EXPECT_EQ(status(), QStringLiteral("编辑新记录"));
     EXPECT_EQ(field(w, 5)->text(), QStringLiteral("正在填写"));
-    EXPECT_TRUE(dialogs.shown.isEmpty());
+    ASSERT_EQ(dialogs.shown.size(), 1);
+    EXPECT_TRUE(dialogs.lastText().endsWith(QStringLiteral("的记录已不存在，可能已被移动、改号或删除。    ")));
     EXPECT_EQ(count(QStringLiteral("labelofoutfile")), 0);
 }

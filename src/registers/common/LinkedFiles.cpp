@@ -65,6 +65,40 @@ bool inside(const QString& path, const QString& root)
     return path.startsWith(root + u'/') && path.size() > root.size() + 1;
 }
 
+// The n-th other name of a file (n from 2): "附件说明(2).txt", the extension kept so the copy
+// still opens with its program.
+QString linkCopyNumberedName(const QString& name, int n)
+{
+    const qsizetype dot = name.lastIndexOf(u'.');
+    const qsizetype cut = dot > 0 ? dot : name.size();
+    return name.left(cut) + u'(' + QString::number(n) + u')' + name.mid(cut);
+}
+
+// Copies source into folder under its own name, or under the first numbered name that is free:
+// the folder is named after a number, and a record renumbered since keeps its copies there while
+// a later record gets that number again. Every record so lists a file of its own. The name used,
+// or empty when the copy failed.
+QString linkCopyUnderFreeName(const QString& source, const QString& folder, const QString& name)
+{
+    constexpr int kMaxTries = 1000;
+    for (int n = 1; n <= kMaxTries; ++n) {
+        const QString candidate = n == 1 ? name : linkCopyNumberedName(name, n);
+        if (candidate.toUtf8().size() > kMaxNameBytes)
+            return {};
+        const QString copy = folder + u'/' + candidate;
+        if (Files::nameTaken(copy))
+            continue;
+        if (!IsUnderLinkRoot(copy))
+            return {};
+        // The copy is private (0600) whatever the source's mode, and never replaces a file.
+        if (Files::copyToNew(source, copy))
+            return candidate;
+        if (!Files::nameTaken(copy))
+            return {};  // the copy itself failed, not a name taken meanwhile
+    }
+    return {};
+}
+
 // The folder name for a number, or none after saying why linking is refused.
 std::optional<QString> linkFolderOrRefuse(const QString& folderName)
 {
@@ -186,12 +220,9 @@ QList<LinkItem> CopyLinkedFiles(const QStringList& sources, const QString& folde
             refused << from.name;
             continue;
         }
-        const QString copy = target + u'/' + from.name;
-        // The copy is private (0600) whatever the source's mode, and never replaces a file.
-        const bool copied = folderReady && IsUnderLinkRoot(copy) && !QFileInfo::exists(copy) &&
-                            !QFileInfo(copy).isSymLink() && Files::copyToNew(source, copy);
-        if (copied) {
-            result << LinkItem{from.name, listFolder};
+        const QString copied = folderReady ? linkCopyUnderFreeName(source, target, from.name) : QString();
+        if (!copied.isEmpty()) {
+            result << LinkItem{copied, listFolder};
         } else {
             copyFailed = true;
             result << from;

@@ -47,8 +47,10 @@ QString LinkedFilePath(const LinkItem& item);
 // Shows the open dialog ("选择关联文件") and copies the chosen files into the record's folder
 // named after folderName (the trimmed record number). Refused with a message while the number
 // is empty or cannot name a folder. Returns one item per chosen file, in order: with the copy's
-// folder when copied, with the source folder when the copy failed ("复制文件失败，采用源路径！").
-// Empty when nothing was chosen.
+// folder and name when copied (a name already taken there, such as by the copy of a record that
+// had this number before it was renumbered, gives way to the first free "name(2).ext" …), with
+// the source folder when the copy failed ("复制文件失败，采用源路径！"). Empty when nothing was
+// chosen.
 QList<LinkItem> AttachLinkedFiles(QWidget* parent, const QString& folderName);
 // The copying step of AttachLinkedFiles for files already chosen. Copies never overwrite.
 QList<LinkItem> CopyLinkedFiles(const QStringList& sources, const QString& folderName);

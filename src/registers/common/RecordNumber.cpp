@@ -256,7 +256,9 @@ QString NextRecordNumber(const RegisterInfo& reg, int typePos, int classPos, Db:
     for (int r = 0; r < rows->recordCount(); ++r)
         AddRecordLeaf(node, rows->value(r, 0).toLongLong(), rows->text(r, QStringLiteral("filename")),
                       rows->value(r, 2).toString());
-    return MakeRecordNumber(reg, &tree, key, typePos, classPos, QStringLiteral("0"));
+    // Records moved in from another year, or numbered by hand, are not among these leaves and
+    // may hold the numbers they call for: those numbers are skipped, as the window skips them.
+    return MakeRecordNumber(reg, &tree, key, typePos, classPos, QStringLiteral("0"), true);
 }
 
 }  // namespace modGeneral

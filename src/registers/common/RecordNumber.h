@@ -67,8 +67,8 @@ QString MakeRecordNumber(const RegisterInfo& reg, QTreeWidget* tree, const QStri
 bool NumberStored(const RegisterInfo& reg, const QString& number);
 
 // The next automatic number of a class as the register window proposes it (largest serial of
-// the class's records of the current year, plus 1), read from the database without a register
-// window. Empty when no number can be built.
+// the class's records of the current year, plus 1, moved on past numbers already stored), read
+// from the database without a register window. Empty when no number can be built.
 QString NextRecordNumber(const RegisterInfo& reg, int typePos, int classPos, Db::Error* error = nullptr);
 
 }  // namespace modGeneral

@@ -44,6 +44,7 @@
 #include <QTabWidget>
 #include <QTextDocument>
 #include <QTextEdit>
+#include <QTimer>
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -345,6 +346,10 @@ void RecordWindowBase::TreeView1_NodeClick(QTreeWidgetItem* item)
     // The leaf carries its record's name and number, so a name holding "【" is found too.
     TreeRecordName = LeafRecordName(item);
     TreeRecordNo = LeafRecordNumber(item).trimmed();
+    // A leaf whose record was moved or renumbered since the tree was built: no question that
+    // would drop the typing for a record that cannot be shown.
+    if (!findRecordToView(TreeRecordName, TreeRecordNo))
+        return;
     QString typeText;
     if (item->parent() && item->parent()->parent())
         typeText = item->parent()->parent()->text(0);
@@ -671,6 +676,15 @@ void RecordWindowBase::loadRecordTree(bool keepScreen)
     cobFileType->setCurrentIndex(chosenType < cobFileType->count() ? chosenType : -1);
 }
 
+void RecordWindowBase::reloadRecordTree()
+{
+    if (!m_kind.treeLoader)
+        return;  // a window without the class tree
+    ScratchNode = nullptr;
+    TreeView1->clear();
+    loadRecordTree(true);
+}
+
 void RecordWindowBase::saveScreenRecord()
 {
     // 1. Required fields: the clerk is taken to the first one missing.
@@ -766,9 +780,7 @@ void RecordWindowBase::saveScreenRecord()
         if (ScratchNode)
             TreeView1->scrollToItem(ScratchNode);
     } else {
-        ScratchNode = nullptr;
-        TreeView1->clear();
-        loadRecordTree(true);
+        reloadRecordTree();
     }
     // 10.–13. The label, or the next record.
     bool printed = false;
@@ -854,15 +866,36 @@ void RecordWindowBase::deleteDroppedCopies()
     m_droppedCopies.clear();
 }
 
+std::optional<Db::Recordset> RecordWindowBase::findRecordToView(const QString& name, const QString& number)
+{
+    Db::Error error;
+    auto rs = lookupRecord(name, number, &error);
+    if (!rs) {
+        Dialogs::msgBox(QStringLiteral("无法读取该记录：") + error.description, Dialogs::Style::Exclamation,
+                        QStringLiteral("错误"), this);
+        return std::nullopt;
+    }
+    if (!rs->isEmpty())
+        return rs;
+    Dialogs::msgBox(QStringLiteral("名为“") + name.trimmed() + QStringLiteral("”记录号为“") + number.trimmed() +
+                        QStringLiteral("”的记录已不存在，可能已被移动、改号或删除。") + Blanks(4),
+                    Dialogs::Style::Information, QStringLiteral("提示"), this);
+    // Rebuilt once the click that led here is over: the clicked leaf goes with the old tree.
+    QTimer::singleShot(0, this, &RecordWindowBase::reloadRecordTree);
+    return std::nullopt;
+}
+
 std::optional<Db::Recordset> RecordWindowBase::beginView(const QString& name, const QString& number)
 {
+    // Looked up first: a record that is gone leaves the record on screen, its copies and its
+    // unsaved typing (still guarded by the drop question) as they were.
+    auto rs = findRecordToView(name, number);
+    if (!rs)
+        return std::nullopt;
     BrowsingRecord = true;
     m_droppedCopies.clear();  // an abandoned edit keeps its record's copies
     m_unsaved.dropCopies();   // and loses the copies made for it
     lvw->clear();
-    auto rs = lookupRecord(name, number);
-    if (!rs || rs->isEmpty())
-        return std::nullopt;
     const auto text = [&rs](const char* column) { return rs->text(0, QString::fromLatin1(column)); };
     setViewedRowId(rs->value(0, QStringLiteral("lk_rowid")).toLongLong());
     cmdSave->setEnabled(false);

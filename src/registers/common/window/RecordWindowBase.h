@@ -8,8 +8,9 @@
 // The base creates the controls both windows have, under their names (object name = member
 // name; the field array as "txtInput(0)" …), and runs the handlers that behave alike:
 //
-//   tree        TreeView1 NodeClick (leaf → question → viewRecord, then tab 0 and the link
-//               buttons disabled) and right-button release (the main window's tree menu)
+//   tree        TreeView1 NodeClick (leaf → record looked up, a gone one said and the tree
+//               rebuilt → question → viewRecord, then tab 0 and the link buttons disabled) and
+//               right-button release (the main window's tree menu)
 //   links       cmdAddLink, cmdRemoveLink (deletes only copies inside the record's own rf
 //               folder), lvw ItemClick / DblClick (in-window viewer for text, HTML and images;
 //               other files through the external open, which refuses executables and names
@@ -211,6 +212,9 @@ public:
 
     // The year, type or class node with key (see ClassTree.h), or nullptr.
     QTreeWidgetItem* nodeByKey(const QString& key) const;
+    // Rebuilds the class tree from the database, the record on screen left as it is: for
+    // records moved or renumbered since the tree was built.
+    void reloadRecordTree();
 
     // Whether control (a field of this window, or a part of one, such as the line edit of a
     // level combo) takes no typing now; the main window's symbol insertion asks it.
@@ -307,7 +311,12 @@ protected:
     void loadRecordTree(bool keepScreen);
     // The save of the record on screen, new or modified (the steps are in the .cpp).
     void saveScreenRecord();
-    // The first steps of a view; none when no row matches (the view then ends, silently).
+    // The stored record to view, looked up before anything on screen changes. None after
+    // saying that it could not be read, or that it is gone (moved, renumbered or deleted since
+    // the tree was built); the tree is then rebuilt to show what is stored now.
+    std::optional<Db::Recordset> findRecordToView(const QString& name, const QString& number);
+    // The first steps of a view; none, with the window unchanged, when findRecordToView finds
+    // nothing.
     std::optional<Db::Recordset> beginView(const QString& name, const QString& number);
     // The last steps of a view; year is the record's own year, carried by its label row.
     void finishView(const QString& year);
