@@ -167,15 +167,12 @@ void reportLoginWindow()
         qCInfo(lkApp).noquote() << "login window shown:" << login->windowTitle();
 }
 
-// After the event loop: a database still open (the end came before the main window's exit steps
-// ran, as on a signal during the start-up) is closed, and it was left cleanly; the lock goes;
+// After the event loop: a database still in hand (the end came before the main window's exit
+// steps ran, as on a signal during the start-up) is left as the exit leaves it; the lock goes;
 // the log says how the run ended.
 void endOfRun(int status)
 {
-    if (modGeneral::DbConnectionOpen()) {
-        modGeneral::CloseDbConnection();
-        modGeneral::MarkCleanExit();
-    }
+    modGeneral::LeaveDatabaseInOrder();
     releaseSingleInstance();
     const int signal = Termination::signalNumber();
     qCInfo(lkApp).noquote() << "program ended"

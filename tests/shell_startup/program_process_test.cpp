@@ -1,5 +1,5 @@
-// The built program as a process: its command line, its end on SIGTERM and SIGHUP, and one copy
-// per data root.
+// The built program as a process: its command line, its end on SIGTERM, SIGHUP and SIGINT, and
+// one copy per data root.
 #include <gtest/gtest.h>
 
 #include <QDeadlineTimer>
@@ -129,11 +129,15 @@ TEST(ProgramProcess, TheCommandLineRefusesWhatItDoesNotKnowAndAnswersHelpAndVers
     }
 }
 
-// The desktop's end (logout, shutdown, a closed terminal) goes through the program's own end:
-// a log line, status 0, no death by the signal.
-TEST(ProgramProcess, TermAndHangUpEndTheProgramInOrder)
+// The desktop's end (logout, shutdown, a closed terminal) and Ctrl+C in the terminal go through
+// the program's own end: a log line, status 0, no death by the signal.
+TEST(ProgramProcess, TermHangUpAndInterruptEndTheProgramInOrder)
 {
-    for (const int signal : {SIGTERM, SIGHUP}) {
+    const struct {
+        int number;
+        const char* logged;
+    } cases[] = {{SIGTERM, "SIGTERM received"}, {SIGHUP, "SIGHUP received"}, {SIGINT, "SIGINT received"}};
+    for (const auto& [signal, logged] : cases) {
         SCOPED_TRACE(signal);
         QTemporaryDir dir;
         const QString home = dir.path() + QStringLiteral("/home");
@@ -146,7 +150,7 @@ TEST(ProgramProcess, TermAndHangUpEndTheProgramInOrder)
         EXPECT_EQ(run.process.exitStatus(), QProcess::NormalExit);
         EXPECT_EQ(run.process.exitCode(), 0);
         const QByteArray log = logOf(home);
-        EXPECT_TRUE(log.contains(signal == SIGTERM ? "SIGTERM received" : "SIGHUP received")) << log.toStdString();
+        EXPECT_TRUE(log.contains(logged)) << log.toStdString();
         EXPECT_TRUE(log.contains("program ended on signal")) << log.toStdString();
     }
 }
