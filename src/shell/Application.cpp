@@ -18,9 +18,12 @@
 #include <QTranslator>
 #include <QWidget>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
+#include <tuple>
 #include <vector>
 
 #include <fcntl.h>
@@ -147,16 +150,114 @@ void answerOnTerminal(int argc, char** argv, QByteArray typedName)
     parser.showHelp();
 }
 
-// Whatever Qt did not take as its own option is an argument the program does not know (--help
-// and --version were answered before): each is reported and the start is refused.
-bool refuseUnknownArguments(const QByteArray& typedName)
+// The toolkit's own options, which the application object takes from the command line: written
+// "-name" or "--name", the first group followed by a value, the second alone; style, stylesheet
+// and qmljsdebugger also as "-name=value".
+const char* const kToolkitOptionsWithValue[] = {"platform", "platformpluginpath", "platformtheme", "plugin",
+                                                "qwindowgeometry", "qwindowicon", "qwindowtitle", "session",
+                                                "display", "geometry", "title", "name", "visual", "ncols",
+                                                "cmap", "im", "style", "stylesheet"};
+const char* const kToolkitFlags[] = {"reverse", "widgetcount", "sync", "nograb", "dograb", "testability"};
+const char* const kToolkitOptionsJoined[] = {"style=", "stylesheet=", "qmljsdebugger="};
+
+// The command line as the program sees it, read before anything connects to the window system:
+// the platform the toolkit's own option asks for, and every argument that is neither the
+// toolkit's (--help and --version were answered before).
+struct CommandLine {
+    QByteArray platform;
+    QList<QByteArray> unknown;
+};
+
+CommandLine readCommandLine(int argc, char** argv)
 {
-    const QStringList rest = QCoreApplication::arguments().mid(1);
-    for (const QString& argument : rest)
-        std::fprintf(stderr, "%s: Unknown option: %s\n", typedName.constData(), argument.toLocal8Bit().constData());
-    if (!rest.isEmpty())
+    auto listed = [](const QByteArray& name, const auto& list) {
+        return std::any_of(std::begin(list), std::end(list), [&](const char* entry) { return name == entry; });
+    };
+    CommandLine line;
+    for (int i = 1; i < argc; ++i) {
+        const QByteArray argument(argv[i]);
+        const QByteArray name = argument.startsWith("--") ? argument.mid(2) : argument.mid(1);
+        if (!argument.startsWith('-') || name.isEmpty()) {
+            line.unknown << argument;
+        } else if (listed(name, kToolkitOptionsWithValue)) {
+            if (++i < argc && name == "platform")
+                line.platform = argv[i];
+        } else if (!listed(name, kToolkitFlags) &&
+                   std::none_of(std::begin(kToolkitOptionsJoined), std::end(kToolkitOptionsJoined),
+                                [&](const char* prefix) { return name.startsWith(prefix); })) {
+            line.unknown << argument;
+        }
+    }
+    return line;
+}
+
+// Each argument the program does not know is reported and the start is refused.
+bool refuseUnknownArguments(const CommandLine& line, const QByteArray& typedName)
+{
+    for (const QByteArray& argument : line.unknown)
+        std::fprintf(stderr, "%s: Unknown option: %s\n", typedName.constData(), argument.constData());
+    if (!line.unknown.isEmpty())
         std::fprintf(stderr, "Try '%s --help' for more information.\n", typedName.constData());
-    return !rest.isEmpty();
+    return !line.unknown.isEmpty();
+}
+
+// Whether the window system the toolkit will connect to is named at all: X11 needs DISPLAY,
+// Wayland WAYLAND_DISPLAY; a platform chosen by name (QT_QPA_PLATFORM or -platform, possibly a
+// list of fallbacks) that is neither, such as offscreen, draws without one.
+bool displayNamed(const QByteArray& platformOption)
+{
+    const bool x11 = !qEnvironmentVariableIsEmpty("DISPLAY");
+    const bool wayland = !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
+    const QByteArray chosen = platformOption.isEmpty() ? qgetenv("QT_QPA_PLATFORM") : platformOption;
+    if (chosen.trimmed().isEmpty())
+        return x11 || wayland;
+    for (const QByteArray& entry : chosen.split(';')) {
+        const QByteArray name = entry.split(':').first().trimmed();
+        if (name == "xcb" ? x11 : name.startsWith("wayland") ? wayland : !name.isEmpty())
+            return true;
+    }
+    return false;
+}
+
+void reportNoDisplay(const QByteArray& typedName, const QByteArray& cause)
+{
+    std::fprintf(stderr, "%s: 本程序需要图形界面会话 (needs a graphical session): %s\n", typedName.constData(),
+                 cause.constData());
+    std::fflush(stderr);
+}
+
+// While the application object connects to the window system, the toolkit's messages wait here:
+// when no window system can be reached (a display named but not there), the toolkit would end
+// the process with an abort and the advice to reinstall; the program says instead, in one line,
+// that it needs a graphical session, and ends with status 1.
+QByteArray g_startTypedName;
+QList<std::tuple<QtMsgType, QByteArray, QByteArray, QString>> g_startMessages;
+QtMessageHandler g_handlerBeforeStart = nullptr;
+
+void holdStartMessage(QtMsgType type, const QMessageLogContext& context, const QString& message)
+{
+    if (type == QtFatalMsg) {
+        QByteArray cause = "no window system could be reached";
+        for (const auto& held : g_startMessages)
+            if (std::get<0>(held) == QtWarningMsg) {
+                cause = std::get<3>(held).toLocal8Bit();
+                break;
+            }
+        reportNoDisplay(g_startTypedName, cause);
+        std::_Exit(1);
+    }
+    g_startMessages.append({type, QByteArray(context.category), QByteArray(context.function), message});
+}
+
+// Hands the toolkit's held messages on as they came, once the window system was reached.
+void releaseStartMessages()
+{
+    qInstallMessageHandler(g_handlerBeforeStart);
+    for (const auto& [type, category, function, message] : g_startMessages) {
+        const QMessageLogContext context(nullptr, 0, function.constData(), category.constData());
+        qt_message_output(type, context, message);
+    }
+    g_startMessages.clear();
 }
 
 // The start-up's one line that says the first window is up (the installed-program check reads it).
@@ -267,10 +368,20 @@ int run(int argc, char** argv)
 {
     const QByteArray typedName = takeTypedName(argc > 0 ? argv[0] : nullptr);
     answerOnTerminal(argc, argv, typedName);
-    preferXcbOnWayland();
-    QApplication app(argc, argv);
-    if (refuseUnknownArguments(typedName))
+    // The command line is checked before the window system is asked for anything, so a wrong
+    // option is named as such even where there is no display.
+    const CommandLine line = readCommandLine(argc, argv);
+    if (refuseUnknownArguments(line, typedName))
         return 1;
+    if (!displayNamed(line.platform)) {
+        reportNoDisplay(typedName, "neither DISPLAY nor WAYLAND_DISPLAY is set");
+        return 1;
+    }
+    preferXcbOnWayland();
+    g_startTypedName = typedName;
+    g_handlerBeforeStart = qInstallMessageHandler(&holdStartMessage);
+    QApplication app(argc, argv);
+    releaseStartMessages();
     nameApplication();
     // Docks and task bars match the windows to the installed desktop entry.
     QGuiApplication::setDesktopFileName(QStringLiteral("ledgerkeeper"));

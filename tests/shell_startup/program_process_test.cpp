@@ -5,6 +5,7 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QMap>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -21,7 +22,8 @@ const QString kProgram = QStringLiteral(LK_TEST_APP_DIR "/ledgerkeeper");
 const QByteArray kLoginShown("login window shown");
 constexpr int kStartMs = 30000;
 
-// One run of the program on a data root of its own (or a shared one), headless.
+// One run of the program on a data root of its own (or a shared one), headless. A null value in
+// extraEnvironment removes that variable.
 class ProgramRun
 {
 public:
@@ -34,8 +36,12 @@ public:
         env.insert(QStringLiteral("LEDGERKEEPER_HOME"), home);
         env.insert(QStringLiteral("XDG_STATE_HOME"), home + QStringLiteral("-state"));
         env.insert(QStringLiteral("XDG_DATA_HOME"), home + QStringLiteral("-data"));
-        for (auto it = extraEnvironment.begin(); it != extraEnvironment.end(); ++it)
-            env.insert(it.key(), it.value());
+        for (auto it = extraEnvironment.begin(); it != extraEnvironment.end(); ++it) {
+            if (it.value().isNull())
+                env.remove(it.key());
+            else
+                env.insert(it.key(), it.value());
+        }
         process.setProcessEnvironment(env);
     }
     ~ProgramRun()
@@ -126,6 +132,40 @@ TEST(ProgramProcess, TheCommandLineRefusesWhatItDoesNotKnowAndAnswersHelpAndVers
         EXPECT_FALSE(run.errors.contains("Unknown option: offscreen"));
         EXPECT_TRUE(run.output.startsWith(c.outputStart)) << run.output.toStdString();
         EXPECT_FALSE(run.errors.contains(kLoginShown));
+    }
+}
+
+// Without a window system the command line is still checked first; a start then says in one
+// line that it needs a graphical session and ends with status 1, whether no display is named
+// or the one named is not there: never the toolkit's abort and its advice to reinstall.
+TEST(ProgramProcess, WithoutADisplayTheCommandLineIsCheckedAndTheStartSaysWhy)
+{
+    QTemporaryDir dir;
+    const QString home = dir.path() + QStringLiteral("/home");
+    const QString absent = QStringLiteral(":247");
+    ASSERT_FALSE(QFileInfo::exists(QStringLiteral("/tmp/.X11-unix/X247")));
+    const struct {
+        const char* name;
+        QStringList arguments;
+        QString display;  // null: unset
+        QByteArray said;
+    } cases[] = {
+        {"an unknown option", {QStringLiteral("--bogus")}, {}, "Unknown option: --bogus"},
+        {"no display named", {}, {}, "needs a graphical session"},
+        {"a display that is not there", {}, absent, "needs a graphical session"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ProgramRun run(home, {{QStringLiteral("QT_QPA_PLATFORM"), QString()}, {QStringLiteral("DISPLAY"), c.display}});
+        run.start(c.arguments);
+        ASSERT_TRUE(run.finish());
+        EXPECT_EQ(run.process.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(run.process.exitCode(), 1);
+        EXPECT_TRUE(run.errors.contains(c.said)) << run.errors.toStdString();
+        EXPECT_FALSE(run.errors.contains("Reinstalling")) << run.errors.toStdString();
+        if (c.arguments.isEmpty()) {
+            EXPECT_EQ(run.errors.count('\n'), 1) << run.errors.toStdString();
+        }
     }
 }
 
