@@ -1,6 +1,7 @@
 #include "shell/Application.h"
 
 #include "core/modGeneral.h"
+#include "platform/Dialogs.h"
 #include "platform/Files.h"
 #include "platform/Log.h"
 #include "platform/Paths.h"
@@ -260,6 +261,21 @@ void releaseStartMessages()
     g_startMessages.clear();
 }
 
+// The data root must not depend on the folder the program was started from: a relative
+// LEDGERKEEPER_HOME refuses the start, on stderr, in the log and in a message box.
+bool refuseRelativeHome()
+{
+    const QString home = Paths::relativeHomeSetting();
+    if (home.isEmpty())
+        return false;
+    qCWarning(lkApp).noquote() << "start refused: LEDGERKEEPER_HOME is not an absolute path:" << home;
+    Dialogs::msgBox(QStringLiteral("环境变量 LEDGERKEEPER_HOME 的值“%1”不是绝对路径：数据文件夹不能随启动程序时所在的"
+                                   "文件夹而变。\r请把它设为以“/”开头的完整路径，或者取消这个变量。程序将退出。")
+                        .arg(home),
+                    Dialogs::Style::Exclamation, QStringLiteral("错误"));
+    return true;
+}
+
 // The start-up's one line that says the first window is up (the installed-program check reads it).
 void reportLoginWindow()
 {
@@ -387,9 +403,11 @@ int run(int argc, char** argv)
     QGuiApplication::setDesktopFileName(QStringLiteral("ledgerkeeper"));
     Log::install();
     Termination::install();
+    installLook();
+    if (refuseRelativeHome())
+        return kExitStartRefused;
     qCInfo(lkApp).noquote() << "version" << versionNumber() << "program folder" << Paths::programFolder() << "data root"
                             << Paths::dataRoot();
-    installLook();
 
     // The login window is the first window; every way out of the start-up ends the program
     // explicitly, the main window's close ends it as the last window.

@@ -169,6 +169,26 @@ TEST(ProgramProcess, WithoutADisplayTheCommandLineIsCheckedAndTheStartSaysWhy)
     }
 }
 
+// A data root named by a relative path would hang on the folder the program was started from:
+// the start is refused on stderr, in the log and in a message box, and nothing is made there.
+TEST(ProgramProcess, ARelativeDataRootIsRefused)
+{
+    QTemporaryDir dir;
+    const QString home = dir.path() + QStringLiteral("/home");
+    ProgramRun run(home, {{QStringLiteral("LEDGERKEEPER_HOME"), QStringLiteral("mydata")}});
+    run.process.setWorkingDirectory(dir.path());
+    run.start();
+    ASSERT_TRUE(run.waitForError("LEDGERKEEPER_HOME is not an absolute path: mydata")) << run.errors.toStdString();
+    // The message box waits for the clerk; a signal closes it.
+    EXPECT_EQ(run.process.state(), QProcess::Running);
+    run.signal(SIGTERM);
+    ASSERT_TRUE(run.finish());
+    EXPECT_EQ(run.process.exitCode(), 2);
+    EXPECT_FALSE(run.errors.contains(kLoginShown));
+    EXPECT_TRUE(logOf(home).contains("LEDGERKEEPER_HOME is not an absolute path")) << logOf(home).toStdString();
+    EXPECT_FALSE(QFileInfo::exists(dir.path() + QStringLiteral("/mydata")));
+}
+
 // The desktop's end (logout, shutdown, a closed terminal) and Ctrl+C in the terminal go through
 // the program's own end: a log line, status 0, no death by the signal.
 TEST(ProgramProcess, TermHangUpAndInterruptEndTheProgramInOrder)
@@ -212,6 +232,7 @@ TEST(ProgramProcess, ASecondCopyNeverRunsOnOneDataRoot)
     // The refusal's message box waits for the clerk; a signal closes it.
     second.signal(SIGTERM);
     ASSERT_TRUE(second.finish());
+    EXPECT_EQ(second.process.exitCode(), 2);  // a refused start
     EXPECT_FALSE(second.errors.contains(kLoginShown));
     EXPECT_EQ(first.process.state(), QProcess::Running);
     EXPECT_TRUE(logOf(home).contains("start refused: another copy")) << logOf(home).toStdString();
@@ -244,6 +265,7 @@ TEST(ProgramProcess, WithoutALockNoCopyRuns)
             EXPECT_TRUE(run.waitForError("start refused: no instance lock")) << run.errors.toStdString();
             run.signal(SIGTERM);
             ASSERT_TRUE(run.finish());
+            EXPECT_EQ(run.process.exitCode(), 2);  // a refused start
             EXPECT_FALSE(run.errors.contains(kLoginShown));
         }
         QFile::setPermissions(home, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
