@@ -55,7 +55,7 @@ TEST_F(SignalTest, TermHangUpAndInterruptTakeTheExitStepsWithoutQuestions)
         ASSERT_TRUE(infile->hasUnsavedChanges());
 
         ASSERT_EQ(std::raise(signal), 0);
-        QTRY_VERIFY(main.isNull());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return main.isNull(); }));
         flushDeletes();
 
         EXPECT_TRUE(Termination::requested());

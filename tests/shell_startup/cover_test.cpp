@@ -260,7 +260,8 @@ TEST_F(CoverTest, ASignalDuringTheStartUpLeavesTheFileAsACleanExitDoes)
 
     Termination::install();
     ASSERT_EQ(std::raise(SIGTERM), 0);
-    QTRY_VERIFY(QFileInfo::exists(note));
+    // (QTRY_VERIFY would return from the test unseen by GoogleTest when it times out.)
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QFileInfo::exists(note); }));
     Termination::resetForTests();
     EXPECT_EQ(readFile(dbPath()).left(15), QByteArray("format 3 sqlite"));
     EXPECT_EQ(shownMainWindow(), nullptr);
