@@ -238,10 +238,11 @@ QtMessageHandler g_handlerBeforeStart = nullptr;
 void holdStartMessage(QtMsgType type, const QMessageLogContext& context, const QString& message)
 {
     if (type == QtFatalMsg) {
+        // The cause is the platform plugin's first warning ("could not connect to display …").
         QByteArray cause = "no window system could be reached";
-        for (const auto& held : g_startMessages)
-            if (std::get<0>(held) == QtWarningMsg) {
-                cause = std::get<3>(held).toLocal8Bit();
+        for (const auto& [heldType, category, function, text] : g_startMessages)
+            if (heldType == QtWarningMsg && category.startsWith("qt.qpa")) {
+                cause = text.section(u'\n', 0, 0).toLocal8Bit();
                 break;
             }
         reportNoDisplay(g_startTypedName, cause);
