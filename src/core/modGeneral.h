@@ -152,6 +152,12 @@ bool HasRecordTables(const QSqlDatabase& db, QString* missing = nullptr);
 bool CheckDatabase();
 // Notes that the program ends cleanly with file.dat as it now is (the last step of the exit).
 bool MarkCleanExit();
+// The end of a run that never reached the main window's exit steps (a signal during the
+// start-up): a connection still open is closed, and a file that this run took in hand (the
+// start-up check used up its clean-exit note and restored its header, or the connection opened
+// it) is masked and noted as left cleanly, as the exit leaves it, so the next start need not
+// read every page. Does nothing when the run holds no file.
+void LeaveDatabaseInOrder();
 // Removes the program's leftover temporaries that no running copy owns from the folders it
 // writes in steps: the data root, the user store's folder, UserFolder and its Backup and
 // Template folders. Replacements of several files that a copy of the program left half done

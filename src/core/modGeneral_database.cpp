@@ -6,6 +6,7 @@
 #include "platform/Dialogs.h"
 #include "platform/DiskSpace.h"
 #include "platform/Files.h"
+#include "platform/Log.h"
 #include "platform/Paths.h"
 #include "platform/Profile.h"
 #include "platform/Shell.h"
@@ -175,6 +176,10 @@ void ensureTreeIndexes()
                          .arg(QLatin1String(name), QLatin1String(position)));
 }
 
+// Set when the start-up check has used up the clean-exit note and restored the header, until
+// the connection takes the file over: an end in between leaves the file in order itself.
+bool g_databaseInHand = false;
+
 // Where the clean exit notes how it left file.dat.
 QString cleanExitNotePath()
 {
@@ -225,6 +230,22 @@ bool DbConnectionOpen()
 void CloseDbConnection()
 {
     Db::close(DbConnectionName);
+}
+
+void LeaveDatabaseInOrder()
+{
+    const bool open = DbConnectionOpen();
+    if (!open && !g_databaseInHand)
+        return;
+    g_databaseInHand = false;
+    if (open)
+        CloseDbConnection();
+    const QString path = DatabasePath();
+    const bool masked = MaskDatabaseHeader(path);
+    // The note comes last: it names the file as the mask left it.
+    const bool noted = masked && MarkCleanExit();
+    qCInfo(lkApp).noquote() << "database left before the exit steps:"
+                            << (noted ? "masked, clean exit noted" : "it could not be masked and noted");
 }
 
 bool HasRecordTables(const QSqlDatabase& db, QString* missing)
@@ -285,6 +306,8 @@ bool OpenDatabase()
         WriteIni(QStringLiteral("Load"), QStringLiteral("Phase"), phase.isEmpty() ? year : phase + u',' + year);
 
     const QString path = DatabasePath();
+    // From here the connection holds the file (or the failed open ends the program).
+    g_databaseInHand = false;
     if (IsMaskedDatabaseFile(path))
         UnmaskDatabaseHeader(path);
 
@@ -336,8 +359,10 @@ bool CheckDatabase()
     // A masked header is restored first, as the open does.
     if (IsMaskedDatabaseFile(path))
         UnmaskDatabaseHeader(path);
-    if (leftAsIs ? schemaReadable(path) : Db::quickCheck(path))
+    if (leftAsIs ? schemaReadable(path) : Db::quickCheck(path)) {
+        g_databaseInHand = true;
         return true;
+    }
     refuseDatabase();
     return false;
 }
@@ -568,6 +593,7 @@ void ResetState()
     AnnexPagesList.clear();
     HtmlExportBusy = false;
     StopSplashSteps = nullptr;
+    g_databaseInHand = false;
 }
 
 }  // namespace modGeneral

@@ -15,9 +15,16 @@ QString g_programFolderOverride;
 QString g_dataRoot;
 QString g_systemSettingsFolder;
 
-QString homeOverride()
+QString homeSetting()
 {
     return normalize(qEnvironmentVariable("LEDGERKEEPER_HOME"));
+}
+
+// LEDGERKEEPER_HOME when it names an absolute path.
+QString homeOverride()
+{
+    const QString home = homeSetting();
+    return QDir::isAbsolutePath(home) ? home : QString();
 }
 
 // The user's data folder by the XDG base folder rules: XDG_DATA_HOME when it is an absolute
@@ -66,6 +73,12 @@ QString dataRoot()
         }
     }
     return g_dataRoot;
+}
+
+QString relativeHomeSetting()
+{
+    const QString home = homeSetting();
+    return home.isEmpty() || QDir::isAbsolutePath(home) ? QString() : home;
 }
 
 QString dataRootIfKnown()

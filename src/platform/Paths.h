@@ -8,12 +8,16 @@ namespace Paths {
 // The executable's folder: read-only resources
 // (seed file.dat, sample templates, tip.txt, info.mid, media/, help/, ledgerkeeper.ini).
 QString programFolder();
-// Where user folders, system/QX200.swz and kdnotice.ini live: LEDGERKEEPER_HOME when set,
-// else the program folder when an earlier installation keeps its user store there, else
-// $XDG_DATA_HOME/ledgerkeeper (~/.local/share/ledgerkeeper when XDG_DATA_HOME is unset or not
-// an absolute path), so that records never live in a folder that a rebuild or a reinstall
-// replaces.
+// Where user folders, system/QX200.swz and kdnotice.ini live: LEDGERKEEPER_HOME when set to an
+// absolute path, else the program folder when an earlier installation keeps its user store
+// there, else $XDG_DATA_HOME/ledgerkeeper (~/.local/share/ledgerkeeper when XDG_DATA_HOME is
+// unset or not an absolute path), so that records never live in a folder that a rebuild or a
+// reinstall replaces.
 QString dataRoot();
+// LEDGERKEEPER_HOME's value when it is set but not an absolute path, else empty. The data root
+// never takes such a value (the records would depend on the folder the program was started
+// from): the program refuses to start on it.
+QString relativeHomeSetting();
 // The data root once something asked for it; empty before (asking for it makes the folder).
 QString dataRootIfKnown();
 // The folder that stands where the Windows folder stood: the data root.

@@ -1,6 +1,7 @@
 #include "shell/Application.h"
 
 #include "core/modGeneral.h"
+#include "platform/Dialogs.h"
 #include "platform/Files.h"
 #include "platform/Log.h"
 #include "platform/Paths.h"
@@ -18,9 +19,12 @@
 #include <QTranslator>
 #include <QWidget>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
+#include <tuple>
 #include <vector>
 
 #include <fcntl.h>
@@ -147,16 +151,130 @@ void answerOnTerminal(int argc, char** argv, QByteArray typedName)
     parser.showHelp();
 }
 
-// Whatever Qt did not take as its own option is an argument the program does not know (--help
-// and --version were answered before): each is reported and the start is refused.
-bool refuseUnknownArguments(const QByteArray& typedName)
+// The toolkit's own options, which the application object takes from the command line: written
+// "-name" or "--name", the first group followed by a value, the second alone; style, stylesheet
+// and qmljsdebugger also as "-name=value".
+const char* const kToolkitOptionsWithValue[] = {"platform", "platformpluginpath", "platformtheme", "plugin",
+                                                "qwindowgeometry", "qwindowicon", "qwindowtitle", "session",
+                                                "display", "geometry", "title", "name", "visual", "ncols",
+                                                "cmap", "im", "style", "stylesheet"};
+const char* const kToolkitFlags[] = {"reverse", "widgetcount", "sync", "nograb", "dograb", "testability"};
+const char* const kToolkitOptionsJoined[] = {"style=", "stylesheet=", "qmljsdebugger="};
+
+// The command line as the program sees it, read before anything connects to the window system:
+// the platform the toolkit's own option asks for, and every argument that is neither the
+// toolkit's (--help and --version were answered before).
+struct CommandLine {
+    QByteArray platform;
+    QList<QByteArray> unknown;
+};
+
+CommandLine readCommandLine(int argc, char** argv)
 {
-    const QStringList rest = QCoreApplication::arguments().mid(1);
-    for (const QString& argument : rest)
-        std::fprintf(stderr, "%s: Unknown option: %s\n", typedName.constData(), argument.toLocal8Bit().constData());
-    if (!rest.isEmpty())
+    auto listed = [](const QByteArray& name, const auto& list) {
+        return std::any_of(std::begin(list), std::end(list), [&](const char* entry) { return name == entry; });
+    };
+    CommandLine line;
+    for (int i = 1; i < argc; ++i) {
+        const QByteArray argument(argv[i]);
+        const QByteArray name = argument.startsWith("--") ? argument.mid(2) : argument.mid(1);
+        if (!argument.startsWith('-') || name.isEmpty()) {
+            line.unknown << argument;
+        } else if (listed(name, kToolkitOptionsWithValue)) {
+            if (++i < argc && name == "platform")
+                line.platform = argv[i];
+        } else if (!listed(name, kToolkitFlags) &&
+                   std::none_of(std::begin(kToolkitOptionsJoined), std::end(kToolkitOptionsJoined),
+                                [&](const char* prefix) { return name.startsWith(prefix); })) {
+            line.unknown << argument;
+        }
+    }
+    return line;
+}
+
+// Each argument the program does not know is reported and the start is refused.
+bool refuseUnknownArguments(const CommandLine& line, const QByteArray& typedName)
+{
+    for (const QByteArray& argument : line.unknown)
+        std::fprintf(stderr, "%s: Unknown option: %s\n", typedName.constData(), argument.constData());
+    if (!line.unknown.isEmpty())
         std::fprintf(stderr, "Try '%s --help' for more information.\n", typedName.constData());
-    return !rest.isEmpty();
+    return !line.unknown.isEmpty();
+}
+
+// Whether the window system the toolkit will connect to is named at all: X11 needs DISPLAY,
+// Wayland WAYLAND_DISPLAY; a platform chosen by name (QT_QPA_PLATFORM or -platform, possibly a
+// list of fallbacks) that is neither, such as offscreen, draws without one.
+bool displayNamed(const QByteArray& platformOption)
+{
+    const bool x11 = !qEnvironmentVariableIsEmpty("DISPLAY");
+    const bool wayland = !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
+    const QByteArray chosen = platformOption.isEmpty() ? qgetenv("QT_QPA_PLATFORM") : platformOption;
+    if (chosen.trimmed().isEmpty())
+        return x11 || wayland;
+    for (const QByteArray& entry : chosen.split(';')) {
+        const QByteArray name = entry.split(':').first().trimmed();
+        if (name == "xcb" ? x11 : name.startsWith("wayland") ? wayland : !name.isEmpty())
+            return true;
+    }
+    return false;
+}
+
+void reportNoDisplay(const QByteArray& typedName, const QByteArray& cause)
+{
+    std::fprintf(stderr, "%s: 本程序需要图形界面会话 (needs a graphical session): %s\n", typedName.constData(),
+                 cause.constData());
+    std::fflush(stderr);
+}
+
+// While the application object connects to the window system, the toolkit's messages wait here:
+// when no window system can be reached (a display named but not there), the toolkit would end
+// the process with an abort and the advice to reinstall; the program says instead, in one line,
+// that it needs a graphical session, and ends with status 1.
+QByteArray g_startTypedName;
+QList<std::tuple<QtMsgType, QByteArray, QByteArray, QString>> g_startMessages;
+QtMessageHandler g_handlerBeforeStart = nullptr;
+
+void holdStartMessage(QtMsgType type, const QMessageLogContext& context, const QString& message)
+{
+    if (type == QtFatalMsg) {
+        // The cause is the platform plugin's first warning ("could not connect to display …").
+        QByteArray cause = "no window system could be reached";
+        for (const auto& [heldType, category, function, text] : g_startMessages)
+            if (heldType == QtWarningMsg && category.startsWith("qt.qpa")) {
+                cause = text.section(u'\n', 0, 0).toLocal8Bit();
+                break;
+            }
+        reportNoDisplay(g_startTypedName, cause);
+        std::_Exit(1);
+    }
+    g_startMessages.append({type, QByteArray(context.category), QByteArray(context.function), message});
+}
+
+// Hands the toolkit's held messages on as they came, once the window system was reached.
+void releaseStartMessages()
+{
+    qInstallMessageHandler(g_handlerBeforeStart);
+    for (const auto& [type, category, function, message] : g_startMessages) {
+        const QMessageLogContext context(nullptr, 0, function.constData(), category.constData());
+        qt_message_output(type, context, message);
+    }
+    g_startMessages.clear();
+}
+
+// The data root must not depend on the folder the program was started from: a relative
+// LEDGERKEEPER_HOME refuses the start, on stderr, in the log and in a message box.
+bool refuseRelativeHome()
+{
+    const QString home = Paths::relativeHomeSetting();
+    if (home.isEmpty())
+        return false;
+    qCWarning(lkApp).noquote() << "start refused: LEDGERKEEPER_HOME is not an absolute path:" << home;
+    Dialogs::msgBox(QStringLiteral("环境变量 LEDGERKEEPER_HOME 的值“%1”不是绝对路径：数据文件夹不能随启动程序时所在的"
+                                   "文件夹而变。\r请把它设为以“/”开头的完整路径，或者取消这个变量。程序将退出。")
+                        .arg(home),
+                    Dialogs::Style::Exclamation, QStringLiteral("错误"));
+    return true;
 }
 
 // The start-up's one line that says the first window is up (the installed-program check reads it).
@@ -167,15 +285,12 @@ void reportLoginWindow()
         qCInfo(lkApp).noquote() << "login window shown:" << login->windowTitle();
 }
 
-// After the event loop: a database still open (the end came before the main window's exit steps
-// ran, as on a signal during the start-up) is closed, and it was left cleanly; the lock goes;
+// After the event loop: a database still in hand (the end came before the main window's exit
+// steps ran, as on a signal during the start-up) is left as the exit leaves it; the lock goes;
 // the log says how the run ended.
 void endOfRun(int status)
 {
-    if (modGeneral::DbConnectionOpen()) {
-        modGeneral::CloseDbConnection();
-        modGeneral::MarkCleanExit();
-    }
+    modGeneral::LeaveDatabaseInOrder();
     releaseSingleInstance();
     const int signal = Termination::signalNumber();
     qCInfo(lkApp).noquote() << "program ended"
@@ -270,18 +385,30 @@ int run(int argc, char** argv)
 {
     const QByteArray typedName = takeTypedName(argc > 0 ? argv[0] : nullptr);
     answerOnTerminal(argc, argv, typedName);
-    preferXcbOnWayland();
-    QApplication app(argc, argv);
-    if (refuseUnknownArguments(typedName))
+    // The command line is checked before the window system is asked for anything, so a wrong
+    // option is named as such even where there is no display.
+    const CommandLine line = readCommandLine(argc, argv);
+    if (refuseUnknownArguments(line, typedName))
         return 1;
+    if (!displayNamed(line.platform)) {
+        reportNoDisplay(typedName, "neither DISPLAY nor WAYLAND_DISPLAY is set");
+        return 1;
+    }
+    preferXcbOnWayland();
+    g_startTypedName = typedName;
+    g_handlerBeforeStart = qInstallMessageHandler(&holdStartMessage);
+    QApplication app(argc, argv);
+    releaseStartMessages();
     nameApplication();
     // Docks and task bars match the windows to the installed desktop entry.
     QGuiApplication::setDesktopFileName(QStringLiteral("ledgerkeeper"));
     Log::install();
     Termination::install();
+    installLook();
+    if (refuseRelativeHome())
+        return kExitStartRefused;
     qCInfo(lkApp).noquote() << "version" << versionNumber() << "program folder" << Paths::programFolder() << "data root"
                             << Paths::dataRoot();
-    installLook();
 
     // The login window is the first window; every way out of the start-up ends the program
     // explicitly, the main window's close ends it as the last window.

@@ -29,6 +29,11 @@ bool claimSingleInstance(QString* whyNoLock = nullptr);
 // Gives the lock up (tests; the end of the program releases it by itself).
 void releaseSingleInstance();
 
+// The exit status of a start that is refused: another copy runs on the data root, no instance
+// lock can be had there, or LEDGERKEEPER_HOME is not an absolute path. (1 stands for a command
+// line the program does not take and for a start without a graphical session.)
+constexpr int kExitStartRefused = 2;
+
 // The environment variable by which the installed launcher passes the name the user typed, so
 // the program's answers on the terminal name the command the user knows.
 inline constexpr char kLauncherNameVariable[] = "LEDGERKEEPER_LAUNCHER";

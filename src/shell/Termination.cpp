@@ -27,6 +27,9 @@ QSocketNotifier* g_notifier = nullptr;
 int g_signal = 0;
 Dialogs::Backend* g_previousDialogs = nullptr;
 
+// Every signal that asks the program to end.
+constexpr int kEndSignals[] = {SIGTERM, SIGHUP, SIGINT};
+
 // How often the end is tried again while a nested event loop (a message box, a dialog) runs.
 constexpr int kRetryMs = 20;
 
@@ -42,7 +45,16 @@ void onSignal(int signal)
 
 const char* signalName(int signal)
 {
-    return signal == SIGHUP ? "SIGHUP" : signal == SIGTERM ? "SIGTERM" : "a signal";
+    switch (signal) {
+    case SIGTERM:
+        return "SIGTERM";
+    case SIGHUP:
+        return "SIGHUP";
+    case SIGINT:
+        return "SIGINT";
+    default:
+        return "a signal";
+    }
 }
 
 // On the way out nothing waits for the clerk: a message box is not shown (its title goes to the
@@ -97,6 +109,9 @@ void endInOrder()
         modGeneral::ExitChecked = true;
         modGeneral::RestoreAfterExit = false;
         main->close();
+    } else {
+        // Still starting: the main window's exit steps never ran, the file may be in hand.
+        modGeneral::LeaveDatabaseInOrder();
     }
     QCoreApplication::exit(0);
 }
@@ -122,7 +137,7 @@ void install()
 {
     if (!g_notifier) {
         if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0, g_pipe) != 0) {
-            qCWarning(lkApp) << "cannot catch SIGTERM and SIGHUP: no socket pair";
+            qCWarning(lkApp) << "cannot catch SIGTERM, SIGHUP and SIGINT: no socket pair";
             return;
         }
         g_notifier = new QSocketNotifier(g_pipe[1], QSocketNotifier::Read, qApp);
@@ -132,7 +147,7 @@ void install()
     action.sa_handler = &onSignal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
-    for (const int signal : {SIGTERM, SIGHUP})
+    for (const int signal : kEndSignals)
         ::sigaction(signal, &action, nullptr);
 }
 
@@ -148,7 +163,7 @@ int signalNumber()
 
 void resetForTests()
 {
-    for (const int signal : {SIGTERM, SIGHUP})
+    for (const int signal : kEndSignals)
         std::signal(signal, SIG_DFL);
     if (g_signal != 0 && g_previousDialogs)
         Dialogs::setBackend(g_previousDialogs);

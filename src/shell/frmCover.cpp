@@ -182,7 +182,7 @@ void frmCover::Form_Load()
     if (!Application::claimSingleInstance(&whyNoLock)) {
         Dialogs::msgBox(whyNoLock.isEmpty() ? QStringLiteral("程序的一个实例正在运行！     ") : whyNoLock,
                         Dialogs::Style::Exclamation, QStringLiteral("Ledgerkeeper"));
-        Shell::endProgram();
+        Shell::endProgram(Application::kExitStartRefused);
         return;
     }
     lblVersion->setText(Application::fileDescription() + u' ' + Application::versionNumber());

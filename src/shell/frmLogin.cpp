@@ -210,7 +210,7 @@ void frmLogin::Form_Load()
     if (!Application::claimSingleInstance(&whyNoLock)) {
         Dialogs::msgBox(whyNoLock.isEmpty() ? QStringLiteral("程序的一个实例正在运行！   ") : whyNoLock,
                         Dialogs::Style::Information, QStringLiteral("错误"));
-        endProgram();
+        endProgram(Application::kExitStartRefused);
         return;
     }
     ForceDefaultUser = false;
@@ -219,10 +219,10 @@ void frmLogin::Form_Load()
     LoginTries = 0;
 }
 
-void frmLogin::endProgram()
+void frmLogin::endProgram(int status)
 {
     m_ended = true;
-    Shell::endProgram();
+    Shell::endProgram(status);
 }
 
 void frmLogin::paintButton(int index, const QColor& frame, const QColor& caption)

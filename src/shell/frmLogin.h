@@ -65,7 +65,7 @@ private:
     void lblButton_MouseMove(int index);
     void txtUserName_LostFocus();
     void paintButton(int index, const QColor& frame, const QColor& caption);
-    void endProgram();
+    void endProgram(int status = 0);
     void refuseLogin();
     bool createDefaultUserFiles(const QString& folder, const QString& templates);
 

@@ -82,6 +82,33 @@ TEST_F(DataRootTest, AWritableProgramFolderIsNotTheDataRoot)
     }
 }
 
+// A relative LEDGERKEEPER_HOME would hang the records on the working folder: it is reported for
+// the start to refuse, and the data root never takes it.
+TEST_F(DataRootTest, ARelativeHomeIsReportedAndNeverTheDataRoot)
+{
+    const QString xdgRoot = root.path() + QStringLiteral("/xdg-data/ledgerkeeper");
+    const QString absolute = root.path() + QStringLiteral("/home");
+    const struct {
+        QString value;
+        QString reported;
+        QString dataRoot;
+    } cases[] = {
+        {QStringLiteral("mydata"), QStringLiteral("mydata"), xdgRoot},
+        {QStringLiteral("./data"), QStringLiteral("./data"), xdgRoot},
+        {QStringLiteral("~/data"), QStringLiteral("~/data"), xdgRoot},
+        {QString(), QString(), xdgRoot},  // empty counts as unset
+        {absolute, QString(), absolute},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.value.toStdString());
+        qputenv("LEDGERKEEPER_HOME", c.value.toUtf8());
+        Paths::resetForTests();
+        Paths::setProgramFolderForTests(program());
+        EXPECT_EQ(Paths::relativeHomeSetting(), c.reported);
+        EXPECT_EQ(Paths::dataRoot(), c.dataRoot);
+    }
+}
+
 TEST_F(DataRootTest, AStoredPathIntoAnOldProgramFolderFindsTheProgramsOwnFile)
 {
     writeFile(program() + QStringLiteral("/media/new.gif"), "GIF89a");

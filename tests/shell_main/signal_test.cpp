@@ -1,4 +1,4 @@
-// SIGTERM and SIGHUP end the program through the main window's exit steps, asking nothing.
+// SIGTERM, SIGHUP and SIGINT end the program through the main window's exit steps, asking nothing.
 #include "MainFixture.h"
 
 #include "core/modGeneral.h"
@@ -35,9 +35,9 @@ protected:
 
 // A clerk with a login password (the exit would ask for the special-operation password) and a
 // new record with an unsaved choice: the signal asks neither, and the exit steps run in full.
-TEST_F(SignalTest, TermAndHangUpTakeTheExitStepsWithoutQuestions)
+TEST_F(SignalTest, TermHangUpAndInterruptTakeTheExitStepsWithoutQuestions)
 {
-    for (const int signal : {SIGTERM, SIGHUP}) {
+    for (const int signal : {SIGTERM, SIGHUP, SIGINT}) {
         SCOPED_TRACE(signal);
         setPasswords(QStringLiteral("login"), QStringLiteral("secret"));
         QFile::remove(userFolder() + QStringLiteral("/Backup/file.aub"));
@@ -55,7 +55,7 @@ TEST_F(SignalTest, TermAndHangUpTakeTheExitStepsWithoutQuestions)
         ASSERT_TRUE(infile->hasUnsavedChanges());
 
         ASSERT_EQ(std::raise(signal), 0);
-        QTRY_VERIFY(main.isNull());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return main.isNull(); }));
         flushDeletes();
 
         EXPECT_TRUE(Termination::requested());

@@ -5,9 +5,12 @@
 #include "platform/Paths.h"
 #include "support/SampleData.h"
 #include "platform/Profile.h"
+#include "shell/Termination.h"
 #include "shell/frmCover.h"
 
 #include <QLockFile>
+
+#include <csignal>
 
 using namespace modGeneral;
 
@@ -234,6 +237,45 @@ TEST_F(CoverTest, AfterARunThatDidNotEndCleanlyOrAChangedFileEveryPageIsChecked)
         ASSERT_TRUE(QFile::copy(home() + QStringLiteral("/file.dat"), dbPath()));
         QFile::setPermissions(dbPath(), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     }
+}
+
+// A signal in the seconds after 确定, once the database step has used up the clean-exit note and
+// restored the header but before the main window opened the file: the end puts both back, so
+// the next start takes the file as a clean exit left it instead of reading every page.
+TEST_F(CoverTest, ASignalDuringTheStartUpLeavesTheFileAsACleanExitDoes)
+{
+    writeDefaultSettings();
+    fillDatabase();
+    ASSERT_TRUE(MaskDatabaseHeader(dbPath()));
+    ASSERT_TRUE(MarkCleanExit());
+    const QString note = userFolder() + QStringLiteral("/file.dat.closed");
+    frmLogin* login = openLogin();
+    clickArrow(login);
+    chooseUser(login, QStringLiteral("默认"));
+    QTest::keyClick(login->txtPassword, Qt::Key_Return);
+    ASSERT_TRUE(Windows::isLoaded(QStringLiteral("frmCover")));
+    clock.advance(600);  // the database step
+    ASSERT_FALSE(QFileInfo::exists(note));
+    ASSERT_EQ(readFile(dbPath()).left(15), QByteArray("SQLite format 3"));
+
+    Termination::install();
+    ASSERT_EQ(std::raise(SIGTERM), 0);
+    // (QTRY_VERIFY would return from the test unseen by GoogleTest when it times out.)
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QFileInfo::exists(note); }));
+    Termination::resetForTests();
+    EXPECT_EQ(readFile(dbPath()).left(15), QByteArray("format 3 sqlite"));
+    EXPECT_EQ(shownMainWindow(), nullptr);
+    EXPECT_EQ(shell.endCount, 0);
+    closeAllWindows();
+    Application::releaseSingleInstance();
+
+    // The next start: a page damaged with the file's size and times kept goes unseen, so the
+    // check read only the header and schema.
+    damageMiddlePage(true);
+    frmCover* next = openCover();
+    clock.advance(600);
+    EXPECT_TRUE(next->DatabaseFound);
+    EXPECT_FALSE(dialogs.sawText(QStringLiteral("数据库格式错误")));
 }
 
 TEST_F(CoverTest, IncompleteSettingsWarnButTheMainWindowOpens)

@@ -1,10 +1,11 @@
-// The built program as a process: its command line, its end on SIGTERM and SIGHUP, and one copy
-// per data root.
+// The built program as a process: its command line, its end on SIGTERM, SIGHUP and SIGINT, and
+// one copy per data root.
 #include <gtest/gtest.h>
 
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QMap>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -21,7 +22,8 @@ const QString kProgram = QStringLiteral(LK_TEST_APP_DIR "/ledgerkeeper");
 const QByteArray kLoginShown("login window shown");
 constexpr int kStartMs = 30000;
 
-// One run of the program on a data root of its own (or a shared one), headless.
+// One run of the program on a data root of its own (or a shared one), headless. A null value in
+// extraEnvironment removes that variable.
 class ProgramRun
 {
 public:
@@ -34,8 +36,12 @@ public:
         env.insert(QStringLiteral("LEDGERKEEPER_HOME"), home);
         env.insert(QStringLiteral("XDG_STATE_HOME"), home + QStringLiteral("-state"));
         env.insert(QStringLiteral("XDG_DATA_HOME"), home + QStringLiteral("-data"));
-        for (auto it = extraEnvironment.begin(); it != extraEnvironment.end(); ++it)
-            env.insert(it.key(), it.value());
+        for (auto it = extraEnvironment.begin(); it != extraEnvironment.end(); ++it) {
+            if (it.value().isNull())
+                env.remove(it.key());
+            else
+                env.insert(it.key(), it.value());
+        }
         process.setProcessEnvironment(env);
     }
     ~ProgramRun()
@@ -129,11 +135,69 @@ TEST(ProgramProcess, TheCommandLineRefusesWhatItDoesNotKnowAndAnswersHelpAndVers
     }
 }
 
-// The desktop's end (logout, shutdown, a closed terminal) goes through the program's own end:
-// a log line, status 0, no death by the signal.
-TEST(ProgramProcess, TermAndHangUpEndTheProgramInOrder)
+// Without a window system the command line is still checked first; a start then says in one
+// line that it needs a graphical session and ends with status 1, whether no display is named
+// or the one named is not there: never the toolkit's abort and its advice to reinstall.
+TEST(ProgramProcess, WithoutADisplayTheCommandLineIsCheckedAndTheStartSaysWhy)
 {
-    for (const int signal : {SIGTERM, SIGHUP}) {
+    QTemporaryDir dir;
+    const QString home = dir.path() + QStringLiteral("/home");
+    const QString absent = QStringLiteral(":247");
+    ASSERT_FALSE(QFileInfo::exists(QStringLiteral("/tmp/.X11-unix/X247")));
+    const struct {
+        const char* name;
+        QStringList arguments;
+        QString display;  // null: unset
+        QByteArray said;
+    } cases[] = {
+        {"an unknown option", {QStringLiteral("--bogus")}, {}, "Unknown option: --bogus"},
+        {"no display named", {}, {}, "needs a graphical session"},
+        {"a display that is not there", {}, absent, "needs a graphical session"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ProgramRun run(home, {{QStringLiteral("QT_QPA_PLATFORM"), QString()}, {QStringLiteral("DISPLAY"), c.display}});
+        run.start(c.arguments);
+        ASSERT_TRUE(run.finish());
+        EXPECT_EQ(run.process.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(run.process.exitCode(), 1);
+        EXPECT_TRUE(run.errors.contains(c.said)) << run.errors.toStdString();
+        EXPECT_FALSE(run.errors.contains("Reinstalling")) << run.errors.toStdString();
+        if (c.arguments.isEmpty()) {
+            EXPECT_EQ(run.errors.count('\n'), 1) << run.errors.toStdString();
+        }
+    }
+}
+
+// A data root named by a relative path would hang on the folder the program was started from:
+// the start is refused on stderr, in the log and in a message box, and nothing is made there.
+TEST(ProgramProcess, ARelativeDataRootIsRefused)
+{
+    QTemporaryDir dir;
+    const QString home = dir.path() + QStringLiteral("/home");
+    ProgramRun run(home, {{QStringLiteral("LEDGERKEEPER_HOME"), QStringLiteral("mydata")}});
+    run.process.setWorkingDirectory(dir.path());
+    run.start();
+    ASSERT_TRUE(run.waitForError("LEDGERKEEPER_HOME is not an absolute path: mydata")) << run.errors.toStdString();
+    // The message box waits for the clerk; a signal closes it.
+    EXPECT_EQ(run.process.state(), QProcess::Running);
+    run.signal(SIGTERM);
+    ASSERT_TRUE(run.finish());
+    EXPECT_EQ(run.process.exitCode(), 2);
+    EXPECT_FALSE(run.errors.contains(kLoginShown));
+    EXPECT_TRUE(logOf(home).contains("LEDGERKEEPER_HOME is not an absolute path")) << logOf(home).toStdString();
+    EXPECT_FALSE(QFileInfo::exists(dir.path() + QStringLiteral("/mydata")));
+}
+
+// The desktop's end (logout, shutdown, a closed terminal) and Ctrl+C in the terminal go through
+// the program's own end: a log line, status 0, no death by the signal.
+TEST(ProgramProcess, TermHangUpAndInterruptEndTheProgramInOrder)
+{
+    const struct {
+        int number;
+        const char* logged;
+    } cases[] = {{SIGTERM, "SIGTERM received"}, {SIGHUP, "SIGHUP received"}, {SIGINT, "SIGINT received"}};
+    for (const auto& [signal, logged] : cases) {
         SCOPED_TRACE(signal);
         QTemporaryDir dir;
         const QString home = dir.path() + QStringLiteral("/home");
@@ -146,7 +210,7 @@ TEST(ProgramProcess, TermAndHangUpEndTheProgramInOrder)
         EXPECT_EQ(run.process.exitStatus(), QProcess::NormalExit);
         EXPECT_EQ(run.process.exitCode(), 0);
         const QByteArray log = logOf(home);
-        EXPECT_TRUE(log.contains(signal == SIGTERM ? "SIGTERM received" : "SIGHUP received")) << log.toStdString();
+        EXPECT_TRUE(log.contains(logged)) << log.toStdString();
         EXPECT_TRUE(log.contains("program ended on signal")) << log.toStdString();
     }
 }
@@ -168,6 +232,7 @@ TEST(ProgramProcess, ASecondCopyNeverRunsOnOneDataRoot)
     // The refusal's message box waits for the clerk; a signal closes it.
     second.signal(SIGTERM);
     ASSERT_TRUE(second.finish());
+    EXPECT_EQ(second.process.exitCode(), 2);  // a refused start
     EXPECT_FALSE(second.errors.contains(kLoginShown));
     EXPECT_EQ(first.process.state(), QProcess::Running);
     EXPECT_TRUE(logOf(home).contains("start refused: another copy")) << logOf(home).toStdString();
@@ -200,6 +265,7 @@ TEST(ProgramProcess, WithoutALockNoCopyRuns)
             EXPECT_TRUE(run.waitForError("start refused: no instance lock")) << run.errors.toStdString();
             run.signal(SIGTERM);
             ASSERT_TRUE(run.finish());
+            EXPECT_EQ(run.process.exitCode(), 2);  // a refused start
             EXPECT_FALSE(run.errors.contains(kLoginShown));
         }
         QFile::setPermissions(home, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
