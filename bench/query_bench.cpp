@@ -15,6 +15,7 @@
 #include "query/QueryWorker.h"
 #include "query/frmQuery.h"
 #include "shell/Windows.h"
+#include "support/HeldUntilAppEnds.h"
 #include "support/TestMainWindow.h"
 #include "support/SampleData.h"
 
@@ -75,7 +76,7 @@ public:
 // One installation at a time (the program's state is global), of the size asked for.
 Installation& installation(int rows = 100000)
 {
-    static std::unique_ptr<Installation> inst;
+    std::unique_ptr<Installation>& inst = BenchSupport::heldUntilAppEnds<Installation>();
     if (!inst || inst->rows != rows) {
         inst.reset();
         inst = std::make_unique<Installation>(rows);
