@@ -45,6 +45,7 @@
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <numeric>
 #include <string>
 #include <utility>
 
@@ -100,15 +101,19 @@ inline RowPlace placeOf(int i, const QString& code, int rows = kRows)
     return p;
 }
 
-// Mean milliseconds of sql stepped to its end through the C API on a connection of its own.
-inline double rawStatementMs(const QString& path, const QByteArray& sql, int runs)
+// Milliseconds of each of runs runs of sql stepped to its end through the C API, one after
+// another on a connection of its own: the first on its empty page cache, the others on what the
+// earlier ones left there. cacheKb sets the size of that cache (0: SQLite's default).
+inline QList<double> rawStatementRunsMs(const QString& path, const QByteArray& sql, int runs, int cacheKb = 0)
 {
+    QList<double> times;
     sqlite3* db = nullptr;
     if (sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
         sqlite3_close(db);
-        return -1;
+        return times;
     }
-    double total = 0;
+    if (cacheKb > 0)
+        sqlite3_exec(db, ("PRAGMA cache_size = -" + QByteArray::number(cacheKb)).constData(), nullptr, nullptr, nullptr);
     for (int r = 0; r < runs; ++r) {
         QElapsedTimer timer;
         timer.start();
@@ -119,10 +124,17 @@ inline double rawStatementMs(const QString& path, const QByteArray& sql, int run
                 benchmark::DoNotOptimize(sqlite3_column_text(st, c));
         }
         sqlite3_finalize(st);
-        total += timer.nsecsElapsed() / 1e6;
+        times << timer.nsecsElapsed() / 1e6;
     }
     sqlite3_close(db);
-    return total / runs;
+    return times;
+}
+
+// Mean milliseconds of sql stepped to its end through the C API on a connection of its own.
+inline double rawStatementMs(const QString& path, const QByteArray& sql, int runs)
+{
+    const QList<double> times = rawStatementRunsMs(path, sql, runs);
+    return times.isEmpty() ? -1 : std::accumulate(times.begin(), times.end(), 0.0) / times.size();
 }
 
 // Kilobytes of a "VmRSS:"/"VmHWM:" line of /proc/self/status.
