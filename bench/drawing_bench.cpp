@@ -185,45 +185,6 @@ void BM_OpenDrawingWindow(benchmark::State& state)
         state.SkipWithError("rows or categories are missing");
 }
 
-// Counts the paint events a widget receives.
-class PaintCount : public QObject
-{
-public:
-    explicit PaintCount(QWidget* widget) { widget->installEventFilter(this); }
-    int paints = 0;
-
-protected:
-    bool eventFilter(QObject*, QEvent* event) override
-    {
-        if (event->type() == QEvent::Paint)
-            ++paints;
-        return false;
-    }
-};
-
-// Handles events in rounds until a round paints nothing more.
-void settle(PaintCount& painted)
-{
-    for (int round = 0, last = -1; round < 10 && painted.paints != last; ++round) {
-        last = painted.paints;
-        QCoreApplication::processEvents();
-    }
-}
-
-// Opens the category as a click on its indicator does and handles the events that follow
-// until the view has laid out, measured its columns and painted. Returns the milliseconds, or
-// -1 when the view painted nothing.
-double expandAndShow(QTreeWidgetItem* category, PaintCount& painted)
-{
-    QElapsedTimer timer;
-    timer.start();
-    const int before = painted.paints;
-    category->setExpanded(true);
-    settle(painted);
-    const double ms = timer.nsecsElapsed() / 1e6;
-    return painted.paints > before ? ms : -1;
-}
-
 // Opening one category as the clerk first meets it: the window just opened on a fresh
 // connection (its page cache empty, the file in the system's cache), the category's leaves read
 // (5,000 at 100,000 rows), laid out and shown. Manual time: from the click to the painted view.
