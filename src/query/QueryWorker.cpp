@@ -104,9 +104,13 @@ void HoldHeap()
 
 void ReleaseHeap()
 {
-    // Queued behind what was posted so far; from a worker thread, behind its last rows.
+    // Queued behind what was posted so far; from a worker thread, behind its last rows. Once the
+    // application object has gone there is nothing left to hand back to.
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app)
+        return;
     QMetaObject::invokeMethod(
-        QCoreApplication::instance(),
+        app,
         [] {
             if (g_heapHolds > 0 && --g_heapHolds == 0)
                 ApplyHeapSettings(false);

@@ -33,8 +33,8 @@ void WaitForAll();
 
 // The query window holds the heap while it is open, and a run while it goes on (window thread
 // only). While held, the C library's allocator keeps freed memory, large row buffers included,
-// for the next run: on a virtual machine a run that grew and faulted its memory in afresh would
-// take half as long again. Once the last hold ends and the events posted until then are handled
+// for the next run: touching fresh memory for the first time is slow, on a virtual machine
+// above all, and a run that grew its memory afresh would pay for it every time. Once the last hold ends and the events posted until then are handled
 // (the rows they carry freed), the allocator goes back to its own settings and hands what is
 // free back to the system, so other windows neither keep that memory nor pay for it.
 void HoldHeap();
