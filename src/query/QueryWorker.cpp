@@ -28,7 +28,8 @@ void applyAllocatorSettings(bool keep)
         mallopt(M_TRIM_THRESHOLD, 64 * 1024 * 1024);
         mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
     } else {
-        // The library's defaults (the thresholds it starts with), then what is free handed back.
+        // The thresholds the library starts with (its raising them by itself cannot be turned
+        // back on), then what is free handed back.
         mallopt(M_TRIM_THRESHOLD, 128 * 1024);
         mallopt(M_MMAP_THRESHOLD, 128 * 1024);
         malloc_trim(0);
