@@ -45,6 +45,7 @@
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <numeric>
 #include <string>
 #include <utility>
 
@@ -100,15 +101,19 @@ inline RowPlace placeOf(int i, const QString& code, int rows = kRows)
     return p;
 }
 
-// Mean milliseconds of sql stepped to its end through the C API on a connection of its own.
-inline double rawStatementMs(const QString& path, const QByteArray& sql, int runs)
+// Milliseconds of each of runs runs of sql stepped to its end through the C API, one after
+// another on a connection of its own: the first on its empty page cache, the others on what the
+// earlier ones left there. cacheKb sets the size of that cache (0: SQLite's default).
+inline QList<double> rawStatementRunsMs(const QString& path, const QByteArray& sql, int runs, int cacheKb = 0)
 {
+    QList<double> times;
     sqlite3* db = nullptr;
     if (sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
         sqlite3_close(db);
-        return -1;
+        return times;
     }
-    double total = 0;
+    if (cacheKb > 0)
+        sqlite3_exec(db, ("PRAGMA cache_size = -" + QByteArray::number(cacheKb)).constData(), nullptr, nullptr, nullptr);
     for (int r = 0; r < runs; ++r) {
         QElapsedTimer timer;
         timer.start();
@@ -119,10 +124,17 @@ inline double rawStatementMs(const QString& path, const QByteArray& sql, int run
                 benchmark::DoNotOptimize(sqlite3_column_text(st, c));
         }
         sqlite3_finalize(st);
-        total += timer.nsecsElapsed() / 1e6;
+        times << timer.nsecsElapsed() / 1e6;
     }
     sqlite3_close(db);
-    return total / runs;
+    return times;
+}
+
+// Mean milliseconds of sql stepped to its end through the C API on a connection of its own.
+inline double rawStatementMs(const QString& path, const QByteArray& sql, int runs)
+{
+    const QList<double> times = rawStatementRunsMs(path, sql, runs);
+    return times.isEmpty() ? -1 : std::accumulate(times.begin(), times.end(), 0.0) / times.size();
 }
 
 // Kilobytes of a "VmRSS:"/"VmHWM:" line of /proc/self/status.
@@ -229,6 +241,17 @@ public:
         return rawStatementMs(dbPath(), sql, runs);
     }
 
+    // The raw anchor of one class: the statement that reads the leaves of the current year's
+    // first class, stepped through the SQLite C API on a connection of its own (runs times).
+    double rawClassMs(int runs = 3) const
+    {
+        const QByteArray sql = QStringLiteral("SELECT rowid, filename, %1 FROM %2 WHERE localyear = '2004' AND "
+                                              "firsttypeindex = 0 AND secondtypeindex = 0 AND filename <> '' ORDER BY %1, rowid")
+                                   .arg(m_reg.numberColumn, m_reg.table)
+                                   .toUtf8();
+        return rawStatementMs(dbPath(), sql, runs);
+    }
+
     using AppFixture::dialogs;
     std::unique_ptr<TestMainWindow> main;
 
@@ -255,7 +278,7 @@ private:
     const modGeneral::RegisterInfo& m_reg;
 };
 
-// The three measurements, shared by the register windows. W is an installation type with:
+// The measurements shared by the register windows. W is an installation type with:
 //   static constexpr const char* kTable;      the record table ("infile")
 //   static constexpr const char* kNumberCode; the code of its numbers ("I")
 //   static void fillNewRecord(RecordWindowBase*); what the clerk types before a save
@@ -352,6 +375,78 @@ void ViewRecord(benchmark::State& state)
     }
     if (modGeneral::GetStatusText(2) != QStringLiteral("浏览记录"))
         state.SkipWithError("the record was not shown");
+}
+
+// Counts the paint events a widget receives.
+class PaintCount : public QObject
+{
+public:
+    explicit PaintCount(QWidget* widget) { widget->installEventFilter(this); }
+    int paints = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++paints;
+        return false;
+    }
+};
+
+// Handles events in rounds until a round paints nothing more.
+inline void settle(PaintCount& painted)
+{
+    for (int round = 0, last = -1; round < 10 && painted.paints != last; ++round) {
+        last = painted.paints;
+        QCoreApplication::processEvents();
+    }
+}
+
+// Opens the node (a class, a category) as a click on its indicator does and handles the events
+// that follow until the view has laid out, measured its columns and painted. Returns the
+// milliseconds, or -1 when the view painted nothing.
+inline double expandAndShow(QTreeWidgetItem* category, PaintCount& painted)
+{
+    QElapsedTimer timer;
+    timer.start();
+    const int before = painted.paints;
+    category->setExpanded(true);
+    settle(painted);
+    const double ms = timer.nsecsElapsed() / 1e6;
+    return painted.paints > before ? ms : -1;
+}
+
+// Opening a class node, the first in a window just opened with every year loaded (the current
+// year's first class: 200 leaves at 100,000 rows, 2,000 at 1,000,000). Manual time: from the
+// click to the painted view, the column measured. Counter: the raw statement that reads the
+// class's leaves (raw_class_ms).
+template <typename W>
+void OpenClass(benchmark::State& state)
+{
+    const int rows = static_cast<int>(state.range(0));
+    W inst(rows);
+    modGeneral::WriteIni(QStringLiteral("Load"), QStringLiteral("LoadingYear"), QStringLiteral("ALL"));
+    for (auto _ : state) {
+        inst.close();
+        RecordWindowBase* w = inst.open();
+        PaintCount painted(w->TreeView1->viewport());
+        settle(painted);
+        QTreeWidgetItem* cls = w->nodeByKey(modGeneral::ClassNodeKey(0, 0, QStringLiteral("2004")));
+        if (!cls) {
+            state.SkipWithError("the class node is missing");
+            break;
+        }
+        for (QTreeWidgetItem* up = cls->parent(); up; up = up->parent())
+            up->setExpanded(true);
+        settle(painted);
+        const double ms = expandAndShow(cls, painted);
+        state.SetIterationTime(std::max(ms, 0.0) / 1000);
+        if (ms < 0 || cls->childCount() != currentYearRows(rows) / (kTypes * kClasses)) {
+            state.SkipWithError("the class's leaves were not shown");
+            break;
+        }
+    }
+    state.counters["raw_class_ms"] = inst.rawClassMs();
 }
 
 // The plain-tree anchor of the expand-all: a QTreeWidget of the same shape as tree (the same
@@ -499,13 +594,20 @@ void registerExpandAllBenchmark(const char* name)
         ->Iterations(3);
 }
 
-// Registers the three measurements of installation W, the opening under openName.
+// Registers the four measurements of installation W, the opening under openName.
 template <typename W>
 void registerWindowBenchmarks(const char* openName)
 {
     benchmark::RegisterBenchmark(openName, OpenWindow<W>)
         ->ArgsProduct({{1, 0}, {100000, 1000000}})
         ->ArgNames({"all_years", "rows"})
+        ->Unit(benchmark::kMillisecond)
+        ->MinTime(1.0);
+    benchmark::RegisterBenchmark("BM_OpenClass", OpenClass<W>)
+        ->Arg(100000)
+        ->Arg(1000000)
+        ->ArgName("rows")
+        ->UseManualTime()
         ->Unit(benchmark::kMillisecond)
         ->MinTime(1.0);
     using Measure = void (*)(benchmark::State&);

@@ -23,6 +23,8 @@
 #include <QRadioButton>
 #include <QTreeWidget>
 
+#include <numeric>
+
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -32,6 +34,8 @@ using namespace RegisterWindowBench;
 namespace {
 
 constexpr int kJobs = 20;
+// The page cache of the program's connection, in KiB.
+constexpr int kProgramCacheKb = 65536;
 constexpr int kSpecialists = 10;
 
 QString requisitionOf(int i)
@@ -103,13 +107,14 @@ public:
                                ", COUNT(*), SUM(drawingname <> '' AND drawingno <> '') FROM drawing GROUP BY 1";
         return rawStatementMs(dbPath(), sql, 3);
     }
-    // What the leaves of the job number at position show, read the same way.
-    double rawCategoryMs(int position) const
+    // What the leaves of the job number at position show, read the same way runs times one after
+    // another on one connection with the program's page cache size (the first on its empty cache).
+    QList<double> rawCategoryRunsMs(int position, int runs) const
     {
         const QByteArray sql = "SELECT rowid, drawingname, drawingno, requisitionno, instr(cancellationinfo, '作废') > 0 "
                                "FROM drawing WHERE firsttypeindex = " +
                                QByteArray::number(position) + " AND drawingname <> '' AND drawingno <> ''";
-        return rawStatementMs(dbPath(), sql, 3);
+        return rawStatementRunsMs(dbPath(), sql, runs, kProgramCacheKb);
     }
     // Opens a fresh connection to the database (its page cache empty), after dropping the file
     // from the system's cache when dropCache.
@@ -180,71 +185,54 @@ void BM_OpenDrawingWindow(benchmark::State& state)
         state.SkipWithError("rows or categories are missing");
 }
 
-// Counts the paint events a widget receives.
-class PaintCount : public QObject
-{
-public:
-    explicit PaintCount(QWidget* widget) { widget->installEventFilter(this); }
-    int paints = 0;
-
-protected:
-    bool eventFilter(QObject*, QEvent* event) override
-    {
-        if (event->type() == QEvent::Paint)
-            ++paints;
-        return false;
-    }
-};
-
-// Handles events in rounds until a round paints nothing more.
-void settle(PaintCount& painted)
-{
-    for (int round = 0, last = -1; round < 10 && painted.paints != last; ++round) {
-        last = painted.paints;
-        QCoreApplication::processEvents();
-    }
-}
-
-// Opens the category as a click on its indicator does and handles the events that follow
-// until the view has laid out, measured its columns and painted. Returns the milliseconds, or
-// -1 when the view painted nothing.
-double expandAndShow(QTreeWidgetItem* category, PaintCount& painted)
-{
-    QElapsedTimer timer;
-    timer.start();
-    const int before = painted.paints;
-    category->setExpanded(true);
-    settle(painted);
-    const double ms = timer.nsecsElapsed() / 1e6;
-    return painted.paints > before ? ms : -1;
-}
-
-// Opening one category, the first in a window just opened: its leaves are read (5,000 at 100,000 rows),
-// laid out and shown. Manual time: from the click to the painted view.
+// Opening one category as the clerk first meets it: the window just opened on a fresh
+// connection (its page cache empty, the file in the system's cache), the category's leaves read
+// (5,000 at 100,000 rows), laid out and shown. Manual time: from the click to the painted view.
+// Counters: the same category opened again in a window opened anew on the same connection, its
+// pages in the connection's cache by then (warm_ms); the raw statement of a category's leaves
+// on a fresh connection (raw_category_first_ms) and run again on it (raw_category_warm_ms).
 void BM_ExpandCategory(benchmark::State& state)
 {
     const int rows = static_cast<int>(state.range(0));
     DrawingInstallation inst(rows);
-    int i = 0;
-    for (auto _ : state) {
+    // Opens the window and the category at position; the milliseconds of the category's opening.
+    const auto openCategory = [&](int position) {
         inst.close();
         frmDrawing* w = inst.openDrawing();
         PaintCount painted(w->TreeView1->viewport());
         settle(painted);
-        QTreeWidgetItem* category = w->TreeView1->topLevelItem(i++ % kJobs);
+        QTreeWidgetItem* category = w->TreeView1->topLevelItem(position);
         const double ms = expandAndShow(category, painted);
-        state.SetIterationTime(std::max(ms, 0.0) / 1000);
-        if (ms < 0) {
+        if (ms < 0)
             state.SkipWithError("the opened category was not painted");
-            break;
-        }
-        if (category->childCount() != rows / kJobs) {
+        else if (category->childCount() != rows / kJobs)
             state.SkipWithError("leaves are missing");
+        return ms;
+    };
+    int i = 0;
+    double warmMs = 0;
+    int runs = 0;
+    for (auto _ : state) {
+        const int position = i++ % kJobs;
+        inst.close();
+        inst.freshConnection(false);
+        const double ms = openCategory(position);
+        state.SetIterationTime(std::max(ms, 0.0) / 1000);
+        if (state.error_occurred())
             break;
-        }
+        state.PauseTiming();
+        warmMs += openCategory(position);
+        ++runs;
+        state.ResumeTiming();
+        if (state.error_occurred())
+            break;
     }
+    state.counters["warm_ms"] = runs > 0 ? warmMs / runs : 0;
     state.counters["raw_group_ms"] = inst.rawGroupMs(false);
-    state.counters["raw_category_ms"] = inst.rawCategoryMs(0);
+    const QList<double> raw = inst.rawCategoryRunsMs(0, 4);
+    state.counters["raw_category_first_ms"] = raw.value(0);
+    state.counters["raw_category_warm_ms"] =
+        raw.size() > 1 ? std::accumulate(raw.begin() + 1, raw.end(), 0.0) / (raw.size() - 1) : 0;
 }
 
 // Regrouping an open window (a click on the other option).

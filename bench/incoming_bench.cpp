@@ -6,6 +6,8 @@
 //   opening with the current year only       goal: within 2x the raw tree query of its rows
 //   saving a new record (row, leaf, count, next number)   goal: under 30 ms at 1,000,000 rows
 //   viewing a record (lookup, fields, label copy)          goal: under 30 ms at 1,000,000 rows
+//   opening one class of the current year (its leaves read, laid out and shown), beside the raw
+//                                  statement of its leaves
 //   展开所有节点 with every year loaded    goal: under 1 s and within 2x the plain-tree anchor at
 //                                  100,000 rows, under 10 s and under 1 GB peak memory growth at
 //                                  1,000,000; then collapsing all, scrolling, clicking a leaf

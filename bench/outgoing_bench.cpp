@@ -7,6 +7,8 @@
 //   opening with the current year only       goal: within 2x the raw tree query of its rows
 //   saving a new record (row, leaf, count, next number)   goal: under 30 ms at 1,000,000 rows
 //   viewing a record (lookup, fields, label copy)          goal: under 30 ms at 1,000,000 rows
+//   opening one class of the current year (its leaves read, laid out and shown), beside the raw
+//                                  statement of its leaves
 // The raw anchors and the memory counters are described in RegisterWindowBench.h.
 #include "RegisterWindowBench.h"
 

@@ -5,7 +5,8 @@
 // The query window itself on 100,000 and 1,000,000 rows (a quarter of them found): from the
 // button to the first screen of results (goal at 100,000: under 150 ms) and to the whole list
 // with its count (goal: under 250 ms), and the longest time the window did not answer events
-// meanwhile (stall_ms), beside the raw LIKE scan of the same rows.
+// meanwhile (stall_ms), beside the raw LIKE scan of the same rows; the program's resident memory
+// with the list shown, cleared, and after the window has closed.
 #include "core/modGeneral.h"
 #include "query/ExportListToHtml.h"
 #include "query/KeywordQuery.h"
@@ -15,6 +16,7 @@
 #include "query/QueryWorker.h"
 #include "query/frmQuery.h"
 #include "shell/Windows.h"
+#include "support/HeldUntilAppEnds.h"
 #include "support/TestMainWindow.h"
 #include "support/SampleData.h"
 
@@ -75,7 +77,7 @@ public:
 // One installation at a time (the program's state is global), of the size asked for.
 Installation& installation(int rows = 100000)
 {
-    static std::unique_ptr<Installation> inst;
+    std::unique_ptr<Installation>& inst = BenchSupport::heldUntilAppEnds<Installation>();
     if (!inst || inst->rows != rows) {
         inst.reset();
         inst = std::make_unique<Installation>(rows);
@@ -225,9 +227,17 @@ void BM_QueryWindow(benchmark::State& state)
     state.counters["rows"] = found;
     if (!state.error_occurred() && found != rows / 4)
         state.SkipWithError("rows are missing");
+    // The program's resident memory with the last list shown, once it is cleared, and once the
+    // window has closed (and what it posted is handled).
+    state.counters["rss_listed_MB"] = RegisterWindowBench::procStatusKb("VmRSS:") / 1024.0;
+    w->list->clearRows();
+    QCoreApplication::processEvents();
+    state.counters["rss_cleared_MB"] = RegisterWindowBench::procStatusKb("VmRSS:") / 1024.0;
     QueryWorker::WaitForAll();
     Windows::unload(QStringLiteral("frmQuery"));
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCoreApplication::processEvents();
+    state.counters["rss_closed_MB"] = RegisterWindowBench::procStatusKb("VmRSS:") / 1024.0;
 }
 BENCHMARK(BM_QueryWindow)->Arg(100000)->Arg(1000000)->ArgName("rows")->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 

@@ -16,6 +16,28 @@ namespace {
 
 QAtomicInt g_serial;
 QList<QPointer<QThread>> g_threads;
+int g_heapHolds = 0;  // window thread only
+
+void applyAllocatorSettings(bool keep)
+{
+#ifdef __GLIBC__
+    if (keep) {
+        // Freed list texts stay in the heap rather than going back a page at a time. Fixing the
+        // trim threshold stops the library from raising its mapping threshold by itself, so that
+        // is set to the raised value: the run's large row buffers stay in the heap too.
+        mallopt(M_TRIM_THRESHOLD, 64 * 1024 * 1024);
+        mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
+    } else {
+        // The thresholds the library starts with (its raising them by itself cannot be turned
+        // back on), then what is free handed back.
+        mallopt(M_TRIM_THRESHOLD, 128 * 1024);
+        mallopt(M_MMAP_THRESHOLD, 128 * 1024);
+        malloc_trim(0);
+    }
+#else
+    Q_UNUSED(keep);
+#endif
+}
 
 }  // namespace
 
@@ -32,18 +54,7 @@ void Start(QObject* receiver, KeywordQuery::Kind kind, const QString& line, Keyw
         return true;
     }();
     Q_UNUSED(waitAtExit);
-#ifdef __GLIBC__
-    // A run builds tens of megabytes of list texts in the worker thread's heap, which grows a
-    // page at a time there. Freed by the next query's clearing, that memory is kept for the
-    // next run rather than handed back to the system, which each run would pay for growing and
-    // faulting in again.
-    // Fixing the threshold stops the C library from raising its mapping threshold by itself, so
-    // it is set to that raised value: the run's large row buffers stay in the heap too.
-    static const bool keepFreedHeap = [] {
-        return mallopt(M_TRIM_THRESHOLD, 64 * 1024 * 1024) == 1 && mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024) == 1;
-    }();
-    Q_UNUSED(keepFreedHeap);
-#endif
+    HoldHeap();
     // Calls f on the window thread unless the receiver is gone.
     const auto post = [target](auto f) {
         QMetaObject::invokeMethod(
@@ -76,11 +87,36 @@ void Start(QObject* receiver, KeywordQuery::Kind kind, const QString& line, Keyw
         }
         Db::close(connection);
         post([done, run = std::move(run)]() mutable { done(std::move(run)); });
+        ReleaseHeap();
     });
     QObject::connect(thread, &QThread::finished, thread, &QObject::deleteLater);
     g_threads.removeAll(nullptr);
     g_threads << thread;
     thread->start();
+}
+
+void (*ApplyHeapSettings)(bool keep) = &applyAllocatorSettings;
+
+void HoldHeap()
+{
+    if (g_heapHolds++ == 0)
+        ApplyHeapSettings(true);
+}
+
+void ReleaseHeap()
+{
+    // Queued behind what was posted so far; from a worker thread, behind its last rows. Once the
+    // application object has gone there is nothing left to hand back to.
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app)
+        return;
+    QMetaObject::invokeMethod(
+        app,
+        [] {
+            if (g_heapHolds > 0 && --g_heapHolds == 0)
+                ApplyHeapSettings(false);
+        },
+        Qt::QueuedConnection);
 }
 
 void WaitForAll()

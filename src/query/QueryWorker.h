@@ -31,4 +31,16 @@ constexpr int kLargestPartRows = 16000;
 // Waits until every started query has ended (program exit, tests).
 void WaitForAll();
 
+// The query window holds the heap while it is open, and a run while it goes on (window thread
+// only). While held, the C library's allocator keeps freed memory, large row buffers included,
+// for the next run: touching fresh memory for the first time is slow, on a virtual machine
+// above all, and a run that grew its memory afresh would pay for it every time. Once the last hold ends and the events posted until then are handled
+// (the rows they carry freed), the allocator goes back to its own settings and hands what is
+// free back to the system, so other windows neither keep that memory nor pay for it.
+void HoldHeap();
+void ReleaseHeap();
+// What the allocator is told: keep freed memory (true), or its own settings and freed memory
+// handed back (false). A test may replace it.
+extern void (*ApplyHeapSettings)(bool keep);
+
 }  // namespace QueryWorker

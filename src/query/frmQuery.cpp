@@ -184,9 +184,15 @@ frmQuery::frmQuery()
     txtQueryKeyWord->installEventFilter(this);
 
     Form_Load();
+    // The lists' memory is kept for the next query while the window is open.
+    QueryWorker::HoldHeap();
 }
 
-frmQuery::~frmQuery() = default;
+frmQuery::~frmQuery()
+{
+    // Handed back once the list is gone: the release waits for this destruction to end.
+    QueryWorker::ReleaseHeap();
+}
 
 void frmQuery::Form_Load()
 {

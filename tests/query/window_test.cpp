@@ -11,9 +11,12 @@
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
+#include <QScopeGuard>
 #include <QScrollBar>
 #include <QStyle>
 #include <QStyleOptionViewItem>
+
+#include <utility>
 
 using namespace modGeneral;
 
@@ -329,4 +332,32 @@ TEST_F(QueryWindowTest, AnIncomingNumberShowsWholeAndTheListSaysADoubleClickOpen
     EXPECT_LE(view->fontMetrics().horizontalAdvance(number) + margin, view->header()->sectionSize(2));
     // The list's title and its count line name the same click.
     EXPECT_EQ(w->fraResult->title(), QStringLiteral("查询结果列表，查看详细资料双击列表项"));
+}
+
+// The allocator keeps the lists' freed memory while the window is open, between runs too, and
+// goes back to its own settings, handing the memory back, once the window and its last run are
+// gone.
+TEST_F(QueryWindowTest, TheListsMemoryIsKeptWhileTheWindowIsOpenAndHandedBackAfter)
+{
+    static QList<bool> told;
+    told.clear();
+    const auto real = std::exchange(QueryWorker::ApplyHeapSettings, [](bool keep) { told << keep; });
+    const auto putBack = qScopeGuard([real] { QueryWorker::ApplyHeapSettings = real; });
+    fill(3);
+    frmQuery* w = open();
+    EXPECT_EQ(told, QList<bool>{true});
+    w->txtQueryKeyWord->setText(QString());
+    w->cmdQuery->click();
+    QTRY_VERIFY(!w->busy());
+    EXPECT_EQ(w->list->count(), 3);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(told, QList<bool>{true});
+    // Closed with a second run under way: handed back once, when both are gone.
+    w->cmdQuery->click();
+    w->cmdClose->click();
+    QueryWorker::WaitForAll();
+    QTRY_COMPARE(told, (QList<bool>{true, false}));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(told, (QList<bool>{true, false}));
 }

@@ -5,6 +5,9 @@
 #include "registers/common/ClassTree.h"
 #include "registers/common/window/RecordWindowBase.h"
 
+#include <QCoreApplication>
+#include <QProxyStyle>
+#include <QStyleOptionViewItem>
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
 
@@ -42,6 +45,43 @@ void clickNode(RecordWindowBase* w, QTreeWidgetItem* node)
     w->TreeView1->scrollToItem(node);
     w->TreeView1->setCurrentItem(node);
     emit w->TreeView1->itemClicked(node, 0);
+}
+
+namespace {
+
+// The application's style, counting the measures of item texts.
+class TextMeasureCount : public QProxyStyle
+{
+public:
+    QSize sizeFromContents(ContentsType type, const QStyleOption* option, const QSize& size,
+                           const QWidget* widget) const override
+    {
+        if (type == CT_ItemViewItem)
+            if (const auto* item = qstyleoption_cast<const QStyleOptionViewItem*>(option))
+                ++measures[item->text];
+        return QProxyStyle::sizeFromContents(type, option, size, widget);
+    }
+    mutable QHash<QString, int> measures;
+};
+
+}  // namespace
+
+QHash<QString, int> textMeasuresOpening(QTreeWidgetItem* node)
+{
+    QTreeWidget* tree = node->treeWidget();
+    const auto handleEvents = [] {
+        for (int i = 0; i < 3; ++i)
+            QCoreApplication::processEvents();
+    };
+    // The tree relays itself out with the new style first.
+    TextMeasureCount style;
+    tree->setStyle(&style);
+    handleEvents();
+    style.measures.clear();
+    node->setExpanded(true);
+    handleEvents();
+    tree->setStyle(nullptr);
+    return style.measures;
 }
 
 }  // namespace RecordWindowTesting

@@ -3,6 +3,7 @@
 // column → value maps, the record leaves of a window's tree, a node click as the user makes it.
 #include "registers/common/window/RecordPrinting.h"
 
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QVariant>
@@ -21,6 +22,9 @@ QList<QVariantMap> tableRows(const QString& table, const QString& where = QStrin
 QTreeWidgetItem* findLeaf(RecordWindowBase* w, const QString& text);
 // Clicks a tree node as the user does.
 void clickNode(RecordWindowBase* w, QTreeWidgetItem* node);
+// Opens a node of a shown tree as a click on its indicator does and handles the events that
+// follow; returns how many times each text was measured (laid out for its size) meanwhile.
+QHash<QString, int> textMeasuresOpening(QTreeWidgetItem* node);
 
 // The printing subsystem's entry points set aside while the object lives, so that a test sees
 // the register window's own calls (or its "no template" path); put back when it goes.

@@ -1,6 +1,5 @@
 #include "registers/drawing/frmDrawing.h"
 
-#include "registers/common/RememberedSizeDelegate.h"
 #include "registers/common/window/MemoEdit.h"
 #include "registers/common/window/RecordControls.h"
 
@@ -70,8 +69,6 @@ void frmDrawing::layoutControls()
     optLoadStyle[1]->setObjectName(QStringLiteral("optLoadStyle(1)"));
     optLoadStyle[1]->setGeometry(Twips::rect(1700, 270, 1500, 300));
     TreeView1->setGeometry(Twips::rect(90, 600, 3120, 5990));
-    // The column sized to its contents measures each leaf's text once, not at every relayout.
-    TreeView1->setItemDelegate(new RememberedSizeDelegate(TreeView1));
     cmdRefresh->setText(QStringLiteral("刷新(查询用）"));
     connect(TreeView1, &QTreeWidget::itemExpanded, this, &frmDrawing::TreeView1_Expand);
     for (QRadioButton* o : optLoadStyle)

@@ -2,6 +2,7 @@
 
 #include "registers/common/ClassTree.h"
 #include "registers/common/RecordNumber.h"
+#include "registers/common/RememberedSizeDelegate.h"
 #include "registers/common/TextValues.h"
 #include "registers/common/window/MemoEdit.h"
 #include "registers/common/window/RecordControls.h"
@@ -90,6 +91,9 @@ void RecordWindowBase::createControls()
     TreeView1->header()->setStretchLastSection(false);
     TreeView1->header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
     TreeView1->setTextElideMode(Qt::ElideMiddle);
+    // Sized to its contents, the column is measured again at every relayout (three times when a
+    // class opens): each leaf's text is measured once and remembered.
+    TreeView1->setItemDelegate(new RememberedSizeDelegate(TreeView1));
     // Every node is one line of text beside a small picture: the view never measures rows one by one.
     TreeView1->setUniformRowHeights(true);
     TreeView1->viewport()->installEventFilter(this);
