@@ -471,6 +471,20 @@ QString temporarySibling(const QString& target)
            QUuid::createUuid().toString(QUuid::Id128);
 }
 
+bool mayReplace(const QString& path, QString* error)
+{
+    // A file its owner made read-only is not replaced behind its back.
+    const int probe = ::open(native(path).constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+    if (probe < 0) {
+        if (errno == ENOENT)
+            return true;
+        setError(error, path, errno);
+        return false;
+    }
+    ::close(probe);
+    return true;
+}
+
 bool writeAtomically(const QString& path, const QByteArray& bytes, QString* error)
 {
     if (!staysInside(path, error))
@@ -480,15 +494,8 @@ bool writeAtomically(const QString& path, const QByteArray& bytes, QString* erro
     const QString target = info.isSymLink() ? info.symLinkTarget() : path;
     struct stat existing {};
     const bool existed = ::stat(native(target).constData(), &existing) == 0;
-    // A file its owner made read-only is not replaced behind its back.
-    if (existed) {
-        const int probe = ::open(native(target).constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
-        if (probe < 0) {
-            setError(error, target, errno);
-            return false;
-        }
-        ::close(probe);
-    }
+    if (existed && !mayReplace(target, error))
+        return false;
     return replaceWith(
         target,
         [&](int fd) {

@@ -39,6 +39,10 @@ Failure lastFailure();
 // program's words, followed by outcome (what was not done), e.g. "设置未保存".
 QString lastFailureText(const QString& outcome);
 
+// Whether the file at path may be replaced: true when there is none or it could be written
+// (false, error and lastFailure() say why, for a file its owner made read-only).
+bool mayReplace(const QString& path, QString* error = nullptr);
+
 // Writes bytes atomically: the temporary is flushed to the disk before the rename, and the
 // folder after it. A new file gets mode 0600, an existing one keeps its mode; an existing file
 // that cannot be written is left alone (false). A link inside its folder is followed; a link
