@@ -19,6 +19,8 @@
 #include <QSqlDatabase>
 #include <QUuid>
 
+#include <cerrno>
+#include <cstring>
 #include <memory>
 #include <sys/stat.h>
 #include <utility>
@@ -73,6 +75,11 @@ bool checkTarget(const QString& source, const QString& target, Db::Error* error)
     }
     if (t.isDir()) {
         *error = {3204, QStringLiteral("目标文件已存在且无法删除：") + target};
+        return false;
+    }
+    // Like every writer, compaction never writes through a link out of its folder.
+    if (Files::leadsOutOfFolder(target)) {
+        *error = {-1, Files::outOfFolderText(target)};
         return false;
     }
     return true;
@@ -421,15 +428,20 @@ bool CompactDatabase(const QString& targetPath)
         info.setTip(QStringLiteral("压缩完成！"));
         Clock::doEvents();
         Clock::pause(2000);
+        errno = 0;
         ok = MaskDatabaseHeader(temp) && Files::replace(temp, target);
         if (!ok)
-            error = {-1, QStringLiteral("无法写入目标文件：") + target};
+            error = {-1, QStringLiteral("无法写入目标文件：") + target + QStringLiteral("：") +
+                             QString::fromLocal8Bit(std::strerror(errno ? errno : EIO))};
     }
     if (!ok) {
         QFile::remove(temp);
+        const QString outcome = QStringLiteral("数据库未压缩，原数据库保持不变");
         if (DiskSpace::isFull(error))
-            Dialogs::msgBox(DiskSpace::fullText(folder, QStringLiteral("数据库未压缩，原数据库保持不变")),
-                            Dialogs::Style::Exclamation, QStringLiteral("错误"));
+            Dialogs::msgBox(DiskSpace::fullText(folder, outcome), Dialogs::Style::Exclamation, QStringLiteral("错误"));
+        else if (DiskSpace::causeOf(error.description) != DiskSpace::Cause::Other)
+            Dialogs::msgBox(DiskSpace::failureText(folder, error.description, outcome), Dialogs::Style::Exclamation,
+                            QStringLiteral("错误"));
         else
             Dialogs::msgBox(QStringLiteral("未知错误！\r错误号：") + QString::number(error.number) + error.description +
                                 QStringLiteral("。"),

@@ -108,10 +108,7 @@ void makeStoreFolderPrivate(const QString& store)
 // read-only is not replaced behind its owner's back, as single writes keep it too).
 bool replaceable(const QString& path)
 {
-    if (!QFileInfo::exists(path))
-        return true;
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::ExistingOnly);
+    return Files::mayReplace(path);
 }
 
 }  // namespace

@@ -21,6 +21,15 @@ bool inWriteAheadMode(const QString& path)
     return header.size() == 20 && header[18] == 2 && header[19] == 2;
 }
 
+// Why staging a copy failed: the copy could not be read (what reading says), or its place beside
+// the user's files could not be written (which folder, which cause).
+QString restoreStagingText(const QString& folder, const QString& error, const QString& unreadable)
+{
+    if (Files::lastFailure().reading)
+        return unreadable + QStringLiteral("\r") + error;
+    return DiskSpace::failureText(folder, error, QStringLiteral("数据库未恢复，原数据库保持不变"));
+}
+
 }  // namespace
 
 QString fullDiskText(const QString& folder)
@@ -63,8 +72,7 @@ bool StagePair(Files::Commit& pair, const QString& copy, const QString& database
     QString error;
     const QString folder = QFileInfo(database).absolutePath();
     if (!pair.stageCopy(copy, database, &error)) {
-        *message = DiskSpace::isFullText(error) ? fullDiskText(folder)
-                                                : QStringLiteral("无法读取所选备份文件，数据库未恢复！\r") + error;
+        *message = restoreStagingText(folder, error, QStringLiteral("无法读取所选备份文件，数据库未恢复！"));
         return false;
     }
     // The copy is checked where it will live: beside file.dat, unmasked, as a whole database.
@@ -77,9 +85,8 @@ bool StagePair(Files::Commit& pair, const QString& copy, const QString& database
     const bool withLog = inWriteAheadMode(staged) && QFileInfo(log).isFile();
     if (withLog && !Files::copyToNew(log, staged + QStringLiteral("-wal"), &error)) {
         QFile::remove(staged + QStringLiteral("-wal"));
-        *message = DiskSpace::isFullText(error)
-                       ? fullDiskText(folder)
-                       : QStringLiteral("无法读取所选备份文件的日志文件“%1”，数据库未恢复！\r").arg(log) + error;
+        *message = restoreStagingText(folder, error,
+                                      QStringLiteral("无法读取所选备份文件的日志文件“%1”，数据库未恢复！").arg(log));
         return false;
     }
     const CopyCheck check = CheckCopy(staged);
@@ -101,9 +108,8 @@ bool StagePair(Files::Commit& pair, const QString& copy, const QString& database
         return false;
     }
     if (!settingsCopy.isEmpty() && !pair.stageCopy(settingsCopy, settings, &error)) {
-        *message = DiskSpace::isFullText(error)
-                       ? fullDiskText(QFileInfo(settings).absolutePath())
-                       : QStringLiteral("无法读取所选备份的配置文件，数据库未恢复！\r") + error;
+        *message = restoreStagingText(QFileInfo(settings).absolutePath(), error,
+                                      QStringLiteral("无法读取所选备份的配置文件，数据库未恢复！"));
         return false;
     }
     return true;

@@ -22,12 +22,51 @@
 #include <QPushButton>
 #include <QRandomGenerator>
 
+#include <cerrno>
+#include <fcntl.h>
+#include <unistd.h>
+
 namespace {
 
 const QString kBackupName = QStringLiteral("frmBackup");
 const Windows::Registrar backupRegistrar(kBackupName, Windows::Kind::Child, [] { return new frmBackup; });
 
 const QString kFailed = QStringLiteral("备份失败，请确定备份路径或文件名正确！     ");
+const QString kBackupNotDone = QStringLiteral("备份未完成，未做任何更改");
+
+// Creates a test file of our own in folder (ending in a separator) and removes it again: created
+// exclusively, so an existing file of that name is never touched. 0 when the folder takes a
+// file, else the errno that says why not.
+int backupWriteProbe(const QString& folder)
+{
+    int code = EEXIST;
+    for (int attempt = 0; attempt < 16 && code == EEXIST; ++attempt) {
+        const int n = int(QRandomGenerator::global()->bounded(35700));
+        const QByteArray probe =
+            QFile::encodeName(folder + QStringLiteral("~F") + QString::number(n) + QStringLiteral(".tmp"));
+        const int fd = ::open(probe.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (fd >= 0) {
+            ::close(fd);
+            ::unlink(probe.constData());
+            return 0;
+        }
+        code = errno;
+    }
+    return code;
+}
+
+// Why the copy could not be written into folder: the files module's refusal, SQLite's full disk,
+// or what the folder itself says to a writer.
+QString backupCopyFailureText(const QString& folder, const Db::Error& error, const QString& fileError)
+{
+    if (!fileError.isEmpty())
+        return Files::lastFailureText(kBackupNotDone);
+    if (DiskSpace::isFull(error))
+        return DiskSpace::fullText(folder, kBackupNotDone);
+    const int code = backupWriteProbe(folder);
+    return DiskSpace::failureText(folder, code ? DiskSpace::causeOfErrno(code) : DiskSpace::Cause::Other,
+                                  kBackupNotDone);
+}
 
 }  // namespace
 
@@ -114,21 +153,15 @@ QString frmBackup::ValidateDir(const QString& path)
 
 bool frmBackup::TestTargetWritable(const QString& folder)
 {
-    // A test file of our own: created exclusively, so an existing file of that name is never
-    // touched, and removed again.
-    for (int attempt = 0; attempt < 16; ++attempt) {
-        const int n = int(QRandomGenerator::global()->bounded(35700));
-        QFile probe(ValidateDir(folder) + QStringLiteral("~F") + QString::number(n) + QStringLiteral(".tmp"));
-        if (probe.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
-            probe.close();
-            probe.remove();
-            return true;
-        }
-        if (!probe.exists())
-            break;  // not a name clash: the folder cannot be written
-    }
-    Dialogs::msgBox(QStringLiteral("驱动器未准备好，或目标位置不存在！        \r"), Dialogs::Style::Exclamation,
-                    QStringLiteral("错误"), this);
+    const int code = backupWriteProbe(ValidateDir(folder));
+    if (code == 0)
+        return true;
+    // A folder that is not there keeps its old words; any other cause is named.
+    const QString text =
+        code == ENOENT || code == ENOTDIR
+            ? QStringLiteral("驱动器未准备好，或目标位置不存在！        \r")
+            : DiskSpace::failureText(folder, DiskSpace::causeOfErrno(code), QStringLiteral("不能备份到这个文件夹"));
+    Dialogs::msgBox(text, Dialogs::Style::Exclamation, QStringLiteral("错误"), this);
     return false;
 }
 
@@ -212,10 +245,8 @@ void frmBackup::CopyDatabaseToBackup()
     if (wasMasked)
         MaskDatabaseHeader(source);
     if (!copied) {
-        const bool full = DiskSpace::isFull(error) || DiskSpace::isFullText(fileError);
-        Dialogs::msgBox(full ? DiskSpace::fullText(folder, QStringLiteral("备份未完成，未做任何更改"))
-                             : QStringLiteral("未预料到的错误：目标数据库备份失败！"),
-                        Dialogs::Style::Exclamation, QStringLiteral("提示"), this);
+        Dialogs::msgBox(backupCopyFailureText(folder, error, fileError), Dialogs::Style::Exclamation,
+                        QStringLiteral("提示"), this);
         return;
     }
     if (!MaskDatabaseHeader(staged)) {
@@ -223,22 +254,30 @@ void frmBackup::CopyDatabaseToBackup()
         return;
     }
     const bool withSettings = chkBackupIni->isChecked();
-    const bool settingsStaged = !withSettings || pair.stageCopy(SettingsPath(), settingsCopy, &fileError);
+    QString settingsFailure;
+    if (withSettings && !pair.stageCopy(SettingsPath(), settingsCopy, &fileError))
+        settingsFailure = Files::lastFailure().reading
+                              ? QStringLiteral("数据库已备份，但配置文件备份失败！")
+                              : Files::lastFailureText(QStringLiteral("数据库已备份，但配置文件未能备份"));
     if (!pair.commit(&fileError)) {
         const QString text = pair.pending() ? QStringLiteral("数据库备份未能完成：备份文件与配置文件备份尚未全部写入。"
-                                                             "程序下次启动时将完成或撤销这次备份。")
-                                            : kFailed;
-        Dialogs::msgBox(text + QStringLiteral("\r") + fileError, Dialogs::Style::Information, QStringLiteral("错误"),
-                        this);
+                                                             "程序下次启动时将完成或撤销这次备份。\r") +
+                                                  fileError
+                                            : Files::lastFailureText(kBackupNotDone);
+        Dialogs::msgBox(text, Dialogs::Style::Information, QStringLiteral("错误"), this);
         return;
     }
-    if (!settingsStaged)
-        Dialogs::msgBox(DiskSpace::isFullText(fileError)
-                            ? DiskSpace::fullText(folder, QStringLiteral("数据库已备份，但配置文件未能备份"))
-                            : QStringLiteral("数据库已备份，但配置文件备份失败！"),
-                        Dialogs::Style::Exclamation, QStringLiteral("提示"), this);
-    if (chkRecordDir->isChecked())
-        WriteIni(QStringLiteral("backup"), QStringLiteral("dir"), target);
+    if (!settingsFailure.isEmpty())
+        Dialogs::msgBox(settingsFailure, Dialogs::Style::Exclamation, QStringLiteral("提示"), this);
+    // The restore window recommends the copy the settings record: a copy they could not record
+    // is said to be made, and not to be the one recommended.
+    if (chkRecordDir->isChecked() && !WriteIni(QStringLiteral("backup"), QStringLiteral("dir"), target)) {
+        Dialogs::msgBox(
+            QStringLiteral("数据库已备份成功，但配置文件未能记下这份备份，恢复数据库时不会把它推荐为最新备份：\r") +
+                Files::lastFailureText(QStringLiteral("备份位置未记录")),
+            Dialogs::Style::Exclamation, QStringLiteral("提示"), this);
+        return;
+    }
     Dialogs::msgBox(QStringLiteral("数据库已备份成功！          "), Dialogs::Style::Information, QStringLiteral("提示"),
                     this);
 }

@@ -3,12 +3,14 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QColorDialog>
+#include <QCursor>
 #include <QDateTime>
 #include <QFileDialog>
 #include <QFileSystemModel>
 #include <QIdentityProxyModel>
 #include <QLocale>
 #include <QFontDialog>
+#include <QGuiApplication>
 #include <QInputDialog>
 #include <QMessageBox>
 #include <QPrintDialog>
@@ -19,9 +21,32 @@ namespace {
 
 int g_openDialogs = 0;
 
-struct OpenGuard {
-    OpenGuard() { ++g_openDialogs; }
-    ~OpenGuard() { --g_openDialogs; }
+// Counts an open dialog. While it waits for the clerk, the busy pointer of the work that opened
+// it is lifted, and set again when the work goes on.
+class OpenGuard
+{
+public:
+    OpenGuard()
+    {
+        ++g_openDialogs;
+        if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+            return;
+        while (const QCursor* busy = QGuiApplication::overrideCursor()) {
+            m_lifted.prepend(*busy);
+            QGuiApplication::restoreOverrideCursor();
+        }
+    }
+    ~OpenGuard()
+    {
+        for (const QCursor& busy : std::as_const(m_lifted))
+            QGuiApplication::setOverrideCursor(busy);
+        --g_openDialogs;
+    }
+    OpenGuard(const OpenGuard&) = delete;
+    OpenGuard& operator=(const OpenGuard&) = delete;
+
+private:
+    QList<QCursor> m_lifted;
 };
 
 QWidget* ownerOf(QWidget* parent)

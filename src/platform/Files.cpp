@@ -1,5 +1,6 @@
 #include "platform/Files.h"
 
+#include "platform/DiskSpace.h"
 #include "platform/Log.h"
 #include "platform/Paths.h"
 
@@ -31,15 +32,19 @@ RenameFunction g_rename = ::rename;
 // The temporaries and old files of sets that could be neither finished nor undone yet: the next
 // start still needs them.
 QSet<QString> g_held;
+// The last failure of this thread, for a caller that shows its cause.
+thread_local Failure t_lastFailure;
 
 QByteArray native(const QString& path)
 {
     return QFile::encodeName(path);
 }
 
-void setError(QString* error, const QString& path, int code)
+void setError(QString* error, const QString& path, int code, bool reading = false)
 {
-    qCWarning(lkFiles).noquote() << "writing a file failed at" << path << ':' << std::strerror(code);
+    qCWarning(lkFiles).noquote() << (reading ? "reading a file failed at" : "writing a file failed at") << path << ':'
+                                 << std::strerror(code);
+    t_lastFailure = {path, code, reading, QString()};
     if (error)
         *error = path + QStringLiteral("：") + QString::fromLocal8Bit(std::strerror(code));
 }
@@ -69,21 +74,29 @@ bool writeTemporary(const QString& temp, Fill fill, QString* error)
         setError(error, temp, errno);
         return false;
     }
-    bool ok = fill(fd) && ::fsync(fd) == 0;
+    errno = 0;
+    const bool filled = fill(fd);
+    bool ok = filled && ::fsync(fd) == 0;
     const int code = errno;
     ok = ::close(fd) == 0 && ok;
     if (!ok) {
-        setError(error, temp, code);
+        // A fill that failed has said which file failed and why (a copy names its source when
+        // reading it failed); otherwise the temporary is the file that could not be written.
+        if (filled || code != 0)
+            setError(error, temp, code ? code : EIO);
         ::unlink(native(temp).constData());
     }
     return ok;
 }
 
+// Copies the file from into the open file to; a failure to read names from, one to write leaves
+// errno for the caller, which names the file it writes.
 bool copyInto(const QString& from, int to, QString* error)
 {
     const int in = ::open(native(from).constData(), O_RDONLY | O_CLOEXEC);
     if (in < 0) {
-        setError(error, from, errno);
+        setError(error, from, errno, true);
+        errno = 0;
         return false;
     }
     char buffer[1 << 16];
@@ -95,6 +108,8 @@ bool copyInto(const QString& from, int to, QString* error)
         if (n < 0) {
             if (errno == EINTR)
                 continue;
+            setError(error, from, errno, true);
+            errno = 0;
             ok = false;
             break;
         }
@@ -103,9 +118,9 @@ bool copyInto(const QString& from, int to, QString* error)
             break;
         }
     }
-    if (!ok)
-        setError(error, from, errno);
+    const int code = errno;
     ::close(in);
+    errno = code;
     return ok;
 }
 
@@ -360,6 +375,10 @@ bool nameLeadsOut(const QString& path)
         return false;
     const QString folder = QFileInfo(info.absolutePath()).canonicalFilePath();
     QString resolved = info.canonicalFilePath();
+    // Where the target's folder cannot be searched, Qt gives back the link's own name: that says
+    // nothing about where it leads, so the link's text is followed as for a dangling link.
+    if (resolved == folder + u'/' + info.fileName())
+        resolved.clear();
     if (resolved.isEmpty()) {
         // A dangling link: where it would create its file.
         const QFileInfo target(info.symLinkTarget());
@@ -399,12 +418,6 @@ QString linkOut(const QString& path)
     return {};
 }
 
-QString linkOutText(const QString& link)
-{
-    return QStringLiteral("“%1”是指向其所在文件夹之外的链接，程序不经由它写入文件。请删除该链接后重试。")
-        .arg(QDir::toNativeSeparators(link));
-}
-
 // True when writing path goes through no link out of where it belongs; else false, with the
 // message that names the link in *error.
 bool staysInside(const QString& path, QString* error)
@@ -412,8 +425,10 @@ bool staysInside(const QString& path, QString* error)
     const QString link = linkOut(path);
     if (link.isEmpty())
         return true;
+    qCWarning(lkFiles).noquote() << "refused to write through a link out of its folder:" << link;
+    t_lastFailure = {path, 0, false, link};
     if (error)
-        *error = linkOutText(link);
+        *error = DiskSpace::linkOutText(link);
     return false;
 }
 
@@ -427,13 +442,47 @@ bool leadsOutOfFolder(const QString& path)
 QString outOfFolderText(const QString& path)
 {
     const QString link = linkOut(path);
-    return linkOutText(link.isEmpty() ? path : link);
+    return DiskSpace::linkOutText(link.isEmpty() ? path : link);
+}
+
+Failure lastFailure()
+{
+    return t_lastFailure;
+}
+
+QString lastFailureText(const QString& outcome)
+{
+    const Failure& f = t_lastFailure;
+    if (f.path.isEmpty())
+        return outcome + QStringLiteral("。");
+    if (!f.link.isEmpty())
+        return DiskSpace::failureText(f.path, DiskSpace::Cause::LinkOut, outcome, f.link);
+    // A file that stands there and refused itself (a read-only settings file) is named; for a
+    // temporary or a new file, the folder it was to be written in.
+    const QFileInfo info(f.path);
+    qint64 owner = 0;
+    const bool fileItself = info.isFile() && temporaryOwner(info.fileName(), &owner) == Owner::None;
+    return DiskSpace::failureText(fileItself ? f.path : info.absolutePath(), DiskSpace::causeOfErrno(f.code), outcome);
 }
 
 QString temporarySibling(const QString& target)
 {
     return target + QStringLiteral(".part-") + QString::number(QCoreApplication::applicationPid()) + u'-' +
            QUuid::createUuid().toString(QUuid::Id128);
+}
+
+bool mayReplace(const QString& path, QString* error)
+{
+    // A file its owner made read-only is not replaced behind its back.
+    const int probe = ::open(native(path).constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+    if (probe < 0) {
+        if (errno == ENOENT)
+            return true;
+        setError(error, path, errno);
+        return false;
+    }
+    ::close(probe);
+    return true;
 }
 
 bool writeAtomically(const QString& path, const QByteArray& bytes, QString* error)
@@ -445,15 +494,8 @@ bool writeAtomically(const QString& path, const QByteArray& bytes, QString* erro
     const QString target = info.isSymLink() ? info.symLinkTarget() : path;
     struct stat existing {};
     const bool existed = ::stat(native(target).constData(), &existing) == 0;
-    // A file its owner made read-only is not replaced behind its back.
-    if (existed) {
-        const int probe = ::open(native(target).constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
-        if (probe < 0) {
-            setError(error, target, errno);
-            return false;
-        }
-        ::close(probe);
-    }
+    if (existed && !mayReplace(target, error))
+        return false;
     return replaceWith(
         target,
         [&](int fd) {

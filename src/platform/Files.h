@@ -26,6 +26,23 @@ bool leadsOutOfFolder(const QString& path);
 // The message for a file refused for that reason; it names the link.
 QString outOfFolderText(const QString& path);
 
+// The last failure of a function of this module in this thread: the file it could not write (or
+// read, when a copy's source failed), the errno, and the link it refused to write through.
+struct Failure {
+    QString path;
+    int code = 0;
+    bool reading = false;
+    QString link;
+};
+Failure lastFailure();
+// The clerk's message for the last failed write: which folder (or file), which cause, in the
+// program's words, followed by outcome (what was not done), e.g. "设置未保存".
+QString lastFailureText(const QString& outcome);
+
+// Whether the file at path may be replaced: true when there is none or it could be written
+// (false, error and lastFailure() say why, for a file its owner made read-only).
+bool mayReplace(const QString& path, QString* error = nullptr);
+
 // Writes bytes atomically: the temporary is flushed to the disk before the rename, and the
 // folder after it. A new file gets mode 0600, an existing one keeps its mode; an existing file
 // that cannot be written is left alone (false). A link inside its folder is followed; a link

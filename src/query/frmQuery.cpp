@@ -10,6 +10,7 @@
 #include "core/modGeneral.h"
 #include "platform/Clock.h"
 #include "platform/Dialogs.h"
+#include "platform/Files.h"
 #include "platform/Paths.h"
 #include "platform/Shell.h"
 #include "registers/common/TextValues.h"
@@ -585,7 +586,8 @@ void frmQuery::cmdSave_Click()
     HtmlExportBusy = false;
     unsetCursor();
     if (!ok) {
-        unexpectedFailure(this, 75, error);
+        Dialogs::msgBox(Files::lastFailureText(QStringLiteral("查询结果未保存")), Dialogs::Style::Exclamation,
+                        QStringLiteral("错误"), this);
         enableButtons();
         return;
     }

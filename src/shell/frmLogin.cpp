@@ -52,6 +52,20 @@ bool hasUserFolder(const QString& user)
     return QFileInfo(userFolderOf(user)).isDir();
 }
 
+// The refusal of a user folder that is a link out of the data root; empty for any other folder.
+// Every writer refuses to write through such a link, so the program would save records there
+// and refuse the settings and backups: it is refused whole, before anything is opened.
+QString loginLinkOutText(const QString& folder)
+{
+    if (!Files::leadsOutOfFolder(folder))
+        return {};
+    return QStringLiteral("用户文件夹“%1”是指向数据文件夹“%2”之外的链接（指向“%3”），程序不在数据文件夹之外"
+                          "保存记录，无法登录到该用户！\n要把记录放在别处，请退出程序，把整个数据文件夹移到那里，"
+                          "并将环境变量 LEDGERKEEPER_HOME 设为移动后的文件夹，再启动程序。")
+        .arg(QDir::toNativeSeparators(folder), QDir::toNativeSeparators(Paths::dataRoot()),
+             QDir::toNativeSeparators(QFileInfo(folder).symLinkTarget()));
+}
+
 // A value of the user store; nothing when the store cannot be read whole (it cannot be
 // opened, or some line is damaged) or lacks the entry, so a damaged store never passes for
 // "no password".
@@ -460,6 +474,12 @@ void frmLogin::lblButton_Click(int index)
                             Dialogs::Style::Exclamation, QStringLiteral("登录"), this);
             close();
         }
+        return;
+    }
+
+    if (const QString linked = loginLinkOutText(UserFolder); !linked.isEmpty()) {
+        Dialogs::msgBox(linked, Dialogs::Style::Exclamation, QStringLiteral("错误"), this);
+        endProgram();
         return;
     }
 

@@ -182,8 +182,7 @@ struct NoticeFile {
         if (out.save(path))
             return true;
         if (error)
-            *error = Files::leadsOutOfFolder(path) ? Files::outOfFolderText(path)
-                                                   : QStringLiteral("无法写入提醒文件 ") + path + QStringLiteral("。");
+            *error = Files::lastFailureText(QStringLiteral("提醒文件未更改"));
         return false;
     }
 };

@@ -1,5 +1,6 @@
 // The user store system/QX200.swz and the stored form of passwords.
 #include "core/modGeneral.h"
+#include "platform/Files.h"
 #include "platform/Paths.h"
 #include "platform/Profile.h"
 #include "support/AppFixture.h"
@@ -20,9 +21,10 @@ class UserStoreTest : public AppFixture
 {
 protected:
     QString store() const { return home() + QStringLiteral("/system/QX200.swz"); }
-    QByteArray storeBytes() const
+    QByteArray storeBytes() const { return readFile(store()); }
+    static QByteArray readFile(const QString& path)
     {
-        QFile f(store());
+        QFile f(path);
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
     }
 };
@@ -178,6 +180,39 @@ TEST_F(UserStoreTest, AReadOnlySystemFolderRefusesWritesAndKeepsTheStore)
     EXPECT_EQ(storeBytes(), before);
     EXPECT_EQ(QDir(home() + QStringLiteral("/system")).entryList(QDir::Files | QDir::Hidden),
               QStringList{QStringLiteral("QX200.swz")});
+}
+
+// A settings file or user folder that refuses the write leaves the settings as they were, and the
+// files module gives the settings windows the cause to show: which file or folder, and why.
+TEST_F(UserStoreTest, ARefusedSettingsWriteLeavesItsCauseForTheWindow)
+{
+    writeDefaultSettings();
+    const QByteArray before = readFile(kdIni());
+    IniDocument settings = IniDocument::load(kdIni());
+    SetIniValue(settings, QStringLiteral("FileType"), QStringLiteral("InceptTypeCount"), QStringLiteral("9"));
+    const struct {
+        const char* what;
+        QString locked;
+        unsigned mode;
+    } cases[] = {
+        {"read-only settings file", kdIni(), 0400},
+        {"read-only user folder", userFolder(), 0500},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        bool saved = true;
+        {
+            OrdinaryUser user(home());
+            ASSERT_TRUE(OrdinaryUser::setMode(c.locked, c.mode));
+            saved = SaveSettingsWithStamp(settings);
+            OrdinaryUser::setMode(c.locked, c.mode == 0400 ? 0600 : 0700);
+        }
+        EXPECT_FALSE(saved);
+        const QString text = Files::lastFailureText(QStringLiteral("设置未保存"));
+        EXPECT_TRUE(text.startsWith(QStringLiteral("没有写入“%1”的权限，设置未保存。").arg(c.locked)))
+            << text.toStdString();
+        EXPECT_EQ(readFile(kdIni()), before);
+    }
 }
 
 // The login of a user with a password compares the stamp with the type counts of kd.ini. The

@@ -5,10 +5,12 @@
 #include "maintenance/BackupNaming.h"
 #include "maintenance/frmBackup.h"
 #include "shell/Windows.h"
+#include "support/OrdinaryUser.h"
 #include "support/RenameFault.h"
 
 #include <QCheckBox>
 #include <QDir>
+#include <QGuiApplication>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -214,6 +216,65 @@ TEST_F(BackupTest, TheWriteTestNeverTouchesAFileItDidNotCreate)
     dialogs.fileNext(folder);
     w->cmdBrowse_Click();
     EXPECT_EQ(w->txtDir[0]->text(), folder + u'/');
+}
+
+// A folder the clerk cannot write to is named with its cause, whether it is chosen in the folder
+// browser or typed in; only a folder that is not there keeps the old words.
+TEST_F(BackupTest, AFolderThatCannotBeWrittenIsNamedWithItsCause)
+{
+    frmBackup* w = open();
+    const QString locked = home() + QStringLiteral("/locked");
+    QDir().mkpath(locked);
+    const QString denied = QStringLiteral("没有写入“%1”的权限，").arg(locked);
+    {
+        OrdinaryUser user(home());
+        ASSERT_TRUE(OrdinaryUser::setMode(locked, 0500));
+        dialogs.fileNext(locked);
+        w->cmdBrowse_Click();
+        EXPECT_TRUE(dialogs.lastText().startsWith(denied + QStringLiteral("不能备份到这个文件夹。")))
+            << dialogs.lastText().toStdString();
+        dialogs.clear();
+        w->txtDir[0]->setText(locked + u'/');
+        w->cmdOK_Click();
+        EXPECT_TRUE(dialogs.lastText().startsWith(denied + QStringLiteral("备份未完成，未做任何更改。")))
+            << dialogs.lastText().toStdString();
+        OrdinaryUser::setMode(locked, 0700);
+    }
+    EXPECT_EQ(QDir(locked).entryList(QDir::Files | QDir::Hidden), QStringList());
+    dialogs.fileNext(home() + QStringLiteral("/no such folder"));
+    w->cmdBrowse_Click();
+    EXPECT_EQ(dialogs.lastText(), QStringLiteral("驱动器未准备好，或目标位置不存在！        \r"));
+}
+
+// With a settings file that cannot be written, the copy is made but not recorded as the newest:
+// the clerk is told both, and why. No box is shown under the busy pointer.
+TEST_F(BackupTest, ACopyTheSettingsCannotRecordIsSaidToBeMadeButNotRecorded)
+{
+    WriteIni(QStringLiteral("backup"), QStringLiteral("dir"), QStringLiteral("/old/place/file.0101010101"));
+    frmBackup* w = open();
+    w->txtDir[0]->setText(backupFolder() + u'/');
+    w->chkAutoCompress->setChecked(true);
+    QStringList busyBoxes;
+    dialogs.onMessage = [&](const FakeDialogs::Shown& box) {
+        if (QGuiApplication::overrideCursor())
+            busyBoxes << box.text;
+    };
+    {
+        OrdinaryUser user(home());
+        ASSERT_TRUE(OrdinaryUser::setMode(kdIni(), 0400));
+        w->cmdOK_Click();
+        OrdinaryUser::setMode(kdIni(), 0600);
+    }
+    dialogs.onMessage = nullptr;
+    EXPECT_TRUE(IsMaskedDatabaseFile(backupFolder() + QStringLiteral("/file.0408281030")));
+    ASSERT_EQ(dialogs.shown.size(), 1);
+    EXPECT_TRUE(dialogs.lastText().startsWith(QStringLiteral("数据库已备份成功，但配置文件未能记下这份备份")))
+        << dialogs.lastText().toStdString();
+    EXPECT_TRUE(dialogs.lastText().contains(QStringLiteral("没有写入“%1”的权限").arg(kdIni())))
+        << dialogs.lastText().toStdString();
+    EXPECT_EQ(ReadIni(QStringLiteral("backup"), QStringLiteral("dir")), QStringLiteral("/old/place/file.0101010101"));
+    EXPECT_EQ(busyBoxes, QStringList());
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
 }
 
 // A rename that fails at each step of a backup: the copy and its settings copy both appear or

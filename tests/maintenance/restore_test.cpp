@@ -2,6 +2,7 @@
 // the chosen file's extension), bad files and file.dat itself refused, and a restore that fails
 // at its last step leaving the database usable.
 #include "MaintenanceFixture.h"
+#include "support/OrdinaryUser.h"
 
 #include "maintenance/BackupNaming.h"
 #include "maintenance/RestoreCopy.h"
@@ -212,6 +213,29 @@ TEST_F(RestoreTest, BadFilesAndFileDatItselfAreRefusedAndNothingChanges)
     w->cmdBrowse_Click();
     EXPECT_FALSE(w->cmdOK->isEnabled());
     EXPECT_EQ(w->lblTip->text(), QStringLiteral("未知文件格式，无法作为数据库恢复！"));
+}
+
+// A copy that cannot be placed beside the database is not blamed on the backup file: the message
+// names the folder and why.
+TEST_F(RestoreTest, AUserFolderThatCannotBeWrittenIsNamedNotTheBackupFile)
+{
+    addIncoming(2);
+    const QString copy = makeCopy(QStringLiteral("0408281030"));
+    const QByteArray before = readFile(dbPath());
+    frmRestore* w = open();
+    w->txtRestoreMdb->setText(copy);
+    dialogs.clear();
+    {
+        OrdinaryUser user(home());
+        ASSERT_TRUE(OrdinaryUser::setMode(userFolder(), 0500));
+        w->cmdOK_Click();
+        OrdinaryUser::setMode(userFolder(), 0700);
+    }
+    EXPECT_TRUE(dialogs.lastText().startsWith(
+        QStringLiteral("没有写入“%1”的权限，数据库未恢复，原数据库保持不变。").arg(userFolder())))
+        << dialogs.lastText().toStdString();
+    EXPECT_EQ(readFile(dbPath()), before);
+    EXPECT_TRUE(DbConnectionOpen());
 }
 
 TEST_F(RestoreTest, ARestoreThatFailsAtItsLastStepLeavesTheOldPairAndShowsItWasBusy)

@@ -4,6 +4,7 @@
 #include "platform/Paths.h"
 #include "support/OrdinaryUser.h"
 #include "support/RenameFault.h"
+#include "support/SmallDisk.h"
 
 #include <gtest/gtest.h>
 
@@ -13,6 +14,8 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QUrl>
+
+#include <functional>
 
 namespace {
 
@@ -319,6 +322,69 @@ TEST_F(FilesTest, NoFileIsWrittenInAFolderOfTheDataRootLinkedOutOfIt)
     else
         qputenv("LEDGERKEEPER_HOME", home);
     Paths::resetForTests();
+}
+
+// The last failed write names what could not be written, and why, in the program's words: the
+// file that refused itself, the folder of a new file, the refused link; a copy onto a full disk
+// names the copy, not its source (the log says the same).
+TEST_F(FilesTest, AFailedWriteIsToldByTheFileWrittenAndItsCause)
+{
+    QTemporaryDir outside;
+    ASSERT_TRUE(QDir().mkpath(path(QStringLiteral("locked"))));
+    ASSERT_TRUE(QDir().mkpath(path(QStringLiteral("disk"))));
+    put(QStringLiteral("kd.ini"), "[a]\r\n");
+    put(QStringLiteral("source"), QByteArray(64 * 1024, 'x'));
+    ASSERT_TRUE(QFile::link(outside.path() + QStringLiteral("/x"), path(QStringLiteral("kdnotice.ini"))));
+    SmallDisk disk(path(QStringLiteral("disk")), 1);
+    const QString outcome = QStringLiteral("未保存");
+    const struct {
+        const char* what;
+        std::function<bool()> write;
+        QString text;
+        bool needsDisk;
+    } cases[] = {
+        {"a read-only file", [&] { return Files::writeAtomically(path(QStringLiteral("kd.ini")), "x"); },
+         QStringLiteral("没有写入“%1”的权限，未保存。").arg(path(QStringLiteral("kd.ini"))), false},
+        {"a read-only folder",
+         [&] { return Files::copyToNew(path(QStringLiteral("source")), path(QStringLiteral("locked/copy"))); },
+         QStringLiteral("没有写入“%1”的权限，未保存。").arg(path(QStringLiteral("locked"))), false},
+        {"a link out of its folder", [&] { return Files::writeAtomically(path(QStringLiteral("kdnotice.ini")), "x"); },
+         QStringLiteral("“%1”是指向其所在文件夹之外的链接，程序不经由它写入文件，未保存。")
+             .arg(path(QStringLiteral("kdnotice.ini"))),
+         false},
+        {"a full disk",
+         [&] { return Files::copyAtomically(path(QStringLiteral("source")), path(QStringLiteral("disk/copy"))); },
+         QStringLiteral("存放“%1”的磁盘已满，未保存。").arg(path(QStringLiteral("disk"))), true},
+    };
+    static QStringList logged;
+    logged.clear();
+    const QtMessageHandler before =
+        qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& text) { logged << text; });
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.needsDisk && (!disk.mounted() || !disk.fill()))
+            continue;  // no right to mount here
+        logged.clear();
+        bool written = true;
+        {
+            OrdinaryUser user(dir.path());
+            ASSERT_TRUE(OrdinaryUser::setMode(path(QStringLiteral("kd.ini")), 0400));
+            ASSERT_TRUE(OrdinaryUser::setMode(path(QStringLiteral("locked")), 0500));
+            written = c.write();
+            OrdinaryUser::setMode(path(QStringLiteral("locked")), 0700);
+        }
+        EXPECT_FALSE(written);
+        const QString text = Files::lastFailureText(outcome);
+        EXPECT_TRUE(text.startsWith(c.text)) << text.toStdString();
+        EXPECT_FALSE(Files::lastFailure().reading);
+        for (const QString& line : std::as_const(logged))
+            EXPECT_FALSE(line.contains(path(QStringLiteral("source")))) << line.toStdString();
+    }
+    qInstallMessageHandler(before);
+    // A source that cannot be read is told as such.
+    EXPECT_FALSE(Files::copyToNew(path(QStringLiteral("missing")), path(QStringLiteral("copy"))));
+    EXPECT_TRUE(Files::lastFailure().reading);
+    EXPECT_EQ(Files::lastFailure().path, path(QStringLiteral("missing")));
 }
 
 // A folder outside the ones the start-up cleans gets rid of the temporaries of killed copies when

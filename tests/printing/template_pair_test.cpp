@@ -100,6 +100,26 @@ TEST_F(TemplatePairTest, ATemplateFileLinkedOutOfTheFolderIsRefusedAndNothingIsW
     EXPECT_EQ(leftovers(), QStringList());
 }
 
+TEST_F(TemplatePairTest, AFolderThatCannotBeWrittenIsNamedWithItsCauseNotATemporary)
+{
+    QString error;
+    ASSERT_TRUE(saveGeneration(1, &error));
+    bool saved = true;
+    {
+        OrdinaryUser user(home());
+        ASSERT_TRUE(OrdinaryUser::setMode(modPrint::TemplateFolder(), 0500));
+        saved = saveGeneration(2, &error);
+        OrdinaryUser::setMode(modPrint::TemplateFolder(), 0700);
+    }
+    EXPECT_FALSE(saved);
+    EXPECT_TRUE(error.startsWith(QStringLiteral("没有写入“%1”的权限，模板未保存，原模板保持不变。")
+                                     .arg(QDir::cleanPath(modPrint::TemplateFolder()))))
+        << error.toStdString();
+    EXPECT_FALSE(error.contains(QStringLiteral(".part-"))) << error.toStdString();
+    EXPECT_EQ(generationOfTemplate(), 1);
+    EXPECT_EQ(leftovers(), QStringList());
+}
+
 // The save in a child that is killed at random moments, over and over: after each kill and the
 // next start's clean-up, the template and its background are of one save.
 TEST_F(TemplatePairTest, AKilledSaveLeavesTheOldPairOrTheNewOne)

@@ -8,11 +8,13 @@
 
 #include "core/Twips.h"
 #include "platform/Clock.h"
+#include "support/OrdinaryUser.h"
 
 #include <QDir>
 #include <QLabel>
 #include <QFile>
 #include <QFrame>
+#include <QTemporaryDir>
 
 using namespace modGeneral;
 
@@ -255,16 +257,45 @@ TEST_F(HtmlSaveTest, ProposedNamesTellThePartAndTheKeyword)
     EXPECT_EQ(dialogs.lastText(), QStringLiteral("必须选择保存项目方可保存！        "));
 }
 
-TEST_F(HtmlSaveTest, AFolderThatCannotBeWrittenGivesTheFailureMessageAndNothingElse)
+TEST_F(HtmlSaveTest, AFolderThatCannotBeWrittenIsNamedWithItsCauseAndNothingElseHappens)
 {
+    // Each place says what is wrong with it, in the program's words.
+    QTemporaryDir outside;
+    const QString locked = home() + QStringLiteral("/locked");
+    QDir().mkpath(locked);
+    const QString linked = home() + QStringLiteral("/linked.html");
+    ASSERT_TRUE(QFile::link(outside.path() + QStringLiteral("/page.html"), linked));
+    const struct {
+        const char* what;
+        QString path;
+        QString text;
+    } cases[] = {
+        {"missing folder", home() + QStringLiteral("/no such folder/a.html"),
+         QStringLiteral("无法写入“%1/no such folder”，查询结果未保存。").arg(home())},
+        {"read-only folder", locked + QStringLiteral("/a.html"),
+         QStringLiteral("没有写入“%1”的权限，查询结果未保存。").arg(locked)},
+        {"link out of its folder", linked,
+         QStringLiteral("“%1”是指向其所在文件夹之外的链接，程序不经由它写入文件，查询结果未保存。").arg(linked)},
+    };
     frmQuery* w = listed();
-    dialogs.fileNext(home() + QStringLiteral("/no such folder/a.html"));
-    w->cmdSave_Click();
-    ASSERT_FALSE(dialogs.shown.isEmpty());
-    EXPECT_TRUE(dialogs.lastText().startsWith(QStringLiteral("出现了未预料的错误。          \r错误号：")));
-    EXPECT_EQ(dialogs.shown.last().title, QStringLiteral("错误"));
-    EXPECT_TRUE(ReadIni(QStringLiteral("Query"), QStringLiteral("SaveDir")).isEmpty());
-    EXPECT_TRUE(w->cmdSave->isEnabled());
-    EXPECT_TRUE(w->cmdQuery->isEnabled());
-    EXPECT_EQ(w->ListView1->height(), Twips::toPixels(3575));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        dialogs.clear();
+        dialogs.fileNext(c.path);
+        {
+            OrdinaryUser user(home());
+            ASSERT_TRUE(OrdinaryUser::setMode(locked, 0500));
+            w->cmdSave_Click();
+            OrdinaryUser::setMode(locked, 0700);
+        }
+        ASSERT_EQ(dialogs.shown.size(), 1);
+        EXPECT_TRUE(dialogs.lastText().startsWith(c.text)) << dialogs.lastText().toStdString();
+        EXPECT_FALSE(dialogs.lastText().contains(QStringLiteral("。。")));
+        EXPECT_EQ(dialogs.shown.last().title, QStringLiteral("错误"));
+        EXPECT_TRUE(ReadIni(QStringLiteral("Query"), QStringLiteral("SaveDir")).isEmpty());
+        EXPECT_TRUE(w->cmdSave->isEnabled());
+        EXPECT_TRUE(w->cmdQuery->isEnabled());
+        EXPECT_EQ(w->ListView1->height(), Twips::toPixels(3575));
+    }
+    EXPECT_EQ(QDir(outside.path()).entryList(QDir::Files), QStringList());
 }

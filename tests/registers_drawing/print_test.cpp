@@ -8,6 +8,7 @@
 #include "platform/Shell.h"
 
 #include <QDir>
+#include <QFile>
 
 using namespace modGeneral;
 
@@ -91,10 +92,19 @@ TEST_F(PrintTest, DocumentTemplatePrintsTheLabelTableOrReportsAMissingTemplate)
     EXPECT_TRUE(call.isEmpty());
     expectNewRecord(w);
 
+    // A template without its field list file: the message names the file that is missing.
     QDir().mkpath(userFolder() + QStringLiteral("/Template"));
+    QFile::remove(userFolder() + QStringLiteral("/Template/drw_W.fmt"));
+    WriteIni(QStringLiteral("Report"), QStringLiteral("Draw_T"), QStringLiteral("/data/kd_draw.docx"));
+    dialogs.clear();
+    w->cmdPrint_Click();
+    EXPECT_TRUE(dialogs.lastText().contains(userFolder() + QStringLiteral("/Template/drw_W.fmt")))
+        << dialogs.lastText().toStdString();
+    EXPECT_TRUE(call.isEmpty());
+    expectNewRecord(w);
+
     WriteChunkedIni(QStringLiteral("drawing"), QStringLiteral("fields"), QStringLiteral("drawingno,drawingname"),
                     userFolder() + QStringLiteral("/Template/drw_W.fmt"));
-    WriteIni(QStringLiteral("Report"), QStringLiteral("Draw_T"), QStringLiteral("/data/kd_draw.docx"));
     dialogs.clear();
     w->cmdPrint_Click();
     EXPECT_EQ(call, (QStringList{QStringLiteral("drawingno,drawingname"), QStringLiteral("/data/kd_draw.docx"),

@@ -416,3 +416,48 @@ TEST_F(LoginTest, FirstRunIntoAnEmptyDataRootReachesTheMainWindow)
     EXPECT_NE(shownMainWindow(), nullptr);
     EXPECT_EQ(shell.endCount, 0);
 }
+
+TEST_F(LoginTest, AUserFolderLinkedOutOfTheDataRootIsRefusedBeforeAnythingIsWritten)
+{
+    // Where the user's folder really is: moved away, a link left in its place.
+    QTemporaryDir elsewhere;
+    const struct {
+        const char* name;
+        QString realFolder;
+        bool refused;
+    } cases[] = {
+        {"outside the data root", elsewhere.path() + QStringLiteral("/Default"), true},
+        {"inside the data root", home() + QStringLiteral("/kept/Default"), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        givePassword(QStringLiteral("secret"));
+        QDir().mkpath(QFileInfo(c.realFolder).absolutePath());
+        ASSERT_TRUE(QDir().rename(userFolder(), c.realFolder));
+        ASSERT_TRUE(QFile::link(c.realFolder, userFolder()));
+        const QStringList before = QDir(c.realFolder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+        const QByteArray settingsBefore = readFile(c.realFolder + QStringLiteral("/kd.ini"));
+        shell.endCount = 0;
+        dialogs.clear();
+
+        frmLogin* w = openLogin();
+        clickArrow(w);
+        chooseUser(w, QStringLiteral("默认"));
+        typePasswordAndEnter(w, QStringLiteral("secret"));
+
+        EXPECT_EQ(Windows::isLoaded(QStringLiteral("frmCover")), !c.refused);
+        EXPECT_EQ(shell.endCount, c.refused ? 1 : 0);
+        if (c.refused) {
+            // The message names the link, where it leads, and how to keep the records there.
+            for (const QString& part : {userFolder(), c.realFolder, QStringLiteral("LEDGERKEEPER_HOME")})
+                EXPECT_TRUE(dialogs.lastText().contains(part)) << dialogs.lastText().toStdString();
+            EXPECT_EQ(QDir(c.realFolder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), before);
+            EXPECT_EQ(readFile(c.realFolder + QStringLiteral("/kd.ini")), settingsBefore);
+        }
+        closeAllWindows();
+        Application::releaseSingleInstance();
+        // The folder goes back in place for the next case.
+        ASSERT_TRUE(QFile::remove(userFolder()));
+        ASSERT_TRUE(QDir().rename(c.realFolder, userFolder()));
+    }
+}

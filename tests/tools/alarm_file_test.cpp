@@ -213,6 +213,27 @@ TEST_F(AlarmFileTest, AFileThatCannotBeReadAsTheProgramsOwnIsKeptAndTheEditorSay
     }
 }
 
+TEST_F(AlarmFileTest, AFileThatCannotBeWrittenIsKeptAndTheEditorSaysWhy)
+{
+    const QByteArray before = manyEvents(2, "\r\n");
+    putAlarmFile(before);
+    frmSetEvent* w = openEditor();
+    ASSERT_NE(w, nullptr);
+    dialogs.clear();
+    {
+        OrdinaryUser user(home());
+        ASSERT_TRUE(OrdinaryUser::setMode(alarmFile(), 0400));
+        w->txtTime->setText(QStringLiteral("2004-06-01 08:00"));
+        w->txtEvent->setPlainText(QStringLiteral("new"));
+        click(w->cmdSet);
+        OrdinaryUser::setMode(alarmFile(), 0600);
+    }
+    EXPECT_TRUE(dialogs.lastText().startsWith(QStringLiteral("没有写入“%1”的权限，提醒文件未更改。").arg(alarmFile())))
+        << dialogs.lastText().toStdString();
+    EXPECT_EQ(w->txtEvent->toPlainText(), QStringLiteral("new"));
+    EXPECT_EQ(alarmBytes(), before);
+}
+
 TEST_F(AlarmFileTest, RemoveTakesTheChosenOfTwoEventsAtOneMinuteAndSaysWhenItCannot)
 {
     ASSERT_TRUE(writeAlarmFile(

@@ -349,7 +349,7 @@ bool saveTemplateFiles(const TemplateKind& kind, const IniDocument& doc, const Q
         !pair.stageBytes(TemplatePath(kind.file), doc.toBytes(), error) || !pair.commit(error)) {
         *error = pair.pending()
                      ? QStringLiteral("模板与背景图片尚未全部替换，程序下次启动时将完成或撤销这次保存：%1").arg(*error)
-                     : QStringLiteral("无法保存模板，原模板保持不变：%1").arg(*error);
+                     : Files::lastFailureText(QStringLiteral("模板未保存，原模板保持不变"));
         return false;
     }
     return true;

@@ -69,7 +69,7 @@ RecordWindowBase::Kind frmDrawing::drawingKind()
     k.modifyEnablesRemoveLink = false;
     k.templateKind = 3;
     k.wordTemplateKey = QStringLiteral("Draw_T");
-    k.wordFieldFile = QStringLiteral("drw_w.fmt");
+    k.wordFieldFile = QStringLiteral("drw_W.fmt");
     k.wordFieldSection = QStringLiteral("drawing");
     k.otherRecordWindows = {QStringLiteral("frmInfile"), QStringLiteral("frmOutfile")};
     k.requiredFields = {0, 1, 2, 3, 4, 5};

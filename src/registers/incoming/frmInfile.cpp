@@ -53,7 +53,7 @@ RecordWindowBase::Kind frmInfile::incomingKind()
     k.modifyEnablesRemoveLink = true;
     k.templateKind = 1;
     k.wordTemplateKey = QStringLiteral("In_T");
-    k.wordFieldFile = QStringLiteral("in_w.fmt");
+    k.wordFieldFile = QStringLiteral("in_W.fmt");
     k.wordFieldSection = QStringLiteral("infile");
     k.otherRecordWindows = {QStringLiteral("frmOutfile"), QStringLiteral("frmDrawing")};
     k.treeLoader = &modGeneral::LoadInceptTree;

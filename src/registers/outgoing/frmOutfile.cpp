@@ -59,7 +59,7 @@ RecordWindowBase::Kind frmOutfile::outgoingKind()
     k.modifyEnablesRemoveLink = false;  // a click on a list item enables it
     k.templateKind = 2;
     k.wordTemplateKey = QStringLiteral("Out_T");
-    k.wordFieldFile = QStringLiteral("out_w.fmt");
+    k.wordFieldFile = QStringLiteral("out_W.fmt");
     k.wordFieldSection = QStringLiteral("outfile");
     k.otherRecordWindows = {QStringLiteral("frmInfile"), QStringLiteral("frmDrawing")};
     k.treeLoader = &modGeneral::LoadIssueTree;

@@ -1050,10 +1050,18 @@ RecordWindowBase::PrintOutcome RecordWindowBase::runPrintCommand()
             QWidget* frame = m_sub ? static_cast<QWidget*>(m_sub) : this;
             frame->hide();
             Clock::doEvents();
-            const QString fieldFile =
-                Paths::findCaseInsensitive(Paths::join(Paths::join(UserFolder, QStringLiteral("template")), m_kind.wordFieldFile));
-            const QString fields = ReadChunkedIni(m_kind.wordFieldSection, QStringLiteral("fields"), fieldFile);
-            RecordPrinting::PrintRecordToWord(fields, templatePath, m_kind.reg->labelTable, false);
+            const QString fieldFile = Paths::findCaseInsensitive(
+                Paths::join(Paths::join(UserFolder, QStringLiteral("Template")), m_kind.wordFieldFile));
+            // A missing list file is named, so the clerk knows what to make again.
+            if (QFileInfo(fieldFile).isFile()) {
+                const QString fields = ReadChunkedIni(m_kind.wordFieldSection, QStringLiteral("fields"), fieldFile);
+                RecordPrinting::PrintRecordToWord(fields, templatePath, m_kind.reg->labelTable, false);
+            } else {
+                Dialogs::msgBox(
+                    QStringLiteral("未找到书签列表文件“%1”，无法打印。\r请通过 打印模板 → 文档模板 重新定义书签列表。")
+                        .arg(QDir::toNativeSeparators(fieldFile)),
+                    Dialogs::Style::Exclamation, QStringLiteral("错误"), this);
+            }
             frame->show();
         }
     } else if (m_kind.otherStylesPrintLayout) {
