@@ -22,10 +22,12 @@ protected:
         qputenv("XDG_DATA_HOME", (root.path() + QStringLiteral("/xdg-data")).toUtf8());
         Paths::resetForTests();
         Paths::setProgramFolderForTests(program());
+        machineSettings = Paths::systemSettingsFolder();
         Paths::setSystemSettingsFolderForTests(root.path() + QStringLiteral("/etc"));
     }
     void TearDown() override
     {
+        Paths::setSystemSettingsFolderForTests(machineSettings);
         for (const Saved& s : saved) {
             if (s.set)
                 qputenv(s.name, s.value);
@@ -52,6 +54,7 @@ protected:
         QByteArray value;
     };
     std::vector<Saved> saved;
+    QString machineSettings;
     QTemporaryDir root;
 };
 
@@ -87,20 +90,23 @@ TEST_F(DataRootTest, AStoredPathIntoAnOldProgramFolderFindsTheProgramsOwnFile)
     writeFile(program() + QStringLiteral("/media/new.gif"), "GIF89a");
     writeFile(root.path() + QStringLiteral("/own/mark.gif"), "GIF89a");
     const QString current = program() + QStringLiteral("/media/new.gif");
+    // Another installation's program folder: inside this test's own folder and never made, so
+    // no installation on the machine can stand there.
+    const QString other = root.path() + QStringLiteral("/other/usr/lib/ledgerkeeper");
     const struct {
         const char* label;
         QString stored;
         QString expected;
     } cases[] = {
-        {"old program folder", QStringLiteral("/usr/lib/ledgerkeeper/media/new.gif"), current},
+        {"old program folder", other + QStringLiteral("/media/new.gif"), current},
         {"old folder, other case and separators", QStringLiteral("C:\\Program Files\\kd\\MEDIA\\New.gif"), current},
         {"current program folder", current, current},
         {"an existing file elsewhere", root.path() + QStringLiteral("/own/mark.gif"),
          root.path() + QStringLiteral("/own/mark.gif")},
         // A lone name, or a file the program folder lacks, is not taken for one of the program's.
         {"only the name matches", QStringLiteral("/gone/new.gif"), QStringLiteral("/gone/new.gif")},
-        {"not in the program folder", QStringLiteral("/usr/lib/ledgerkeeper/media/old.gif"),
-         QStringLiteral("/usr/lib/ledgerkeeper/media/old.gif")},
+        {"not in the program folder", other + QStringLiteral("/media/old.gif"),
+         other + QStringLiteral("/media/old.gif")},
         {"empty", QString(), QString()},
     };
     for (const auto& c : cases) {
