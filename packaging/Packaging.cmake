@@ -1,9 +1,9 @@
 # Installing and packaging, included by the top-level CMakeLists.txt.
 # The program folder (the executable with its resources, as the build lays it out in app/) goes
 # to lib/ledgerkeeper under the prefix; bin/ gets a launcher, share/ the desktop entry, the icon
-# in the hicolor theme, the AppStream metadata and the manual page, /etc/ledgerkeeper the
-# machine's installation settings. Records never go there: they live in the data root of each
-# user.
+# in the hicolor theme, the AppStream metadata and the manual page, the prefix's configuration
+# folder (/etc for /usr) the machine's installation settings. Records never go there: they live
+# in the data root of each user.
 include(GNUInstallDirs)
 set(LK_INSTALL_APPDIR lib/ledgerkeeper)
 set(LK_ICON_SIZES 16 22 24 32 48 64 128 256)
@@ -72,9 +72,16 @@ install(FILES ${LK_PACKAGING_DIR}/changelog.gz ${PROJECT_SOURCE_DIR}/packaging/c
         DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/ledgerkeeper)
 install(FILES ${PROJECT_SOURCE_DIR}/packaging/lintian-overrides DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides
         RENAME ledgerkeeper)
-# The machine's installation settings: where the program looks for them whatever the prefix
-# (an edited file survives an upgrade: the package marks it as a configuration file).
-install(FILES ${PROJECT_SOURCE_DIR}/resources/ledgerkeeper.ini DESTINATION /etc/ledgerkeeper)
+# The machine's installation settings, in the configuration folder of the prefix the install is
+# made for, which only the install knows (`cmake --install --prefix`, /usr for the package):
+# nothing lands outside the prefix but the package's /etc/ledgerkeeper (an edited file survives
+# an upgrade: the package marks it as a configuration file). The program folder records where
+# they went, so the program reads its own installation's file.
+install(CODE "
+  set(LK_SYSCONFDIR \"${CMAKE_INSTALL_SYSCONFDIR}\")
+  set(LK_INSTALL_APPDIR \"${LK_INSTALL_APPDIR}\")
+  set(LK_SETTINGS_FILE \"${PROJECT_SOURCE_DIR}/resources/ledgerkeeper.ini\")
+  include(\"${PROJECT_SOURCE_DIR}/packaging/InstallMachineSettings.cmake\")")
 
 # The DEB package. Depends: the shared libraries the executable links, found by dpkg-shlibdeps
 # with their version bounds, and what the program loads besides them (the runtime list of

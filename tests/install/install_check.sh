@@ -36,10 +36,34 @@ png_size() {
   od -An -tu1 -j16 -N8 "$1" | awk '{ printf "%dx%d", $1*16777216+$2*65536+$3*256+$4, $5*16777216+$6*65536+$7*256+$8 }'
 }
 
+# Fails unless every file under the staging folder $1 is inside one of the folders $2…
+# (relative to it).
+check_contained() {
+  local stage=$1
+  shift
+  local outside
+  outside=$(cd "$stage" && find . ! -type d | grep -vE "^\./($(IFS='|'; echo "$*"))/" || true)
+  [ -z "$outside" ] || fail "installed outside the prefix: $outside"
+}
+
+# Fails unless the program folder $1 records the machine's settings folder $2, holding the
+# installation settings file.
+check_settings_record() {
+  local record="$1/machine-settings-folder"
+  [ -f "$record" ] || fail "the program folder does not record its settings folder"
+  local folder
+  folder=$(cd "$1" && cd "$(cat "$record")" 2>/dev/null && pwd) || fail "the recorded settings folder $(cat "$record") is missing"
+  [ "$folder" = "$2" ] || fail "the program folder records $folder, not $2"
+  [ -f "$folder/ledgerkeeper.ini" ] || fail "no installation settings in $folder"
+}
+
 check_staging() {
   DESTDIR="$work/stage" "$tool" --install "$build" --prefix /usr >/dev/null
   local root="$work/stage/usr"
   local app="$root/lib/ledgerkeeper"
+  # The /usr prefix keeps its configuration in /etc, as the package does.
+  check_contained "$work/stage" usr etc/ledgerkeeper
+  check_settings_record "$app" "$work/stage/etc/ledgerkeeper"
   for f in bin/ledgerkeeper lib/ledgerkeeper/ledgerkeeper lib/ledgerkeeper/file.dat lib/ledgerkeeper/ledgerkeeper.ini \
            lib/ledgerkeeper/tip.txt lib/ledgerkeeper/info.mid lib/ledgerkeeper/help/help.pdf \
            "lib/ledgerkeeper/sample template/kd_in.docx" "lib/ledgerkeeper/sample template/in_W.fmt" \

@@ -161,4 +161,41 @@ TEST_F(DataRootTest, InstallationSettingsAreLayeredProgramFolderMachineDataRoot)
     EXPECT_EQ(Paths::installationSetting(QStringLiteral("A")), QStringLiteral("program"));
 }
 
+TEST_F(DataRootTest, TheMachineSettingsAreTheOnesTheProgramFolderWasInstalledFor)
+{
+    Paths::setSystemSettingsFolderForTests(QString());
+    const QString data = root.path() + QStringLiteral("/data");
+    qputenv("LEDGERKEEPER_HOME", data.toUtf8());
+    Paths::resetForTests();
+    Paths::setProgramFolderForTests(program());
+    writeFile(program() + QStringLiteral("/ledgerkeeper.ini"), settings("A=program\r\n"));
+    writeFile(root.path() + QStringLiteral("/etc/ledgerkeeper/ledgerkeeper.ini"), settings("A=machine\r\n"));
+    const QString record = program() + u'/' + QString::fromLatin1(Paths::kMachineSettingsRecord);
+
+    // Run from its build folder, the program was installed nowhere: no machine's file applies.
+    EXPECT_EQ(Paths::systemSettingsFolder(), QString());
+    EXPECT_EQ(Paths::installationSetting(QStringLiteral("A")), QStringLiteral("program"));
+
+    // An installation records its settings folder relative to the program folder (as the /usr
+    // prefix puts it in /etc), or as an absolute path; an empty record names none.
+    const struct {
+        const char* label;
+        QByteArray record;
+        QString folder;
+        QString value;
+    } cases[] = {
+        {"relative", "../etc/ledgerkeeper\n", root.path() + QStringLiteral("/etc/ledgerkeeper"),
+         QStringLiteral("machine")},
+        {"absolute", (root.path() + QStringLiteral("/etc/ledgerkeeper")).toUtf8(),
+         root.path() + QStringLiteral("/etc/ledgerkeeper"), QStringLiteral("machine")},
+        {"empty", "\n", QString(), QStringLiteral("program")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        writeFile(record, c.record);
+        EXPECT_EQ(Paths::systemSettingsFolder(), c.folder);
+        EXPECT_EQ(Paths::installationSetting(QStringLiteral("A")), c.value);
+    }
+}
+
 }  // namespace
