@@ -48,6 +48,13 @@ foreach(name ledgerkeeper.1 changelog)
 endforeach()
 add_custom_target(lk_packaging_docs ALL DEPENDS ${LK_GZIPPED})
 
+# Everything an install copies out of the build folder. scripts/run.sh builds it with the
+# program, so `cmake --install` works right after it; an install or a package builds it and no
+# more: not the whole tree with every test and benchmark, as an install's default "all" would.
+add_custom_target(lk_install_parts)
+add_dependencies(lk_install_parts ledgerkeeper lk_app_folder lk_icons lk_packaging_docs)
+set(CMAKE_SKIP_INSTALL_ALL_DEPENDENCY ON)
+
 file(RELATIVE_PATH LK_LAUNCHER_TO_APP /prefix/${CMAKE_INSTALL_BINDIR} /prefix/${LK_INSTALL_APPDIR})
 configure_file(${PROJECT_SOURCE_DIR}/packaging/ledgerkeeper.in ${PROJECT_BINARY_DIR}/launcher/ledgerkeeper @ONLY)
 
@@ -115,15 +122,28 @@ set(CPACK_DEBIAN_PACKAGE_DEPENDS "${LK_runtime_RELATION}")
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "${LK_recommends_RELATION}")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${LK_PACKAGING_DIR}/control/conffiles)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
+# CPack's own build step builds what an install depends on, which is nothing (see above): it
+# builds what it packages here first.
+file(CONFIGURE OUTPUT ${LK_PACKAGING_DIR}/BuildInstallParts.cmake CONTENT
+     "execute_process(COMMAND \"${CMAKE_COMMAND}\" --build \"${PROJECT_BINARY_DIR}\" --target lk_install_parts
+                COMMAND_ERROR_IS_FATAL ANY)\n")
+set(CPACK_INSTALL_SCRIPTS ${LK_PACKAGING_DIR}/BuildInstallParts.cmake)
 include(CPack)
 
 # The check of an installation: a staging install, its desktop entry, metadata and manual page
-# validated, the installed program started headless with an empty data root, and the DEB
-# package's dependencies, contents and lintian's verdict.
+# validated, the installed program started headless with an empty data root, the DEB
+# package's dependencies, contents and lintian's verdict, and the README's steps on a fresh copy.
 if(LEDGERKEEPER_TESTS)
   add_test(NAME Install.StagingPrefix
            COMMAND bash ${PROJECT_SOURCE_DIR}/tests/install/install_check.sh staging ${CMAKE_COMMAND} ${PROJECT_BINARY_DIR})
   add_test(NAME Install.DebPackage
            COMMAND bash ${PROJECT_SOURCE_DIR}/tests/install/install_check.sh deb ${CMAKE_CPACK_COMMAND} ${PROJECT_BINARY_DIR})
   set_tests_properties(Install.StagingPrefix Install.DebPackage PROPERTIES TIMEOUT 300)
+  # The README's steps on a fresh copy of the source: it builds the program once more, the same
+  # whatever this build's options, so the sanitizer build leaves it to the normal one.
+  if(NOT LEDGERKEEPER_SANITIZE)
+    add_test(NAME Install.FreshClone
+             COMMAND bash ${PROJECT_SOURCE_DIR}/tests/install/install_check.sh fresh ${CMAKE_COMMAND})
+    set_tests_properties(Install.FreshClone PROPERTIES TIMEOUT 1800)
+  endif()
 endif()

@@ -9,11 +9,16 @@
 #   install_check.sh deb <cpack> <build folder>
 #     makes the DEB package and checks its dependencies against what the program loads, its
 #     contents and, when lintian is installed, what lintian says of it.
+#   install_check.sh fresh <cmake>
+#     follows the README on a fresh copy of the source: scripts/run.sh (asked for --version, so
+#     it ends without a window), then `cmake --install build --prefix /usr/local` (into a
+#     staging folder) and `cd build && cpack`: every step works, nothing lands outside the
+#     prefix, and the package builds what it installs, not the tests or the benchmarks.
 set -euo pipefail
 
 mode=$1
 tool=$2
-build=$3
+build=${3:-}
 source_dir=$(cd "$(dirname "$0")/../.." && pwd)
 work=$(mktemp -d)
 pid=""
@@ -230,9 +235,34 @@ check_deb() {
   fi
 }
 
+check_fresh() {
+  # The source as a fresh clone has it: what git tracks, with the changes of the work tree.
+  local clone="$work/clone"
+  mkdir -p "$clone"
+  (cd "$source_dir" && git ls-files -z --cached --others --exclude-standard | xargs -0 cp --parents -t "$clone")
+  env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM bash "$clone/scripts/run.sh" --version >"$work/run.log" 2>&1 \
+    || fail "scripts/run.sh: $(tail -n 20 "$work/run.log")"
+  [ "$(tail -n 1 "$work/run.log")" = "Ledgerkeeper 3.1.0" ] || fail "scripts/run.sh --version said: $(tail -n 1 "$work/run.log")"
+
+  # The README's install, staged so that nothing outside the prefix could reach this machine.
+  DESTDIR="$work/root" "$tool" --install "$clone/build" --prefix /usr/local >"$work/install.log" 2>&1 \
+    || fail "the install after scripts/run.sh: $(tail -n 5 "$work/install.log")"
+  check_contained "$work/root" usr/local
+  check_settings_record "$work/root/usr/local/lib/ledgerkeeper" "$work/root/usr/local/etc/ledgerkeeper"
+
+  local start=$SECONDS
+  (cd "$clone/build" && cpack >"$work/cpack.log" 2>&1) || fail "cpack: $(tail -n 20 "$work/cpack.log")"
+  echo "cd build && cpack after scripts/run.sh: $((SECONDS - start)) s"
+  ls "$clone"/build/ledgerkeeper_*.deb >/dev/null 2>&1 || fail "cpack made no package"
+  local built
+  built=$(cd "$clone/build" && find . -maxdepth 1 -type f \( -name 'test_*' -o -name 'bench_*' \) -perm -u+x)
+  [ -z "$built" ] || fail "cpack built what it does not package: $built"
+}
+
 case "$mode" in
   staging) check_staging ;;
   deb) check_deb ;;
+  fresh) check_fresh ;;
   *) fail "unknown mode $mode" ;;
 esac
 echo "ok"
