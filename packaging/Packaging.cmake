@@ -59,6 +59,14 @@ file(RELATIVE_PATH LK_LAUNCHER_TO_APP /prefix/${CMAKE_INSTALL_BINDIR} /prefix/${
 configure_file(${PROJECT_SOURCE_DIR}/packaging/ledgerkeeper.in ${PROJECT_BINARY_DIR}/launcher/ledgerkeeper @ONLY)
 
 install(TARGETS ledgerkeeper RUNTIME DESTINATION ${LK_INSTALL_APPDIR})
+# A stripped install (the package's) drops the compiler's notes too, as a Debian package build
+# strips its executables.
+install(CODE "
+  if(CMAKE_INSTALL_DO_STRIP)
+    execute_process(COMMAND \"${CMAKE_STRIP}\" --remove-section=.comment --remove-section=.note
+                            \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${LK_INSTALL_APPDIR}/ledgerkeeper\"
+                    COMMAND_ERROR_IS_FATAL ANY)
+  endif()")
 # The copied resources, and what the build tool made from them (a data root that an earlier
 # run left in app/ is not installed). The program folder keeps its ledgerkeeper.ini: the
 # defaults that hold when the machine's file is gone, and the file a build-folder run reads.

@@ -225,6 +225,8 @@ check_deb() {
   dpkg-deb --ctrl-tarfile "$deb" | tar -xO ./conffiles | grep -qx /etc/ledgerkeeper/ledgerkeeper.ini \
     || fail "the machine's settings file is not a configuration file"
   readelf -S "$binary" | grep -q '\.symtab' && fail "the executable is not stripped"
+  # Stripped as a Debian package build strips: without the compiler's notes.
+  readelf -S "$binary" | grep -qE '\.comment|\.note( |$)' && fail "the executable keeps .comment or .note"
 
   # A packager's check: no error and no warning, even pedantic ones (what the package keeps on
   # purpose is overridden in it, with the reason).
