@@ -1,9 +1,9 @@
 # Installing and packaging, included by the top-level CMakeLists.txt.
 # The program folder (the executable with its resources, as the build lays it out in app/) goes
 # to lib/ledgerkeeper under the prefix; bin/ gets a launcher, share/ the desktop entry, the icon
-# in the hicolor theme, the AppStream metadata and the manual page, /etc/ledgerkeeper the
-# machine's installation settings. Records never go there: they live in the data root of each
-# user.
+# in the hicolor theme, the AppStream metadata and the manual page, the prefix's configuration
+# folder (/etc for /usr) the machine's installation settings. Records never go there: they live
+# in the data root of each user.
 include(GNUInstallDirs)
 set(LK_INSTALL_APPDIR lib/ledgerkeeper)
 set(LK_ICON_SIZES 16 22 24 32 48 64 128 256)
@@ -48,10 +48,25 @@ foreach(name ledgerkeeper.1 changelog)
 endforeach()
 add_custom_target(lk_packaging_docs ALL DEPENDS ${LK_GZIPPED})
 
+# Everything an install copies out of the build folder. scripts/run.sh builds it with the
+# program, so `cmake --install` works right after it; an install or a package builds it and no
+# more: not the whole tree with every test and benchmark, as an install's default "all" would.
+add_custom_target(lk_install_parts)
+add_dependencies(lk_install_parts ledgerkeeper lk_app_folder lk_icons lk_packaging_docs)
+set(CMAKE_SKIP_INSTALL_ALL_DEPENDENCY ON)
+
 file(RELATIVE_PATH LK_LAUNCHER_TO_APP /prefix/${CMAKE_INSTALL_BINDIR} /prefix/${LK_INSTALL_APPDIR})
 configure_file(${PROJECT_SOURCE_DIR}/packaging/ledgerkeeper.in ${PROJECT_BINARY_DIR}/launcher/ledgerkeeper @ONLY)
 
 install(TARGETS ledgerkeeper RUNTIME DESTINATION ${LK_INSTALL_APPDIR})
+# A stripped install (the package's) drops the compiler's notes too, as a Debian package build
+# strips its executables.
+install(CODE "
+  if(CMAKE_INSTALL_DO_STRIP)
+    execute_process(COMMAND \"${CMAKE_STRIP}\" --remove-section=.comment --remove-section=.note
+                            \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${LK_INSTALL_APPDIR}/ledgerkeeper\"
+                    COMMAND_ERROR_IS_FATAL ANY)
+  endif()")
 # The copied resources, and what the build tool made from them (a data root that an earlier
 # run left in app/ is not installed). The program folder keeps its ledgerkeeper.ini: the
 # defaults that hold when the machine's file is gone, and the file a build-folder run reads.
@@ -72,9 +87,16 @@ install(FILES ${LK_PACKAGING_DIR}/changelog.gz ${PROJECT_SOURCE_DIR}/packaging/c
         DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/ledgerkeeper)
 install(FILES ${PROJECT_SOURCE_DIR}/packaging/lintian-overrides DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides
         RENAME ledgerkeeper)
-# The machine's installation settings: where the program looks for them whatever the prefix
-# (an edited file survives an upgrade: the package marks it as a configuration file).
-install(FILES ${PROJECT_SOURCE_DIR}/resources/ledgerkeeper.ini DESTINATION /etc/ledgerkeeper)
+# The machine's installation settings, in the configuration folder of the prefix the install is
+# made for, which only the install knows (`cmake --install --prefix`, /usr for the package):
+# nothing lands outside the prefix but the package's /etc/ledgerkeeper (an edited file survives
+# an upgrade: the package marks it as a configuration file). The program folder records where
+# they went, so the program reads its own installation's file.
+install(CODE "
+  set(LK_SYSCONFDIR \"${CMAKE_INSTALL_SYSCONFDIR}\")
+  set(LK_INSTALL_APPDIR \"${LK_INSTALL_APPDIR}\")
+  set(LK_SETTINGS_FILE \"${PROJECT_SOURCE_DIR}/resources/ledgerkeeper.ini\")
+  include(\"${PROJECT_SOURCE_DIR}/packaging/InstallMachineSettings.cmake\")")
 
 # The DEB package. Depends: the shared libraries the executable links, found by dpkg-shlibdeps
 # with their version bounds, and what the program loads besides them (the runtime list of
@@ -108,15 +130,28 @@ set(CPACK_DEBIAN_PACKAGE_DEPENDS "${LK_runtime_RELATION}")
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "${LK_recommends_RELATION}")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${LK_PACKAGING_DIR}/control/conffiles)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
+# CPack's own build step builds what an install depends on, which is nothing (see above): it
+# builds what it packages here first.
+file(CONFIGURE OUTPUT ${LK_PACKAGING_DIR}/BuildInstallParts.cmake CONTENT
+     "execute_process(COMMAND \"${CMAKE_COMMAND}\" --build \"${PROJECT_BINARY_DIR}\" --target lk_install_parts
+                COMMAND_ERROR_IS_FATAL ANY)\n")
+set(CPACK_INSTALL_SCRIPTS ${LK_PACKAGING_DIR}/BuildInstallParts.cmake)
 include(CPack)
 
 # The check of an installation: a staging install, its desktop entry, metadata and manual page
-# validated, the installed program started headless with an empty data root, and the DEB
-# package's dependencies, contents and lintian's verdict.
+# validated, the installed program started headless with an empty data root, the DEB
+# package's dependencies, contents and lintian's verdict, and the README's steps on a fresh copy.
 if(LEDGERKEEPER_TESTS)
   add_test(NAME Install.StagingPrefix
            COMMAND bash ${PROJECT_SOURCE_DIR}/tests/install/install_check.sh staging ${CMAKE_COMMAND} ${PROJECT_BINARY_DIR})
   add_test(NAME Install.DebPackage
            COMMAND bash ${PROJECT_SOURCE_DIR}/tests/install/install_check.sh deb ${CMAKE_CPACK_COMMAND} ${PROJECT_BINARY_DIR})
   set_tests_properties(Install.StagingPrefix Install.DebPackage PROPERTIES TIMEOUT 300)
+  # The README's steps on a fresh copy of the source: it builds the program once more, the same
+  # whatever this build's options, so the sanitizer build leaves it to the normal one.
+  if(NOT LEDGERKEEPER_SANITIZE)
+    add_test(NAME Install.FreshClone
+             COMMAND bash ${PROJECT_SOURCE_DIR}/tests/install/install_check.sh fresh ${CMAKE_COMMAND})
+    set_tests_properties(Install.FreshClone PROPERTIES TIMEOUT 1800)
+  endif()
 endif()

@@ -4,5 +4,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
 cmake -S . -B build -DCMAKE_BUILD_TYPE=Release
-cmake --build build -j"$(nproc)" --target ledgerkeeper
+# The program, and what an install copies besides it (icons, manual page), so that
+# `cmake --install build` works next.
+cmake --build build -j"$(nproc)" --target ledgerkeeper lk_install_parts
 exec build/app/ledgerkeeper "$@"

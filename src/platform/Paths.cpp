@@ -5,6 +5,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 namespace Paths {
@@ -173,7 +174,18 @@ QString programFile(const QString& stored)
 
 QString systemSettingsFolder()
 {
-    return g_systemSettingsFolder.isEmpty() ? QStringLiteral("/etc/ledgerkeeper") : g_systemSettingsFolder;
+    if (!g_systemSettingsFolder.isEmpty())
+        return g_systemSettingsFolder;
+    // The install step writes the folder it put the machine's settings in, relative to the
+    // program folder, so a copy installed under any prefix (or unpacked into a staging folder)
+    // reads its own file, never another installation's.
+    QFile record(join(programFolder(), QString::fromLatin1(kMachineSettingsRecord)));
+    if (!record.open(QIODevice::ReadOnly))
+        return QString();
+    const QString folder = QFile::decodeName(record.readLine().trimmed());
+    if (folder.isEmpty())
+        return QString();
+    return QDir::cleanPath(QDir(programFolder()).absoluteFilePath(folder));
 }
 
 QString installationSetting(const QString& key, const QString& fallback)
@@ -185,7 +197,9 @@ QString installationSetting(const QString& key, const QString& fallback)
     QStringList folders;
     if (QFileInfo(dataRoot()) != QFileInfo(programFolder()))
         folders << dataRoot();
-    folders << systemSettingsFolder() << programFolder();
+    if (const QString machine = systemSettingsFolder(); !machine.isEmpty())
+        folders << machine;
+    folders << programFolder();
     for (const QString& folder : folders) {
         const auto value = Profile::find(findCaseInsensitive(join(folder, name)), section, key);
         if (value && !value->isEmpty())

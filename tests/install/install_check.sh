@@ -9,11 +9,16 @@
 #   install_check.sh deb <cpack> <build folder>
 #     makes the DEB package and checks its dependencies against what the program loads, its
 #     contents and, when lintian is installed, what lintian says of it.
+#   install_check.sh fresh <cmake>
+#     follows the README on a fresh copy of the source: scripts/run.sh (asked for --version, so
+#     it ends without a window), then `cmake --install build --prefix /usr/local` (into a
+#     staging folder) and `cd build && cpack`: every step works, nothing lands outside the
+#     prefix, and the package builds what it installs, not the tests or the benchmarks.
 set -euo pipefail
 
 mode=$1
 tool=$2
-build=$3
+build=${3:-}
 source_dir=$(cd "$(dirname "$0")/../.." && pwd)
 work=$(mktemp -d)
 pid=""
@@ -36,10 +41,34 @@ png_size() {
   od -An -tu1 -j16 -N8 "$1" | awk '{ printf "%dx%d", $1*16777216+$2*65536+$3*256+$4, $5*16777216+$6*65536+$7*256+$8 }'
 }
 
+# Fails unless every file under the staging folder $1 is inside one of the folders $2…
+# (relative to it).
+check_contained() {
+  local stage=$1
+  shift
+  local outside
+  outside=$(cd "$stage" && find . ! -type d | grep -vE "^\./($(IFS='|'; echo "$*"))/" || true)
+  [ -z "$outside" ] || fail "installed outside the prefix: $outside"
+}
+
+# Fails unless the program folder $1 records the machine's settings folder $2, holding the
+# installation settings file.
+check_settings_record() {
+  local record="$1/machine-settings-folder"
+  [ -f "$record" ] || fail "the program folder does not record its settings folder"
+  local folder
+  folder=$(cd "$1" && cd "$(cat "$record")" 2>/dev/null && pwd) || fail "the recorded settings folder $(cat "$record") is missing"
+  [ "$folder" = "$2" ] || fail "the program folder records $folder, not $2"
+  [ -f "$folder/ledgerkeeper.ini" ] || fail "no installation settings in $folder"
+}
+
 check_staging() {
   DESTDIR="$work/stage" "$tool" --install "$build" --prefix /usr >/dev/null
   local root="$work/stage/usr"
   local app="$root/lib/ledgerkeeper"
+  # The /usr prefix keeps its configuration in /etc, as the package does.
+  check_contained "$work/stage" usr etc/ledgerkeeper
+  check_settings_record "$app" "$work/stage/etc/ledgerkeeper"
   for f in bin/ledgerkeeper lib/ledgerkeeper/ledgerkeeper lib/ledgerkeeper/file.dat lib/ledgerkeeper/ledgerkeeper.ini \
            lib/ledgerkeeper/tip.txt lib/ledgerkeeper/info.mid lib/ledgerkeeper/help/help.pdf \
            "lib/ledgerkeeper/sample template/kd_in.docx" "lib/ledgerkeeper/sample template/in_W.fmt" \
@@ -196,6 +225,8 @@ check_deb() {
   dpkg-deb --ctrl-tarfile "$deb" | tar -xO ./conffiles | grep -qx /etc/ledgerkeeper/ledgerkeeper.ini \
     || fail "the machine's settings file is not a configuration file"
   readelf -S "$binary" | grep -q '\.symtab' && fail "the executable is not stripped"
+  # Stripped as a Debian package build strips: without the compiler's notes.
+  readelf -S "$binary" | grep -qE '\.comment|\.note( |$)' && fail "the executable keeps .comment or .note"
 
   # A packager's check: no error and no warning, even pedantic ones (what the package keeps on
   # purpose is overridden in it, with the reason).
@@ -206,9 +237,34 @@ check_deb() {
   fi
 }
 
+check_fresh() {
+  # The source as a fresh clone has it: what git tracks, with the changes of the work tree.
+  local clone="$work/clone"
+  mkdir -p "$clone"
+  (cd "$source_dir" && git ls-files -z --cached --others --exclude-standard | xargs -0 cp --parents -t "$clone")
+  env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM bash "$clone/scripts/run.sh" --version >"$work/run.log" 2>&1 \
+    || fail "scripts/run.sh: $(tail -n 20 "$work/run.log")"
+  [ "$(tail -n 1 "$work/run.log")" = "Ledgerkeeper 3.1.0" ] || fail "scripts/run.sh --version said: $(tail -n 1 "$work/run.log")"
+
+  # The README's install, staged so that nothing outside the prefix could reach this machine.
+  DESTDIR="$work/root" "$tool" --install "$clone/build" --prefix /usr/local >"$work/install.log" 2>&1 \
+    || fail "the install after scripts/run.sh: $(tail -n 5 "$work/install.log")"
+  check_contained "$work/root" usr/local
+  check_settings_record "$work/root/usr/local/lib/ledgerkeeper" "$work/root/usr/local/etc/ledgerkeeper"
+
+  local start=$SECONDS
+  (cd "$clone/build" && cpack >"$work/cpack.log" 2>&1) || fail "cpack: $(tail -n 20 "$work/cpack.log")"
+  echo "cd build && cpack after scripts/run.sh: $((SECONDS - start)) s"
+  ls "$clone"/build/ledgerkeeper_*.deb >/dev/null 2>&1 || fail "cpack made no package"
+  local built
+  built=$(cd "$clone/build" && find . -maxdepth 1 -type f \( -name 'test_*' -o -name 'bench_*' \) -perm -u+x)
+  [ -z "$built" ] || fail "cpack built what it does not package: $built"
+}
+
 case "$mode" in
   staging) check_staging ;;
   deb) check_deb ;;
+  fresh) check_fresh ;;
   *) fail "unknown mode $mode" ;;
 esac
 echo "ok"

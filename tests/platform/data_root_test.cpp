@@ -22,10 +22,12 @@ protected:
         qputenv("XDG_DATA_HOME", (root.path() + QStringLiteral("/xdg-data")).toUtf8());
         Paths::resetForTests();
         Paths::setProgramFolderForTests(program());
+        machineSettings = Paths::systemSettingsFolder();
         Paths::setSystemSettingsFolderForTests(root.path() + QStringLiteral("/etc"));
     }
     void TearDown() override
     {
+        Paths::setSystemSettingsFolderForTests(machineSettings);
         for (const Saved& s : saved) {
             if (s.set)
                 qputenv(s.name, s.value);
@@ -52,6 +54,7 @@ protected:
         QByteArray value;
     };
     std::vector<Saved> saved;
+    QString machineSettings;
     QTemporaryDir root;
 };
 
@@ -114,20 +117,23 @@ TEST_F(DataRootTest, AStoredPathIntoAnOldProgramFolderFindsTheProgramsOwnFile)
     writeFile(program() + QStringLiteral("/media/new.gif"), "GIF89a");
     writeFile(root.path() + QStringLiteral("/own/mark.gif"), "GIF89a");
     const QString current = program() + QStringLiteral("/media/new.gif");
+    // Another installation's program folder: inside this test's own folder and never made, so
+    // no installation on the machine can stand there.
+    const QString other = root.path() + QStringLiteral("/other/usr/lib/ledgerkeeper");
     const struct {
         const char* label;
         QString stored;
         QString expected;
     } cases[] = {
-        {"old program folder", QStringLiteral("/usr/lib/ledgerkeeper/media/new.gif"), current},
+        {"old program folder", other + QStringLiteral("/media/new.gif"), current},
         {"old folder, other case and separators", QStringLiteral("C:\\Program Files\\kd\\MEDIA\\New.gif"), current},
         {"current program folder", current, current},
         {"an existing file elsewhere", root.path() + QStringLiteral("/own/mark.gif"),
          root.path() + QStringLiteral("/own/mark.gif")},
         // A lone name, or a file the program folder lacks, is not taken for one of the program's.
         {"only the name matches", QStringLiteral("/gone/new.gif"), QStringLiteral("/gone/new.gif")},
-        {"not in the program folder", QStringLiteral("/usr/lib/ledgerkeeper/media/old.gif"),
-         QStringLiteral("/usr/lib/ledgerkeeper/media/old.gif")},
+        {"not in the program folder", other + QStringLiteral("/media/old.gif"),
+         other + QStringLiteral("/media/old.gif")},
         {"empty", QString(), QString()},
     };
     for (const auto& c : cases) {
@@ -180,6 +186,43 @@ TEST_F(DataRootTest, InstallationSettingsAreLayeredProgramFolderMachineDataRoot)
     ASSERT_EQ(Paths::dataRoot(), program());
     EXPECT_EQ(Paths::installationSetting(QStringLiteral("B")), QStringLiteral("machine"));
     EXPECT_EQ(Paths::installationSetting(QStringLiteral("A")), QStringLiteral("program"));
+}
+
+TEST_F(DataRootTest, TheMachineSettingsAreTheOnesTheProgramFolderWasInstalledFor)
+{
+    Paths::setSystemSettingsFolderForTests(QString());
+    const QString data = root.path() + QStringLiteral("/data");
+    qputenv("LEDGERKEEPER_HOME", data.toUtf8());
+    Paths::resetForTests();
+    Paths::setProgramFolderForTests(program());
+    writeFile(program() + QStringLiteral("/ledgerkeeper.ini"), settings("A=program\r\n"));
+    writeFile(root.path() + QStringLiteral("/etc/ledgerkeeper/ledgerkeeper.ini"), settings("A=machine\r\n"));
+    const QString record = program() + u'/' + QString::fromLatin1(Paths::kMachineSettingsRecord);
+
+    // Run from its build folder, the program was installed nowhere: no machine's file applies.
+    EXPECT_EQ(Paths::systemSettingsFolder(), QString());
+    EXPECT_EQ(Paths::installationSetting(QStringLiteral("A")), QStringLiteral("program"));
+
+    // An installation records its settings folder relative to the program folder (as the /usr
+    // prefix puts it in /etc), or as an absolute path; an empty record names none.
+    const struct {
+        const char* label;
+        QByteArray record;
+        QString folder;
+        QString value;
+    } cases[] = {
+        {"relative", "../etc/ledgerkeeper\n", root.path() + QStringLiteral("/etc/ledgerkeeper"),
+         QStringLiteral("machine")},
+        {"absolute", (root.path() + QStringLiteral("/etc/ledgerkeeper")).toUtf8(),
+         root.path() + QStringLiteral("/etc/ledgerkeeper"), QStringLiteral("machine")},
+        {"empty", "\n", QString(), QStringLiteral("program")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        writeFile(record, c.record);
+        EXPECT_EQ(Paths::systemSettingsFolder(), c.folder);
+        EXPECT_EQ(Paths::installationSetting(QStringLiteral("A")), c.value);
+    }
 }
 
 }  // namespace

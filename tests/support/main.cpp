@@ -1,9 +1,11 @@
 // Test runner: a QApplication on the offscreen platform, then every GoogleTest test.
 #include <gtest/gtest.h>
 
+#include "platform/Paths.h"
 #include "shell/Application.h"
 
 #include <QApplication>
+#include <QTemporaryDir>
 
 int main(int argc, char** argv)
 {
@@ -11,6 +13,10 @@ int main(int argc, char** argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     Application::installLook();
+    // The machine's installation settings are a folder of the run's own: a test never reads
+    // what an installation on this machine keeps. Fixtures that need one set theirs.
+    QTemporaryDir machineSettings;
+    Paths::setSystemSettingsFolderForTests(machineSettings.path());
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }
