@@ -7,6 +7,7 @@
 #include "core/modGeneral.h"
 #include "platform/Dialogs.h"
 #include "platform/Paths.h"
+#include "platform/WordProcessor.h"
 #include "platform/report/Document.h"
 #include "registers/incoming/rptInceptDispose_1.h"
 #include "registers/incoming/rptInceptDispose_2.h"
@@ -232,9 +233,9 @@ TemplatePage::TemplatePage(QWidget* parent)
 void TemplatePage::cmdTemplate_Click(int index)
 {
     const QString folder = Paths::join(modGeneral::UserFolder, QStringLiteral("Template"));
-    const QString file = Dialogs::backend().openFile(this, QStringLiteral("选择模板文件"),
-                                                     Paths::findCaseInsensitive(folder),
-                                                     QStringLiteral("模板文件 (*.doc *.docx *.odt *.dot)"));
+    const QString filter = QStringLiteral("模板文件 (%1)").arg(WordProcessor::templateNamePatterns().join(u' '));
+    const QString file =
+        Dialogs::backend().openFile(this, QStringLiteral("选择模板文件"), Paths::findCaseInsensitive(folder), filter);
     // A cancelled dialog leaves the box as it was.
     if (!file.trimmed().isEmpty())
         txtTemplate[static_cast<size_t>(index)]->setText(file.trimmed());

@@ -54,6 +54,13 @@ inline QString Blanks(int n)
     return QString(n, u' ');
 }
 
+// A path as a word-wrapped label shows it: it may break after any "/" (a zero-width space there),
+// so a long path wraps inside the label instead of running out of it.
+inline QString BreakablePath(QString path)
+{
+    return path.replace(u'/', QStringLiteral("/\u200B"));
+}
+
 // A window that may hold typing not saved yet. A command that closes it asks it first:
 // mayDiscardChanges() is true when the window has nothing unsaved or the clerk agrees to drop it.
 class DiscardGuard

@@ -781,6 +781,12 @@ Limits defaultLimits()
     return Limits{};
 }
 
+QStringList templateNamePatterns()
+{
+    return {QStringLiteral("*.docx"), QStringLiteral("*.docm"), QStringLiteral("*.dotx"), QStringLiteral("*.dotm"),
+            QStringLiteral("*.odt"),  QStringLiteral("*.ott"),  QStringLiteral("*.doc"),  QStringLiteral("*.dot")};
+}
+
 Format detectFormat(const QString& path)
 {
     QFile file(path);

@@ -18,6 +18,11 @@ enum class Format {
     Doc,      // an old binary document or template (compound file); converted before filling
 };
 Format detectFormat(const QString& path);
+// The file names a template chooser lists: every kind of file a template may be. DOCX with its
+// macro and template forms, ODT with its template form (.ott, the office suite's own template
+// file), and the old binary documents and templates, converted before filling. The format itself
+// is still told by content.
+QStringList templateNamePatterns();
 
 // One entry of a zip package, in the package's order.
 struct Part {

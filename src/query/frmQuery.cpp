@@ -5,6 +5,7 @@
 #include "query/QueryWorker.h"
 #include "query/ResultList.h"
 
+#include "core/ExportFolder.h"
 #include "core/Twips.h"
 #include "core/WindowUtils.h"
 #include "core/modGeneral.h"
@@ -537,11 +538,9 @@ void frmQuery::cmdSave_Click()
     proposed += QStringLiteral("索引");
     proposed.remove(u'/');
 
-    QString folder = Paths::normalize(ReadIni(QStringLiteral("Query"), QStringLiteral("SaveDir")));
-    if (folder.isEmpty())
-        folder = QDir::homePath();
-    QString path = Dialogs::backend().saveFile(this, QStringLiteral("保存为"), Paths::join(folder, proposed),
-                                               QStringLiteral("Web 文件 (*.html)"));
+    QString path =
+        Dialogs::backend().saveFile(this, QStringLiteral("保存为"), Paths::join(ExportStartFolder(), proposed),
+                                    QStringLiteral("Web 文件 (*.html)"));
     if (path.isEmpty())
         return;
     path = Paths::normalize(path);
@@ -609,7 +608,6 @@ void frmQuery::cmdSave_Click()
                             QStringLiteral("\r图像将无法正常显示！"),
                         Dialogs::Style::Information, QStringLiteral("提示"), this);
     }
-    if (!target.isEmpty())
-        WriteIni(QStringLiteral("Query"), QStringLiteral("SaveDir"), target);
+    RememberExportFolder(path);
     enableButtons();
 }

@@ -83,11 +83,9 @@ void frmAbout::Form_Load()
     lblVersion->setText(Application::fileDescription() + Application::versionNumber());
     lblDescription->setText(ReadIni(QStringLiteral("login"), QStringLiteral("userco")) + u'\n' +
                             ReadIni(QStringLiteral("login"), QStringLiteral("username")));
-    // Where the details of failures are written, for whoever looks into one. A long path may
-    // break after any "/" (a zero-width space there); the tooltip holds it whole.
-    QString path = Log::filePath();
-    path.replace(u'/', QStringLiteral("/\u200B"));
-    Label3->setText(QStringLiteral("诊断日志：") + path);
+    // Where the details of failures are written, for whoever looks into one; the tooltip holds
+    // the path whole.
+    Label3->setText(QStringLiteral("诊断日志：") + BreakablePath(Log::filePath()));
     Label3->setToolTip(Log::filePath());
     Label3->setWordWrap(true);
     Label3->setStyleSheet(QStringLiteral("color: rgb(64,64,96);"));

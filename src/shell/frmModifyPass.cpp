@@ -26,7 +26,11 @@ QLineEdit* passwordBox(QWidget* parent, const char* name, const QRect& twips)
     box->setObjectName(QLatin1String(name));
     box->setGeometry(Twips::rect(twips.x(), twips.y(), twips.width(), twips.height()));
     box->setEchoMode(QLineEdit::Password);
-    box->setStyleSheet(QStringLiteral("background: white; color: rgb(128,128,255); lineedit-password-character: 42;"));
+    // White only while it takes typing: a disabled box (the special-operation password while
+    // leaving the program) shows the window's grey inside its frame, as a disabled box does.
+    box->setStyleSheet(QStringLiteral("QLineEdit { background: white; color: rgb(128,128,255); "
+                                      "lineedit-password-character: 42; } "
+                                      "QLineEdit:disabled { background: transparent; border: 1px solid gray; }"));
     return box;
 }
 
@@ -46,6 +50,8 @@ frmModifyPass::frmModifyPass()
     lblModify = new QLabel(QStringLiteral("特殊操作密码："), this);
     lblModify->setObjectName(QStringLiteral("lblModify"));
     lblModify->setGeometry(Twips::rect(240, 1080, 1500, 330));
+    // Greyed with its box, yet readable on the window's grey.
+    lblModify->setStyleSheet(QStringLiteral("QLabel:disabled { color: gray; }"));
     txtModify = passwordBox(this, "txtModify", QRect(1740, 1080, 2190, 330));
 
     Text1 = new QLineEdit(QStringLiteral("Text1"), this);
@@ -69,6 +75,7 @@ void frmModifyPass::Text1_Change()
 {
     // In exit mode only the login password is set.
     txtModify->setEnabled(!exitMode());
+    lblModify->setEnabled(!exitMode());
     if (exitMode())
         txtModify->clear();
 }

@@ -104,10 +104,14 @@ void frmTip::Form_Load()
     if (leadingInteger(ReadIni(QStringLiteral("Tips"), QStringLiteral("Show"))) == 1)
         chkLoadTipsAtStartup->setChecked(true);
     m_random.seed(static_cast<quint32>(Clock::now().toMSecsSinceEpoch()));
-    if (!LoadTips(Paths::findCaseInsensitive(Paths::join(Paths::programFolder(), kTipFile)))) {
+    // The clerk's own tip file lives in the data root, since an installed program folder belongs
+    // to root; without one the tips the program brings are shown.
+    const QString own = Paths::findCaseInsensitive(Paths::join(Paths::dataRoot(), kTipFile));
+    const QString brought = Paths::findCaseInsensitive(Paths::join(Paths::programFolder(), kTipFile));
+    if (!LoadTips(QFileInfo(own).isFile() ? own : brought)) {
         lblTipText->setText(QStringLiteral("未找到文件 ") + kTipFile + QStringLiteral("。\r\n\r\n创建文本文件名为 ") +
-                            kTipFile +
-                            QStringLiteral(" 使用文本编辑器每行写一条提示。 然后将它存放在应用程序所在的目录 "));
+                            kTipFile + QStringLiteral(" 使用文本编辑器每行写一条提示。 然后将它存放在数据文件夹 ") +
+                            BreakablePath(Paths::dataRoot()) + QStringLiteral(" 中。"));
     }
 }
 

@@ -4,12 +4,15 @@
 
 #include "config/OptionPages.h"
 #include "core/modGeneral.h"
+#include "platform/WordProcessor.h"
+#include "printing/WordFixtures.h"
 #include "shell/frmCheckPass.h"
 #include "shell/frmMain.h"
 
 #include <QAction>
 #include <QCheckBox>
 #include <QCoreApplication>
+#include <QFile>
 #include <QFocusEvent>
 #include <QGroupBox>
 #include <QStyle>
@@ -21,6 +24,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTemporaryDir>
 #include <QTest>
 
 using namespace modGeneral;
@@ -208,6 +212,47 @@ TEST_F(PagesTest, ACancelledFileDialogLeavesItsBoxAsItWas)
     w->queryMarkPage->cmdBrowse_Click();  // Cancel
     EXPECT_EQ(w->queryMarkPage->txtNewRecordImgDir->text(), QStringLiteral("/m/new.gif"));
     EXPECT_EQ(dialogs.fileDialogCaptions.last(), QStringLiteral("搜索图像文件"));
+}
+
+TEST_F(PagesTest, TheTemplateChooserListsEveryKindOfFileTheFillerReads)
+{
+    frmOptions* w = open();
+    w->templatePage->cmdTemplate_Click(0);  // Cancel
+    ASSERT_EQ(dialogs.fileDialogFilters.size(), 1);
+    const QString filter = dialogs.fileDialogFilters.last();
+
+    // Each kind under the name its editor saves it with; the filler tells them by content.
+    QList<WordProcessor::Part> dotx = WordFixtures::docxParts("<w:p/>");
+    dotx[0].data.replace("wordprocessingml.document.main", "wordprocessingml.template.main");
+    QList<WordProcessor::Part> ott = WordFixtures::odtParts("<text:p/>");
+    ott[0].data = "application/vnd.oasis.opendocument.text-template";
+    const struct {
+        const char* name;
+        QList<WordProcessor::Part> parts;  // none: an old binary file
+    } kinds[] = {
+        {"a.docx", WordFixtures::docxParts("<w:p/>")},
+        {"a.docm", WordFixtures::docxParts("<w:p/>", true)},
+        {"a.dotx", dotx},
+        {"a.odt", WordFixtures::odtParts("<text:p/>")},
+        {"a.ott", ott},  // what the office suite's template save writes
+        {"a.doc", {}},
+        {"a.dot", {}},
+    };
+    QTemporaryDir folder;
+    for (const auto& k : kinds) {
+        SCOPED_TRACE(k.name);
+        const QString path = folder.filePath(QLatin1String(k.name));
+        if (k.parts.isEmpty()) {
+            QFile file(path);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write(QByteArray::fromHex("d0cf11e0a1b11ae1") + QByteArray(504, '\0'));
+        } else {
+            ASSERT_TRUE(WordFixtures::write(path, k.parts));
+        }
+        EXPECT_NE(WordProcessor::detectFormat(path), WordProcessor::Format::Unknown);
+        EXPECT_TRUE(FakeDialogs::filterEntryMatches(filter, QStringLiteral("模板文件"), QLatin1String(k.name)))
+            << filter.toStdString();
+    }
 }
 
 TEST_F(PagesTest, GuardedOpeningsLockTheCommandsUntilTheWindowCloses)

@@ -16,6 +16,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QTest>
 
 using namespace modGeneral;
@@ -111,7 +112,9 @@ TEST_F(WordChooserTest, OkWritesTheFieldListFileAndOpensTheInstructionDocument)
     w->cmdOK_Click();
 
     ASSERT_FALSE(dialogs.shown.isEmpty());
-    EXPECT_EQ(dialogs.shown[0].text, QStringLiteral("Ledgerkeeper将打开一个新的 word 文档，    \r\n请按照文档中的提示进行操作。"));
+    EXPECT_EQ(
+        dialogs.shown[0].text,
+        QStringLiteral("Ledgerkeeper将在 LibreOffice Writer 中打开一个新文档，    \r\n请按照文档中的提示进行操作。"));
     EXPECT_EQ(dialogs.shown[0].title, QStringLiteral("重要提示"));
     EXPECT_EQ(dialogs.shown.size(), 1);
 
@@ -137,7 +140,17 @@ TEST_F(WordChooserTest, OkWritesTheFieldListFileAndOpensTheInstructionDocument)
     const QStringList paragraphs = WordProcessor::paragraphTexts(w->instructionDocument());
     ASSERT_EQ(paragraphs.size(), 5);
     EXPECT_EQ(paragraphs[0], QStringLiteral("in_W.fmt"));
-    EXPECT_TRUE(paragraphs[1].startsWith(QStringLiteral("请在本文档中根据您自己的需要建立一个word模板")));
+    EXPECT_TRUE(paragraphs[1].startsWith(QStringLiteral("请在本文档中根据您自己的需要编排文档模板")));
+    // The guide names the editor's menus and the file types to save as: each one the template
+    // chooser lists.
+    EXPECT_TRUE(paragraphs[1].contains(QStringLiteral("文件 → 另存为")));
+    const QRegularExpression suffix(QStringLiteral("（(\\.\\w+)）"));
+    QStringList named;
+    for (const QRegularExpressionMatch& m : suffix.globalMatch(paragraphs[1]))
+        named << m.captured(1);
+    EXPECT_EQ(named, (QStringList{QStringLiteral(".ott"), QStringLiteral(".odt"), QStringLiteral(".docx")}));
+    for (const QString& s : named)
+        EXPECT_TRUE(WordProcessor::templateNamePatterns().contains(u'*' + s)) << s.toStdString();
     // The folder it recommends is the user's template folder as it exists on disk.
     const qsizetype at = paragraphs[1].indexOf(QStringLiteral("建议将模板保存在"));
     ASSERT_GE(at, 0);

@@ -2,7 +2,9 @@
 // values reach their bookmarks, every failure has its message, nothing is left behind.
 #include "support/AppFixture.h"
 #include "support/Bytes.h"
+#include "support/ScopedEnvironment.h"
 
+#include "core/ExportFolder.h"
 #include "core/modGeneral.h"
 #include "platform/Database.h"
 #include "platform/WordProcessor.h"
@@ -13,6 +15,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QTemporaryDir>
 
 using namespace modGeneral;
 
@@ -131,7 +134,7 @@ TEST_F(WordPrintTest, EveryFailureHasItsMessageAndNothingIsPrinted)
          0},
         {"no template", list, [this] { QFile::remove(templatePath); },
          QStringLiteral(
-             "指定位置未找到文档模板，请在系统配置中重新\r\n设置模板路径或通过自定义模板设计一个新模板。    "),
+             "指定位置未找到文档模板，请在系统设置中重新\r\n设置模板路径或通过自定义模板设计一个新模板。    "),
          QStringLiteral("错误"), Dialogs::Style::Exclamation, 0},
         {"unknown column",
          QStringLiteral("filetype,nosuchcolumn"),
@@ -222,10 +225,6 @@ TEST_F(WordPrintTest, WithoutAPrinterTheFilledDocumentCanBeSavedAsPdf)
         EXPECT_EQ(dialogs.shown[0].style, Dialogs::Style::ExclamationYesNo);
         EXPECT_EQ(dialogs.shown[0].title, QStringLiteral("打印错误"));
         EXPECT_EQ(dialogs.saveDialogPaths.size(), c.answer == Dialogs::Answer::Yes ? 1 : 0);
-        if (!dialogs.saveDialogPaths.isEmpty()) {
-            EXPECT_TRUE(dialogs.saveDialogPaths[0].endsWith(QStringLiteral("/kd_in.pdf")))
-                << dialogs.saveDialogPaths[0].toStdString();
-        }
         // A name without a suffix gets ".pdf"; the file is the converted document.
         EXPECT_EQ(QFileInfo::exists(target + QStringLiteral(".pdf")), c.saved);
         if (c.saved) {
@@ -234,6 +233,50 @@ TEST_F(WordPrintTest, WithoutAPrinterTheFilledDocumentCanBeSavedAsPdf)
         EXPECT_TRUE(printer.spooled.isEmpty());
         EXPECT_FALSE(frmShowInfo::isLoaded());
         EXPECT_FALSE(modPrint2doc::IsPrinting());
+    }
+    // The folder of the saved file is where the next saved export starts.
+    EXPECT_EQ(ExportStartFolder(), home() + QStringLiteral("/saved"));
+}
+
+TEST_F(WordPrintTest, ThePdfSaveStartsInTheExportFolderWithANameThatTellsTheRecord)
+{
+    printer.available = false;
+    QTemporaryDir user;
+    const QString documents = user.filePath(QStringLiteral("Documents"));
+    const ScopedEnvironment homeFolder("HOME", user.path());
+    const ScopedEnvironment noUserDirs("XDG_CONFIG_HOME", user.filePath(QStringLiteral(".config")));
+    const QString kept = user.filePath(QStringLiteral("kept"));
+    ASSERT_TRUE(QDir().mkpath(kept));
+    const QString number = QStringLiteral("Co.-I-R1-N1-007");
+    struct Case {
+        const char* label;
+        bool documentsExist;
+        QString remembered;  // the folder of the last saved export
+        QString number;
+        QString started;  // the folder and the name the dialog starts with
+    };
+    const Case cases[] = {
+        {"documents folder", true, QString(), number, documents + QStringLiteral("/kd_in-Co.-I-R1-N1-007.pdf")},
+        {"no documents folder", false, QString(), number, user.filePath(QStringLiteral("kd_in-Co.-I-R1-N1-007.pdf"))},
+        {"last folder used", true, kept + u'/', number, kept + QStringLiteral("/kd_in-Co.-I-R1-N1-007.pdf")},
+        {"last folder gone", true, user.filePath(QStringLiteral("gone/")), number,
+         documents + QStringLiteral("/kd_in-Co.-I-R1-N1-007.pdf")},
+        {"number with a slash", true, QString(), QStringLiteral("2004/15"),
+         documents + QStringLiteral("/kd_in-2004%2F15.pdf")},
+        {"no number", true, QString(), QString(), documents + QStringLiteral("/kd_in.pdf")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        if (c.documentsExist)
+            ASSERT_TRUE(QDir().mkpath(documents));
+        else
+            ASSERT_TRUE(QDir(documents).removeRecursively());
+        WriteIni(QStringLiteral("Query"), QStringLiteral("SaveDir"), c.remembered);
+        ASSERT_TRUE(Db::exec(DbConnection(), QStringLiteral("update labelofinfile set inceptno = ?"), {c.number}));
+        dialogs.saveDialogPaths.clear();
+        dialogs.answerNext(Dialogs::Answer::Yes);  // save as PDF; the dialog is cancelled
+        print(QStringLiteral("inceptno"));
+        EXPECT_EQ(dialogs.saveDialogPaths, QStringList{c.started});
     }
 }
 

@@ -9,10 +9,12 @@
 #include "core/Twips.h"
 #include "platform/Clock.h"
 #include "support/OrdinaryUser.h"
+#include "support/ScopedEnvironment.h"
 
 #include <QDir>
 #include <QLabel>
 #include <QFile>
+#include <QFileInfo>
 #include <QFrame>
 #include <QTemporaryDir>
 
@@ -211,6 +213,18 @@ TEST_F(HtmlSaveTest, SaveWritesGbkBytesCopiesTheMarkerAndRemembersTheFolder)
     EXPECT_EQ(w->lblInfo->text(), QStringLiteral("正在清除文件缓冲区……"));
     // No half-written file or temporary left beside the page.
     EXPECT_EQ(QDir(folder).entryList(QDir::Files).size(), 2);
+}
+
+TEST_F(HtmlSaveTest, TheFirstSaveStartsInTheDocumentsFolder)
+{
+    QTemporaryDir user;
+    const ScopedEnvironment homeFolder("HOME", user.path());
+    const ScopedEnvironment noUserDirs("XDG_CONFIG_HOME", user.filePath(QStringLiteral(".config")));
+    ASSERT_TRUE(QDir(user.path()).mkdir(QStringLiteral("Documents")));
+    frmQuery* w = listed();
+    w->cmdSave_Click();  // cancelled
+    ASSERT_EQ(dialogs.saveDialogPaths.size(), 1);
+    EXPECT_EQ(QFileInfo(dialogs.saveDialogPaths[0]).path(), user.filePath(QStringLiteral("Documents")));
 }
 
 TEST_F(HtmlSaveTest, TheProgressTextShowsWholeBesideTheShrunkList)

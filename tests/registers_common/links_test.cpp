@@ -94,6 +94,14 @@ TEST_F(LinkTest, WrittenFormRoundTrips)
     EXPECT_TRUE(dialogs.shown.isEmpty());
 }
 
+TEST_F(LinkTest, TheOfficeDocumentsChoiceListsWhatTheOfficeSuiteWrites)
+{
+    EXPECT_TRUE(AttachLinkedFiles(nullptr, QStringLiteral("005")).isEmpty());  // Cancel
+    ASSERT_EQ(dialogs.fileDialogFilters.size(), 1);
+    for (const char* name : {"a.doc", "a.docx", "a.odt", "a.xls", "a.xlsx", "a.ods"})
+        EXPECT_TRUE(FakeDialogs::filterEntryMatches(dialogs.fileDialogFilters[0], S("办公文档"), S(name))) << name;
+}
+
 TEST_F(LinkTest, OverflowIsRefusedWithItsMessage)
 {
     const QString folder = QStringLiteral("/d/");

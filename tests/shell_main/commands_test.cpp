@@ -176,12 +176,15 @@ TEST_F(CommandsTest, HelpOpensTheHelpFileOfTheProgramFolder)
     EXPECT_EQ(shell.opened.size(), 2);
 }
 
-TEST_F(CommandsTest, TheHelpNamesTheTemplatesAsTheMenuDoesAndNoWindowsSoftware)
+TEST_F(CommandsTest, TheHelpNamesWindowsAsTheMenuDoesAndNoWindowsSoftwareOrPaths)
 {
     QFile source(QStringLiteral(LK_SOURCE_DIR "/resources/help/help.txt"));
     ASSERT_TRUE(source.open(QIODevice::ReadOnly));
     const QString text = QString::fromUtf8(source.readAll());
     EXPECT_TRUE(text.contains(QStringLiteral("自绘式模板、文档模板")));
+    // The settings window is 系统设置 in the menu; paths are written with "/".
+    EXPECT_FALSE(text.contains(QStringLiteral("系统配置")));
+    EXPECT_FALSE(text.contains(u'\\'));
     for (const char* name : {"Microsoft", "Word", "Windows", "Adobe"})
         EXPECT_FALSE(text.contains(QLatin1String(name))) << name;
 }

@@ -14,6 +14,7 @@
 #include <QAction>
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTest>
@@ -104,6 +105,12 @@ TEST_F(ExitTest, AUserWithoutLoginPasswordMustSetOneAndSavingTakesTheExitSteps)
     ASSERT_NE(w, nullptr);
     EXPECT_TRUE(w->exitMode());
     EXPECT_FALSE(w->txtModify->isEnabled());
+    // The special-operation box also looks disabled: the window's grey, not the white of the
+    // login box that takes the typing.
+    const QImage drawn = w->grab().toImage();
+    EXPECT_EQ(drawn.pixelColor(w->txtLogin->geometry().center()), QColor(Qt::white));
+    EXPECT_EQ(drawn.pixelColor(w->txtModify->geometry().center()), w->palette().color(QPalette::Window));
+    EXPECT_FALSE(w->lblModify->isEnabled());
 
     // Exit mode sets the login password only, then the exit goes on as every exit does.
     typeInto(w->txtLogin, QStringLiteral("mylogin"));

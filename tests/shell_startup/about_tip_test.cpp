@@ -1,10 +1,12 @@
 #include "StartupFixture.h"
 
 #include "platform/Log.h"
+#include "platform/Paths.h"
 #include "shell/frmAbout.h"
 #include "shell/frmTip.h"
 
 #include <QLabel>
+#include <QTemporaryDir>
 
 using namespace modGeneral;
 
@@ -103,13 +105,48 @@ TEST_F(AboutTipTest, AnEmptyOrMissingTipFileLeavesTheWindowUsable)
     EXPECT_TRUE(w->lblTipText->text().isEmpty());
     Windows::unload(QStringLiteral("frmTip"));
 
-    QFile::remove(home() + QStringLiteral("/tip.txt"));
+    // Neither the data root nor the program folder has one: the clerk is told to put it into
+    // the data root, which the clerk may write, never the program folder of an installation.
+    // The data root is as long as a usual one, so the message shows whole also then.
+    const QString dataRoot = home() + QStringLiteral("/home/a-clerk/.local/share/ledgerkeeper");
+    ASSERT_TRUE(QDir().mkpath(dataRoot));
+    qputenv("LEDGERKEEPER_HOME", dataRoot.toUtf8());
+    QTemporaryDir program;
+    Paths::resetForTests();
+    Paths::setProgramFolderForTests(program.path());
     w = openTip();
-    EXPECT_EQ(w->lblTipText->text(),
+    w->show();
+    EXPECT_EQ(w->lblTipText->text().remove(QChar(0x200B)),
               QStringLiteral("未找到文件 tip.txt。\r\n\r\n创建文本文件名为 tip.txt 使用文本编辑器每行写一条提示。 "
-                             "然后将它存放在应用程序所在的目录 "));
+                             "然后将它存放在数据文件夹 ") +
+                  dataRoot + QStringLiteral(" 中。"));
+    EXPECT_LE(w->lblTipText->heightForWidth(w->lblTipText->width()), w->lblTipText->height());
+    EXPECT_LE(w->lblTipText->geometry().bottom(), w->Picture1->height());
     clickCheckBox(w->chkLoadTipsAtStartup);
     EXPECT_EQ(ReadIni(QStringLiteral("Tips"), QStringLiteral("Show")), QStringLiteral("1"));
+}
+
+TEST_F(AboutTipTest, TheClerksOwnTipFileInTheDataRootComesBeforeTheProgramsOne)
+{
+    QTemporaryDir program;
+    Paths::setProgramFolderForTests(program.path());
+    writeFile(program.filePath(QStringLiteral("tip.txt")),
+              CodePage::fromUnicode(QStringLiteral("随程序提供的提示\r\n")));
+    QFile::remove(home() + QStringLiteral("/tip.txt"));
+    frmTip* w = openTip();
+    EXPECT_EQ(w->tips(), QStringList{QStringLiteral("随程序提供的提示")});
+    Windows::unload(QStringLiteral("frmTip"));
+
+    writeTips(QStringLiteral("自己的提示\r\n"));
+    w = openTip();
+    EXPECT_EQ(w->tips(), QStringList{QStringLiteral("自己的提示")});
+}
+
+TEST_F(AboutTipTest, TheBroughtTipsNameTheSettingsWindowAsTheMenuDoes)
+{
+    const QString tips = CodePage::toUnicode(readFile(QStringLiteral(LK_SOURCE_DIR "/resources/tip.txt")));
+    EXPECT_TRUE(tips.contains(QStringLiteral("系统设置")));
+    EXPECT_FALSE(tips.contains(QStringLiteral("系统配置")));
 }
 
 TEST_F(AboutTipTest, TheSwitchIsReadAndWrittenBack)

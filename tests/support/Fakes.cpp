@@ -3,12 +3,25 @@
 #include <QPrinter>
 
 #include <QCoreApplication>
+#include <QDir>
 
 bool FakeDialogs::sawText(const QString& part) const
 {
     for (const Shown& s : shown)
         if (s.text.contains(part))
             return true;
+    return false;
+}
+
+bool FakeDialogs::filterEntryMatches(const QString& filter, const QString& label, const QString& fileName)
+{
+    for (const QString& entry : filter.split(QStringLiteral(";;"))) {
+        const qsizetype open = entry.indexOf(u'(');
+        if (open < 0 || !entry.endsWith(u')') || entry.left(open).trimmed() != label)
+            continue;
+        const QStringList patterns = entry.mid(open + 1).chopped(1).split(u' ', Qt::SkipEmptyParts);
+        return QDir::match(patterns, fileName);
+    }
     return false;
 }
 
@@ -33,21 +46,24 @@ QString FakeDialogs::input(QWidget*, const QString& prompt, const QString& title
     return m_inputs.isEmpty() ? QString() : m_inputs.dequeue();
 }
 
-QString FakeDialogs::openFile(QWidget*, const QString& caption, const QString&, const QString&)
+QString FakeDialogs::openFile(QWidget*, const QString& caption, const QString&, const QString& filter)
 {
     fileDialogCaptions << caption;
+    fileDialogFilters << filter;
     return m_files.isEmpty() ? QString() : m_files.dequeue();
 }
 
-QStringList FakeDialogs::openFiles(QWidget*, const QString& caption, const QString&, const QString&)
+QStringList FakeDialogs::openFiles(QWidget*, const QString& caption, const QString&, const QString& filter)
 {
     fileDialogCaptions << caption;
+    fileDialogFilters << filter;
     return m_fileLists.isEmpty() ? QStringList() : m_fileLists.dequeue();
 }
 
-QString FakeDialogs::saveFile(QWidget*, const QString& caption, const QString& dir, const QString&)
+QString FakeDialogs::saveFile(QWidget*, const QString& caption, const QString& dir, const QString& filter)
 {
     fileDialogCaptions << caption;
+    fileDialogFilters << filter;
     saveDialogPaths << dir;
     return m_files.isEmpty() ? QString() : m_files.dequeue();
 }

@@ -51,6 +51,10 @@ public:
 
     QList<Shown> shown;
     QStringList fileDialogCaptions;
+    QStringList fileDialogFilters;  // the filter each open or save dialog offered
+    // Whether the entry of a dialog filter ("标签 (*.a *.b);;…") whose label is label lists a
+    // pattern that matches fileName (as the dialog would match it).
+    static bool filterEntryMatches(const QString& filter, const QString& label, const QString& fileName);
     QStringList saveDialogPaths;  // the folder and proposed name each save dialog started with
     int printerDialogs = 0;
     QStringList printerDocNames;  // the document name each print dialog was opened for

@@ -295,8 +295,8 @@ void frmSelectObject_word::cmdOK_Click()
         captions << lstSelectField->item(i)->text();
         names << lstSelectField->item(i)->data(kColumnRole).toString();
     }
-    Dialogs::msgBox(QStringLiteral("Ledgerkeeper将打开一个新的 word 文档，") + Blanks(4) + QStringLiteral("\r\n") +
-                        QStringLiteral("请按照文档中的提示进行操作。"),
+    Dialogs::msgBox(QStringLiteral("Ledgerkeeper将在 LibreOffice Writer 中打开一个新文档，") + Blanks(4) +
+                        QStringLiteral("\r\n") + QStringLiteral("请按照文档中的提示进行操作。"),
                     Dialogs::Style::Information, QStringLiteral("重要提示"), this);
 
     // The instruction document lives in a private folder for as long as this window watches the

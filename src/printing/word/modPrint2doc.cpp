@@ -1,5 +1,6 @@
 #include "printing/word/modPrint2doc.h"
 
+#include "core/ExportFolder.h"
 #include "core/WindowUtils.h"
 #include "core/modGeneral.h"
 #include "platform/Dialogs.h"
@@ -11,6 +12,8 @@
 #include "platform/report/PreviewWindow.h"
 #include "printing/word/WordBookmarks.h"
 #include "printing/LabelColumns.h"
+#include "registers/common/LinkedFiles.h"
+#include "registers/common/RegisterInfo.h"
 #include "registers/common/window/RecordPrinting.h"
 #include "shell/frmShowInfo.h"
 
@@ -18,7 +21,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 
 namespace modPrint2doc {
@@ -50,25 +52,47 @@ QString printedValue(const QString& stored)
     return m.hasMatch() ? m.captured(1) : stored;
 }
 
+// The number of the record in the label table (empty when it has none or cannot be read).
+QString labelRecordNumber(const QString& table)
+{
+    for (const modGeneral::RegisterInfo* info :
+         {&modGeneral::IncomingRegister(), &modGeneral::OutgoingRegister(), &modGeneral::DrawingRegister()}) {
+        if (info->labelTable.compare(table, Qt::CaseInsensitive) != 0)
+            continue;
+        const QSqlDatabase db = modGeneral::DbConnection();
+        const auto column = LabelColumns::realColumn(Db::columnNames(db, table), info->numberColumn);
+        const auto rs = column ? LabelColumns::firstRow(db, table, {*column}) : std::nullopt;
+        return rs && !rs->isEmpty() ? rs->value(0, 0).toString().trimmed() : QString();
+    }
+    return {};
+}
+
 // Without a print queue the converted document is not lost: as the print dialog of the previews
-// offers its PDF output, the clerk may keep the filled document as a PDF file.
-void offerPdf(const QString& pdf, const QString& templatePath)
+// offers its PDF output, the clerk may keep the filled document as a PDF file. The dialog starts
+// where the query's HTML page is saved, with a name that tells the records apart: the template's
+// name and the record's number, made one safe file name as for the record's folder of links.
+void offerPdf(const QString& pdf, const QString& templatePath, const QString& number)
 {
     if (!Dialogs::askYes(NoPrinterText(), Dialogs::Style::ExclamationYesNo, QStringLiteral("打印错误")))
         return;
-    const QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    const QString proposed = QFileInfo(templatePath).completeBaseName() + QStringLiteral(".pdf");
-    QString target = Dialogs::backend().saveFile(nullptr, QStringLiteral("另存为 PDF 文件"),
-                                                 Paths::join(folder.isEmpty() ? QDir::homePath() : folder, proposed),
-                                                 QStringLiteral("PDF 文件 (*.pdf)"));
+    QString proposed = QFileInfo(templatePath).completeBaseName();
+    if (const auto name = modGeneral::RecordFolderName(number))
+        proposed += u'-' + *name;
+    QString target =
+        Dialogs::backend().saveFile(nullptr, QStringLiteral("另存为 PDF 文件"),
+                                    Paths::join(modGeneral::ExportStartFolder(), proposed + QStringLiteral(".pdf")),
+                                    QStringLiteral("PDF 文件 (*.pdf)"));
     if (target.isEmpty())
         return;
     target = Paths::normalize(target);
     if (QFileInfo(target).suffix().isEmpty())
         target += QStringLiteral(".pdf");
     QString error;
-    if (!Files::copyAtomically(pdf, target, &error))
+    if (!Files::copyAtomically(pdf, target, &error)) {
         reportFailure(error.isEmpty() ? QStringLiteral("无法保存 PDF 文件。") : error);
+        return;
+    }
+    modGeneral::RememberExportFolder(target);
 }
 
 class ProgressWindow
@@ -170,7 +194,7 @@ void PrintRecordToWord(const QString& fieldList, const QString& templatePath, co
         return;
     }
     if (!QFileInfo(templatePath).isFile()) {
-        warn(QStringLiteral("指定位置未找到文档模板，请在系统配置中重新") + QStringLiteral("\r\n") +
+        warn(QStringLiteral("指定位置未找到文档模板，请在系统设置中重新") + QStringLiteral("\r\n") +
                  QStringLiteral("设置模板路径或通过自定义模板设计一个新模板。") + modGeneral::Blanks(4),
              QStringLiteral("错误"));
         return;
@@ -209,7 +233,7 @@ void PrintRecordToWord(const QString& fieldList, const QString& templatePath, co
         Printer::Error printError;
         if (!Printer::printFile(pdf, QFileInfo(templatePath).completeBaseName(), &printError)) {
             if (printError.number == Printer::kNoPrinter)
-                offerPdf(pdf, templatePath);
+                offerPdf(pdf, templatePath, labelRecordNumber(table));
             else
                 reportFailure(printError.description);
             return;

@@ -197,7 +197,8 @@ QList<LinkItem> AttachLinkedFiles(QWidget* parent, const QString& folderName)
         return {};
     const QStringList chosen = Dialogs::backend().openFiles(
         parent, QStringLiteral("选择关联文件"), QDir::homePath(),
-        QStringLiteral("所有文件 (*);;办公文档 (*.doc *.xls);;文本文件 (*.txt);;超文本文件 (*.html)"));
+        QStringLiteral("所有文件 (*);;办公文档 (*.doc *.docx *.odt *.xls *.xlsx *.ods);;文本文件 (*.txt);;"
+                       "超文本文件 (*.html)"));
     if (chosen.isEmpty())
         return {};
     return CopyLinkedFiles(chosen, folderName);
