@@ -136,9 +136,10 @@ bool IsValidUserName(const QString& name);
 
 // ---- database file ----
 QString DatabasePath();              // UserFolder + "/file.dat"
-// Opens DbConnection; on failure shows "数据库格式错误，程序无法运行！" (or, for a database of
-// another program, a message saying so) and ends the program. Returns whether the connection
-// is open.
+// Opens DbConnection. While a set of files is left half replaced (Files::pendingSets) it stays
+// closed until the set is settled: the clerk is told and the program goes on. On failure shows
+// "数据库格式错误，程序无法运行！" (or, for a database of another program, a message saying so)
+// and ends the program. Returns whether the connection is open.
 bool OpenDatabase();
 // Whether the database holds the record tables infile, outfile and drawing with every column
 // of the program's own schema (columns of its own may be added). *missing (when given) names
@@ -152,6 +153,13 @@ bool HasRecordTables(const QSqlDatabase& db, QString* missing = nullptr);
 bool CheckDatabase();
 // Notes that the program ends cleanly with file.dat as it now is (the last step of the exit).
 bool MarkCleanExit();
+// The message about the sets of files that this copy of the program left, or found, half replaced
+// (Files::pendingSets): lead, then each set's folder and cause.
+QString PendingFilesText(const QString& lead);
+// Its lead at a start that cannot settle such a set: the user's files stay unopened.
+inline const QString kUnsettledAtStart =
+    QStringLiteral("程序启动时未能完成或撤销上次未完成的文件替换，为免丢失记录，程序不打开用户的文件。"
+                   "请检查磁盘或文件夹的权限后重新启动程序！");
 // Removes the program's leftover temporaries that no running copy owns from the folders it
 // writes in steps: the data root, the user store's folder, UserFolder and its Backup and
 // Template folders. Replacements of several files that a copy of the program left half done

@@ -185,16 +185,18 @@ bool frmRestore::restoreFrom(const QString& path)
     // Nothing may hold the file while it is replaced; the connection comes back afterwards.
     const bool wasOpen = DbConnectionOpen();
     CloseDbConnection();
+    // The database and its settings are replaced as one pair: after a failure, or a kill and the
+    // next start, both are the old ones or both the restored ones.
+    Files::Commit pair(UserFolder);
     auto fail = [&](const QString& text) {
-        if (wasOpen)
+        // A pair left half placed keeps the database closed (OpenDatabase would refuse it): the
+        // message says so.
+        if (wasOpen && !pair.pending())
             OpenDatabase();
         Dialogs::msgBox(text, Dialogs::Style::Exclamation, QStringLiteral("错误"), this);
         return false;
     };
 
-    // The database and its settings are replaced as one pair: after a failure, or a kill and the
-    // next start, both are the old ones or both the restored ones.
-    Files::Commit pair(UserFolder);
     QString error;
     if (!modRestore::StagePair(pair, path, database, withSettings ? settingsCopy : QString(), settings, &error))
         return fail(error);
