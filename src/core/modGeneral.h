@@ -121,10 +121,24 @@ QString SettingsStamp(const IniDocument& settings);
 // places the settings file and its stamp together; stages nothing when the stored stamp already
 // matches. False, with error set, when the store cannot be read or written.
 bool StageSettingsStamp(Files::Commit& set, const IniDocument& settings, QString* error = nullptr);
+// How a save of the settings file with its stamp ended.
+struct SettingsSave {
+    enum Outcome {
+        Saved,
+        Unchanged,  // kd.ini and the stamp are both the old ones
+        Pending,    // kd.ini is the new one, the stamp not yet: the next start finishes or undoes the save
+    };
+    Outcome outcome = Saved;
+    QString folder;  // where it failed
+    QString cause;   // why (it names the file)
+    explicit operator bool() const { return outcome == Saved; }
+    // The message for the clerk when it failed; notSaved says what stays unsaved ("设置未保存").
+    QString text(const QString& notSaved) const;
+};
 // Writes settings as the user's kd.ini and the matching stamp as one replacement: after a failure,
-// or a kill and the next start, both are the old ones or both the new. False, with error set
-// (nothing changed), when either cannot be written; an existing kd.ini made read-only is left alone.
-bool SaveSettingsWithStamp(const IniDocument& settings, QString* error = nullptr);
+// or a kill and the next start, both are the old ones or both the new. An existing kd.ini made
+// read-only is left alone (Unchanged).
+SettingsSave SaveSettingsWithStamp(const IniDocument& settings);
 // Finishes a replacement of the user's files that a copy of the program left half done when it
 // was killed (settings and stamp, a restored database), so that the login compares a whole pair.
 void FinishInterruptedUserWrites();
