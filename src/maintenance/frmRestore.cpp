@@ -33,12 +33,13 @@ const QString kBadPath = QStringLiteral("请确认备份文件路径或文件名
 const QString kUnknownFormat = QStringLiteral("未知文件格式，无法作为数据库恢复！");
 const QString kAskUse = QStringLiteral("\r确定使用该文件恢复？");
 
-// A name in the backup folder that no file has yet: "file." (or "kd.") and the stamp.
+// A name in the backup folder that nothing has yet: "file." (or "kd.") and the stamp.
 QString freeSafetyName(const QString& folder, const QString& stamp)
 {
     QString extension = stamp;
-    for (int n = 2; QFileInfo::exists(Paths::join(folder, QStringLiteral("file.") + extension)) ||
-                    QFileInfo::exists(Paths::join(folder, QStringLiteral("kd.") + extension));
+    // A link that leads nowhere holds its name as a file does: the copy would be refused there.
+    for (int n = 2; Files::nameTaken(Paths::join(folder, QStringLiteral("file.") + extension)) ||
+                    Files::nameTaken(Paths::join(folder, QStringLiteral("kd.") + extension));
          ++n)
         extension = stamp + u'_' + QString::number(n);
     return extension;

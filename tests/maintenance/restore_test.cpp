@@ -481,3 +481,19 @@ TEST_F(RestoreTest, ARestoreLeftHalfPlacedKeepsTheDatabaseClosedAndItsFilesUnwri
     EXPECT_EQ(rowCount(QStringLiteral("infile")), 3);
     EXPECT_EQ(readFile(kdIni()), readFile(backupFolder() + QStringLiteral("/kd.0408281030")));
 }
+
+// A link that leads nowhere at this minute's safety-copy name holds that name as a file would:
+// the safety copy takes the next free name, the link stays as it is and the restore goes on.
+TEST_F(RestoreTest, ADanglingLinkAtTheSafetyCopyNameIsPassedOver)
+{
+    const QString copy = makeCopy(QStringLiteral("0408270900"));
+    const QString link = backupFolder() + QStringLiteral("/file.0408281030");
+    ASSERT_TRUE(QFile::link(home() + QStringLiteral("/gone/file.dat"), link));
+    frmRestore* w = open();
+    w->txtRestoreMdb->setText(copy);
+    w->cmdOK_Click();
+    EXPECT_TRUE(dialogs.lastText().startsWith(QStringLiteral("数据库已从"))) << dialogs.lastText().toStdString();
+    EXPECT_TRUE(QFileInfo(backupFolder() + QStringLiteral("/file.0408281030_2")).isFile());
+    EXPECT_EQ(QFileInfo(link).symLinkTarget(), home() + QStringLiteral("/gone/file.dat"));
+    EXPECT_FALSE(QFileInfo::exists(home() + QStringLiteral("/gone")));
+}
