@@ -351,8 +351,9 @@ bool ClassTreePage::writeSorts(QStringList* refusedRoots)
     // The numbering codes stay with their names (stored by position, they would move).
     NumberingRules::AlignCodes(before, ini, renames);
     // The stamp the login compares with the type counts is written in the same replacement.
-    if (!SaveSettingsWithStamp(ini)) {
-        Dialogs::msgBox(QStringLiteral("配置文件写入失败，分类未保存！    "), Dialogs::Style::Exclamation, QStringLiteral("错误"), this);
+    if (const SettingsSave saved = SaveSettingsWithStamp(ini); !saved) {
+        Dialogs::msgBox(saved.text(QStringLiteral("分类未保存")), Dialogs::Style::Exclamation, QStringLiteral("错误"),
+                        this);
         return false;
     }
     return true;

@@ -377,8 +377,9 @@ bool frmOptions::cmdApply_Click()
     SaveNumberingRules(ini, old, digits);
     OptionKeys::Apply(this, ini, old, m_fullLoaded, m_loginLoaded);
     // The stamp the login compares with the type counts is written in the same replacement.
-    if (!SaveSettingsWithStamp(ini)) {
-        Dialogs::msgBox(QStringLiteral("配置文件写入失败，设置未保存！    "), Dialogs::Style::Exclamation, QStringLiteral("错误"), this);
+    if (const SettingsSave saved = SaveSettingsWithStamp(ini); !saved) {
+        Dialogs::msgBox(saved.text(QStringLiteral("设置未保存")), Dialogs::Style::Exclamation, QStringLiteral("错误"),
+                        this);
         return false;
     }
     if (classTreePage->treeComplete)

@@ -226,8 +226,9 @@ void frmRepair::cmdSaveFirstType_Click()
         SetIniValue(ini, QStringLiteral("FileType"), listKey + QStringLiteral("Count"), count);
     }
     // The type counts and the stamp the login compares with them are written together.
-    if (!SaveSettingsWithStamp(ini)) {
-        Dialogs::msgBox(QStringLiteral("配置文件写入失败！"), Dialogs::Style::Exclamation, QStringLiteral("错误"), this);
+    if (const SettingsSave saved = SaveSettingsWithStamp(ini); !saved) {
+        Dialogs::msgBox(saved.text(QStringLiteral("一级类名未保存")), Dialogs::Style::Exclamation,
+                        QStringLiteral("错误"), this);
         return;
     }
     info(QString::fromUtf8(words[k]) + QStringLiteral("一级类名已保存！"), QStringLiteral("提示"), this);

@@ -121,10 +121,24 @@ QString SettingsStamp(const IniDocument& settings);
 // places the settings file and its stamp together; stages nothing when the stored stamp already
 // matches. False, with error set, when the store cannot be read or written.
 bool StageSettingsStamp(Files::Commit& set, const IniDocument& settings, QString* error = nullptr);
+// How a save of the settings file with its stamp ended.
+struct SettingsSave {
+    enum Outcome {
+        Saved,
+        Unchanged,  // kd.ini and the stamp are both the old ones
+        Pending,    // kd.ini is the new one, the stamp not yet: the next start finishes or undoes the save
+    };
+    Outcome outcome = Saved;
+    QString folder;  // where it failed
+    QString cause;   // why (it names the file)
+    explicit operator bool() const { return outcome == Saved; }
+    // The message for the clerk when it failed; notSaved says what stays unsaved ("设置未保存").
+    QString text(const QString& notSaved) const;
+};
 // Writes settings as the user's kd.ini and the matching stamp as one replacement: after a failure,
-// or a kill and the next start, both are the old ones or both the new. False, with error set
-// (nothing changed), when either cannot be written; an existing kd.ini made read-only is left alone.
-bool SaveSettingsWithStamp(const IniDocument& settings, QString* error = nullptr);
+// or a kill and the next start, both are the old ones or both the new. An existing kd.ini made
+// read-only is left alone (Unchanged).
+SettingsSave SaveSettingsWithStamp(const IniDocument& settings);
 // Finishes a replacement of the user's files that a copy of the program left half done when it
 // was killed (settings and stamp, a restored database), so that the login compares a whole pair.
 void FinishInterruptedUserWrites();
@@ -136,9 +150,10 @@ bool IsValidUserName(const QString& name);
 
 // ---- database file ----
 QString DatabasePath();              // UserFolder + "/file.dat"
-// Opens DbConnection; on failure shows "数据库格式错误，程序无法运行！" (or, for a database of
-// another program, a message saying so) and ends the program. Returns whether the connection
-// is open.
+// Opens DbConnection. While a set of files is left half replaced (Files::pendingSets) it stays
+// closed until the set is settled: the clerk is told and the program goes on. On failure shows
+// "数据库格式错误，程序无法运行！" (or, for a database of another program, a message saying so)
+// and ends the program. Returns whether the connection is open.
 bool OpenDatabase();
 // Whether the database holds the record tables infile, outfile and drawing with every column
 // of the program's own schema (columns of its own may be added). *missing (when given) names
@@ -158,6 +173,13 @@ bool MarkCleanExit();
 // it) is masked and noted as left cleanly, as the exit leaves it, so the next start need not
 // read every page. Does nothing when the run holds no file.
 void LeaveDatabaseInOrder();
+// The message about the sets of files that this copy of the program left, or found, half replaced
+// (Files::pendingSets): lead, then each set's folder and cause.
+QString PendingFilesText(const QString& lead);
+// Its lead at a start that cannot settle such a set: the user's files stay unopened.
+inline const QString kUnsettledAtStart =
+    QStringLiteral("程序启动时未能完成或撤销上次未完成的文件替换，为免丢失记录，程序不打开用户的文件。"
+                   "请检查磁盘或文件夹的权限后重新启动程序！");
 // Removes the program's leftover temporaries that no running copy owns from the folders it
 // writes in steps: the data root, the user store's folder, UserFolder and its Backup and
 // Template folders. Replacements of several files that a copy of the program left half done

@@ -304,8 +304,30 @@ bool IsMaskedDatabaseFile(const QString& path)
     return readSignature(path) == kMaskedSignature;
 }
 
+QString PendingFilesText(const QString& lead)
+{
+    QString text = lead;
+    for (const Files::PendingSet& set : Files::pendingSets())
+        text += QStringLiteral("\r文件夹：") + QDir::toNativeSeparators(set.folder) + QStringLiteral("\r原因：") +
+                set.cause;
+    return text;
+}
+
 bool OpenDatabase()
 {
+    // The next start finishes or undoes a set of files left half replaced: records saved until
+    // then could go with an undone file.dat, so the database stays closed until that start, by
+    // whichever way it was to be opened again.
+    if (!Files::pendingSets().isEmpty()) {
+        CloseDbConnection();
+        const QString text = PendingFilesText(QStringLiteral(
+            "数据库保持关闭：一组文件尚未全部替换，程序下次启动时将完成或撤销这次替换。请退出并重新启动程序！"));
+        if (StopSplashSteps)
+            refuseDatabase(text);
+        else
+            Dialogs::msgBox(text, Dialogs::Style::Exclamation, QStringLiteral("连接数据库"));
+        return false;
+    }
     // The current year joins the year list.
     const QString year = Clock::today().toString(QStringLiteral("yyyy"));
     const QString phase = ReadIni(QStringLiteral("Load"), QStringLiteral("Phase"));

@@ -229,17 +229,37 @@ bool StageSettingsStamp(Files::Commit& set, const IniDocument& settings, QString
     return set.stageBytes(path, store.toBytes(), error);
 }
 
-bool SaveSettingsWithStamp(const IniDocument& settings, QString* error)
+QString SettingsSave::text(const QString& notSaved) const
+{
+    const QString where =
+        QStringLiteral("\r文件夹：") + QDir::toNativeSeparators(folder) + QStringLiteral("\r原因：") + cause;
+    if (outcome == Pending)
+        return QStringLiteral("设置保存未能完成：配置文件已是新的版本，用户信息尚未更新。程序下次启动时将完成或撤销"
+                              "这次保存，请退出并重新启动程序！") +
+               where;
+    return QStringLiteral("配置文件写入失败，") + notSaved + QStringLiteral("，原配置文件保持不变！") + where;
+}
+
+SettingsSave SaveSettingsWithStamp(const IniDocument& settings)
 {
     const QString path = SettingsPath();
+    SettingsSave result;
+    result.folder = QFileInfo(path).absolutePath();
     if (!replaceable(path)) {
-        if (error)
-            *error = QStringLiteral("无法写入配置文件 ") + QDir::toNativeSeparators(path) + u'。';
-        return false;
+        result.outcome = SettingsSave::Unchanged;
+        result.cause = QStringLiteral("无法写入配置文件 ") + QDir::toNativeSeparators(path) + u'。';
+        return result;
     }
     Files::Commit set(UserFolder);
-    return set.stageBytes(path, settings.toBytes(), error) && StageSettingsStamp(set, settings, error) &&
-           set.commit(error);
+    if (!set.stageBytes(path, settings.toBytes(), &result.cause))
+        result.outcome = SettingsSave::Unchanged;
+    else if (!StageSettingsStamp(set, settings, &result.cause))
+        result = {SettingsSave::Unchanged, QFileInfo(Paths::userStorePath()).absolutePath(), result.cause};
+    else if (!set.commit(&result.cause))
+        result.outcome = set.pending() ? SettingsSave::Pending : SettingsSave::Unchanged;
+    else
+        result.cause.clear();
+    return result;
 }
 
 void FinishInterruptedUserWrites()

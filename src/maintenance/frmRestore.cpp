@@ -33,12 +33,13 @@ const QString kBadPath = QStringLiteral("请确认备份文件路径或文件名
 const QString kUnknownFormat = QStringLiteral("未知文件格式，无法作为数据库恢复！");
 const QString kAskUse = QStringLiteral("\r确定使用该文件恢复？");
 
-// A name in the backup folder that no file has yet: "file." (or "kd.") and the stamp.
+// A name in the backup folder that nothing has yet: "file." (or "kd.") and the stamp.
 QString freeSafetyName(const QString& folder, const QString& stamp)
 {
     QString extension = stamp;
-    for (int n = 2; QFileInfo::exists(Paths::join(folder, QStringLiteral("file.") + extension)) ||
-                    QFileInfo::exists(Paths::join(folder, QStringLiteral("kd.") + extension));
+    // A link that leads nowhere holds its name as a file does: the copy would be refused there.
+    for (int n = 2; Files::nameTaken(Paths::join(folder, QStringLiteral("file.") + extension)) ||
+                    Files::nameTaken(Paths::join(folder, QStringLiteral("kd.") + extension));
          ++n)
         extension = stamp + u'_' + QString::number(n);
     return extension;
@@ -185,16 +186,18 @@ bool frmRestore::restoreFrom(const QString& path)
     // Nothing may hold the file while it is replaced; the connection comes back afterwards.
     const bool wasOpen = DbConnectionOpen();
     CloseDbConnection();
+    // The database and its settings are replaced as one pair: after a failure, or a kill and the
+    // next start, both are the old ones or both the restored ones.
+    Files::Commit pair(UserFolder);
     auto fail = [&](const QString& text) {
-        if (wasOpen)
+        // A pair left half placed keeps the database closed (OpenDatabase would refuse it): the
+        // message says so.
+        if (wasOpen && !pair.pending())
             OpenDatabase();
         Dialogs::msgBox(text, Dialogs::Style::Exclamation, QStringLiteral("错误"), this);
         return false;
     };
 
-    // The database and its settings are replaced as one pair: after a failure, or a kill and the
-    // next start, both are the old ones or both the restored ones.
-    Files::Commit pair(UserFolder);
     QString error;
     if (!modRestore::StagePair(pair, path, database, withSettings ? settingsCopy : QString(), settings, &error))
         return fail(error);

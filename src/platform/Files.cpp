@@ -34,6 +34,14 @@ RenameFunction g_rename = ::rename;
 QSet<QString> g_held;
 // The last failure of this thread, for a caller that shows its cause.
 thread_local Failure t_lastFailure;
+// The sets left pending and not settled since: each journal's name, the set, and its targets.
+struct Unsettled
+{
+    QString journal;
+    PendingSet set;
+    QStringList targets;
+};
+QList<Unsettled> g_pending;
 
 QByteArray native(const QString& path)
 {
@@ -298,17 +306,19 @@ bool placeAll(const Journal& journal, QString* error)
 
 // Gives every placed target its old content back (a target that did not exist goes again).
 // While a set is undone its temporaries are left until the end, so a temporary that is still
-// there names a target that was never placed. Returns whether every target is its old one.
-bool undoAll(const Journal& journal)
+// there names a target that was never placed. Returns whether every target is its old one;
+// error (when still empty) gets why the first one is not.
+bool undoAll(const Journal& journal, QString* error)
 {
     bool ok = true;
     for (const auto& f : journal.files) {
         if (nameTaken(f.temp))
             continue;
-        if (f.old.isEmpty())
-            ok = (::unlink(native(f.target).constData()) == 0 || errno == ENOENT) && ok;
-        else if (nameTaken(f.old))
-            ok = renameDurably(f.old, f.target) && ok;
+        const bool back = f.old.isEmpty() ? ::unlink(native(f.target).constData()) == 0 || errno == ENOENT
+                                          : !nameTaken(f.old) || renameDurably(f.old, f.target);
+        if (!back && error->isEmpty())
+            setError(error, f.target, errno);
+        ok = back && ok;
     }
     return ok;
 }
@@ -332,11 +342,14 @@ enum class Settled { Placed, Undone, Pending };
 
 // Carries the decided set of the journal at name through: every file placed, or, when one cannot
 // be, the journal turned to undoing and every file given back. Pending when neither could be
-// done now: the journal stays. error gets why a file could not be placed.
+// done now: the journal stays. error gets why a file could not be placed (or, for a set that was
+// being undone already, given back).
 Settled settle(const QString& name, Journal journal, QString* error)
 {
+    QString why;
+    Settled settled = Settled::Undone;
     if (!journal.undoing) {
-        if (placeAll(journal, error)) {
+        if (placeAll(journal, &why)) {
             finish(name, journal);
             return Settled::Placed;
         }
@@ -345,12 +358,51 @@ Settled settle(const QString& name, Journal journal, QString* error)
                                            [](const Journal::File& f) { return !nameTaken(f.temp); });
         journal.undoing = true;
         if (placedOne && (!journal.undoable || !writeJournal(name, journal, nullptr)))
-            return Settled::Pending;
+            settled = Settled::Pending;
     }
-    if (!undoAll(journal))
-        return Settled::Pending;
-    finish(name, journal);
-    return Settled::Undone;
+    if (settled != Settled::Pending) {
+        if (undoAll(journal, &why))
+            finish(name, journal);
+        else
+            settled = Settled::Pending;
+    }
+    if (error && !why.isEmpty())
+        *error = why;
+    return settled;
+}
+
+// Notes the set of the journal at name as pending (once), so that none of its files is written
+// until it is settled.
+void notePending(const QString& name, const Journal& journal, const QString& cause)
+{
+    for (const Unsettled& u : std::as_const(g_pending))
+        if (u.journal == name)
+            return;
+    Unsettled u{name, PendingSet{QFileInfo(name).absolutePath(), cause}, {}};
+    for (const auto& f : journal.files)
+        u.targets << QFileInfo(f.target).absoluteFilePath();
+    g_pending.append(u);
+}
+
+// The set of the journal at name is settled: its files are whole again.
+void noteSettled(const QString& name)
+{
+    g_pending.removeIf([&](const Unsettled& u) { return u.journal == name; });
+}
+
+// True when target belongs to no pending set; else false, with the message in *error.
+bool outsidePendingSets(const QString& target, QString* error)
+{
+    const QString absolute = QFileInfo(target).absoluteFilePath();
+    if (std::none_of(g_pending.cbegin(), g_pending.cend(),
+                     [&](const Unsettled& u) { return u.targets.contains(absolute); }))
+        return true;
+    qCWarning(lkFiles).noquote() << "writing a file of a pending set refused at" << target;
+    if (error)
+        *error = QStringLiteral("“%1”属于一组尚未全部替换的文件，程序下次启动时将完成或撤销那次替换，"
+                                "在此之前不再写入它。请退出并重新启动程序！")
+                     .arg(QDir::toNativeSeparators(target));
+    return false;
 }
 
 // The journals in folder (not below it) and the process id each names.
@@ -492,6 +544,8 @@ bool writeAtomically(const QString& path, const QByteArray& bytes, QString* erro
     // A link inside its folder is followed: the file it points to is the one replaced.
     const QFileInfo info(path);
     const QString target = info.isSymLink() ? info.symLinkTarget() : path;
+    if (!outsidePendingSets(target, error))
+        return false;
     struct stat existing {};
     const bool existed = ::stat(native(target).constData(), &existing) == 0;
     if (existed && !mayReplace(target, error))
@@ -546,7 +600,7 @@ bool nameTaken(const QString& path)
 
 bool copyAtomically(const QString& from, const QString& to, QString* error)
 {
-    if (!staysInside(to, error))
+    if (!staysInside(to, error) || !outsidePendingSets(to, error))
         return false;
     return replaceWith(to, [&](int fd) { return copyInto(from, fd, error); }, error);
 }
@@ -664,9 +718,11 @@ bool Commit::commit(QString* error)
     // A set this copy left half placed is settled first: placed later, it would overtake this one.
     for (const auto& [name, pid] : journalsIn(m_journalFolder)) {
         Journal earlier;
-        if (pid == QCoreApplication::applicationPid() && readJournal(name, &earlier) &&
-            settle(name, earlier, error) == Settled::Pending)
+        if (pid != QCoreApplication::applicationPid() || !readJournal(name, &earlier))
+            continue;
+        if (settle(name, earlier, error) == Settled::Pending)
             return false;
+        noteSettled(name);
     }
     // Everything staged is on the disk before the decision is.
     for (const auto& file : std::as_const(m_files)) {
@@ -674,7 +730,7 @@ bool Commit::commit(QString* error)
             setError(error, file.temp, errno);
             return false;
         }
-        if (!staysInside(file.target, error))
+        if (!staysInside(file.target, error) || !outsidePendingSets(file.target, error))
             return false;
         // What would make a rename fail is found before the decision, not halfway through it.
         struct stat st {};
@@ -698,8 +754,13 @@ bool Commit::commit(QString* error)
         return false;
     // Decided: from here on the set is placed, or undone, now or at the next start.
     m_done = true;
-    const Settled settled = settle(name, journal, error);
+    QString why;
+    const Settled settled = settle(name, journal, &why);
     m_pending = settled == Settled::Pending;
+    if (m_pending)
+        notePending(name, journal, why);
+    if (error && !why.isEmpty())
+        *error = why;
     return settled == Settled::Placed;
 }
 
@@ -714,13 +775,16 @@ int completeInterruptedCommits(const QString& folder)
             ::unlink(native(name).constData());  // not one the program wrote
             continue;
         }
-        if (settle(name, journal, nullptr) != Settled::Pending) {
+        QString why;
+        if (settle(name, journal, &why) != Settled::Pending) {
+            noteSettled(name);
             ++settled;
             continue;
         }
         // Left for the next start: what it still needs is no leftover.
         for (const auto& f : std::as_const(journal.files))
             g_held << f.temp << f.old;
+        notePending(name, journal, why);
     }
     return settled;
 }
@@ -791,6 +855,19 @@ int removeOrphanedTemporaries(const QString& folder)
             ++removed;
     }
     return removed;
+}
+
+QList<PendingSet> pendingSets()
+{
+    QList<PendingSet> sets;
+    for (const Unsettled& u : std::as_const(g_pending))
+        sets << u.set;
+    return sets;
+}
+
+void forgetPendingSetsForTests()
+{
+    g_pending.clear();
 }
 
 void setRenameForTests(RenameFunction rename)

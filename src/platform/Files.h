@@ -128,6 +128,21 @@ private:
 // can be neither finished nor undone now stays for the next start.
 int completeInterruptedCommits(const QString& folder);
 
+// A set that could be neither finished nor undone (a disk that fails its renames): the folder of
+// its journal and why. The next start settles it, placing or undoing every file: whatever this
+// copy of the program wrote into one of its files meanwhile could be undone away. So from the
+// moment a commit leaves a set pending, or completeInterruptedCommits finds one it cannot settle,
+// until the set is settled (at the next start, or by a later commit of this copy once the renames
+// go through), none of its files is written (the writes above refuse them, error says why) and
+// the program keeps its database closed.
+struct PendingSet {
+    QString folder;
+    QString cause;
+};
+QList<PendingSet> pendingSets();
+// Forgets them, as a new start of the program does (tests run several starts in one process).
+void forgetPendingSetsForTests();
+
 // Creates the folder and any missing parent with mode 0700; an existing folder keeps its mode.
 bool makePrivateFolder(const QString& path);
 // Sets an existing folder to 0700; false when it is no folder or cannot be changed.

@@ -8,6 +8,7 @@
 #include "platform/Clock.h"
 #include "platform/CodePage.h"
 #include "platform/Dialogs.h"
+#include "platform/Files.h"
 #include "platform/Paths.h"
 #include "platform/Shell.h"
 #include "shell/Application.h"
@@ -244,7 +245,14 @@ void frmCover::Timer1_Timer()
         break;
     case 7:
         RemoveStaleTemporaries();
-        if (QFileInfo(DatabasePath()).isFile()) {
+        if (!Files::pendingSets().isEmpty()) {
+            // A set that can be neither finished nor undone now is a mix of old and new files:
+            // opened, what the clerk saves could be undone away by the start that settles it.
+            setLoading(QStringLiteral("未能完成上次的文件替换"));
+            Dialogs::msgBox(PendingFilesText(kUnsettledAtStart), Dialogs::Style::Exclamation, QStringLiteral("错误"),
+                            this);
+            stopChecks();
+        } else if (QFileInfo(DatabasePath()).isFile()) {
             // A file damaged anywhere is refused here, before a window shows part of it.
             if (!CheckDatabase())
                 break;  // the program ends

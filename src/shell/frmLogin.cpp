@@ -487,6 +487,12 @@ void frmLogin::lblButton_Click(int index)
         // The stamp ties the store entry to the user's settings file; a replacement of the two
         // that a killed copy left half done is finished first.
         FinishInterruptedUserWrites();
+        if (!Files::pendingSets().isEmpty()) {
+            Dialogs::msgBox(PendingFilesText(kUnsettledAtStart), Dialogs::Style::Exclamation, QStringLiteral("错误"),
+                            this);
+            endProgram();
+            return;
+        }
         const QString ini = SettingsPath();
         if (QFileInfo::exists(ini) && !QFile(ini).open(QIODevice::ReadOnly)) {
             refuseLogin();

@@ -596,7 +596,10 @@ void frmMain::ExitSteps()
 
     Db::Error error;
     bool ok = true;
-    if (IniIsTrue(ReadIni(QStringLiteral("Other"), QStringLiteral("AutoCompressDB"))) && compactionDue())
+    // A set of files left half replaced waits for the next start, and so does the compaction:
+    // its date could not be noted in a kd.ini of that set.
+    if (IniIsTrue(ReadIni(QStringLiteral("Other"), QStringLiteral("AutoCompressDB"))) && compactionDue() &&
+        Files::pendingSets().isEmpty())
         ok = compactAtExit(&error);
     if (!ok) {
         // A file step of the compaction failed: no restore, no masking, no second copy.

@@ -7,6 +7,7 @@
 #include "platform/Profile.h"
 #include "shell/frmMain.h"
 #include "support/OrdinaryUser.h"
+#include "support/RenameFault.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>
@@ -389,8 +390,10 @@ TEST_F(ApplyTest, SettingsAndTheirStampAreWrittenTogetherOrNotAtAll)
         std::function<void(frmOptions*)> save;
         const char* message;
     } routes[] = {
-        {"应用", [](frmOptions* w) { EXPECT_FALSE(w->cmdApply_Click()); }, "配置文件写入失败，设置未保存！    "},
-        {"a page change", [](frmOptions* w) { w->ShowPage(frmOptions::QuickFillPageNo); }, "配置文件写入失败，分类未保存！    "},
+        {"应用", [](frmOptions* w) { EXPECT_FALSE(w->cmdApply_Click()); },
+         "配置文件写入失败，设置未保存，原配置文件保持不变！"},
+        {"a page change", [](frmOptions* w) { w->ShowPage(frmOptions::QuickFillPageNo); },
+         "配置文件写入失败，分类未保存，原配置文件保持不变！"},
     };
     const QString system = home() + QStringLiteral("/system");
     for (const auto& r : routes) {
@@ -409,7 +412,11 @@ TEST_F(ApplyTest, SettingsAndTheirStampAreWrittenTogetherOrNotAtAll)
             r.save(w);
             OrdinaryUser::setMode(system, 0700);
         }
-        EXPECT_EQ(dialogs.lastText(), QString::fromUtf8(r.message));
+        // The message names the folder and the cause.
+        EXPECT_TRUE(dialogs.lastText().startsWith(QString::fromUtf8(r.message) + QStringLiteral("\r文件夹：") + system +
+                                                  QStringLiteral("\r原因：")))
+            << dialogs.lastText().toStdString();
+        EXPECT_TRUE(dialogs.lastText().contains(system + QStringLiteral("/QX200.swz")));
         EXPECT_EQ(iniBytes(), before);
         EXPECT_EQ(userSN(), QStringLiteral("21"));
 
@@ -419,6 +426,55 @@ TEST_F(ApplyTest, SettingsAndTheirStampAreWrittenTogetherOrNotAtAll)
         EXPECT_EQ(stored("FileType", "InceptTypeCount"), QStringLiteral("3"));
         EXPECT_EQ(userSN(), QStringLiteral("31"));
         closeWindow();
+    }
+}
+
+// A rename that fails while 应用 replaces kd.ini and the user store: when kd.ini's own rename
+// fails nothing changed, and the message says so; when kd.ini is placed but the store can be
+// neither placed nor kd.ini put back, the save did take effect and the next start finishes or
+// undoes it, and the message says that instead.
+TEST_F(ApplyTest, ARenameThatFailsIsReportedAsNothingChangedOrAsLeftToTheNextStart)
+{
+    const struct {
+        const char* what;
+        QList<int> failing;
+        int everyFrom;
+        const char* lead;
+        bool iniIsNew;
+    } cases[] = {
+        {"kd.ini's rename", {2}, 0, "配置文件写入失败，设置未保存，原配置文件保持不变！", false},
+        {"the store's rename and every one after it",
+         {},
+         3,
+         "设置保存未能完成：配置文件已是新的版本，用户信息尚未更新。程序下次启动时将完成或撤销这次保存，请退出并重新"
+         "启动程序！",
+         true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        writeIni(knownIni());
+        WriteUserInfo(QStringLiteral("Default"), QStringLiteral("UserSN"), QStringLiteral("21"));
+        frmOptions* w = open(frmOptions::ClassTreePageNo);
+        addNode(QStringLiteral("IN-1"), "cmdAddCurrGradeNode", QStringLiteral("收文丙"));  // the stamp becomes 31
+        addNode(QStringLiteral("IN-2"), "cmdAddNextGradeNode", QStringLiteral("甲类"));
+        dialogs.clear();
+        // After the journal's: kd.ini's rename, then the store's.
+        const QString failed = c.iniIsNew ? QStringLiteral("QX200.swz") : QStringLiteral("kd.ini");
+        {
+            RenameFault fault(c.failing, c.everyFrom);
+            EXPECT_FALSE(w->cmdApply_Click());
+            ASSERT_EQ(fault.targets().value(c.iniIsNew ? 2 : 1), failed);
+        }
+        EXPECT_TRUE(dialogs.lastText().startsWith(QString::fromUtf8(c.lead) + QStringLiteral("\r文件夹：") +
+                                                  userFolder() + QStringLiteral("\r原因：")))
+            << dialogs.lastText().toStdString();
+        EXPECT_TRUE(dialogs.lastText().contains(failed)) << dialogs.lastText().toStdString();
+        EXPECT_EQ(stored("FileType", "InceptTypeCount"), c.iniIsNew ? QStringLiteral("3") : QStringLiteral("2"));
+        EXPECT_EQ(userSN(), QStringLiteral("21"));
+        closeWindow();
+        Files::forgetPendingSetsForTests();
+        for (const QString& journal : QDir(userFolder()).entryList({QStringLiteral("lk-commit*")}, QDir::Files))
+            QFile::remove(userFolder() + u'/' + journal);
     }
 }
 

@@ -335,7 +335,9 @@ TEST_F(TreeTest, ARenameWhoseClassListsCannotBeWrittenChangesNoRecord)
         menu("cmdRenameNode");
         OrdinaryUser::setMode(kdIni(), 0600);
     }
-    EXPECT_EQ(dialogs.lastText(), QStringLiteral("配置文件写入失败，分类未保存！    "));
+    EXPECT_TRUE(
+        dialogs.lastText().startsWith(QStringLiteral("配置文件写入失败，分类未保存，原配置文件保持不变！\r文件夹：") +
+                                      userFolder() + QStringLiteral("\r原因：")));
     EXPECT_EQ(iniBytes(), before);
     EXPECT_EQ(column(QStringLiteral("SELECT fileclass FROM infile")), QStringList{QStringLiteral("通知")});
     EXPECT_EQ(childTexts(QStringLiteral("IN-0")), (QStringList{QStringLiteral("通知"), QStringLiteral("会议通知")}));

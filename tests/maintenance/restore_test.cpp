@@ -457,3 +457,67 @@ TEST_F(RestoreTest, ARenameThatFailsLeavesBothFilesOldOrBothNewAndTheMessageSays
     EXPECT_EQ(journals(), QStringList());
     EXPECT_EQ(QDir(userFolder()).entryList({QStringLiteral("*.part-*")}, QDir::Files), QStringList());
 }
+
+// A restore whose rename of kd.ini fails, and then the undo of file.dat too, leaves file.dat the
+// copy and kd.ini the old one until the next start settles the pair, placing or undoing it. Until
+// then the database stays closed, whichever way it is asked to open, and no file of the pair is
+// written: nothing saved meanwhile can be undone away.
+TEST_F(RestoreTest, ARestoreLeftHalfPlacedKeepsTheDatabaseClosedAndItsFilesUnwrittenUntilTheNextStart)
+{
+    addIncoming(3);
+    const QString copy = makeCopy(QStringLiteral("0408281030"));
+    addIncoming(2, QStringLiteral("later"));
+    frmRestore* w = open();
+    w->txtRestoreMdb->setText(copy);
+    w->chkRestoreIni->setChecked(true);
+    const QByteArray settingsBefore = readFile(kdIni());
+    dialogs.clear();
+    {
+        // The safety copies, the journal, file.dat, then kd.ini: from kd.ini on every rename fails.
+        RenameFault fault({}, 5);
+        w->cmdOK_Click();
+        ASSERT_EQ(fault.targets().mid(3, 2), (QStringList{QStringLiteral("file.dat"), QStringLiteral("kd.ini")}));
+
+        ASSERT_EQ(dialogs.shown.size(), 1);
+        EXPECT_TRUE(dialogs.lastText().startsWith(QStringLiteral("数据库恢复未能完成")))
+            << dialogs.lastText().toStdString();
+        EXPECT_FALSE(DbConnectionOpen());
+        // Another way to open it is refused too, and says why.
+        dialogs.clear();
+        EXPECT_FALSE(OpenDatabase());
+        EXPECT_FALSE(DbConnectionOpen());
+        EXPECT_TRUE(dialogs.lastText().startsWith(QStringLiteral("数据库保持关闭")));
+        EXPECT_TRUE(dialogs.lastText().contains(QStringLiteral("文件夹：") + userFolder()));
+        EXPECT_TRUE(dialogs.lastText().contains(QStringLiteral("kd.ini"))) << dialogs.lastText().toStdString();
+        EXPECT_EQ(shell.endCount, 0);
+        // A settings value written now would be lost with an undone kd.ini: it is refused.
+        EXPECT_FALSE(WriteIni(QStringLiteral("Login"), QStringLiteral("UserCo"), QStringLiteral("之后的设置")));
+        EXPECT_EQ(readFile(kdIni()), settingsBefore);
+    }
+
+    // The next start, with renames that work.
+    Windows::unload(QStringLiteral("frmRestore"));
+    ASSERT_TRUE(asIfThisCopyDied(userFolder()));
+    RemoveStaleTemporaries();
+    EXPECT_EQ(QDir(userFolder()).entryList({QStringLiteral("lk-commit*")}, QDir::Files), QStringList());
+    ASSERT_TRUE(OpenDatabase());
+    // The pair could not be turned to undoing: it is finished, both files the copy's.
+    EXPECT_EQ(rowCount(QStringLiteral("infile")), 3);
+    EXPECT_EQ(readFile(kdIni()), readFile(backupFolder() + QStringLiteral("/kd.0408281030")));
+}
+
+// A link that leads nowhere at this minute's safety-copy name holds that name as a file would:
+// the safety copy takes the next free name, the link stays as it is and the restore goes on.
+TEST_F(RestoreTest, ADanglingLinkAtTheSafetyCopyNameIsPassedOver)
+{
+    const QString copy = makeCopy(QStringLiteral("0408270900"));
+    const QString link = backupFolder() + QStringLiteral("/file.0408281030");
+    ASSERT_TRUE(QFile::link(home() + QStringLiteral("/gone/file.dat"), link));
+    frmRestore* w = open();
+    w->txtRestoreMdb->setText(copy);
+    w->cmdOK_Click();
+    EXPECT_TRUE(dialogs.lastText().startsWith(QStringLiteral("数据库已从"))) << dialogs.lastText().toStdString();
+    EXPECT_TRUE(QFileInfo(backupFolder() + QStringLiteral("/file.0408281030_2")).isFile());
+    EXPECT_EQ(QFileInfo(link).symLinkTarget(), home() + QStringLiteral("/gone/file.dat"));
+    EXPECT_FALSE(QFileInfo::exists(home() + QStringLiteral("/gone")));
+}

@@ -7,6 +7,7 @@
 #include "platform/Profile.h"
 #include "shell/Termination.h"
 #include "shell/frmCover.h"
+#include "support/RenameFault.h"
 
 #include <QLockFile>
 
@@ -180,6 +181,33 @@ TEST_F(CoverTest, ADatabaseDamagedInTheMiddleIsRefusedAtTheDatabaseStep)
     EXPECT_EQ(shownMainWindow(), nullptr);
     EXPECT_FALSE(splashOpen());
     EXPECT_GE(shell.endCount, 1);
+}
+
+// A copy of the program died with file.dat and kd.ini half replaced, and the renames still fail
+// at this start: the pair can be neither finished nor undone. The start says where and why and
+// ends without opening the user's files, so nothing is saved into a pair that the start which
+// settles it could undo.
+TEST_F(CoverTest, AStartThatCannotSettleAHalfPlacedPairSaysWhereAndWhyAndOpensNothing)
+{
+    writeDefaultSettings();
+    const QByteArray settings = readFile(kdIni());
+    ASSERT_TRUE(
+        leaveHalfPlacedPair(userFolder(), dbPath(), readFile(dbPath()), kdIni(), settings + "[Gen]\r\nN=2\r\n"));
+
+    RenameFault stillFailing({}, 1);
+    frmCover* w = openCover();
+    clock.advance(600);
+    EXPECT_TRUE(dialogs.lastText().startsWith(kUnsettledAtStart + QStringLiteral("\r文件夹：") + userFolder() +
+                                              QStringLiteral("\r原因：")))
+        << dialogs.lastText().toStdString();
+    EXPECT_TRUE(dialogs.lastText().contains(kdIni())) << dialogs.lastText().toStdString();
+    EXPECT_EQ(w->lblLoading->text(), QStringLiteral("未能完成上次的文件替换"));
+    clock.advance(1500);
+    EXPECT_EQ(shell.endCount, 1);
+    EXPECT_EQ(shownMainWindow(), nullptr);
+    EXPECT_FALSE(DbConnectionOpen());
+    EXPECT_EQ(readFile(kdIni()), settings);
+    EXPECT_EQ(QDir(userFolder()).entryList({QStringLiteral("lk-commit*")}, QDir::Files).size(), 1);
 }
 
 // After a clean exit the step reads only the header and schema of the file that exit left: a

@@ -7,6 +7,7 @@
 #include "platform/Database.h"
 #include "platform/Profile.h"
 #include "support/OrdinaryUser.h"
+#include "support/RenameFault.h"
 
 #include <QCheckBox>
 #include <QLineEdit>
@@ -93,6 +94,32 @@ TEST_F(RestoreLoginTest, AStampThatCannotBeWrittenLeavesDatabaseAndSettingsAsThe
     EXPECT_EQ(ReadIni(QStringLiteral("Login"), QStringLiteral("UserCo")), QString());
     EXPECT_EQ(ReadUserInfo(QStringLiteral("Default"), QStringLiteral("UserSN")), QStringLiteral("11"));
     expectLogIn();
+}
+
+// A settings save that a copy of the program left with kd.ini new and the user's stamp old, on a
+// disk whose renames still fail: the login says that the pair cannot be settled, where and why,
+// instead of taking the mixed pair for a tampered one.
+TEST_F(RestoreLoginTest, ALoginThatCannotSettleAHalfSavedPairSaysWhereAndWhy)
+{
+    IniDocument settings = IniDocument::load(kdIni());
+    SetIniValue(settings, QStringLiteral("FileType"), QStringLiteral("InceptTypeCount"), QStringLiteral("2"));
+    IniDocument store = IniDocument::load(storePath());
+    store.setValue(QStringLiteral("Default"), QStringLiteral("UserSN"), QStringLiteral("21"));
+    ASSERT_TRUE(leaveHalfPlacedPair(userFolder(), kdIni(), settings.toBytes(), storePath(), store.toBytes()));
+    CloseDbConnection();
+
+    RenameFault stillFailing({}, 1);
+    frmLogin* w = openLogin();
+    ASSERT_NE(w, nullptr);
+    clickArrow(w);
+    chooseUser(w, QStringLiteral("默认"));
+    typePasswordAndEnter(w, QStringLiteral("secret"));
+    EXPECT_TRUE(dialogs.lastText().startsWith(kUnsettledAtStart + QStringLiteral("\r文件夹：") + userFolder() +
+                                              QStringLiteral("\r原因：")))
+        << dialogs.lastText().toStdString();
+    EXPECT_TRUE(dialogs.lastText().contains(storePath())) << dialogs.lastText().toStdString();
+    EXPECT_EQ(shell.endCount, 1);
+    EXPECT_FALSE(Windows::isLoaded(QStringLiteral("frmCover")));
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include "core/modGeneral.h"
 #include "platform/Database.h"
+#include "platform/Files.h"
 #include "platform/Paths.h"
 
 #include <QApplication>
@@ -48,6 +49,7 @@ void AppFixture::SetUp()
     // The machine's own installation settings never reach a test.
     Paths::setSystemSettingsFolderForTests(m_home->path() + QStringLiteral("/etc-ledgerkeeper"));
     Shell::resetForTests();
+    Files::forgetPendingSetsForTests();
     modGeneral::ResetState();
 
     // The program folder as the build lays it out, minus the executable.
@@ -109,6 +111,7 @@ void AppFixture::TearDown()
     Shell::setBackend(nullptr);
     Sound::setBackend(nullptr);
     modGeneral::ResetState();
+    Files::forgetPendingSetsForTests();
     m_home.reset();
     qunsetenv("LEDGERKEEPER_HOME");
     Paths::resetForTests();

@@ -57,12 +57,31 @@ private:
 };
 
 // Makes the journals this process left in folder read as left by a copy of the program that is
-// gone, so that the clean-up of the next start settles them.
+// gone, so that the clean-up of the next start settles them; the sets it knew to be pending are
+// forgotten with it.
 inline bool asIfThisCopyDied(const QString& folder)
 {
+    Files::forgetPendingSetsForTests();
     const QString self = QStringLiteral("lk-commit.") + QString::number(QCoreApplication::applicationPid()) + u'-';
     bool ok = true;
     for (const QString& name : QDir(folder).entryList({self + u'*'}, QDir::Files))
         ok = QDir(folder).rename(name, QStringLiteral("lk-commit.999999999-") + name.mid(self.size())) && ok;
     return ok;
+}
+
+// Leaves in folder the journal of a set that a copy of the program left half placed when it
+// died: first holds its new bytes, second still its old ones, and the set was neither finished
+// nor undone. The next start finds it as it would after a crash on a failing disk.
+inline bool leaveHalfPlacedPair(const QString& folder, const QString& first, const QByteArray& firstBytes,
+                                const QString& second, const QByteArray& secondBytes)
+{
+    Files::Commit pair(folder);
+    if (!pair.stageBytes(first, firstBytes) || !pair.stageBytes(second, secondBytes))
+        return false;
+    {
+        RenameFault fault({}, 3);  // the journal and first go through, second and every one after it fail
+        if (pair.commit() || !pair.pending())
+            return false;
+    }
+    return asIfThisCopyDied(folder);
 }
