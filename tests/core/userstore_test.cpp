@@ -204,7 +204,7 @@ TEST_F(UserStoreTest, ARefusedSettingsWriteLeavesItsCauseForTheWindow)
         {
             OrdinaryUser user(home());
             ASSERT_TRUE(OrdinaryUser::setMode(c.locked, c.mode));
-            saved = SaveSettingsWithStamp(settings);
+            saved = static_cast<bool>(SaveSettingsWithStamp(settings));
             OrdinaryUser::setMode(c.locked, c.mode == 0400 ? 0600 : 0700);
         }
         EXPECT_FALSE(saved);
