@@ -73,8 +73,8 @@ protected:
     {
         w->txtQueryKeyWord->setText(line);
         w->cmdQuery->click();
-        QTRY_VERIFY(!w->busy());
-        QTRY_VERIFY(w->cmdQuery->isEnabled());
+        // QTRY_VERIFY's failure would only return from here: GoogleTest must see a timeout.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !w->busy() && w->cmdQuery->isEnabled(); }));
     }
     // The texts of one column, in list order.
     static QStringList column(frmQuery* w, int c)

@@ -278,7 +278,7 @@ TEST_F(QueryWindowTest, ALongResultArrivesInPartsBeforeTheEnd)
             ended = true;
             partsAtEnd = static_cast<int>(parts.size());
         });
-    QTRY_VERIFY(ended);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ended; }));
     QList<int> sizes;
     QStringList listed;
     for (const auto& part : parts) {
@@ -348,7 +348,7 @@ TEST_F(QueryWindowTest, TheListsMemoryIsKeptWhileTheWindowIsOpenAndHandedBackAft
     EXPECT_EQ(told, QList<bool>{true});
     w->txtQueryKeyWord->setText(QString());
     w->cmdQuery->click();
-    QTRY_VERIFY(!w->busy());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !w->busy(); }));
     EXPECT_EQ(w->list->count(), 3);
     QCoreApplication::processEvents();
     EXPECT_EQ(told, QList<bool>{true});
@@ -356,7 +356,7 @@ TEST_F(QueryWindowTest, TheListsMemoryIsKeptWhileTheWindowIsOpenAndHandedBackAft
     w->cmdQuery->click();
     w->cmdClose->click();
     QueryWorker::WaitForAll();
-    QTRY_COMPARE(told, (QList<bool>{true, false}));
+    EXPECT_TRUE(QTest::qWaitFor([] { return told.size() >= 2; }));
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QCoreApplication::processEvents();
     EXPECT_EQ(told, (QList<bool>{true, false}));
