@@ -165,8 +165,7 @@ TEST_F(ViewTest, LeafWhoseRecordIsGoneIsSaidAndTheTypingStaysGuarded)
     EXPECT_EQ(field(w, 5)->text(), QStringLiteral("typing"));
 }
 
-// Opening a class measures each text of the tree once, though the column, sized to its
-// contents, is measured again at every relayout: the leaves are laid out once, not three times.
+// Opening a class lays its leaves out once, not three times.
 TEST_F(ViewTest, OpeningAClassMeasuresEachTextOnce)
 {
     QList<QVariantMap> records;
@@ -174,12 +173,5 @@ TEST_F(ViewTest, OpeningAClassMeasuresEachTextOnce)
         records << record({{QStringLiteral("inceptno"), QStringLiteral("Co.-I-R1-N1-(2004)%1").arg(i, 3, 10, QChar(u'0'))},
                            {QStringLiteral("filename"), QStringLiteral("通知%1").arg(i)}});
     frmInfile* w = openWith(records);
-    QTreeWidgetItem* cls = w->TreeView1->topLevelItem(0)->child(0)->child(0);
-    cls->parent()->setExpanded(true);
-    ASSERT_FALSE(cls->isExpanded());
-    const QHash<QString, int> measures = RecordWindowTesting::textMeasuresOpening(cls);
-    ASSERT_EQ(cls->childCount(), 30);
-    EXPECT_TRUE(measures.contains(cls->child(29)->text(0)));
-    for (auto it = measures.begin(); it != measures.end(); ++it)
-        EXPECT_EQ(it.value(), 1) << it.key().toStdString();
+    RecordWindowTesting::expectOpeningMeasuresEachTextOnce(w->TreeView1->topLevelItem(0)->child(0)->child(0), 30);
 }

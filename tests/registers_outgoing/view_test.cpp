@@ -158,8 +158,7 @@ TEST_F(ViewTest, NoMatchingRowIsSaidAndChangesNothing)
     EXPECT_EQ(count(QStringLiteral("labelofoutfile")), 0);
 }
 
-// Opening a class measures each text of the tree once, though the column, sized to its
-// contents, is measured again at every relayout: the leaves are laid out once, not three times.
+// Opening a class lays its leaves out once, not three times.
 TEST_F(ViewTest, OpeningAClassMeasuresEachTextOnce)
 {
     QList<QVariantMap> records;
@@ -167,12 +166,5 @@ TEST_F(ViewTest, OpeningAClassMeasuresEachTextOnce)
         records << record({{QStringLiteral("issueno"), QStringLiteral("Co.-O-R1-N1-(2004)%1").arg(i, 3, 10, QChar(u'0'))},
                            {QStringLiteral("filename"), QStringLiteral("通知%1").arg(i)}});
     frmOutfile* w = openWith(records);
-    QTreeWidgetItem* cls = w->TreeView1->topLevelItem(0)->child(0)->child(0);
-    cls->parent()->setExpanded(true);
-    ASSERT_FALSE(cls->isExpanded());
-    const QHash<QString, int> measures = RecordWindowTesting::textMeasuresOpening(cls);
-    ASSERT_EQ(cls->childCount(), 30);
-    EXPECT_TRUE(measures.contains(cls->child(29)->text(0)));
-    for (auto it = measures.begin(); it != measures.end(); ++it)
-        EXPECT_EQ(it.value(), 1) << it.key().toStdString();
+    RecordWindowTesting::expectOpeningMeasuresEachTextOnce(w->TreeView1->topLevelItem(0)->child(0)->child(0), 30);
 }

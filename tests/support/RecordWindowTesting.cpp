@@ -11,6 +11,8 @@
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
 
+#include <gtest/gtest.h>
+
 namespace RecordWindowTesting {
 
 QList<QVariantMap> tableRows(const QString& table, const QString& where, const QVariantList& params)
@@ -82,6 +84,17 @@ QHash<QString, int> textMeasuresOpening(QTreeWidgetItem* node)
     handleEvents();
     tree->setStyle(nullptr);
     return style.measures;
+}
+
+void expectOpeningMeasuresEachTextOnce(QTreeWidgetItem* cls, int leaves)
+{
+    cls->parent()->setExpanded(true);
+    ASSERT_FALSE(cls->isExpanded());
+    const QHash<QString, int> measures = textMeasuresOpening(cls);
+    ASSERT_EQ(cls->childCount(), leaves);
+    EXPECT_TRUE(measures.contains(cls->child(leaves - 1)->text(0)));
+    for (auto it = measures.begin(); it != measures.end(); ++it)
+        EXPECT_EQ(it.value(), 1) << it.key().toStdString();
 }
 
 }  // namespace RecordWindowTesting

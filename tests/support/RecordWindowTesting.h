@@ -25,6 +25,9 @@ void clickNode(RecordWindowBase* w, QTreeWidgetItem* node);
 // Opens a node of a shown tree as a click on its indicator does and handles the events that
 // follow; returns how many times each text was measured (laid out for its size) meanwhile.
 QHash<QString, int> textMeasuresOpening(QTreeWidgetItem* node);
+// Opens a class node (its year expanded first) and expects each text of its leaves to have been
+// measured once, though the column, sized to its contents, is measured at every relayout.
+void expectOpeningMeasuresEachTextOnce(QTreeWidgetItem* cls, int leaves);
 
 // The printing subsystem's entry points set aside while the object lives, so that a test sees
 // the register window's own calls (or its "no template" path); put back when it goes.
