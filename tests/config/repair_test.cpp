@@ -8,6 +8,7 @@
 #include "platform/Profile.h"
 #include "shell/frmCheckPass.h"
 #include "shell/frmMain.h"
+#include "support/RenameFault.h"
 
 #include <QCoreApplication>
 #include <QGroupBox>
@@ -132,6 +133,30 @@ TEST_F(RepairTest, RebuildsTheTypesWithGapsAndWritesTheirCountsAndTheStamp)
     EXPECT_EQ(chunked("FileType", "InceptType"), QStringLiteral("甲,未知,丙"));
     EXPECT_EQ(stored("FileType", "InceptTypeCount"), QStringLiteral("3"));
     EXPECT_EQ(userSN(), QStringLiteral("31"));
+}
+
+// kd.ini's rename fails: the types were not saved, and the message says where and why.
+TEST_F(RepairTest, AFailedSaveOfTheTypesSaysTheyWereNotSavedWhereAndWhy)
+{
+    incoming("甲", 0, "a", 0);
+    incoming("丙", 2, "c", 0);
+    frmRepair* w = openRepair();
+    ASSERT_NE(w, nullptr);
+    w->optSort[0]->setChecked(true);
+    const QByteArray before = iniBytes();
+    {
+        RenameFault fault({2});  // after the journal's, kd.ini's
+        w->cmdSaveFirstType_Click();
+        ASSERT_EQ(fault.targets().value(1), QStringLiteral("kd.ini"));
+    }
+    EXPECT_TRUE(dialogs.lastText().startsWith(QStringLiteral("配置文件写入失败，一级类名未保存，原配置文件保持不变！"
+                                                             "\r文件夹：") +
+                                              userFolder() + QStringLiteral("\r原因：")))
+        << dialogs.lastText().toStdString();
+    EXPECT_TRUE(dialogs.lastText().contains(QStringLiteral("kd.ini"))) << dialogs.lastText().toStdString();
+    EXPECT_EQ(iniBytes(), before);
+    w->cmdRefresh_Click();
+    EXPECT_EQ(dialogs.lastText(), QStringLiteral("请首先保存一级分类名！"));
 }
 
 TEST_F(RepairTest, AListOutOfOrderIsRefusedUntilCorrected)

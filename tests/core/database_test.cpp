@@ -367,6 +367,30 @@ TEST_F(CompactTest, AFailedCompactionKeepsThePreviousCopy)
     EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("file.dat")});
 }
 
+// A target planted as a link to a file outside its folder is refused before anything is copied:
+// the message names the link, and the file it leads to stays as it was.
+TEST_F(CompactTest, ATargetThatLinksOutOfItsFolderIsRefusedByName)
+{
+    const QString folder = userFolder() + QStringLiteral("/Backup");
+    const QString link = folder + QStringLiteral("/file.dat");
+    const QString elsewhere = home() + QStringLiteral("/elsewhere");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    ASSERT_TRUE(QDir().mkpath(elsewhere));
+    putFile(elsewhere + QStringLiteral("/notes.dat"), "the user's own file");
+    ASSERT_TRUE(QFile::link(elsewhere + QStringLiteral("/notes.dat"), link));
+
+    EXPECT_FALSE(CompactDatabase(link));
+
+    ASSERT_EQ(dialogs.shown.size(), 1);
+    EXPECT_TRUE(dialogs.lastText().startsWith(QStringLiteral("“") + link +
+                                              QStringLiteral("”是指向其所在文件夹之外的链接")))
+        << dialogs.lastText().toStdString();
+    EXPECT_EQ(fileBytes(elsewhere + QStringLiteral("/notes.dat")), QByteArray("the user's own file"));
+    EXPECT_EQ(QDir(elsewhere).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("notes.dat")});
+    EXPECT_EQ(QFileInfo(link).symLinkTarget(), elsewhere + QStringLiteral("/notes.dat"));
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System), QStringList{QStringLiteral("file.dat")});
+}
+
 TEST_F(CompactTest, FailuresAreShownAndLeaveTheDatabaseInPlace)
 {
     const QByteArray database = fileBytes(dbPath());

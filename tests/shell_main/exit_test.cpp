@@ -9,6 +9,7 @@
 #include "shell/frmCheckPass.h"
 #include "shell/frmMain.h"
 #include "shell/frmModifyPass.h"
+#include "support/RenameFault.h"
 #include "support/SampleData.h"
 
 #include <QAction>
@@ -270,6 +271,34 @@ TEST_F(ExitTest, AFailedCompactionKeepsFileDatAndTheExitGoesOn)
     EXPECT_TRUE(QFile::exists(userFolder() + QStringLiteral("/~file.da")));
     EXPECT_EQ(fileSignature(backupCopy()), kMasked);
     EXPECT_EQ(infileRows(backupCopy()), 1);
+}
+
+// A settings save left half placed in this session (kd.ini new, the user's stamp old, neither
+// renamed back) waits for the next start, and so does a due compaction: its date could not be
+// noted in kd.ini. The exit goes on without compacting and without an error box.
+TEST_F(ExitTest, ACompactionDueWaitsWhileASetOfFilesIsLeftHalfReplaced)
+{
+    setCompaction(QStringLiteral("true"), QStringLiteral("0"), QStringLiteral("2004-05-01"));
+    IniDocument settings = IniDocument::load(kdIni());
+    SetIniValue(settings, QStringLiteral("FileType"), QStringLiteral("InceptTypeCount"), QStringLiteral("3"));
+    {
+        RenameFault fault({}, 3);  // the journal and kd.ini go through, the store and the undo fail
+        ASSERT_EQ(SaveSettingsWithStamp(settings).outcome, SettingsSave::Pending);
+    }
+    ASSERT_FALSE(Files::pendingSets().isEmpty());
+    const qint64 pausedBefore = clock.pausedMs();
+
+    secondPass();
+    flushDeletes();
+
+    EXPECT_EQ(clock.pausedMs(), pausedBefore) << "compaction shows its progress with pauses";
+    EXPECT_TRUE(dialogs.shown.isEmpty()) << dialogs.lastText().toStdString();
+    EXPECT_EQ(lastCompressDate(), QStringLiteral("2004-05-01"));
+    EXPECT_FALSE(QFile::exists(userFolder() + QStringLiteral("/~file.da")));
+    EXPECT_FALSE(QFile::exists(userFolder() + QStringLiteral("/~file.dat")));
+    EXPECT_EQ(MainWindow, nullptr);
+    EXPECT_EQ(fileSignature(dbPath()), kMasked);
+    EXPECT_EQ(infileRows(dbPath()), 1);
 }
 
 TEST_F(ExitTest, AFailingSafetyCopyReportsAndClosesWithoutMaskingOrSecondCopy)
