@@ -25,6 +25,12 @@ QString shown(const QString& path)
     return QDir::toNativeSeparators(QDir::cleanPath(path));
 }
 
+// The refusal's opening words: "“link”是指向其所在文件夹之外的链接，程序不经由它写入文件".
+QString linkOutLead(const QString& link)
+{
+    return QStringLiteral("“%1").arg(QDir::toNativeSeparators(link)) + kLinkOutWords;
+}
+
 // The link a refusal of the files module names; empty when the text is none.
 QString refusedLink(const QString& error)
 {
@@ -94,8 +100,7 @@ QString failureText(const QString& place, Cause cause, const QString& outcome, c
     case Cause::ReadOnly:
         return QStringLiteral("“%1”在只读的磁盘上，%2。\r请换一个可以写入的位置后再试。").arg(shown(place), outcome);
     case Cause::LinkOut:
-        return QStringLiteral("“%1").arg(QDir::toNativeSeparators(link.isEmpty() ? place : link)) + kLinkOutWords +
-               QStringLiteral("，%1。\r请删除该链接后再试。").arg(outcome);
+        return linkOutLead(link.isEmpty() ? place : link) + QStringLiteral("，%1。\r请删除该链接后再试。").arg(outcome);
     case Cause::Other:
         break;
     }
@@ -109,8 +114,7 @@ QString failureText(const QString& place, const QString& error, const QString& o
 
 QString linkOutText(const QString& link)
 {
-    return QStringLiteral("“%1").arg(QDir::toNativeSeparators(link)) + kLinkOutWords +
-           QStringLiteral("。请删除该链接后重试。");
+    return linkOutLead(link) + QStringLiteral("。请删除该链接后重试。");
 }
 
 }  // namespace DiskSpace

@@ -484,6 +484,13 @@ bool staysInside(const QString& path, QString* error)
     return false;
 }
 
+// True when path may be replaced now: no link out of its folder on the way, and no set left
+// half replaced that it belongs to; else false, with why in *error.
+bool mayWriteNow(const QString& path, QString* error)
+{
+    return staysInside(path, error) && outsidePendingSets(path, error);
+}
+
 }  // namespace
 
 bool leadsOutOfFolder(const QString& path)
@@ -600,7 +607,7 @@ bool nameTaken(const QString& path)
 
 bool copyAtomically(const QString& from, const QString& to, QString* error)
 {
-    if (!staysInside(to, error) || !outsidePendingSets(to, error))
+    if (!mayWriteNow(to, error))
         return false;
     return replaceWith(to, [&](int fd) { return copyInto(from, fd, error); }, error);
 }
@@ -730,7 +737,7 @@ bool Commit::commit(QString* error)
             setError(error, file.temp, errno);
             return false;
         }
-        if (!staysInside(file.target, error) || !outsidePendingSets(file.target, error))
+        if (!mayWriteNow(file.target, error))
             return false;
         // What would make a rename fail is found before the decision, not halfway through it.
         struct stat st {};
