@@ -6,6 +6,9 @@
 
 #include <QApplication>
 #include <QFontMetricsF>
+#include <QMdiArea>
+#include <QMenu>
+#include <QMenuBar>
 #include <QTest>
 
 using namespace modPrint;
@@ -25,6 +28,28 @@ protected:
         QTest::mouseRelease(w->picPaper, Qt::LeftButton, {}, to);
         QTest::mouseMove(w->picPaper, rightClick);
         QTest::mouseClick(w->picPaper, Qt::RightButton, {}, rightClick);
+    }
+    // The clerk opens one of the designer's own menus, closes it with Esc (the designer's menu
+    // bar keeps the focus) and clicks the grey area beside the paper, which takes no focus: the
+    // focus goes to the designer's frame, no widget of the designer has it.
+    void escapeAMenuAndClickBesideThePaper(frmPrint* w)
+    {
+        QMenu* menu = DesignMode ? w->M_Template : w->M_Help;
+        QTest::mouseClick(w->menuBar, Qt::LeftButton, {}, w->menuBar->actionGeometry(menu->menuAction()).center());
+        ASSERT_TRUE(QTest::qWaitFor([menu] { return menu->isVisible(); }));
+        QTest::keyClick(menu, Qt::Key_Escape);
+        ASSERT_TRUE(QTest::qWaitFor([menu] { return !menu->isVisible(); }));
+        // The desktop gives the main window its focus back when a menu closes; the offscreen
+        // platform does it when asked.
+        main->activateWindow();
+        ASSERT_TRUE(QTest::qWaitFor([this] { return QGuiApplication::focusWindow() == main->windowHandle(); }));
+        ASSERT_EQ(QApplication::focusWidget(), w->menuBar);
+        // Between the left ruler and the paper.
+        const QPoint beside((w->canvas->picLeftRuler->geometry().right() + w->picPaper->x()) / 2 + 1,
+                            w->picPaper->y() + 100);
+        ASSERT_EQ(w->canvas->picMain->childAt(beside), nullptr);
+        QTest::mouseClick(w->canvas->picMain, Qt::LeftButton, {}, beside);
+        ASSERT_EQ(QApplication::focusWidget(), frameOf(w));
     }
     // Pixels of an image darker than light grey, every second row and column.
     static int darkPixels(const QImage& image)
@@ -141,6 +166,85 @@ TEST_F(DesignerEditTest, TheDesignersMenuKeysRunItsOwnCommands)
     QApplication::processEvents();
     EXPECT_EQ(designer(), nullptr);
     EXPECT_FALSE(Windows::isLoaded(QStringLiteral("frmQuery")));
+}
+
+TEST_F(DesignerEditTest, TheDesignersKeysStayItsOwnWhereverTheFocusSitsInTheMainWindow)
+{
+    // The main window has 文件发放 on Ctrl+O, 系统设置 on Ctrl+S and 综合查询 on Ctrl+Q. In design
+    // mode the designer's Ctrl+O item is greyed and Ctrl+S saves; in print mode its template menu
+    // (Ctrl+S, Ctrl+Q) is hidden and Ctrl+P prints.
+    enum class Place { BesideThePaper, MdiArea, Nowhere };
+    const struct {
+        Place place;
+        const char* name;
+    } places[] = {
+        {Place::BesideThePaper, "menu, Esc, click beside the paper"},
+        {Place::MdiArea, "the MDI area"},
+        {Place::Nowhere, "no widget"},
+    };
+    // The key goes where the focus is, to the main window when no widget has it.
+    const auto press = [this](Qt::Key key) {
+        QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : main, key, Qt::ControlModifier);
+        QApplication::processEvents();
+    };
+    for (const bool designing : {true, false}) {
+        frmPrint* w = design(0, {QStringLiteral("filename")});
+        ASSERT_NE(w, nullptr);
+        if (!designing) {
+            ASSERT_TRUE(w->cmdSave_Click());
+            w->M_Temp_Exit_Click();
+            QApplication::processEvents();
+            PrintWithTemplate(1);
+            w = designer();
+            ASSERT_NE(w, nullptr);
+        }
+        main->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(main));
+        const QList<Qt::Key> keys = designing ? QList<Qt::Key>{Qt::Key_O, Qt::Key_S}
+                                              : QList<Qt::Key>{Qt::Key_O, Qt::Key_S, Qt::Key_Q, Qt::Key_P};
+        for (const auto& at : places) {
+            SCOPED_TRACE(std::string(designing ? "design mode, " : "print mode, ") + at.name);
+            QFile::remove(templateFile(QStringLiteral("in_d.fmt")));
+            switch (at.place) {
+            case Place::BesideThePaper:
+                escapeAMenuAndClickBesideThePaper(w);
+                break;
+            case Place::MdiArea:
+                main->MdiArea->setFocus(Qt::MouseFocusReason);
+                break;
+            case Place::Nowhere:
+                if (QWidget* focus = QApplication::focusWidget())
+                    focus->clearFocus();
+                ASSERT_EQ(QApplication::focusWidget(), nullptr);
+                break;
+            }
+            QApplication::processEvents();
+            ASSERT_FALSE(w->isAncestorOf(QApplication::focusWidget()));
+            ASSERT_EQ(main->MdiArea->currentSubWindow(), frameOf(w));
+            dialogs.clear();
+            dialogs.printerDialogs = 0;
+            for (const Qt::Key key : keys)
+                press(key);
+            for (const char* name : {"frmOutfile", "frmCheckPass", "frmQuery"})
+                EXPECT_FALSE(Windows::isLoaded(QLatin1String(name))) << name;
+            EXPECT_EQ(designer(), w);
+            if (designing) {
+                ASSERT_EQ(dialogs.shown.size(), 1);
+                EXPECT_EQ(dialogs.shown.first().text, QStringLiteral("设定的打印模板已被保存。     "));
+                EXPECT_TRUE(QFile::exists(templateFile(QStringLiteral("in_d.fmt"))));
+            } else {
+                EXPECT_TRUE(dialogs.shown.isEmpty()) << dialogs.lastText().toStdString();
+                EXPECT_EQ(dialogs.printerDialogs, 1);
+            }
+        }
+        // A key the designer does not carry stays the main window's: Ctrl+A shows 关于.
+        press(Qt::Key_A);
+        EXPECT_TRUE(Windows::isLoaded(QStringLiteral("frmAbout")));
+        Windows::unload(QStringLiteral("frmAbout"));
+        w->M_Print_Exit_Click();
+        QApplication::processEvents();
+        ASSERT_EQ(designer(), nullptr);
+    }
 }
 
 namespace {

@@ -5,6 +5,7 @@
 #include "platform/Clock.h"
 #include "platform/Dialogs.h"
 #include "platform/report/PreviewWindow.h"
+#include "printing/designer/DesignerKeys.h"
 #include "printing/designer/DesignerState.h"
 #include "printing/designer/TemplateFile.h"
 #include "printing/designer/TemplateFilling.h"
@@ -24,7 +25,6 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
-#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPrinter>
@@ -178,6 +178,7 @@ frmPrint::frmPrint()
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
     buildMenus();
+    new DesignerKeys(this);
     column->setMenuBar(menuBar);
     buildToolbars();
     column->addWidget(tbDesigning);
@@ -218,8 +219,9 @@ void frmPrint::buildMenus()
         *out = menu->addAction(caption);
         (*out)->setObjectName(QLatin1String(name));
         (*out)->setShortcut(key);
-        // The keys are taken while the focus is in the designer (see event()), so they run the
-        // designer's commands even where the main window shows the same keys.
+        // The keys are the designer's while it is the active window, wherever the focus sits in
+        // the main window (DesignerKeys), so they run the designer's commands even where the
+        // main window shows the same keys.
         (*out)->setShortcutContext(Qt::WidgetWithChildrenShortcut);
         addAction(*out);
     };
@@ -363,40 +365,7 @@ bool frmPrint::event(QEvent* e)
 {
     if (e->type() == QEvent::ParentChange)
         hookSubWindow();
-    // Every key of the designer's menus, of either mode and greyed or not, is claimed before any
-    // shortcut is looked up: the main window's command on the same key never runs in its place,
-    // and the other mode's items never weigh against it; keyPressEvent runs what may run now.
-    if (e->type() == QEvent::ShortcutOverride && menuItemFor(static_cast<QKeyEvent*>(e))) {
-        e->accept();
-        return true;
-    }
     return QWidget::event(e);
-}
-
-QAction* frmPrint::menuItemFor(const QKeyEvent* key) const
-{
-    const QKeySequence pressed(key->keyCombination());
-    for (QAction* a : actions())
-        if (!a->shortcut().isEmpty() && a->shortcut() == pressed)
-            return a;
-    return nullptr;
-}
-
-QAction* frmPrint::commandFor(const QKeyEvent* key) const
-{
-    QAction* a = menuItemFor(key);
-    // Only the enabled commands of the menu this mode shows.
-    const auto* menu = a ? qobject_cast<QMenu*>(a->parent()) : nullptr;
-    return menu && a->isEnabled() && menu->menuAction()->isVisible() ? a : nullptr;
-}
-
-void frmPrint::keyPressEvent(QKeyEvent* e)
-{
-    if (QAction* a = commandFor(e)) {
-        a->trigger();
-        return;
-    }
-    QWidget::keyPressEvent(e);
 }
 
 void frmPrint::hookSubWindow()

@@ -3,9 +3,9 @@
 // two modes. Design mode: the clerk lays out a template for one record kind on an A4 canvas
 // (caption and value labels from the field chooser, free labels, one picture, lines and boxes)
 // and saves it. Print mode: the kind's saved template is loaded, its value labels filled from
-// the kind's label table, and the page printed. The canvas, the tool state machine and the
-// template file are separate pieces (DesignCanvas, DrawingTools, TemplateFile); this window
-// joins them with the toolbars, menus and hidden command buttons.
+// the kind's label table, and the page printed. The canvas, the tool state machine, the
+// template file and the menu keys are separate pieces (DesignCanvas, DrawingTools, TemplateFile,
+// DesignerKeys); this window joins them with the toolbars, menus and hidden command buttons.
 #include "core/WindowUtils.h"
 #include "printing/designer/DesignCanvas.h"
 
@@ -101,7 +101,6 @@ public:
 
 protected:
     bool event(QEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
@@ -116,11 +115,6 @@ private:
     void chooseTool(const QString& tool);
     void objectProperty(const QString& kind, int index, bool menu);
     bool saveDesign(QString* error);
-    // The item of the designer's menus (either mode's, greyed or not) shown with this key: the
-    // key belongs to the designer while it has the focus.
-    QAction* menuItemFor(const QKeyEvent* key) const;
-    // The designer's menu command shown with this key, when it can run now.
-    QAction* commandFor(const QKeyEvent* key) const;
 
     QPointer<QMdiSubWindow> m_sub;
     std::unique_ptr<QPrinter> m_printer;
