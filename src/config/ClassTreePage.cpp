@@ -240,6 +240,9 @@ void ClassTreePage::cmdRenameNode_Click()
         Dialogs::msgBox(QStringLiteral("不能重命名此节点。     "), Dialogs::Style::Information, QStringLiteral("提示"), this);
         return;
     }
+    // Lists read while a set of files is left half replaced may be of either side of it.
+    if (RefusedWhileFilesPending(QStringLiteral("分类未重命名，记录未作更改"), this))
+        return;
     const QString old = node->text(0).trimmed();
     const QString answer = askName(QStringLiteral("重命名选定节点"), old);
     if (answer.isEmpty() || answer == old)

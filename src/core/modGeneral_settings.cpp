@@ -242,6 +242,12 @@ QString SettingsSave::text(const QString& notSaved) const
 
 SettingsSave SaveSettingsWithStamp(const IniDocument& settings)
 {
+    // A commit would settle a set this copy left pending before placing these settings, which
+    // may have been read from the other side of it.
+    if (const QList<Files::PendingSet> sets = Files::pendingSets(); !sets.isEmpty())
+        return {SettingsSave::Unchanged, sets.first().folder,
+                QStringLiteral("一组文件尚未全部替换（") + sets.first().cause +
+                    QStringLiteral("），程序下次启动时将完成或撤销这次替换。请退出并重新启动程序！")};
     const QString path = SettingsPath();
     SettingsSave result;
     result.folder = QFileInfo(path).absolutePath();

@@ -614,7 +614,7 @@ bool copyAtomically(const QString& from, const QString& to, QString* error)
 
 bool replace(const QString& from, const QString& to)
 {
-    return renameDurably(from, to);
+    return outsidePendingSets(to, nullptr) && renameDurably(from, to);
 }
 
 Commit::Commit(const QString& journalFolder)

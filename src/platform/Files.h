@@ -56,7 +56,8 @@ bool copyToNew(const QString& from, const QString& to, QString* error = nullptr)
 // with nothing changed at to, when the copy or the rename fails, or to is a link out of its
 // folder.
 bool copyAtomically(const QString& from, const QString& to, QString* error = nullptr);
-// Renames from over to in one step (the old to is replaced) and flushes the folder.
+// Renames from over to in one step (the old to is replaced) and flushes the folder. Refused
+// (false) when to is a file of a set left half replaced (pendingSets).
 bool replace(const QString& from, const QString& to);
 // Gives the finished file from the new name to, which must not exist yet (neither a file nor a
 // link, not even a dangling one): an existing name is never replaced. from is gone afterwards
