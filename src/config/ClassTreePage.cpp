@@ -303,7 +303,9 @@ void ClassTreePage::cmdRenameNode_Click()
                         Dialogs::Style::Exclamation, QStringLiteral("错误"), this);
         return;
     }
-    if (!writeSorts(&refusedRoots)) {
+    // Should the lists be left half placed, the records stay as they are: the next start then
+    // undoes the lists too.
+    if (!writeSorts(&refusedRoots, true)) {
         undoRename();
         return;  // writeSorts said why; the transaction rolls back
     }
@@ -332,7 +334,7 @@ void ClassTreePage::cmdSaveSorts_Click()
         forgetWrittenNodes(refusedRoots);
 }
 
-bool ClassTreePage::writeSorts(QStringList* refusedRoots)
+bool ClassTreePage::writeSorts(QStringList* refusedRoots, bool undoIfInterrupted)
 {
     bool readable = true;
     IniDocument ini = IniDocument::load(SettingsPath(), &readable);
@@ -354,7 +356,9 @@ bool ClassTreePage::writeSorts(QStringList* refusedRoots)
     // The numbering codes stay with their names (stored by position, they would move).
     NumberingRules::AlignCodes(before, ini, renames);
     // The stamp the login compares with the type counts is written in the same replacement.
-    if (const SettingsSave saved = SaveSettingsWithStamp(ini); !saved) {
+    if (const SettingsSave saved =
+            SaveSettingsWithStamp(ini, undoIfInterrupted ? IfInterrupted::Undo : IfInterrupted::Settle);
+        !saved) {
         Dialogs::msgBox(saved.text(QStringLiteral("分类未保存")), Dialogs::Style::Exclamation, QStringLiteral("错误"),
                         this);
         return false;

@@ -136,11 +136,15 @@ struct SettingsSave {
     // The message for the clerk when it failed; notSaved says what stays unsaved ("设置未保存").
     QString text(const QString& notSaved) const;
 };
+// What the next start does with a save left half placed: finish it, or undo it when it cannot
+// (Settle), or only undo it (Undo: for a save that goes with a change made elsewhere only once the
+// save is placed, which an interrupted save loses).
+enum class IfInterrupted { Settle, Undo };
 // Writes settings as the user's kd.ini and the matching stamp as one replacement: after a failure,
 // or a kill and the next start, both are the old ones or both the new. An existing kd.ini made
 // read-only is left alone (Unchanged), and so is every file while a set of files is left half
 // replaced (Files::pendingSets): the settings could have been read from either side of it.
-SettingsSave SaveSettingsWithStamp(const IniDocument& settings);
+SettingsSave SaveSettingsWithStamp(const IniDocument& settings, IfInterrupted ifInterrupted = IfInterrupted::Settle);
 // Finishes a replacement of the user's files that a copy of the program left half done when it
 // was killed (settings and stamp, a restored database), so that the login compares a whole pair.
 void FinishInterruptedUserWrites();

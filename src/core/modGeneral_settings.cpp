@@ -240,7 +240,7 @@ QString SettingsSave::text(const QString& notSaved) const
     return QStringLiteral("配置文件写入失败，") + notSaved + QStringLiteral("，原配置文件保持不变！") + where;
 }
 
-SettingsSave SaveSettingsWithStamp(const IniDocument& settings)
+SettingsSave SaveSettingsWithStamp(const IniDocument& settings, IfInterrupted ifInterrupted)
 {
     // A commit would settle a set this copy left pending before placing these settings, which
     // may have been read from the other side of it.
@@ -257,6 +257,8 @@ SettingsSave SaveSettingsWithStamp(const IniDocument& settings)
         return result;
     }
     Files::Commit set(UserFolder);
+    if (ifInterrupted == IfInterrupted::Undo)
+        set.undoIfInterrupted();
     if (!set.stageBytes(path, settings.toBytes(), &result.cause))
         result.outcome = SettingsSave::Unchanged;
     else if (!StageSettingsStamp(set, settings, &result.cause))

@@ -104,6 +104,12 @@ public:
     // to be finished or undone by the next start.
     bool commit(QString* error = nullptr);
     bool pending() const { return m_pending; }
+    // Makes the set one that is placed now or not at all: interrupted (a failed rename whose
+    // undo fails too, or a kill), it is undone by the next start, never finished. For a set that
+    // goes with a change the caller makes elsewhere only once commit() placed it, such as
+    // records renamed with the class lists: that change is lost with an interrupted set, so
+    // the set has to go too. Called before commit().
+    void undoIfInterrupted() { m_undoIfInterrupted = true; }
 
     // A file of the set as its journal names it.
     struct File
@@ -122,6 +128,7 @@ private:
     QStringList m_cleanedFolders;
     bool m_done = false;
     bool m_pending = false;
+    bool m_undoIfInterrupted = false;
 };
 
 // Finishes or undoes, in folder, the commits whose journal a copy of the program left behind
