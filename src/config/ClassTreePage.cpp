@@ -240,6 +240,9 @@ void ClassTreePage::cmdRenameNode_Click()
         Dialogs::msgBox(QStringLiteral("不能重命名此节点。     "), Dialogs::Style::Information, QStringLiteral("提示"), this);
         return;
     }
+    // Lists read while a set of files is left half replaced may be of either side of it.
+    if (RefusedWhileFilesPending(QStringLiteral("分类未重命名，记录未作更改"), this))
+        return;
     const QString old = node->text(0).trimmed();
     const QString answer = askName(QStringLiteral("重命名选定节点"), old);
     if (answer.isEmpty() || answer == old)
@@ -300,7 +303,9 @@ void ClassTreePage::cmdRenameNode_Click()
                         Dialogs::Style::Exclamation, QStringLiteral("错误"), this);
         return;
     }
-    if (!writeSorts(&refusedRoots)) {
+    // Should the lists be left half placed, the records stay as they are: the next start then
+    // undoes the lists too.
+    if (!writeSorts(&refusedRoots, true)) {
         undoRename();
         return;  // writeSorts said why; the transaction rolls back
     }
@@ -329,7 +334,7 @@ void ClassTreePage::cmdSaveSorts_Click()
         forgetWrittenNodes(refusedRoots);
 }
 
-bool ClassTreePage::writeSorts(QStringList* refusedRoots)
+bool ClassTreePage::writeSorts(QStringList* refusedRoots, bool undoIfInterrupted)
 {
     bool readable = true;
     IniDocument ini = IniDocument::load(SettingsPath(), &readable);
@@ -351,7 +356,9 @@ bool ClassTreePage::writeSorts(QStringList* refusedRoots)
     // The numbering codes stay with their names (stored by position, they would move).
     NumberingRules::AlignCodes(before, ini, renames);
     // The stamp the login compares with the type counts is written in the same replacement.
-    if (const SettingsSave saved = SaveSettingsWithStamp(ini); !saved) {
+    if (const SettingsSave saved =
+            SaveSettingsWithStamp(ini, undoIfInterrupted ? IfInterrupted::Undo : IfInterrupted::Settle);
+        !saved) {
         Dialogs::msgBox(saved.text(QStringLiteral("分类未保存")), Dialogs::Style::Exclamation, QStringLiteral("错误"),
                         this);
         return false;

@@ -88,7 +88,9 @@ private:
     // Writes the tree's class lists, the codes that follow them and the matching stamp into
     // kd.ini in one replacement; a root refused for a type without classes is left as stored and
     // named in refusedRoots ("IN-", "OUT-"). False when kd.ini cannot be read or written (said).
-    bool writeSorts(QStringList* refusedRoots);
+    // undoIfInterrupted: a save that renamed records follow only once it is placed; left half
+    // placed, the next start undoes it rather than finish it, as the records keep the old name.
+    bool writeSorts(QStringList* refusedRoots, bool undoIfInterrupted = false);
     // The added nodes that were written can no longer be deleted (those of a refused root can).
     void forgetWrittenNodes(const QStringList& refusedRoots);
 };

@@ -20,6 +20,11 @@ QString Stamp()
 bool CopyUserFiles(QString* error)
 {
     using namespace modGeneral;
+    if (const QString refusal = PendingRefusalText(QStringLiteral("备份未完成")); !refusal.isEmpty()) {
+        if (error)
+            *error = refusal;
+        return false;
+    }
     QString folder = Paths::findCaseInsensitive(Paths::join(UserFolder, QStringLiteral("Backup")));
     if (!QFileInfo(folder).isDir() && !Files::makePrivateFolder(folder)) {
         if (error)

@@ -306,6 +306,10 @@ void frmOptions::SaveNumberingRules(IniDocument& ini, const IniDocument& old, co
 
 bool frmOptions::cmdApply_Click()
 {
+    // Neither the settings nor the copies made before renumbering are written from files that
+    // are half replaced.
+    if (RefusedWhileFilesPending(QStringLiteral("设置未保存"), this))
+        return false;
     // Every value is checked before anything is written.
     QString message;
     for (int i = 0; i < 9; ++i) {

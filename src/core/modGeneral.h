@@ -11,6 +11,7 @@
 
 class QMainWindow;
 class QMdiArea;
+class QWidget;
 class QTreeWidgetItem;
 class IniDocument;
 namespace Files {
@@ -135,10 +136,15 @@ struct SettingsSave {
     // The message for the clerk when it failed; notSaved says what stays unsaved ("设置未保存").
     QString text(const QString& notSaved) const;
 };
+// What the next start does with a save left half placed: finish it, or undo it when it cannot
+// (Settle), or only undo it (Undo: for a save that goes with a change made elsewhere only once the
+// save is placed, which an interrupted save loses).
+enum class IfInterrupted { Settle, Undo };
 // Writes settings as the user's kd.ini and the matching stamp as one replacement: after a failure,
 // or a kill and the next start, both are the old ones or both the new. An existing kd.ini made
-// read-only is left alone (Unchanged).
-SettingsSave SaveSettingsWithStamp(const IniDocument& settings);
+// read-only is left alone (Unchanged), and so is every file while a set of files is left half
+// replaced (Files::pendingSets): the settings could have been read from either side of it.
+SettingsSave SaveSettingsWithStamp(const IniDocument& settings, IfInterrupted ifInterrupted = IfInterrupted::Settle);
 // Finishes a replacement of the user's files that a copy of the program left half done when it
 // was killed (settings and stamp, a restored database), so that the login compares a whole pair.
 void FinishInterruptedUserWrites();
@@ -189,9 +195,19 @@ bool MaskDatabaseHeader(const QString& path);
 bool UnmaskDatabaseHeader(const QString& path);
 bool IsDatabaseFile(const QString& path);
 bool IsMaskedDatabaseFile(const QString& path);
-// Compacts file.dat into target; true only when target was written completely.
+// Compacts file.dat into target; true only when target was written completely. Refused, with
+// RefusedWhileFilesPending's message, while a set of files is left half replaced.
 bool CompactDatabase(const QString& target);
+// Copies file.dat to Backup/file.aub; nothing while a set of files is left half replaced.
 void SaveAutoBackup();
+// While a set of files is left half replaced (Files::pendingSets), a file of the user's may be of
+// either side of it, and the next start may settle the set the other way: nothing read from the
+// user's files is written anywhere (a backup, a compaction, a settings save, a restore's safety
+// copies) until that start. Empty when no set is pending; else the message: notDone, why, then
+// each set's folder and cause.
+QString PendingRefusalText(const QString& notDone);
+// Shows that message and returns true when a set is pending; false, showing nothing, otherwise.
+bool RefusedWhileFilesPending(const QString& notDone, QWidget* parent = nullptr);
 
 // ---- table helpers ----
 struct RecordFilter {

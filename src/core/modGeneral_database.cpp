@@ -417,6 +417,8 @@ int RemoveStaleTemporaries()
 
 bool CompactDatabase(const QString& targetPath)
 {
+    if (RefusedWhileFilesPending(QStringLiteral("数据库未压缩，原数据库保持不变")))
+        return false;
     const QString source = DatabasePath();
     // Names match without regard to case: an existing target in another spelling is the target.
     const QString target = Paths::findCaseInsensitive(targetPath);
@@ -478,10 +480,29 @@ void SaveAutoBackup()
 {
     const QString source = DatabasePath();
     const QString folder = Paths::findCaseInsensitive(Paths::join(UserFolder, QStringLiteral("Backup")));
-    if (!QFileInfo(source).isFile() || !QFileInfo(folder).isDir())
+    // file.aub stays the copy of a database that was whole.
+    if (!QFileInfo(source).isFile() || !QFileInfo(folder).isDir() || !Files::pendingSets().isEmpty())
         return;
     // Copy beside the target, then swap it in, so an interrupted copy never replaces a good one.
     Files::copyAtomically(source, Paths::join(folder, QStringLiteral("file.aub")));
+}
+
+QString PendingRefusalText(const QString& notDone)
+{
+    if (Files::pendingSets().isEmpty())
+        return {};
+    return PendingFilesText(notDone + QStringLiteral("：一组文件尚未全部替换，程序下次启动时将完成或撤销这次替换。"
+                                                     "请退出并重新启动程序！"));
+}
+
+bool RefusedWhileFilesPending(const QString& notDone, QWidget* parent)
+{
+    const QString text = PendingRefusalText(notDone);
+    if (text.isEmpty())
+        return false;
+    qCWarning(lkFiles).noquote() << "refused while a set of files is left half replaced:" << notDone;
+    Dialogs::msgBox(text, Dialogs::Style::Exclamation, QStringLiteral("错误"), parent);
+    return true;
 }
 
 int CountRecords(const QString& table, const RecordFilter& filter, Db::Error* error)

@@ -240,8 +240,14 @@ QString SettingsSave::text(const QString& notSaved) const
     return QStringLiteral("配置文件写入失败，") + notSaved + QStringLiteral("，原配置文件保持不变！") + where;
 }
 
-SettingsSave SaveSettingsWithStamp(const IniDocument& settings)
+SettingsSave SaveSettingsWithStamp(const IniDocument& settings, IfInterrupted ifInterrupted)
 {
+    // A commit would settle a set this copy left pending before placing these settings, which
+    // may have been read from the other side of it.
+    if (const QList<Files::PendingSet> sets = Files::pendingSets(); !sets.isEmpty())
+        return {SettingsSave::Unchanged, sets.first().folder,
+                QStringLiteral("一组文件尚未全部替换（") + sets.first().cause +
+                    QStringLiteral("），程序下次启动时将完成或撤销这次替换。请退出并重新启动程序！")};
     const QString path = SettingsPath();
     SettingsSave result;
     result.folder = QFileInfo(path).absolutePath();
@@ -251,6 +257,8 @@ SettingsSave SaveSettingsWithStamp(const IniDocument& settings)
         return result;
     }
     Files::Commit set(UserFolder);
+    if (ifInterrupted == IfInterrupted::Undo)
+        set.undoIfInterrupted();
     if (!set.stageBytes(path, settings.toBytes(), &result.cause))
         result.outcome = SettingsSave::Unchanged;
     else if (!StageSettingsStamp(set, settings, &result.cause))

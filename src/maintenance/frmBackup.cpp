@@ -193,6 +193,9 @@ void frmBackup::compactInPlace()
 
 void frmBackup::cmdOK_Click()
 {
+    // Neither the copy nor the compaction reads files that are half replaced.
+    if (modGeneral::RefusedWhileFilesPending(kBackupNotDone, this))
+        return;
     modGeneral::BusyCursor busy;
     if (chkAutoCompress->isChecked())
         compactInPlace();

@@ -151,6 +151,9 @@ void frmRestore::cmdBrowse_Click()
 
 void frmRestore::cmdOK_Click()
 {
+    // The safety copies would be taken from files that are half replaced.
+    if (modGeneral::RefusedWhileFilesPending(QStringLiteral("数据库未恢复"), this))
+        return;
     const QString path = Paths::normalize(txtRestoreMdb->text().trimmed());
     if (!QDir::isAbsolutePath(path) || !QFileInfo(path).isFile()) {
         Dialogs::msgBox(kBadPath, Dialogs::Style::Information, QStringLiteral("错误"), this);

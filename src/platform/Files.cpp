@@ -343,8 +343,9 @@ enum class Settled { Placed, Undone, Pending };
 // Carries the decided set of the journal at name through: every file placed, or, when one cannot
 // be, the journal turned to undoing and every file given back. Pending when neither could be
 // done now: the journal stays. error gets why a file could not be placed (or, for a set that was
-// being undone already, given back).
-Settled settle(const QString& name, Journal journal, QString* error)
+// being undone already, given back). undoWritten: the journal on the disk says undoing already
+// (a set undone when interrupted), while this call still places it.
+Settled settle(const QString& name, Journal journal, QString* error, bool undoWritten = false)
 {
     QString why;
     Settled settled = Settled::Undone;
@@ -357,7 +358,7 @@ Settled settle(const QString& name, Journal journal, QString* error)
         const bool placedOne = std::any_of(journal.files.cbegin(), journal.files.cend(),
                                            [](const Journal::File& f) { return !nameTaken(f.temp); });
         journal.undoing = true;
-        if (placedOne && (!journal.undoable || !writeJournal(name, journal, nullptr)))
+        if (placedOne && !undoWritten && (!journal.undoable || !writeJournal(name, journal, nullptr)))
             settled = Settled::Pending;
     }
     if (settled != Settled::Pending) {
@@ -614,7 +615,7 @@ bool copyAtomically(const QString& from, const QString& to, QString* error)
 
 bool replace(const QString& from, const QString& to)
 {
-    return renameDurably(from, to);
+    return outsidePendingSets(to, nullptr) && renameDurably(from, to);
 }
 
 Commit::Commit(const QString& journalFolder)
@@ -754,6 +755,9 @@ bool Commit::commit(QString* error)
         return false;
     Journal journal;
     journal.files = m_files;
+    // A set undone when interrupted is written as being undone: a next start that finds it
+    // gives every placed file back. This copy still places it now.
+    journal.undoing = m_undoIfInterrupted;
     const QString name = m_journalFolder + QStringLiteral("/lk-commit.") +
                          QString::number(QCoreApplication::applicationPid()) + u'-' +
                          QUuid::createUuid().toString(QUuid::Id128) + QStringLiteral(".journal");
@@ -761,8 +765,9 @@ bool Commit::commit(QString* error)
         return false;
     // Decided: from here on the set is placed, or undone, now or at the next start.
     m_done = true;
+    journal.undoing = false;
     QString why;
-    const Settled settled = settle(name, journal, &why);
+    const Settled settled = settle(name, journal, &why, m_undoIfInterrupted);
     m_pending = settled == Settled::Pending;
     if (m_pending)
         notePending(name, journal, why);

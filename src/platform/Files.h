@@ -56,7 +56,8 @@ bool copyToNew(const QString& from, const QString& to, QString* error = nullptr)
 // with nothing changed at to, when the copy or the rename fails, or to is a link out of its
 // folder.
 bool copyAtomically(const QString& from, const QString& to, QString* error = nullptr);
-// Renames from over to in one step (the old to is replaced) and flushes the folder.
+// Renames from over to in one step (the old to is replaced) and flushes the folder. Refused
+// (false) when to is a file of a set left half replaced (pendingSets).
 bool replace(const QString& from, const QString& to);
 // Gives the finished file from the new name to, which must not exist yet (neither a file nor a
 // link, not even a dangling one): an existing name is never replaced. from is gone afterwards
@@ -103,6 +104,12 @@ public:
     // to be finished or undone by the next start.
     bool commit(QString* error = nullptr);
     bool pending() const { return m_pending; }
+    // Makes the set one that is placed now or not at all: interrupted (a failed rename whose
+    // undo fails too, or a kill), it is undone by the next start, never finished. For a set that
+    // goes with a change the caller makes elsewhere only once commit() placed it, such as
+    // records renamed with the class lists: that change is lost with an interrupted set, so
+    // the set has to go too. Called before commit().
+    void undoIfInterrupted() { m_undoIfInterrupted = true; }
 
     // A file of the set as its journal names it.
     struct File
@@ -121,6 +128,7 @@ private:
     QStringList m_cleanedFolders;
     bool m_done = false;
     bool m_pending = false;
+    bool m_undoIfInterrupted = false;
 };
 
 // Finishes or undoes, in folder, the commits whose journal a copy of the program left behind

@@ -5,8 +5,10 @@
 #include "config/ClassLists.h"
 #include "config/OptionPages.h"
 #include "core/modGeneral.h"
+#include "platform/Files.h"
 #include "platform/Profile.h"
 #include "support/OrdinaryUser.h"
+#include "support/RenameFault.h"
 
 #include <QDir>
 #include <QFile>
@@ -344,6 +346,65 @@ TEST_F(TreeTest, ARenameWhoseClassListsCannotBeWrittenChangesNoRecord)
     // Nothing of it reaches the file later either.
     ASSERT_TRUE(window()->cmdApply_Click());
     EXPECT_EQ(stored("FileClass", "in-0"), QStringLiteral("通知,会议通知"));
+}
+
+// A rename of a type that records hold, saved with a new type (so the user store joins the lists'
+// replacement), whose store cannot be renamed into place nor kd.ini put back: the records keep
+// their name, and whichever way the lists' save is left, the next start undoes it rather than
+// finish it, so records and lists agree. Until then the page renames and saves nothing more.
+TEST_F(TreeTest, ARenameWhoseListsAreLeftHalfPlacedIsUndoneByTheNextStartAsTheRecordsWere)
+{
+    QList<QVariantMap> rows;
+    for (int i = 0; i < 25; ++i)
+        rows.append({{"filetype", "收文甲"}, {"fileclass", "通知"}, {"firsttypeindex", 0}, {"secondtypeindex", 0}});
+    insertRows(QStringLiteral("infile"), rows);
+    WriteUserInfo(QStringLiteral("Default"), QStringLiteral("UserSN"), QStringLiteral("21"));
+    const QByteArray before = iniBytes();
+    addNode(QStringLiteral("IN-1"), "cmdAddCurrGradeNode", QStringLiteral("收文丙"));  // the stamp becomes 31
+    addNode(QStringLiteral("IN-2"), "cmdAddNextGradeNode", QStringLiteral("甲类"));
+    dialogs.clear();
+    {
+        // The backup's journal and its two copies, the lists' journal and kd.ini go through; the
+        // store's rename and every one after it fail.
+        RenameFault fault({}, 6);
+        dialogs.answerNext(Dialogs::Answer::Yes);
+        dialogs.inputNext(QStringLiteral("收文一"));
+        select(QStringLiteral("IN-0"));
+        menu("cmdRenameNode");
+        ASSERT_EQ(fault.targets().mid(4, 2), (QStringList{QStringLiteral("kd.ini"), QStringLiteral("QX200.swz")}));
+    }
+    EXPECT_TRUE(dialogs.lastText().startsWith(QStringLiteral("设置保存未能完成"))) << dialogs.lastText().toStdString();
+    ASSERT_FALSE(Files::pendingSets().isEmpty());
+    EXPECT_EQ(column(QStringLiteral("SELECT DISTINCT filetype FROM infile")), QStringList{QStringLiteral("收文甲")});
+    EXPECT_EQ(childTexts(QStringLiteral("IN")).value(0), QStringLiteral("收文甲"));
+
+    // Nothing more is renamed or saved while the lists are half replaced.
+    dialogs.clear();
+    const qsizetype asked = dialogs.inputsAsked.size();
+    dialogs.inputNext(QStringLiteral("收文二"));
+    select(QStringLiteral("IN-1"));
+    menu("cmdRenameNode");
+    EXPECT_TRUE(dialogs.lastText().startsWith(QStringLiteral("分类未重命名，记录未作更改："))) << dialogs.lastText().toStdString();
+    EXPECT_EQ(dialogs.inputsAsked.size(), asked);
+    dialogs.dropInputs();
+    const QByteArray halfPlaced = iniBytes();
+    EXPECT_FALSE(window()->cmdApply_Click());
+    EXPECT_TRUE(dialogs.lastText().startsWith(QStringLiteral("设置未保存："))) << dialogs.lastText().toStdString();
+    EXPECT_TRUE(dialogs.lastText().contains(QStringLiteral("文件夹：") + userFolder()));
+    EXPECT_EQ(iniBytes(), halfPlaced);
+    closeWindow();
+
+    // The next start, with renames that work: the lists are the ones the records still match.
+    ASSERT_TRUE(asIfThisCopyDied(userFolder()));
+    RemoveStaleTemporaries();
+    EXPECT_TRUE(Files::pendingSets().isEmpty());
+    EXPECT_EQ(iniBytes(), before);
+    EXPECT_EQ(userSN(), QStringLiteral("21"));
+    const QStringList types = stored("FileType", "InceptType").split(u',');
+    const auto held = Db::query(DbConnection(), QStringLiteral("SELECT DISTINCT firsttypeindex, filetype FROM infile"));
+    ASSERT_TRUE(held);
+    for (int r = 0; r < held->recordCount(); ++r)
+        EXPECT_EQ(types.value(held->value(r, 0).toInt()), held->value(r, 1).toString()) << "a record's type the lists lack";
 }
 
 }  // namespace

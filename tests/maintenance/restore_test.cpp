@@ -6,6 +6,7 @@
 
 #include "maintenance/BackupNaming.h"
 #include "maintenance/RestoreCopy.h"
+#include "maintenance/frmBackup.h"
 #include "maintenance/frmRestore.h"
 #include "platform/Files.h"
 #include "platform/Profile.h"
@@ -22,6 +23,7 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 
+#include <functional>
 #include <utility>
 
 using namespace modGeneral;
@@ -504,6 +506,106 @@ TEST_F(RestoreTest, ARestoreLeftHalfPlacedKeepsTheDatabaseClosedAndItsFilesUnwri
     // The pair could not be turned to undoing: it is finished, both files the copy's.
     EXPECT_EQ(rowCount(QStringLiteral("infile")), 3);
     EXPECT_EQ(readFile(kdIni()), readFile(backupFolder() + QStringLiteral("/kd.0408281030")));
+}
+
+// A restore left half placed (kd.ini's rename failed, and so did putting file.dat back) is
+// settled by the next start, one way or the other. Until then nothing read from the user's files
+// is written anywhere: the backup with the settings copy (with and without compaction), the
+// compaction, a settings save, another restore and the exit's automatic copy are refused, each
+// naming the set's folder and cause, and every file stays as it was. The next start then finds
+// the database and the settings of the same side.
+TEST_F(RestoreTest, NothingReadFromARestoreLeftHalfPlacedIsWrittenAnywhereUntilTheNextStart)
+{
+    addIncoming(3);
+    const QString copy = makeCopy(QStringLiteral("0408281030"));
+    addIncoming(2, QStringLiteral("later"));
+    frmRestore* w = open();
+    w->txtRestoreMdb->setText(copy);
+    w->chkRestoreIni->setChecked(true);
+    const QByteArray settingsBefore = readFile(kdIni());
+    {
+        // The safety copies, the journal, file.dat, kd.ini (fails), the journal turned to undoing,
+        // then file.dat put back (fails).
+        RenameFault fault({5, 7});
+        w->cmdOK_Click();
+        ASSERT_EQ(fault.targets().mid(3, 2), (QStringList{QStringLiteral("file.dat"), QStringLiteral("kd.ini")}));
+        ASSERT_EQ(fault.targets().value(6), QStringLiteral("file.dat"));
+    }
+    ASSERT_TRUE(dialogs.lastText().startsWith(QStringLiteral("数据库恢复未能完成"))) << dialogs.lastText().toStdString();
+    ASSERT_EQ(Files::pendingSets().size(), 1);
+    Windows::unload(QStringLiteral("frmRestore"));
+
+    const QByteArray database = readFile(dbPath());
+    const QByteArray settings = readFile(kdIni());
+    auto backups = [&] { return QDir(backupFolder()).entryList(QDir::Files | QDir::Hidden); };
+    const QStringList backupsBefore = backups();
+    auto backUp = [&](bool compact) {
+        auto* b = dynamic_cast<frmBackup*>(Windows::show(QStringLiteral("frmBackup")));
+        if (!b)
+            return QString();
+        b->txtDir[1]->setText(QStringLiteral("file.0408281045"));
+        b->chkBackupIni->setChecked(true);
+        b->chkAutoCompress->setChecked(compact);
+        b->cmdOK_Click();
+        b->cmdCancel_Click();
+        return dialogs.lastText();
+    };
+    const struct {
+        const char* what;
+        std::function<QString()> run;  // the message the clerk is shown
+        const char* lead;
+    } commands[] = {
+        {"the backup with the settings copy", [&] { return backUp(false); }, "备份未完成，未做任何更改："},
+        {"the backup with compaction", [&] { return backUp(true); }, "备份未完成，未做任何更改："},
+        {"the compaction",
+         [&] {
+             EXPECT_FALSE(CompactDatabase(backupFolder() + QStringLiteral("/file.dat")));
+             return dialogs.lastText();
+         },
+         "数据库未压缩，原数据库保持不变："},
+        {"a settings save of settings read now",
+         [&] {
+             IniDocument ini = IniDocument::load(kdIni());
+             SetIniValue(ini, QStringLiteral("Login"), QStringLiteral("UserCo"), QStringLiteral("之后的设置"));
+             const SettingsSave saved = SaveSettingsWithStamp(ini);
+             EXPECT_EQ(saved.outcome, SettingsSave::Unchanged);
+             return saved.text(QStringLiteral("设置未保存"));
+         },
+         "配置文件写入失败，设置未保存，原配置文件保持不变！"},
+        {"another restore",
+         [&] {
+             frmRestore* again = open();
+             again->txtRestoreMdb->setText(copy);
+             again->chkRestoreIni->setChecked(true);
+             again->cmdOK_Click();
+             Windows::unload(QStringLiteral("frmRestore"));
+             return dialogs.lastText();
+         },
+         "数据库未恢复："},
+    };
+    for (const auto& c : commands) {
+        SCOPED_TRACE(c.what);
+        dialogs.clear();
+        const QString text = c.run();
+        EXPECT_TRUE(text.startsWith(QString::fromUtf8(c.lead))) << text.toStdString();
+        EXPECT_TRUE(text.contains(QStringLiteral("文件夹：") + userFolder())) << text.toStdString();
+        EXPECT_TRUE(text.contains(QStringLiteral("kd.ini"))) << text.toStdString();
+        EXPECT_FALSE(dialogs.sawText(QStringLiteral("成功")));
+        EXPECT_EQ(readFile(dbPath()), database);
+        EXPECT_EQ(readFile(kdIni()), settings);
+        EXPECT_EQ(backups(), backupsBefore);
+        EXPECT_EQ(Files::pendingSets().size(), 1);
+        EXPECT_FALSE(DbConnectionOpen());
+    }
+    SaveAutoBackup();
+    EXPECT_EQ(backups(), backupsBefore);
+
+    // The next start: the journal had turned to undoing, so both files are the ones from before.
+    ASSERT_TRUE(asIfThisCopyDied(userFolder()));
+    RemoveStaleTemporaries();
+    ASSERT_TRUE(OpenDatabase());
+    EXPECT_EQ(rowCount(QStringLiteral("infile")), 5);
+    EXPECT_EQ(readFile(kdIni()), settingsBefore);
 }
 
 // A link that leads nowhere at this minute's safety-copy name holds that name as a file would:

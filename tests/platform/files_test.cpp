@@ -284,6 +284,47 @@ TEST_F(FilesTest, ACommitWhoseRenameFailsLeavesTheOldSetTheNewOneOrAJournalForTh
     }
 }
 
+// A set made to be placed now or not at all: interrupted where the set above is finished by the
+// next start, it is undone instead. Its journal says so from the start, so it is not turned to
+// undoing: the renames are 1 the journal, 2-3 the files, then the files put back.
+TEST_F(FilesTest, ASetUndoneIfInterruptedIsNeverFinishedByTheNextStart)
+{
+    const struct {
+        const char* name;
+        QList<int> failing;
+        int everyFrom;
+    } cases[] = {
+        {"the second file, and putting the first back", {3, 4}, 0},
+        {"the second file and every rename after it", {}, 3},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        put(QStringLiteral("a"), "old a");
+        put(QStringLiteral("b"), "old b");
+        {
+            Files::Commit set(dir.path());
+            set.undoIfInterrupted();
+            ASSERT_TRUE(set.stageBytes(path(QStringLiteral("a")), "new a"));
+            ASSERT_TRUE(set.stageBytes(path(QStringLiteral("b")), "new b"));
+            RenameFault fault(c.failing, c.everyFrom);
+            EXPECT_FALSE(set.commit());
+            EXPECT_TRUE(set.pending());
+            ASSERT_EQ(fault.targets().mid(1), (QStringList{"a", "b", "a"}));
+        }
+        // Until it is settled no file of it is replaced, also not by a plain rename.
+        put(QStringLiteral("c"), "other b");
+        EXPECT_FALSE(Files::replace(path(QStringLiteral("c")), path(QStringLiteral("b"))));
+        ASSERT_TRUE(QFile::remove(path(QStringLiteral("c"))));
+        nextStart(dir.path());
+        EXPECT_EQ(names(), (QStringList{"a", "b"}));
+        for (const char* name : {"a", "b"}) {
+            QFile f(path(QLatin1String(name)));
+            ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+            EXPECT_EQ(f.readAll(), "old " + QByteArray(name));
+        }
+    }
+}
+
 // Folders of the data root that are links out of it are refused like a linked file, for every
 // writer; a link that stays in the data root, and any link outside it, are followed as before.
 TEST_F(FilesTest, NoFileIsWrittenInAFolderOfTheDataRootLinkedOutOfIt)
