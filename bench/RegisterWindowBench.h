@@ -18,6 +18,7 @@
 #include "registers/common/window/RecordWindowBase.h"
 #include "shell/Windows.h"
 #include "support/AppFixture.h"
+#include "support/PaintCount.h"
 #include "support/TestMainWindow.h"
 #include "platform/Dialogs.h"
 
@@ -375,31 +376,6 @@ void ViewRecord(benchmark::State& state)
     }
     if (modGeneral::GetStatusText(2) != QStringLiteral("浏览记录"))
         state.SkipWithError("the record was not shown");
-}
-
-// Counts the paint events a widget receives.
-class PaintCount : public QObject
-{
-public:
-    explicit PaintCount(QWidget* widget) { widget->installEventFilter(this); }
-    int paints = 0;
-
-protected:
-    bool eventFilter(QObject*, QEvent* event) override
-    {
-        if (event->type() == QEvent::Paint)
-            ++paints;
-        return false;
-    }
-};
-
-// Handles events in rounds until a round paints nothing more.
-inline void settle(PaintCount& painted)
-{
-    for (int round = 0, last = -1; round < 10 && painted.paints != last; ++round) {
-        last = painted.paints;
-        QCoreApplication::processEvents();
-    }
 }
 
 // Opens the node (a class, a category) as a click on its indicator does and handles the events

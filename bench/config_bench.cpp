@@ -1,5 +1,7 @@
 // Speed of the settings window: opening it on a kd.ini with 50 incoming and 50 outgoing types of
-// 50 classes each (goal: under 200 ms), its Apply (goal: under 100 ms), a class rename carried
+// 50 classes each, as the clerk waits for it: built, loaded, shown and painted (goal: under
+// 200 ms; closing it is reported apart), the first showing of each other page (the class-code
+// page has a row per name: 2,550 rows), its Apply (goal: under 100 ms), a class rename carried
 // into 100,000 incoming records (goal: under 1 s), and widening the serials of 100,000 incoming
 // and 100,000 outgoing record numbers in one transaction (goal: under 5 s), and the repair
 // window's rebuild of the type list and one class list over 100,000 rows (goal: under 1 s).
@@ -11,11 +13,14 @@
 #include "core/modGeneral.h"
 #include "shell/Windows.h"
 #include "BenchHome.h"
+#include "support/PaintCount.h"
 #include "support/TestMainWindow.h"
 
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QRadioButton>
 #include <QTreeWidget>
@@ -107,18 +112,78 @@ public:
     std::unique_ptr<TestMainWindow> main;
 };
 
+double msSince(const QElapsedTimer& timer)
+{
+    return static_cast<double>(timer.nsecsElapsed()) / 1e6;
+}
+
+// Manual time: from the command to the painted window, events handled until a round paints
+// nothing more. Counter: closing the window and deleting it (close_ms).
 void BM_OpenSettingsWindow(benchmark::State& state)
 {
     Installation inst;
+    double closeMs = 0;
+    int closes = 0;
+    for (auto _ : state) {
+        QElapsedTimer timer;
+        timer.start();
+        auto* w = qobject_cast<frmOptions*>(Windows::show(QStringLiteral("frmOptions")));
+        if (!w) {
+            state.SkipWithError("the window did not open");
+            break;
+        }
+        PaintCount painted(w);
+        settle(painted);
+        state.SetIterationTime(msSince(timer) / 1000);
+        if (painted.paints == 0) {
+            state.SkipWithError("the window painted nothing");
+            break;
+        }
+        timer.restart();
+        inst.close();
+        closeMs += msSince(timer);
+        ++closes;
+    }
+    if (closes > 0)
+        state.counters["close_ms"] = closeMs / closes;
+}
+BENCHMARK(BM_OpenSettingsWindow)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// Manual time: from the click on a page's node (the argument: the page's number, 3 the
+// class-code page with its 2,550 rows; page 0 shows with the window), in a window just opened
+// and painted, to the painted page. Counter: closing the window after it (close_ms).
+void BM_ShowPage(benchmark::State& state)
+{
+    const int pageNo = static_cast<int>(state.range(0));
+    Installation inst;
+    double closeMs = 0;
+    int closes = 0;
     for (auto _ : state) {
         frmOptions* w = inst.open();
-        benchmark::DoNotOptimize(w);
-        state.PauseTiming();
+        OptionsPage* page = w->fraNew[static_cast<size_t>(pageNo)];
+        PaintCount painted(page);
+        settle(painted);
+        const int before = painted.paints;
+        QElapsedTimer timer;
+        timer.start();
+        w->ShowPage(pageNo);
+        settle(painted);
+        state.SetIterationTime(msSince(timer) / 1000);
+        const auto* firstRow = w->findChild<QLineEdit*>(QStringLiteral("txtClassSymbol(0)"));
+        if (painted.paints == before || !page->isVisible() ||
+            (pageNo == frmOptions::ClassCodePageNo && !(firstRow && firstRow->isVisible()))) {
+            state.SkipWithError("the page was not shown");
+            break;
+        }
+        timer.restart();
         inst.close();
-        state.ResumeTiming();
+        closeMs += msSince(timer);
+        ++closes;
     }
+    if (closes > 0)
+        state.counters["close_ms"] = closeMs / closes;
 }
-BENCHMARK(BM_OpenSettingsWindow)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ShowPage)->DenseRange(1, 8)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 void BM_ApplySettingsWindow(benchmark::State& state)
 {

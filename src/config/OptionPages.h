@@ -137,11 +137,16 @@ public:
         int boxLeft, boxTop, boxWidth, boxHeight, labelTop;
     };
     // One row set: labels and boxes in a holding widget inside a viewport, with its scroll bar.
+    // The names and codes are the rows; a row's label and box are made when the row first comes
+    // into view (or the focus moves on to it), since thousands of them would make the window
+    // slow to open and to close. A made box and its row's code are always the same text.
     struct Rows {
         QWidget* pic1 = nullptr;
         QWidget* pic2 = nullptr;
         QScrollBar* FlatScrollBar = nullptr;
-        QVector<QLabel*> labels;
+        QStringList rowNames;
+        QStringList rowCodes;
+        QVector<QLabel*> labels;  // the rows made so far, from the first on
         QVector<QLineEdit*> boxes;
         RowLook look{};
     };
@@ -149,15 +154,25 @@ public:
     Rows classRows;  // lblClassSymbolTip / txtClassSymbol
 
     // One row per name (the names as given, already without repeats); rows left from an earlier
-    // build are removed. Each box starts with its name.
+    // build are removed. Each code starts as its name.
     void BuildRows(Rows& rows, const QStringList& names);
-    // The names of the rows (each label's caption without its colon) and the codes in the boxes.
+    void setCode(Rows& rows, int row, const QString& code);
+    // The box of a row, made (with the rows before it) if it was not yet; nullptr beyond the rows.
+    QLineEdit* box(Rows& rows, int row);
+    // The names of the rows and their codes.
     static QStringList names(const Rows& rows);
     static QStringList codes(const Rows& rows);
     bool validate(QString* message) const override;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
+private:
+    // Makes the rows before count that are not made yet.
+    void makeRows(Rows& rows, int count);
+    // Makes the rows in view and the next view's worth.
+    void makeRowsInView(Rows& rows);
 };
 
 // fraNew(4): the drawing requisition prefix.

@@ -203,11 +203,11 @@ void frmOptions::LoadSymbolPage()
     classCodePage->txtInorOut[0]->setText(inOut.value(0));
     classCodePage->txtInorOut[1]->setText(inOut.value(1));
     const QStringList typeCodes = TextValues::splitList(ChunkedValueOf(ini, noRule, QStringLiteral("Type")));
-    for (int i = 0; i < classCodePage->typeRows.boxes.size() && i < typeCodes.size(); ++i)
-        classCodePage->typeRows.boxes[i]->setText(typeCodes[i]);
+    for (int i = 0; i < typeCodes.size(); ++i)
+        classCodePage->setCode(classCodePage->typeRows, i, typeCodes[i]);
     const QStringList classCodes = TextValues::splitList(ChunkedValueOf(ini, noRule, QStringLiteral("Class")));
-    for (int i = 0; i < classCodePage->classRows.boxes.size() && i < classCodes.size(); ++i)
-        classCodePage->classRows.boxes[i]->setText(classCodes[i]);
+    for (int i = 0; i < classCodes.size(); ++i)
+        classCodePage->setCode(classCodePage->classRows, i, classCodes[i]);
     QString digits = IniValueOf(ini, noRule, QStringLiteral("NoDigitsCount"));
     if (digits.isEmpty())
         digits = QStringLiteral("3");

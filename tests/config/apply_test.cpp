@@ -83,7 +83,7 @@ TEST_F(ApplyTest, ApplyRewritesTheWholeFileInItsOrder)
 TEST_F(ApplyTest, LoadShowsEveryKeyInItsControl)
 {
     writeIni(knownIni());
-    open();
+    frmOptions* w = open();
     const struct {
         const char* control;
         const char* state;
@@ -102,13 +102,19 @@ TEST_F(ApplyTest, LoadShowsEveryKeyInItsControl)
         {"chkEnableAutoCopyInQuery", "clear"}, {"chkViewLinkfile", "checked"}, {"txtIntervalDate", "3"},
         {"txtDelayMinutes", "5"}, {"txtAutoCompressMDB", "-7"},
         {"txtComp", "Co."}, {"txtInorOut(0)", "I"}, {"txtInorOut(1)", "O"}, {"txtLinkSymbol", "-"},
-        {"txtNoEndSymbol", "号"}, {"txtTypeSymbol(1)", "B"}, {"txtClassSymbol(2)", "H"},
+        {"txtNoEndSymbol", "号"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(stateOf(c.control), QString::fromUtf8(c.state)) << c.control;
+    // The code rows get their boxes when their page is first shown; their codes are read before.
+    EXPECT_EQ(ClassCodePage::codes(w->classCodePage->typeRows).value(1), QStringLiteral("B"));
+    EXPECT_EQ(ClassCodePage::codes(w->classCodePage->classRows).value(2), QStringLiteral("H"));
     EXPECT_EQ(childTexts(QStringLiteral("IN")), (QStringList{QStringLiteral("收文甲"), QStringLiteral("收文乙")}));
     EXPECT_EQ(childTexts(QStringLiteral("IN-0")), (QStringList{QStringLiteral("通知"), QStringLiteral("会议通知")}));
     EXPECT_EQ(childTexts(QStringLiteral("Draw-0")), (QStringList{QStringLiteral("J01"), QStringLiteral("J02")}));
+    w->ShowPage(frmOptions::ClassCodePageNo);
+    EXPECT_EQ(stateOf("txtTypeSymbol(1)"), QStringLiteral("B"));
+    EXPECT_EQ(stateOf("txtClassSymbol(2)"), QStringLiteral("H"));
 }
 
 // Readings that depend on letter case, truth values and missing keys; each case changes the
@@ -234,7 +240,8 @@ TEST_F(ApplyTest, ARefusedApplyLeavesTheFileByteForByte)
         {"minutes that are no number",
          [](frmOptions* w) { w->otherOptionsPage->txtDelayMinutes->setText(QStringLiteral("5分")); }, "必须是整数"},
         {"a code with a comma",
-         [](frmOptions* w) { w->classCodePage->typeRows.boxes[0]->setText(QStringLiteral("A,X")); }, "逗号"},
+         [](frmOptions* w) { w->classCodePage->box(w->classCodePage->typeRows, 0)->setText(QStringLiteral("A,X")); },
+         "逗号"},
         {"an empty link symbol",
          [](frmOptions* w) { w->classCodePage->txtLinkSymbol->setText(QStringLiteral(" ")); }, "必须指定一个连字符"},
         {"a digit count that is no number",

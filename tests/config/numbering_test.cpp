@@ -10,12 +10,14 @@
 #include "platform/Profile.h"
 #include "shell/frmShowInfo.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFocusEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QRegularExpression>
 #include <QScrollBar>
 #include <QTest>
 
@@ -30,6 +32,25 @@ protected:
     {
         OptionsFixture::SetUp();
         writeIni(knownIni());
+    }
+    // Thirty incoming types of two classes each, with codes T0.. and C0..; badCode replaces the
+    // stored code of the class row badRow.
+    void writeManyRows(int badRow = -1, const QString& badCode = QString())
+    {
+        QStringList types, typeCodes, classCodes, lines;
+        for (int t = 0; t < 30; ++t) {
+            types << QStringLiteral("类型%1").arg(t);
+            typeCodes << QStringLiteral("T%1").arg(t);
+            lines << QStringLiteral("in-%1^1=类别%2,类别%3\nin-%1^Count=1").arg(t).arg(2 * t).arg(2 * t + 1);
+            classCodes << QStringLiteral("C%1").arg(2 * t) << QStringLiteral("C%1").arg(2 * t + 1);
+        }
+        if (badRow >= 0)
+            classCodes[badRow] = badCode;
+        writeIni(
+            QStringLiteral("[FileType]\nInceptType^1=%1\nInceptType^Count=1\nInceptTypeCount=30\nIssueTypeCount=0\n"
+                           "[FileClass]\n%2\n[No-Rule]\nComp=U\nIn-Out=I,O\nType^1=%3\nType^Count=1\n"
+                           "Class^1=%4\nClass^Count=1\nLinkSymbol=-\nNoDigitsCount=3\n")
+                .arg(types.join(u','), lines.join(u'\n'), typeCodes.join(u','), classCodes.join(u',')));
     }
     QString stored(const char* section, const char* key)
     {
@@ -155,6 +176,91 @@ TEST_F(NumberingTest, TheScrollBarShowsFromTheTenthRow)
             EXPECT_EQ(w->classCodePage->typeRows.pic2->y(), -Twips::toPixels(bar->maximum()));
         }
         closeWindow();
+    }
+}
+
+TEST_F(NumberingTest, CodeRowsShowAsTheyComeIntoViewAndEveryRowIsSavedAndChecked)
+{
+    writeManyRows();
+    frmOptions* w = open();
+    ClassCodePage* page = w->classCodePage;
+    // The rows of a page not shown yet have no boxes; Apply stores their codes as they were read.
+    EXPECT_TRUE(page->findChildren<QLineEdit*>(QRegularExpression(QStringLiteral("^txt(Type|Class)Symbol"))).isEmpty());
+    ASSERT_TRUE(w->cmdApply_Click());
+    const IniDocument applied = IniDocument::load(kdIni());
+    const QStringList classCodes =
+        ChunkedValueOf(applied, QStringLiteral("No-Rule"), QStringLiteral("Class")).split(u',');
+    ASSERT_EQ(classCodes.size(), 60);
+    EXPECT_EQ(classCodes.last(), QStringLiteral("C59"));
+    EXPECT_TRUE(stored("No-Style", "In-29-1").endsWith(QStringLiteral("T29-C59")))
+        << stored("No-Style", "In-29-1").toStdString();
+
+    // Scrolled to the end, the last row shows in the viewport with its name and code, and what
+    // is typed into it is saved.
+    w->ShowPage(frmOptions::ClassCodePageNo);
+    QScrollBar* bar = page->classRows.FlatScrollBar;
+    bar->setValue(bar->maximum());
+    QCoreApplication::processEvents();
+    auto* last = page->findChild<QLineEdit*>(QStringLiteral("txtClassSymbol(59)"));
+    auto* lastLabel = page->findChild<QLabel*>(QStringLiteral("lblClassSymbolTip(59)"));
+    ASSERT_TRUE(last && lastLabel);
+    EXPECT_TRUE(last->isVisible());
+    EXPECT_TRUE(
+        page->classRows.pic1->rect().contains(QRect(last->mapTo(page->classRows.pic1, QPoint()), last->size())));
+    EXPECT_EQ(last->text(), QStringLiteral("C59"));
+    EXPECT_EQ(lastLabel->text(), QStringLiteral("类别59:"));
+    last->selectAll();
+    QTest::keyClicks(last, QStringLiteral("X59"));
+    ASSERT_TRUE(w->cmdApply_Click());
+    EXPECT_TRUE(stored("No-Style", "In-29-1").endsWith(QStringLiteral("T29-X59")))
+        << stored("No-Style", "In-29-1").toStdString();
+    closeWindow();
+
+    // A stored code that cannot be stored again is refused by name, the page never shown.
+    writeManyRows(45, QStringLiteral("[C45]"));
+    w = open();
+    dialogs.clear();
+    EXPECT_FALSE(w->cmdApply_Click());
+    EXPECT_TRUE(dialogs.lastText().startsWith(QStringLiteral("代码“[C45]”无效："))) << dialogs.lastText().toStdString();
+}
+
+TEST_F(NumberingTest, TabAndEnterWalkTheCodeRowsInTheirOrder)
+{
+    writeManyRows();
+    frmOptions* w = open(frmOptions::ClassCodePageNo);
+    QApplication::setActiveWindow(main);
+    main->activateWindow();
+    QApplication::processEvents();
+    ClassCodePage* page = w->classCodePage;
+    const auto focused = [] {
+        return QApplication::focusWidget() ? QApplication::focusWidget()->objectName().toStdString() : std::string();
+    };
+    const auto row = [](const char* name, int k) {
+        return QStringLiteral("%1(%2)").arg(QLatin1String(name)).arg(k).toStdString();
+    };
+    const auto press = [](Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        QTest::keyClick(QApplication::focusWidget(), key, modifiers);
+        QApplication::processEvents();
+    };
+
+    // Back from the first class row: the last type row, below the view.
+    page->classRows.boxes[0]->setFocus();
+    QApplication::processEvents();
+    press(Qt::Key_Tab, Qt::ShiftModifier);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return focused() == row("txtTypeSymbol", 29); })) << focused();
+
+    // Enter goes down the type rows and on to the first class row; Tab goes down the class rows.
+    page->typeRows.boxes[0]->setFocus();
+    QApplication::processEvents();
+    for (int k = 1; k < 30; ++k) {
+        press(Qt::Key_Return);
+        ASSERT_EQ(focused(), row("txtTypeSymbol", k));
+    }
+    press(Qt::Key_Return);
+    ASSERT_EQ(focused(), row("txtClassSymbol", 0));
+    for (int k = 1; k < 60; ++k) {
+        press(Qt::Key_Tab);
+        ASSERT_EQ(focused(), row("txtClassSymbol", k));
     }
 }
 
