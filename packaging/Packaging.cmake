@@ -97,6 +97,18 @@ install(CODE "
   set(LK_INSTALL_APPDIR \"${LK_INSTALL_APPDIR}\")
   set(LK_SETTINGS_FILE \"${PROJECT_SOURCE_DIR}/resources/ledgerkeeper.ini\")
   include(\"${PROJECT_SOURCE_DIR}/packaging/InstallMachineSettings.cmake\")")
+# The record of what the install put in place, for the uninstall target below; the last install
+# step, so every file is in it.
+set(LK_INSTALL_RECORD ${PROJECT_BINARY_DIR}/install_record.txt)
+install(CODE "
+  set(LK_INSTALL_RECORD \"${LK_INSTALL_RECORD}\")
+  include(\"${PROJECT_SOURCE_DIR}/packaging/RecordInstall.cmake\")")
+# `cmake --build build --target uninstall` takes the last install from this build folder away
+# again, with the folders of ours it leaves empty.
+add_custom_target(uninstall
+  COMMAND ${CMAKE_COMMAND} -DLK_INSTALL_RECORD=${LK_INSTALL_RECORD} -P ${PROJECT_SOURCE_DIR}/packaging/Uninstall.cmake
+  COMMENT "Removing what the last install from this build folder put in place"
+  VERBATIM)
 
 # The DEB package. Depends: the shared libraries the executable links, found by dpkg-shlibdeps
 # with their version bounds, and what the program loads besides them (the runtime list of

@@ -182,7 +182,8 @@ void frmRepair::optSort_Click(int index)
     fill(List1, QStringLiteral("SELECT DISTINCT firsttypeindex, filetype, localyear FROM ") + table +
                     QStringLiteral(" ORDER BY firsttypeindex"));
     if (Db::scalar(DbConnection(), QStringLiteral("SELECT count(*) FROM ") + table).toInt() == 0) {
-        info(QStringLiteral("库中找不到记录，无法修复！\r请通过 系统配置 功能配置系统！"), QStringLiteral("提示"), this);
+        info(QStringLiteral("库中找不到记录，无法修复！\r请通过 系统设置 功能配置系统！"), QStringLiteral("提示"),
+             this);
         cmdSaveFirstType->setEnabled(false);
     }
 }
@@ -352,7 +353,8 @@ void frmRepair::cmdClose_Click()
     }
     WriteIni(QStringLiteral("No-Rule"), QStringLiteral("NoDigitsCount"), txtNoCount->text().trimmed());
     if (ClassListBuilt) {
-        info(QStringLiteral("您必须通过 系统－系统配置 菜单重新配置系统来设定  \r系统正常运行所必须的其他参数！"), QStringLiteral("提示"), this);
+        info(QStringLiteral("您必须通过 系统－系统设置 菜单重新配置系统来设定  \r系统正常运行所必须的其他参数！"),
+             QStringLiteral("提示"), this);
         ConfigRepaired = true;
         frmOptions::OpenWithPassword();
     }

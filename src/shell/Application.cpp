@@ -6,6 +6,7 @@
 #include "platform/Log.h"
 #include "platform/Paths.h"
 #include "platform/report/Fonts.h"
+#include "shell/CommandLine.h"
 #include "shell/Termination.h"
 #include "shell/Windows.h"
 
@@ -19,11 +20,9 @@
 #include <QTranslator>
 #include <QWidget>
 
-#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <iterator>
 #include <tuple>
 #include <vector>
 
@@ -35,12 +34,14 @@ namespace Application {
 namespace {
 
 // On a Wayland desktop the clipboard history and window placement need X11 semantics:
-// use XWayland when an X server is there, unless the user chose a platform.
-void preferXcbOnWayland()
+// use XWayland when an X server is there, unless the user chose a platform. An X display named
+// on the command line asks for X as well: on a Wayland desktop the toolkit would not go there.
+void preferXcb(const CommandLine::Reading& line)
 {
-    if (qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+    if (qEnvironmentVariableIsSet("QT_QPA_PLATFORM") || !line.platform.isEmpty())
         return;
-    if (qEnvironmentVariable("XDG_SESSION_TYPE") == QLatin1String("wayland") && qEnvironmentVariableIsSet("DISPLAY"))
+    const bool waylandDesktop = qEnvironmentVariable("XDG_SESSION_TYPE") == QLatin1String("wayland");
+    if (!line.display.isEmpty() || (waylandDesktop && qEnvironmentVariableIsSet("DISPLAY")))
         qputenv("QT_QPA_PLATFORM", "xcb");
 }
 
@@ -121,95 +122,47 @@ void nameApplication()
     QCoreApplication::setApplicationVersion(versionNumber());
 }
 
-// --help and --version answer on the terminal without a window system, naming the program as
-// the user typed it; every other argument is left to the application object.
-void answerOnTerminal(int argc, char** argv, QByteArray typedName)
+// --help, --help-all and --version answer on the terminal without a window system, naming the
+// program as the user typed it. --help-all adds the toolkit's options the program takes.
+[[noreturn]] void answerOnTerminal(CommandLine::Answer answer, QByteArray typedName)
 {
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("收文、发文与图纸收发登记 (incoming and outgoing documents, drawings)"));
-    const QCommandLineOption help = parser.addHelpOption();
-    const QCommandLineOption version = parser.addVersionOption();
-    QStringList arguments{QString::fromLocal8Bit(typedName)};
-    for (int i = 1; i < argc; ++i)
-        arguments << QString::fromLocal8Bit(argv[i]);
-    parser.setOptionsAfterPositionalArgumentsMode(QCommandLineParser::ParseAsPositionalArguments);
-    parser.parse(arguments);
-    const bool helpAll = parser.isSet(QStringLiteral("help-all"));
-    if (!parser.isSet(help) && !parser.isSet(version) && !helpAll)
-        return;
+    parser.addHelpOption();
+    parser.addVersionOption();
+    if (answer == CommandLine::Answer::HelpAll)
+        for (const CommandLine::ToolkitOption& o : CommandLine::toolkitOptions())
+            parser.addOption(QCommandLineOption(QLatin1String(o.name), QLatin1String(o.description),
+                                                o.valueName ? QLatin1String(o.valueName) : QString()));
     // The help text's usage line names the application object's first argument.
-    std::vector<char*> named(argv, argv + argc);
-    named[0] = typedName.data();
-    int namedCount = argc;
-    QCoreApplication app(namedCount, named.data());
+    char* named[] = {typedName.data(), nullptr};
+    int namedCount = 1;
+    QCoreApplication app(namedCount, named);
     nameApplication();
     // Each of these ends the process.
-    if (parser.isSet(version))
+    if (answer == CommandLine::Answer::Version)
         parser.showVersion();
-    if (helpAll)
-        parser.process(app);
     parser.showHelp();
 }
 
-// The toolkit's own options, which the application object takes from the command line: written
-// "-name" or "--name", the first group followed by a value, the second alone; style, stylesheet
-// and qmljsdebugger also as "-name=value".
-const char* const kToolkitOptionsWithValue[] = {"platform", "platformpluginpath", "platformtheme", "plugin",
-                                                "qwindowgeometry", "qwindowicon", "qwindowtitle", "session",
-                                                "display", "geometry", "title", "name", "visual", "ncols",
-                                                "cmap", "im", "style", "stylesheet"};
-const char* const kToolkitFlags[] = {"reverse", "widgetcount", "sync", "nograb", "dograb", "testability"};
-const char* const kToolkitOptionsJoined[] = {"style=", "stylesheet=", "qmljsdebugger="};
-
-// The command line as the program sees it, read before anything connects to the window system:
-// the platform the toolkit's own option asks for, and every argument that is neither the
-// toolkit's (--help and --version were answered before).
-struct CommandLine {
-    QByteArray platform;
-    QList<QByteArray> unknown;
-};
-
-CommandLine readCommandLine(int argc, char** argv)
+// Each argument the program does not take is reported and the start is refused.
+bool refuseArguments(const CommandLine::Reading& line, const QByteArray& typedName)
 {
-    auto listed = [](const QByteArray& name, const auto& list) {
-        return std::any_of(std::begin(list), std::end(list), [&](const char* entry) { return name == entry; });
-    };
-    CommandLine line;
-    for (int i = 1; i < argc; ++i) {
-        const QByteArray argument(argv[i]);
-        const QByteArray name = argument.startsWith("--") ? argument.mid(2) : argument.mid(1);
-        if (!argument.startsWith('-') || name.isEmpty()) {
-            line.unknown << argument;
-        } else if (listed(name, kToolkitOptionsWithValue)) {
-            if (++i < argc && name == "platform")
-                line.platform = argv[i];
-        } else if (!listed(name, kToolkitFlags) &&
-                   std::none_of(std::begin(kToolkitOptionsJoined), std::end(kToolkitOptionsJoined),
-                                [&](const char* prefix) { return name.startsWith(prefix); })) {
-            line.unknown << argument;
-        }
-    }
-    return line;
-}
-
-// Each argument the program does not know is reported and the start is refused.
-bool refuseUnknownArguments(const CommandLine& line, const QByteArray& typedName)
-{
-    for (const QByteArray& argument : line.unknown)
-        std::fprintf(stderr, "%s: Unknown option: %s\n", typedName.constData(), argument.constData());
-    if (!line.unknown.isEmpty())
+    for (const QByteArray& error : line.errors)
+        std::fprintf(stderr, "%s: %s\n", typedName.constData(), error.constData());
+    if (!line.errors.isEmpty())
         std::fprintf(stderr, "Try '%s --help' for more information.\n", typedName.constData());
-    return !line.unknown.isEmpty();
+    return !line.errors.isEmpty();
 }
 
-// Whether the window system the toolkit will connect to is named at all: X11 needs DISPLAY,
-// Wayland WAYLAND_DISPLAY; a platform chosen by name (QT_QPA_PLATFORM or -platform, possibly a
-// list of fallbacks) that is neither, such as offscreen, draws without one.
-bool displayNamed(const QByteArray& platformOption)
+// Whether the window system the toolkit will connect to is named at all: X11 needs DISPLAY or
+// --display, Wayland WAYLAND_DISPLAY; a platform chosen by name (QT_QPA_PLATFORM or --platform,
+// possibly a list of fallbacks) that is neither, such as offscreen, draws without one.
+bool displayNamed(const CommandLine::Reading& line)
 {
-    const bool x11 = !qEnvironmentVariableIsEmpty("DISPLAY");
+    const bool x11 = !qEnvironmentVariableIsEmpty("DISPLAY") || !line.display.isEmpty();
     const bool wayland = !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
-    const QByteArray chosen = platformOption.isEmpty() ? qgetenv("QT_QPA_PLATFORM") : platformOption;
+    const QByteArray chosen = line.platform.isEmpty() ? qgetenv("QT_QPA_PLATFORM") : line.platform;
     if (chosen.trimmed().isEmpty())
         return x11 || wayland;
     for (const QByteArray& entry : chosen.split(';')) {
@@ -384,20 +337,32 @@ void installLook()
 int run(int argc, char** argv)
 {
     const QByteArray typedName = takeTypedName(argc > 0 ? argv[0] : nullptr);
-    answerOnTerminal(argc, argv, typedName);
     // The command line is checked before the window system is asked for anything, so a wrong
     // option is named as such even where there is no display.
-    const CommandLine line = readCommandLine(argc, argv);
-    if (refuseUnknownArguments(line, typedName))
+    QList<QByteArray> arguments;
+    for (int i = 1; i < argc; ++i)
+        arguments << QByteArray(argv[i]);
+    const CommandLine::Reading line = CommandLine::read(arguments);
+    if (line.answer != CommandLine::Answer::Run)
+        answerOnTerminal(line.answer, typedName);
+    if (refuseArguments(line, typedName))
         return 1;
-    if (!displayNamed(line.platform)) {
-        reportNoDisplay(typedName, "neither DISPLAY nor WAYLAND_DISPLAY is set");
+    if (!displayNamed(line)) {
+        reportNoDisplay(typedName, "neither DISPLAY nor WAYLAND_DISPLAY is set, nor --display given");
         return 1;
     }
-    preferXcbOnWayland();
+    preferXcb(line);
+    // The toolkit gets its options as it reads them, whichever way they were written.
+    QList<QByteArray> toolkitArguments{QByteArray(argc > 0 ? argv[0] : "ledgerkeeper")};
+    toolkitArguments << line.toolkitArguments;
+    std::vector<char*> toolkitArgv;
+    for (QByteArray& argument : toolkitArguments)
+        toolkitArgv.push_back(argument.data());
+    toolkitArgv.push_back(nullptr);
+    int toolkitArgc = static_cast<int>(toolkitArguments.size());
     g_startTypedName = typedName;
     g_handlerBeforeStart = qInstallMessageHandler(&holdStartMessage);
-    QApplication app(argc, argv);
+    QApplication app(toolkitArgc, toolkitArgv.data());
     releaseStartMessages();
     nameApplication();
     // Docks and task bars match the windows to the installed desktop entry.

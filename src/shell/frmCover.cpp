@@ -286,7 +286,7 @@ void frmCover::Timer1_Timer()
             setLoading(QStringLiteral("正在初始化系统"));
         } else {
             setLoading(QStringLiteral("初始化系统失败"));
-            Dialogs::msgBox(QStringLiteral("系统配置文件出错！\n进入系统后请在系统配置窗口   重新配置系统！"),
+            Dialogs::msgBox(QStringLiteral("系统配置文件出错！\n进入系统后请在系统设置窗口   重新配置系统！"),
                             Dialogs::Style::Exclamation, QStringLiteral("错误"), this);
         }
         break;

@@ -225,7 +225,10 @@ TEST_F(RepairTest, CloseNeedsAWholeDigitCountAndAfterABuildHandsOverToTheSetting
     w->cmdClose_Click();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_EQ(stored("No-Rule", "NoDigitsCount"), QStringLiteral("4"));
-    EXPECT_TRUE(dialogs.lastText().startsWith(QStringLiteral("您必须通过 系统－系统配置 菜单重新配置系统来设定")));
+    // The message names the settings item by its place in the menu.
+    const QString settingsItem = caption(main->m_sys) + QStringLiteral("－") + caption(main->M_Sys_Options);
+    EXPECT_EQ(dialogs.lastText(), QStringLiteral("您必须通过 ") + settingsItem +
+                                      QStringLiteral(" 菜单重新配置系统来设定  \r系统正常运行所必须的其他参数！"));
     EXPECT_TRUE(ConfigRepaired);
     EXPECT_EQ(PendingOperation, QStringLiteral("options"));
     EXPECT_NE(Windows::find(QStringLiteral("frmCheckPass")), nullptr);
@@ -251,7 +254,8 @@ TEST_F(RepairTest, EmptyTablesDisableTheSave)
     EXPECT_TRUE(dialogs.shown.isEmpty());
     EXPECT_FALSE(w->cmdSaveFirstType->isEnabled());
     w->optSort[0]->setChecked(true);
-    EXPECT_EQ(dialogs.lastText(), QStringLiteral("库中找不到记录，无法修复！\r请通过 系统配置 功能配置系统！"));
+    EXPECT_EQ(dialogs.lastText(), QStringLiteral("库中找不到记录，无法修复！\r请通过 ") + caption(main->M_Sys_Options) +
+                                      QStringLiteral(" 功能配置系统！"));
     EXPECT_FALSE(w->cmdSaveFirstType->isEnabled());
 }
 

@@ -2,18 +2,20 @@
 # Checks what `cmake --install` and the DEB package deliver.
 #   install_check.sh staging <cmake> <build folder>
 #     installs into a staging folder (DESTDIR, prefix /usr), validates the desktop entry, the
-#     AppStream metadata and the manual page, asks the installed launcher for --version and --help without a window
+#     AppStream metadata (its newest release the changelog's) and the manual page (its options
+#     those of --help-all), asks the installed launcher for --version and --help without a window
 #     system, and starts the installed program headless in an empty home: the login window has
 #     to come up, its records go to the home's data folder and nothing is written into the
-#     program folder.
+#     program folder; the uninstall target then takes it all away again.
 #   install_check.sh deb <cpack> <build folder>
 #     makes the DEB package and checks its dependencies against what the program loads, its
 #     contents and, when lintian is installed, what lintian says of it.
 #   install_check.sh fresh <cmake>
 #     follows the README on a fresh copy of the source: scripts/run.sh (asked for --version, so
 #     it ends without a window), then `cmake --install build --prefix /usr/local` (into a
-#     staging folder) and `cd build && cpack`: every step works, nothing lands outside the
-#     prefix, and the package builds what it installs, not the tests or the benchmarks.
+#     staging folder), the uninstall target, and `cd build && cpack`: every step works, nothing
+#     lands outside the prefix, the uninstall leaves nothing of ours, and the package builds what
+#     it installs, not the tests or the benchmarks.
 set -euo pipefail
 
 mode=$1
@@ -22,10 +24,16 @@ build=${3:-}
 source_dir=$(cd "$(dirname "$0")/../.." && pwd)
 work=$(mktemp -d)
 pid=""
+# The record of a real install from the build folder, kept aside while the staging install's
+# own record is made and taken away.
+kept_record=""
 cleanup() {
   if [ -n "$pid" ]; then
     kill "$pid" 2>/dev/null || true
     wait "$pid" 2>/dev/null || true
+  fi
+  if [ -n "$kept_record" ]; then
+    mv -f "$work/kept_record.txt" "$kept_record"
   fi
   rm -rf "$work"
 }
@@ -62,7 +70,38 @@ check_settings_record() {
   [ -f "$folder/ledgerkeeper.ini" ] || fail "no installation settings in $folder"
 }
 
+# Runs the uninstall target of the build folder $1 after an install staged in $2, and fails unless
+# it removed every file the install put there and every folder of ours (a folder named
+# ledgerkeeper and those in it), but for a file of the user's ($3, kept with its folder), left the
+# shared folders (bin/ and share/applications/ under the prefix $4) and forgot the install.
+check_uninstall() {
+  local build_folder=$1 stage=$2 mine=$3 prefix=$4
+  "$tool" --build "$build_folder" --target uninstall >"$work/uninstall.log" 2>&1 \
+    || fail "the uninstall: $(tail -n 5 "$work/uninstall.log")"
+  local left
+  left=$(cd "$stage" && find . ! -type d ! -path "./${mine#"$stage"/}")
+  [ -z "$left" ] || fail "the uninstall left: $left"
+  [ -f "$mine" ] || fail "the uninstall removed a file it did not install: $mine"
+  # Only the folders that hold the user's file stay.
+  local folder
+  while IFS= read -r folder; do
+    case "$mine" in
+      "$stage/$folder"/*) ;;
+      *) fail "the uninstall left a folder of ours: $folder" ;;
+    esac
+  done < <(cd "$stage" && find . -type d -path '*/ledgerkeeper*' | cut -c3-)
+  [ -d "$stage$prefix/bin" ] && [ -d "$stage$prefix/share/applications" ] || fail "the uninstall removed shared folders"
+  if "$tool" --build "$build_folder" --target uninstall >"$work/uninstall.log" 2>&1; then
+    fail "a second uninstall found something to remove"
+  fi
+  grep -q "Nothing to uninstall" "$work/uninstall.log" || fail "a second uninstall said: $(tail -n 5 "$work/uninstall.log")"
+}
+
 check_staging() {
+  if [ -e "$build/install_record.txt" ]; then
+    kept_record="$build/install_record.txt"
+    mv "$kept_record" "$work/kept_record.txt"
+  fi
   DESTDIR="$work/stage" "$tool" --install "$build" --prefix /usr >/dev/null
   local root="$work/stage/usr"
   local app="$root/lib/ledgerkeeper"
@@ -89,6 +128,22 @@ check_staging() {
               ledgerkeeper.log; do
     grep -qF -- "$word" "$work/page.txt" || fail "the manual page does not mention $word"
   done
+  # The page lists the options --help-all lists, each with its value, and no other.
+  local listed_by_page listed_by_help
+  listed_by_page=$(sed -n '/^OPTIONS/,/^[A-Z]/p' "$work/page.txt" \
+    | sed -nE 's/^ {7}(-[a-z], )?--([a-z-]+)( ([a-z]+))?$/\2 \4/p' | sort)
+  listed_by_help=$(env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$root/bin/ledgerkeeper" --help-all \
+    | sed -nE 's/^ +(-[a-z], )?--([a-z-]+)( <([a-z]+)>)?.*/\2 \4/p' | sort)
+  [ -n "$listed_by_help" ] || fail "--help-all lists no option"
+  [ "$listed_by_page" = "$listed_by_help" ] \
+    || fail "the manual page and --help-all list different options: $(diff <(echo "$listed_by_page") <(echo "$listed_by_help"))"
+  # The AppStream metadata's newest release is the package changelog's newest entry, of the same day.
+  local release entry
+  release=$(sed -nE 's/.*<release version="([^"]+)" date="([^"]+)".*/\1 \2/p' \
+    "$root/share/metainfo/ledgerkeeper.metainfo.xml" | head -n 1)
+  entry="$(zcat "$root/share/doc/ledgerkeeper/changelog.gz" | sed -nE '1s/^ledgerkeeper \(([^)]+)\).*/\1/p')"
+  entry+=" $(date -u -d "$(zcat "$root/share/doc/ledgerkeeper/changelog.gz" | sed -nE 's/^ -- .*>  (.*)$/\1/p' | head -n 1)" +%F)"
+  [ "$release" = "$entry" ] || fail "the metadata's newest release is $release, the changelog's $entry"
   [ -x "$root/bin/ledgerkeeper" ] || fail "the launcher is not executable"
   for size in 16 22 24 32 48 64 128 256; do
     local icon="$root/share/icons/hicolor/${size}x${size}/apps/ledgerkeeper.png"
@@ -142,6 +197,10 @@ check_staging() {
   pid=""
   after=$(cd "$app" && find . -printf '%p %s %T@\n' | sort)
   [ "$before" = "$after" ] || fail "the program wrote into its program folder: $(diff <(echo "$before") <(echo "$after"))"
+
+  # Taken away again: an administrator's copy of the settings stays, with its folder.
+  echo "[Installation]" >"$work/stage/etc/ledgerkeeper/ledgerkeeper.ini.orig"
+  check_uninstall "$build" "$work/stage" "$work/stage/etc/ledgerkeeper/ledgerkeeper.ini.orig" /usr
 }
 
 # The package of an installed file, without its architecture; with /usr merged, the file may be
@@ -251,11 +310,17 @@ check_fresh() {
     || fail "the install after scripts/run.sh: $(tail -n 5 "$work/install.log")"
   check_contained "$work/root" usr/local
   check_settings_record "$work/root/usr/local/lib/ledgerkeeper" "$work/root/usr/local/etc/ledgerkeeper"
+  # The README's uninstall: the install's record names the staging folder, as the files were written.
+  mkdir -p "$work/root/usr/local/lib/ledgerkeeper/help"
+  echo "notes" >"$work/root/usr/local/lib/ledgerkeeper/help/notes.txt"
+  check_uninstall "$clone/build" "$work/root" "$work/root/usr/local/lib/ledgerkeeper/help/notes.txt" /usr/local
 
   local start=$SECONDS
   (cd "$clone/build" && cpack >"$work/cpack.log" 2>&1) || fail "cpack: $(tail -n 20 "$work/cpack.log")"
   echo "cd build && cpack after scripts/run.sh: $((SECONDS - start)) s"
   ls "$clone"/build/ledgerkeeper_*.deb >/dev/null 2>&1 || fail "cpack made no package"
+  # The package's staging install is the package manager's: an uninstall must never reach /usr.
+  [ ! -e "$clone/build/install_record.txt" ] || fail "cpack recorded its staging install for the uninstall"
   local built
   built=$(cd "$clone/build" && find . -maxdepth 1 -type f \( -name 'test_*' -o -name 'bench_*' \) -perm -u+x)
   [ -z "$built" ] || fail "cpack built what it does not package: $built"

@@ -189,8 +189,9 @@ TEST_F(TreeTest, RowsOfClassesNoLongerConfiguredAreCountedButNotShown)
 
 TEST_F(TreeTest, DamagedConfigurations)
 {
-    const QString missing = S("配置文件中找不到期望值，初始化失败！\r请从工具菜单中运行 修复配置文件 进行修复！\r"
-                              "或从系统菜单中运行 系统配置 重新配置系统。");
+    // The message names the tools menu's repair item and the system menu's settings item.
+    const QString missing = S("配置文件中找不到期望值，初始化失败！\r请从工具菜单中运行 配置文件修复 进行修复！\r"
+                              "或从系统菜单中运行 系统设置 重新配置系统。");
     const QString loadError = S("加载数据库记录到树视图出错：\r配置文件被非法更改或记录内容被不正常删除！");
     insertRows("infile", {row("a", "N-1", 0, 0, "2004")});
 

@@ -142,11 +142,16 @@ TEST_F(AboutTipTest, TheClerksOwnTipFileInTheDataRootComesBeforeTheProgramsOne)
     EXPECT_EQ(w->tips(), QStringList{QStringLiteral("自己的提示")});
 }
 
-TEST_F(AboutTipTest, TheBroughtTipsNameTheSettingsWindowAsTheMenuDoes)
+TEST_F(AboutTipTest, TheBroughtTipsNameTheSettingsWindowAsTheMenuDoesAndTheQueryListsDoubleClick)
 {
     const QString tips = CodePage::toUnicode(readFile(QStringLiteral(LK_SOURCE_DIR "/resources/tip.txt")));
     EXPECT_TRUE(tips.contains(QStringLiteral("系统设置")));
     EXPECT_FALSE(tips.contains(QStringLiteral("系统配置")));
+    // The query window opens a found record on a double click, as its list's title says.
+    const QStringList query = tips.split(QStringLiteral("\r\n")).filter(QStringLiteral("综合查询"));
+    ASSERT_EQ(query.size(), 1);
+    EXPECT_TRUE(query[0].contains(QStringLiteral("双击结果列表中的记录即可在登记窗口中打开它")))
+        << query[0].toStdString();
 }
 
 TEST_F(AboutTipTest, TheSwitchIsReadAndWrittenBack)

@@ -31,7 +31,7 @@ protected:
         Db::close(QStringLiteral("fill"));
     }
     void damageMiddlePage(bool keepTime) { ASSERT_TRUE(::damageMiddlePage(dbPath(), keepTime)); }
-    static constexpr const char* kConfigWarning = "系统配置文件出错！\n进入系统后请在系统配置窗口   重新配置系统！";
+    static constexpr const char* kConfigWarning = "系统配置文件出错！\n进入系统后请在系统设置窗口   重新配置系统！";
 };
 
 TEST_F(CoverTest, NineStepsHandOverToTheMainWindowAndTheSplashClosesLater)

@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QMap>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <csignal>
@@ -113,6 +114,12 @@ TEST(ProgramProcess, TheCommandLineRefusesWhatItDoesNotKnowAndAnswersHelpAndVers
          1,
          {"Unknown option: --frobnicate"},
          {}},
+        // A value-taking option of the toolkit without its value is refused, not passed over.
+        {{QStringLiteral("-platform"), QStringLiteral("offscreen"), QStringLiteral("-style")},
+         {},
+         1,
+         {"Missing value after '-style'."},
+         {}},
         {{QStringLiteral("--help")}, QStringLiteral("ledgerkeeper"), 0, {}, "Usage: ledgerkeeper [options]"},
         {{QStringLiteral("--help")}, {}, 0, {}, "Usage: " + kProgram.toLocal8Bit() + " [options]"},
         {{QStringLiteral("--version")}, QStringLiteral("ledgerkeeper"), 0, {}, "Ledgerkeeper 3.1.0\n"},
@@ -135,6 +142,64 @@ TEST(ProgramProcess, TheCommandLineRefusesWhatItDoesNotKnowAndAnswersHelpAndVers
     }
 }
 
+// The options of --help-all, each typed as the help shows it, start the program, and each reaches
+// the toolkit: the one there is no sample value for is one the help should not list. --help
+// lists only the program's own.
+TEST(ProgramProcess, EveryOptionTheHelpListsIsTakenAsShown)
+{
+    QTemporaryDir dir;
+    const QString home = dir.path() + QStringLiteral("/home");
+    const QString sheet = dir.filePath(QStringLiteral("look.qss"));
+    QFile sheetFile(sheet);
+    ASSERT_TRUE(sheetFile.open(QIODevice::WriteOnly));
+    sheetFile.close();
+    auto listed = [&](const char* help) {
+        ProgramRun run(home);
+        run.start({QLatin1String(help)});
+        EXPECT_TRUE(run.finish());
+        // "  -h, --help   text", "  --style <style>   text": the long name and the value's placeholder.
+        static const QRegularExpression line(QStringLiteral("^\\s+(?:-\\w, )?--([a-z-]+)(?: <(\\w+)>)?"),
+                                             QRegularExpression::MultilineOption);
+        QMap<QString, QString> options;
+        for (const QRegularExpressionMatch& m : line.globalMatch(QString::fromLocal8Bit(run.output)))
+            options.insert(m.captured(1), m.captured(2));
+        return options;
+    };
+    const QMap<QString, QString> own{{QStringLiteral("help"), QString()},
+                                     {QStringLiteral("help-all"), QString()},
+                                     {QStringLiteral("version"), QString()}};
+    EXPECT_EQ(listed("--help"), own);
+    const QMap<QString, QString> all = listed("--help-all");
+
+    // A value for each option that takes one: the platform that needs no display, a style the
+    // toolkit does not have (it says so: the value reached it), the display that is not used.
+    const QMap<QString, QString> samples{{QStringLiteral("platform"), QStringLiteral("offscreen")},
+                                         {QStringLiteral("platformtheme"), QStringLiteral("none")},
+                                         {QStringLiteral("display"), QStringLiteral(":247")},
+                                         {QStringLiteral("style"), QStringLiteral("nosuchstyle")},
+                                         {QStringLiteral("stylesheet"), sheet},
+                                         {QStringLiteral("session"), QStringLiteral("1a_2b")}};
+    QStringList arguments;
+    for (auto it = all.begin(); it != all.end(); ++it) {
+        if (own.contains(it.key()))
+            continue;
+        arguments << QStringLiteral("--") + it.key();
+        if (it.value().isEmpty())
+            continue;
+        EXPECT_TRUE(samples.contains(it.key())) << "no sample value for --" << it.key().toStdString();
+        arguments << samples.value(it.key());
+    }
+    EXPECT_TRUE(arguments.contains(QStringLiteral("--display"))) << arguments.join(u' ').toStdString();
+    EXPECT_TRUE(arguments.contains(QStringLiteral("--style"))) << arguments.join(u' ').toStdString();
+    ProgramRun run(home, {{QStringLiteral("QT_QPA_PLATFORM"), QString()}});
+    run.start(arguments);
+    ASSERT_TRUE(run.waitForError(kLoginShown)) << arguments.join(u' ').toStdString() << run.errors.toStdString();
+    EXPECT_TRUE(run.errors.contains("invalid style override 'nosuchstyle'")) << run.errors.toStdString();
+    run.signal(SIGTERM);
+    ASSERT_TRUE(run.finish());
+    EXPECT_EQ(run.process.exitCode(), 0);
+}
+
 // Without a window system the command line is still checked first; a start then says in one
 // line that it needs a graphical session and ends with status 1, whether no display is named
 // or the one named is not there: never the toolkit's abort and its advice to reinstall.
@@ -153,6 +218,12 @@ TEST(ProgramProcess, WithoutADisplayTheCommandLineIsCheckedAndTheStartSaysWhy)
         {"an unknown option", {QStringLiteral("--bogus")}, {}, "Unknown option: --bogus"},
         {"no display named", {}, {}, "needs a graphical session"},
         {"a display that is not there", {}, absent, "needs a graphical session"},
+        // A display named on the command line is the toolkit's to reach: the start says that
+        // display cannot be reached, not that none is named.
+        {"a display named by the option",
+         {QStringLiteral("-display"), absent},
+         {},
+         "could not connect to display " + absent.toLatin1()},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -163,7 +234,7 @@ TEST(ProgramProcess, WithoutADisplayTheCommandLineIsCheckedAndTheStartSaysWhy)
         EXPECT_EQ(run.process.exitCode(), 1);
         EXPECT_TRUE(run.errors.contains(c.said)) << run.errors.toStdString();
         EXPECT_FALSE(run.errors.contains("Reinstalling")) << run.errors.toStdString();
-        if (c.arguments.isEmpty()) {
+        if (!c.said.startsWith("Unknown option")) {
             EXPECT_EQ(run.errors.count('\n'), 1) << run.errors.toStdString();
         }
     }

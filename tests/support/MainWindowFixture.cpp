@@ -4,8 +4,11 @@
 #include "shell/Windows.h"
 #include "shell/frmMain.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QMdiSubWindow>
+#include <QMenu>
+#include <QRegularExpression>
 
 void MainWindowFixture::SetUp()
 {
@@ -23,4 +26,15 @@ void MainWindowFixture::SetUp()
 QMdiSubWindow* MainWindowFixture::frameOf(QWidget* child)
 {
     return qobject_cast<QMdiSubWindow*>(child->parentWidget());
+}
+
+QString MainWindowFixture::caption(const QAction* item)
+{
+    static const QRegularExpression accessKey(QStringLiteral("\\(&.\\)|&"));
+    return QString(item->text()).remove(accessKey).trimmed();
+}
+
+QString MainWindowFixture::caption(const QMenu* menu)
+{
+    return caption(menu->menuAction());
 }

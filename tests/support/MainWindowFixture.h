@@ -4,7 +4,9 @@
 #include "support/AppFixture.h"
 #include "support/StandInWindows.h"
 
+class QAction;
 class QMdiSubWindow;
+class QMenu;
 class frmMain;
 
 class MainWindowFixture : public AppFixture
@@ -13,6 +15,9 @@ protected:
     void SetUp() override;
     // The MDI frame of a child window.
     static QMdiSubWindow* frameOf(QWidget* child);
+    // A menu's or item's caption as the clerk reads it, without its access key ("系统(&S)" is 系统).
+    static QString caption(const QMenu* menu);
+    static QString caption(const QAction* item);
 
     frmMain* main = nullptr;
     StandInWindows standIns;

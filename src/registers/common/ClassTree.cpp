@@ -28,8 +28,8 @@ const QString kLeafClose = QStringLiteral("】");
 void showMissingTypes()
 {
     Dialogs::msgBox(QStringLiteral("配置文件中找不到期望值，初始化失败！\r"
-                                   "请从工具菜单中运行 修复配置文件 进行修复！\r"
-                                   "或从系统菜单中运行 系统配置 重新配置系统。"),
+                                   "请从工具菜单中运行 配置文件修复 进行修复！\r"
+                                   "或从系统菜单中运行 系统设置 重新配置系统。"),
                     Dialogs::Style::Exclamation, QStringLiteral("错误"));
 }
 

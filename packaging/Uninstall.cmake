@@ -1,0 +1,82 @@
+# Removes what the last `cmake --install` from this build folder put in place, as its record
+# (LK_INSTALL_RECORD, written by RecordInstall.cmake) lists it, then the folders of ours that this
+# leaves empty: a folder named ledgerkeeper and the folders inside it (lib/ledgerkeeper/…,
+# etc/ledgerkeeper, share/doc/ledgerkeeper). Folders shared with other programs (bin/,
+# share/applications/, the icon theme's folders …), the prefix and the folders that hold it stay.
+# A folder of ours that holds something else (a file of the user's) stays with it. The users'
+# records are in their data roots, never under the prefix, and are not touched.
+cmake_minimum_required(VERSION 3.25)
+
+if(NOT EXISTS "${LK_INSTALL_RECORD}")
+  message(FATAL_ERROR "Nothing to uninstall: no install from this build folder is recorded in ${LK_INSTALL_RECORD}.")
+endif()
+file(STRINGS "${LK_INSTALL_RECORD}" files)
+list(POP_FRONT files prefix)
+cmake_path(SET prefix NORMALIZE "${prefix}")
+string(REGEX REPLACE "(.)/$" "\\1" prefix "${prefix}")
+
+# The folder of ours that holds path: its nearest folder named ledgerkeeper, unless that is the
+# prefix or a folder the prefix lies in (a prefix such as /opt/ledgerkeeper is not ours to take
+# away). Empty when there is none.
+function(lk_our_folder path result)
+  set(${result} "" PARENT_SCOPE)
+  cmake_path(GET path PARENT_PATH folder)
+  while(NOT folder STREQUAL "/" AND NOT folder STREQUAL "")
+    cmake_path(GET folder FILENAME name)
+    if(name STREQUAL "ledgerkeeper")
+      string(FIND "${prefix}/" "${folder}/" at)
+      if(NOT at EQUAL 0)
+        set(${result} "${folder}" PARENT_SCOPE)
+      endif()
+      return()
+    endif()
+    cmake_path(GET folder PARENT_PATH folder)
+  endwhile()
+endfunction()
+
+set(failed)
+set(folders)
+foreach(file IN LISTS files)
+  cmake_path(SET file NORMALIZE "${file}")
+  if(EXISTS "${file}" OR IS_SYMLINK "${file}")
+    message(STATUS "Removing: ${file}")
+    file(REMOVE "${file}")
+    if(EXISTS "${file}" OR IS_SYMLINK "${file}")
+      list(APPEND failed "${file}")
+    endif()
+  endif()
+  # The folders between the file and the folder of ours that holds it, that one included.
+  lk_our_folder("${file}" ours)
+  if(ours)
+    cmake_path(GET file PARENT_PATH folder)
+    while(TRUE)
+      list(APPEND folders "${folder}")
+      if(folder STREQUAL ours)
+        break()
+      endif()
+      cmake_path(GET folder PARENT_PATH folder)
+    endwhile()
+  endif()
+endforeach()
+if(failed)
+  list(JOIN failed "\n  " failed)
+  message(FATAL_ERROR "Could not remove (run the uninstall as the install was run, with sudo for a "
+                      "system prefix; the record is kept for the next attempt):\n  ${failed}")
+endif()
+
+# Deeper folders first, so a folder is empty of its own subfolders when its turn comes. rmdir
+# removes only an empty folder.
+list(REMOVE_DUPLICATES folders)
+list(SORT folders ORDER DESCENDING)
+foreach(folder IN LISTS folders)
+  if(IS_DIRECTORY "${folder}" AND NOT IS_SYMLINK "${folder}")
+    execute_process(COMMAND rmdir -- "${folder}" RESULT_VARIABLE kept ERROR_VARIABLE why
+                    ERROR_STRIP_TRAILING_WHITESPACE)
+    if(kept)
+      message(STATUS "Kept: ${why}")
+    else()
+      message(STATUS "Removing: ${folder}")
+    endif()
+  endif()
+endforeach()
+file(REMOVE "${LK_INSTALL_RECORD}")

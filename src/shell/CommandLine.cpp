@@ -1,0 +1,97 @@
+#include "shell/CommandLine.h"
+
+#include <algorithm>
+#include <array>
+
+namespace CommandLine {
+namespace {
+
+// The toolkit's options that matter to a desktop program of this kind, each of which the toolkit
+// honours when it is written "-name value" (or "-name" alone). The toolkit's options for
+// debugging and for other kinds of program are not taken.
+constexpr std::array kToolkitOptions{
+    ToolkitOption{"platform", "name", "Uses the named window system plugin (xcb, wayland, offscreen)."},
+    ToolkitOption{"platformtheme", "name", "Uses the named desktop theme plugin."},
+    ToolkitOption{"display", "display", "Connects to the named X display (such as :1) through the xcb plugin."},
+    ToolkitOption{"style", "style", "Draws the windows in the named widget style (Fusion, Windows)."},
+    ToolkitOption{"stylesheet", "file", "Applies the style sheet in the file."},
+    ToolkitOption{"session", "id", "Restores the desktop session of that id (the session manager passes it)."},
+    ToolkitOption{"reverse", nullptr, "Lays the windows out from right to left."},
+};
+
+const ToolkitOption* toolkitOption(const QByteArray& name)
+{
+    const auto found = std::find_if(kToolkitOptions.begin(), kToolkitOptions.end(),
+                                    [&](const ToolkitOption& o) { return name == o.name; });
+    return found == kToolkitOptions.end() ? nullptr : &*found;
+}
+
+Answer ownOption(const QByteArray& name)
+{
+    if (name == "h" || name == "help")
+        return Answer::Help;
+    if (name == "help-all")
+        return Answer::HelpAll;
+    if (name == "v" || name == "version")
+        return Answer::Version;
+    return Answer::Run;
+}
+
+}  // namespace
+
+std::span<const ToolkitOption> toolkitOptions()
+{
+    return kToolkitOptions;
+}
+
+Reading read(const QList<QByteArray>& arguments)
+{
+    Reading reading;
+    for (qsizetype i = 0; i < arguments.size(); ++i) {
+        const QByteArray& argument = arguments[i];
+        const int dashes = argument.startsWith("--") ? 2 : argument.startsWith('-') ? 1 : 0;
+        const QByteArray body = argument.mid(dashes);
+        const qsizetype equals = body.indexOf('=');
+        const QByteArray name = equals < 0 ? body : body.left(equals);
+        if (dashes == 0 || name.isEmpty()) {
+            reading.errors << "Unknown option: " + argument;
+            continue;
+        }
+        if (const Answer own = ownOption(name); own != Answer::Run && equals < 0) {
+            // The first of them answers, as the toolkit's parser does.
+            if (reading.answer == Answer::Run)
+                reading.answer = own;
+            continue;
+        }
+        const ToolkitOption* option = toolkitOption(name);
+        if (!option) {
+            reading.errors << "Unknown option: " + argument;
+            continue;
+        }
+        const QByteArray typed = argument.left(dashes + name.size());
+        if (!option->valueName) {
+            if (equals >= 0)
+                reading.errors << "Unexpected value after '" + typed + "'.";
+            else
+                reading.toolkitArguments << '-' + name;
+            continue;
+        }
+        QByteArray value;
+        if (equals >= 0)
+            value = body.mid(equals + 1);
+        else if (i + 1 < arguments.size())
+            value = arguments[++i];
+        if (value.isEmpty()) {
+            reading.errors << "Missing value after '" + typed + "'.";
+            continue;
+        }
+        reading.toolkitArguments << '-' + name << value;
+        if (name == "platform")
+            reading.platform = value;
+        else if (name == "display")
+            reading.display = value;
+    }
+    return reading;
+}
+
+}  // namespace CommandLine

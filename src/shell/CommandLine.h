@@ -1,0 +1,37 @@
+#pragma once
+// The program's command line, read before anything asks for a window system: its own options
+// (--help, --help-all, --version) and the toolkit's options it takes and hands on. Every option
+// is written with two dashes or one ("--style", "-style"); a value follows as the next argument
+// or after "=" ("--style Fusion", "--style=Fusion"). Anything else is refused.
+#include <QByteArray>
+#include <QList>
+
+#include <span>
+
+namespace CommandLine {
+
+// One of the toolkit's options the program takes, as --help-all lists it.
+struct ToolkitOption {
+    const char* name;         // without dashes: "style"
+    const char* valueName;    // the placeholder of its value; nullptr for an option without one
+    const char* description;  // one line for the help
+};
+std::span<const ToolkitOption> toolkitOptions();
+
+enum class Answer { Run, Help, HelpAll, Version };
+
+struct Reading {
+    // Help and version answer even beside arguments that are refused.
+    Answer answer = Answer::Run;
+    // The toolkit's options as the toolkit reads them: "-name", then the value if it takes one.
+    QList<QByteArray> toolkitArguments;
+    QByteArray platform;  // the value of --platform, if given
+    QByteArray display;   // the value of --display, if given
+    // One line for each argument refused ("Unknown option: x", "Missing value after '-style'.").
+    QList<QByteArray> errors;
+};
+
+// Reads the arguments that follow the program's name.
+Reading read(const QList<QByteArray>& arguments);
+
+}  // namespace CommandLine

@@ -1,0 +1,59 @@
+// The command line as the program reads it before a window system is asked for: its own answers,
+// the toolkit's options handed on in the one form the toolkit reads, and every refusal.
+#include "shell/CommandLine.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using CommandLine::Answer;
+
+TEST(CommandLineReading, ToolkitOptionsInEveryWrittenFormAndEveryRefusal)
+{
+    const struct {
+        QList<QByteArray> arguments;
+        Answer answer;
+        QList<QByteArray> toolkit;
+        QList<QByteArray> errors;
+    } cases[] = {
+        {{}, Answer::Run, {}, {}},
+        // Two dashes or one, the value next or after "=": the toolkit gets "-name value".
+        {{"--platform", "offscreen", "-style=Fusion", "--display=:1", "-reverse"},
+         Answer::Run,
+         {"-platform", "offscreen", "-style", "Fusion", "-display", ":1", "-reverse"},
+         {}},
+        {{"-session", "1a_2b", "--stylesheet", "look.qss", "--platformtheme=gtk3"},
+         Answer::Run,
+         {"-session", "1a_2b", "-stylesheet", "look.qss", "-platformtheme", "gtk3"},
+         {}},
+        // The next argument is the value, whatever it looks like.
+        {{"--style", "--help"}, Answer::Run, {"-style", "--help"}, {}},
+        // A value-taking option without its value, and a value given to one that takes none.
+        {{"-style"}, Answer::Run, {}, {"Missing value after '-style'."}},
+        {{"--display="}, Answer::Run, {}, {"Missing value after '--display'."}},
+        {{"--reverse=yes"}, Answer::Run, {}, {"Unexpected value after '--reverse'."}},
+        // The toolkit's options that are not taken are unknown like any other, their value too.
+        {{"--qmljsdebugger", "port:1234", "-geometry=10x10"},
+         Answer::Run,
+         {},
+         {"Unknown option: --qmljsdebugger", "Unknown option: port:1234", "Unknown option: -geometry=10x10"}},
+        {{"extra", "-", "--"}, Answer::Run, {}, {"Unknown option: extra", "Unknown option: -", "Unknown option: --"}},
+        // The first answer wins; what is refused beside it is still named.
+        {{"-x", "--help", "--version"}, Answer::Help, {}, {"Unknown option: -x"}},
+        {{"-help-all"}, Answer::HelpAll, {}, {}},
+        {{"-v"}, Answer::Version, {}, {}},
+        {{"--version=2"}, Answer::Run, {}, {"Unknown option: --version=2"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.arguments.join(' ').toStdString());
+        const CommandLine::Reading reading = CommandLine::read(c.arguments);
+        EXPECT_EQ(reading.answer, c.answer);
+        EXPECT_EQ(reading.toolkitArguments, c.toolkit);
+        EXPECT_EQ(reading.errors, c.errors);
+    }
+    const CommandLine::Reading named = CommandLine::read({"-platform=xcb", "--display", ":3"});
+    EXPECT_EQ(named.platform, QByteArray("xcb"));
+    EXPECT_EQ(named.display, QByteArray(":3"));
+}
+
+}  // namespace
