@@ -1,9 +1,10 @@
-// Speed of the registers' common core: building the incoming class tree for one year with
-// 10,000 records in 50 classes (goal: under 150 ms, tree widget included), and the
-// number-taken check on a table of 100,000 rows (goal: under 2 ms).
+// Speed of the registers' common core: opening the incoming class tree for one year with
+// 10,000 records in 50 classes (goal: under 150 ms, tree widget included) and opening one of
+// its classes, and the number-taken check on a table of 100,000 rows (goal: under 2 ms).
 #include "core/modGeneral.h"
 #include "registers/common/ClassTree.h"
 #include "registers/common/RecordNumber.h"
+#include "RegisterWindowBench.h"
 #include "support/AppFixture.h"
 
 #include <benchmark/benchmark.h>
@@ -13,6 +14,9 @@
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QTreeWidget>
+
+#include <algorithm>
+#include <memory>
 
 using namespace modGeneral;
 
@@ -50,49 +54,113 @@ public:
     }
 };
 
+constexpr int kTreeTypes = 5;
+constexpr int kTreeClasses = 10;
+constexpr int kTreeRows = 10000;
+
+// The incoming tree of the current year (2004) with kTreeRows records spread evenly over
+// kTreeTypes types of kTreeClasses classes, in a shown window as the register shows it.
+class InceptTree
+{
+public:
+    InceptTree()
+    {
+        QStringList types;
+        for (int t = 0; t < kTreeTypes; ++t) {
+            types << QStringLiteral("类型%1").arg(t);
+            QStringList classes;
+            for (int c = 0; c < kTreeClasses; ++c)
+                classes << QStringLiteral("类别%1").arg(c);
+            WriteChunkedIni(QStringLiteral("FileClass"), QStringLiteral("In-%1").arg(t), classes.join(u','));
+        }
+        WriteChunkedIni(QStringLiteral("FileType"), QStringLiteral("InceptType"), types.join(u','));
+        WriteIni(QStringLiteral("FileType"), QStringLiteral("InceptTypeCount"), QString::number(kTreeTypes));
+        WriteIni(QStringLiteral("Load"), QStringLiteral("LoadingYear"), QStringLiteral("LocalYear"));
+        inst.fill(QStringLiteral("infile"), QStringLiteral("inceptno"), kTreeRows, kTreeTypes, kTreeClasses);
+        controls.TreeView1 = new QTreeWidget(&window);
+        controls.cobFileType = new QComboBox(&window);
+        controls.txtTypeListIndex = new QLineEdit(QStringLiteral("0"), &window);
+        controls.Frame4 = new QGroupBox(&window);
+        controls.cobFileType_Click = [] {};
+        window.resize(800, 600);
+        window.show();
+        painted = std::make_unique<RegisterWindowBench::PaintCount>(controls.TreeView1->viewport());
+        RegisterWindowBench::settle(*painted);
+    }
+
+    // Builds the tree afresh, as the register does when it opens, and handles the events that
+    // follow until the view has laid out and painted it. False when the loader failed or the
+    // view painted nothing.
+    bool load()
+    {
+        controls.TreeView1->clear();
+        const int before = painted->paints;
+        const bool loaded = LoadInceptTree(controls, count, prefix);
+        RegisterWindowBench::settle(*painted);
+        return loaded && painted->paints > before;
+    }
+
+    QTreeWidgetItem* classNode(int type, int cls) const
+    {
+        return FindNode(controls.TreeView1, ClassNodeKey(type, cls, QStringLiteral("2004")));
+    }
+
+    Installation inst;
+    QWidget window;
+    RecordTreeControls controls;
+    std::unique_ptr<RegisterWindowBench::PaintCount> painted;
+    int count = 0;  // the count the loader shows
+    QString prefix;
+};
+
+// Opening the register's tree: the year, type and class nodes built, the record count read, the
+// classes that hold records marked, the view laid out and painted. A record's leaf is made when
+// its class is opened (BM_OpenInceptClass). Checked afterwards: the count, and every record
+// getting its leaf once every class is opened.
 void BM_LoadInceptTree(benchmark::State& state)
 {
-    Installation inst;
-    constexpr int kTypes = 5, kClasses = 10;
-    QStringList types;
-    for (int t = 0; t < kTypes; ++t) {
-        types << QStringLiteral("类型%1").arg(t);
-        QStringList classes;
-        for (int c = 0; c < kClasses; ++c)
-            classes << QStringLiteral("类别%1").arg(c);
-        WriteChunkedIni(QStringLiteral("FileClass"), QStringLiteral("In-%1").arg(t), classes.join(u','));
+    InceptTree tree;
+    bool loaded = true;
+    for (auto _ : state)
+        loaded = tree.load() && loaded;
+    if (!loaded || tree.count != kTreeRows) {
+        state.SkipWithError("the tree did not load, was not painted or miscounted the records");
+        return;
     }
-    WriteChunkedIni(QStringLiteral("FileType"), QStringLiteral("InceptType"), types.join(u','));
-    WriteIni(QStringLiteral("FileType"), QStringLiteral("InceptTypeCount"), QString::number(kTypes));
-    WriteIni(QStringLiteral("Load"), QStringLiteral("LoadingYear"), QStringLiteral("LocalYear"));
-    inst.fill(QStringLiteral("infile"), QStringLiteral("inceptno"), 10000, kTypes, kClasses);
-
-    QWidget window;
-    RecordTreeControls c;
-    c.TreeView1 = new QTreeWidget(&window);
-    c.cobFileType = new QComboBox(&window);
-    c.txtTypeListIndex = new QLineEdit(QStringLiteral("0"), &window);
-    c.Frame4 = new QGroupBox(&window);
-    c.cobFileType_Click = [] {};
-    window.resize(800, 600);
-    window.show();
-    int count = 0;
-    QString prefix;
-    for (auto _ : state) {
-        c.TreeView1->clear();
-        LoadInceptTree(c, count, prefix);
-        QCoreApplication::processEvents();  // the widget lays out and paints what was added
-    }
-    if (count != 10000)
-        state.SkipWithError("not every record was counted");
+    EnsureAllRecordLeaves(tree.controls.TreeView1);
     int leaves = 0;
-    for (int t = 0; t < kTypes; ++t)
-        for (int k = 0; k < kClasses; ++k)
-            leaves += FindNode(c.TreeView1, ClassNodeKey(t, k, QStringLiteral("2004")))->childCount();
-    if (leaves != 10000)
-        state.SkipWithError("not every record got its leaf");
+    for (int t = 0; t < kTreeTypes; ++t)
+        for (int k = 0; k < kTreeClasses; ++k)
+            if (const QTreeWidgetItem* cls = tree.classNode(t, k))
+                leaves += cls->childCount();
+    if (leaves != kTreeRows)
+        state.SkipWithError("the opened classes do not hold every record");
 }
 BENCHMARK(BM_LoadInceptTree)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+// Opening a class of the loaded tree (its type open): from the click on its indicator to the
+// view painted with the class's leaves (kTreeRows / 50 = 200), the leaves read from the table
+// and made. Manual time: the tree is loaded afresh before each opening, untimed.
+void BM_OpenInceptClass(benchmark::State& state)
+{
+    InceptTree tree;
+    for (auto _ : state) {
+        QTreeWidgetItem* cls = tree.load() ? tree.classNode(0, 0) : nullptr;
+        if (!cls) {
+            state.SkipWithError("the tree did not load or has no class node to open");
+            break;
+        }
+        cls->parent()->setExpanded(true);
+        RegisterWindowBench::settle(*tree.painted);
+        const double ms = RegisterWindowBench::expandAndShow(cls, *tree.painted);
+        state.SetIterationTime(std::max(ms, 0.0) / 1000);
+        if (ms < 0 || cls->childCount() != kTreeRows / (kTreeTypes * kTreeClasses)) {
+            state.SkipWithError("the class's leaves were not shown");
+            break;
+        }
+    }
+}
+BENCHMARK(BM_OpenInceptClass)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 void BM_IsNumberTaken(benchmark::State& state)
 {

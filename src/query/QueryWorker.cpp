@@ -69,10 +69,7 @@ void Start(QObject* receiver, KeywordQuery::Kind kind, const QString& line, Keyw
         KeywordQuery::Run run;
         {
             Db::Error error;
-            if (Db::open(connection, path, true, &error)) {
-                // The run reads each page once and the connection ends with it: a page cache
-                // as large as the program's own connection keeps would only cost its filling.
-                Db::exec(Db::connection(connection), QStringLiteral("PRAGMA cache_size = -2000"));
+            if (OpenRunConnection(connection, path, &error)) {
                 run = KeywordQuery::ExecuteInParts(Db::connection(connection), kind, line, dialect, currentYearOnly,
                                                    currentYear, wanted, kFirstPartRows, kPartRows, kLargestPartRows,
                                                    [&](const KeywordQuery::Run& part) {
@@ -93,6 +90,16 @@ void Start(QObject* receiver, KeywordQuery::Kind kind, const QString& line, Keyw
     g_threads.removeAll(nullptr);
     g_threads << thread;
     thread->start();
+}
+
+bool OpenRunConnection(const QString& connection, const QString& path, Db::Error* error)
+{
+    if (!Db::open(connection, path, true, error))
+        return false;
+    // The run reads each page once and the connection ends with it: a page cache as large as the
+    // program's own connection keeps would only cost its filling.
+    Db::exec(Db::connection(connection), QStringLiteral("PRAGMA cache_size = -2000"));
+    return true;
 }
 
 void (*ApplyHeapSettings)(bool keep) = &applyAllocatorSettings;

@@ -22,6 +22,9 @@ void Start(QObject* receiver, KeywordQuery::Kind kind, const QString& line, Keyw
            bool currentYearOnly, const QString& currentYear, const QStringList& wanted, ToRows toRows,
            std::function<void(QVector<ResultList::Row>)> rows, std::function<void(KeywordQuery::Run)> done);
 
+// Opens the read-only connection a run goes on, named connection, to the database at path.
+bool OpenRunConnection(const QString& connection, const QString& path, Db::Error* error);
+
 // Rows in the first part and in the second one; each later part holds twice the one before,
 // up to the largest part, which the window takes in without a noticeable pause.
 constexpr int kFirstPartRows = 100;
