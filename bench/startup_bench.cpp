@@ -2,6 +2,8 @@
 // database of 100,000 rows per register. The splash's own timeline (nine 300 ms steps) is passed
 // by the fake clock at once, so the measured time is the work alone; the timeline adds 2.7 s.
 // The main window's load opens the database; that step is measured with the hand-over here.
+// The start after a clean exit (the program's exit ended the run before) and the one after a run
+// that did not end cleanly (which checks every page of file.dat) are measured apart.
 //   The splash's database step alone (leftover temporaries removed, file.dat checked) with
 //   100,000 and 1,000,000 rows per register: after a clean exit (the file's header and schema
 //   read)                                        goal at 1,000,000 rows < 300 ms
@@ -33,6 +35,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <string>
 #include <vector>
 
 #include <fcntl.h>
@@ -171,9 +174,15 @@ struct Installation {
 
 Installation* g_installation = nullptr;
 
-// One start-up from OK to the main window shown; returns the seconds of work.
-double startOnce(const QString& password)
+// One start-up from OK to the main window shown; returns the seconds of work. cleanExit: the
+// run before ended through the program's exit (file.dat masked and its clean exit noted, so the
+// start reads its header and schema), else it ended without it (every page is checked).
+double startOnce(const QString& password, bool cleanExit)
 {
+    if (cleanExit) {
+        MaskDatabaseHeader(DatabasePath());
+        MarkCleanExit();
+    }
     FirstRunOptions = false;
     auto* login = dynamic_cast<frmLogin*>(Windows::show(QStringLiteral("frmLogin")));
     login->txtUserName->setText(QStringLiteral("默认"));
@@ -196,16 +205,25 @@ double startOnce(const QString& password)
     return seconds;
 }
 
+// state.range(0): 1 with a login password; state.range(1): 1 when the run before ended through
+// the program's exit, 0 when it did not (the start then checks every page of file.dat).
 void BM_LoginToMainWindow(benchmark::State& state)
 {
     const bool withPassword = state.range(0) != 0;
+    const bool cleanExit = state.range(1) != 0;
     const QString password = withPassword ? QStringLiteral("secret") : QString();
     WriteUserInfo(QStringLiteral("Default"), QStringLiteral("Login"), EncodePassword(password));
     for (auto _ : state)
-        state.SetIterationTime(startOnce(password));
-    state.SetLabel(withPassword ? "login password (Argon2id check)" : "no login password");
+        state.SetIterationTime(startOnce(password, cleanExit));
+    state.SetLabel(std::string(withPassword ? "login password (Argon2id check)" : "no login password") +
+                   (cleanExit ? ", after a clean exit" : ", after a run that did not end cleanly"));
 }
-BENCHMARK(BM_LoginToMainWindow)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_LoginToMainWindow)
+    ->ArgsProduct({{0, 1}, {1, 0}})
+    ->ArgNames({"password", "clean_exit"})
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(20);
 
 // The share of the login password check (the stored hash's own cost parameters).
 void BM_VerifyLoginPassword(benchmark::State& state)
