@@ -12,6 +12,8 @@
 // category under 100 ms; at 100,000 each under a third of that. Their anchor is the raw grouping statement (per position, its rows and
 // its rows with a leaf, over the whole table) through the SQLite C API (raw_group_ms); one
 // category has beside it the raw statement that reads that category's leaves (raw_category_ms).
+// The proposal of the next requisition number, goal under 100 ms at 1,000,000 rows, has beside
+// it its own statement through the C API (raw_ms) and a pass over every row (scan_ms).
 #include "RegisterWindowBench.h"
 
 #include "registers/drawing/frmDrawing.h"
@@ -115,6 +117,30 @@ public:
                                "FROM drawing WHERE firsttypeindex = " +
                                QByteArray::number(position) + " AND drawingname <> '' AND drawingno <> ''";
         return rawStatementRunsMs(dbPath(), sql, runs, kProgramCacheKb);
+    }
+    // The largest serial after the prefix "TZ-", stepped through the SQLite C API on the same
+    // file: by the program's statement, or by a pass over every row (scan).
+    double rawProposalMs(bool scan) const
+    {
+        const QByteArray serial = "substr(requisitionno, 4) NOT GLOB '*[^0-9]*'";
+        if (scan)
+            return rawStatementMs(
+                dbPath(),
+                "SELECT MAX(CAST(substr(requisitionno, 4) AS INTEGER)) FROM drawing "
+                "WHERE substr(requisitionno, 1, 3) = 'TZ-' COLLATE NOCASE AND length(requisitionno) > 3 AND " +
+                    serial,
+                3);
+        return rawStatementMs(dbPath(),
+                              "WITH RECURSIVE lengths(n) AS ("
+                              " SELECT (SELECT MIN(length(requisitionno)) FROM drawing WHERE length(requisitionno) > 3)"
+                              " UNION ALL"
+                              " SELECT (SELECT MIN(length(requisitionno)) FROM drawing WHERE length(requisitionno) > n)"
+                              " FROM lengths WHERE n IS NOT NULL) "
+                              "SELECT MAX((SELECT CAST(substr(requisitionno, 4) AS INTEGER) FROM drawing"
+                              " WHERE length(requisitionno) = n AND requisitionno >= 'TZ-0' AND requisitionno < 'TZ-:'"
+                              " AND substr(requisitionno, 1, 3) = 'TZ-' COLLATE NOCASE AND " +
+                                  serial + " ORDER BY requisitionno DESC LIMIT 1)) FROM lengths WHERE n IS NOT NULL",
+                              5);
     }
     // Opens a fresh connection to the database (its page cache empty), after dropping the file
     // from the system's cache when dropCache.
@@ -266,15 +292,27 @@ void BM_ViewDrawingRecord(benchmark::State& state)
         state.SkipWithError("the record was not shown");
 }
 
+// The proposal of the next requisition number (a choice of specialist in an open window), every
+// stored number under the prefix. Counters: the first proposal on a fresh connection (first_ms);
+// the program's statement stepped through the SQLite C API on the same file (raw_ms), and the
+// same number found by a pass over every row (scan_ms: the prefix compared and the rest cast
+// row by row, as no index can serve).
 void BM_ProposeRequisitionNo(benchmark::State& state)
 {
     const int rows = static_cast<int>(state.range(0));
     DrawingInstallation inst(rows);
     frmDrawing* w = inst.openDrawing();
+    inst.freshConnection(false);
+    QElapsedTimer first;
+    first.start();
+    w->cobSpecialist_Click();
+    state.counters["first_ms"] = first.nsecsElapsed() / 1e6;
     for (auto _ : state)
         w->cobSpecialist_Click();
     if (w->txtInput[9]->text() != requisitionOf(rows))
         state.SkipWithError("wrong proposal");
+    state.counters["raw_ms"] = inst.rawProposalMs(false);
+    state.counters["scan_ms"] = inst.rawProposalMs(true);
 }
 
 constexpr int kMillion = 1000000;

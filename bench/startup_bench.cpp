@@ -2,11 +2,14 @@
 // database of 100,000 rows per register. The splash's own timeline (nine 300 ms steps) is passed
 // by the fake clock at once, so the measured time is the work alone; the timeline adds 2.7 s.
 // The main window's load opens the database; that step is measured with the hand-over here.
+// The start after a clean exit (the program's exit ended the run before) and the one after a run
+// that did not end cleanly (which checks every page of file.dat) are measured apart.
 //   The splash's database step alone (leftover temporaries removed, file.dat checked) with
 //   100,000 and 1,000,000 rows per register: after a clean exit (the file's header and schema
 //   read)                                        goal at 1,000,000 rows < 300 ms
 //   after a run that did not end cleanly (every page checked): beside its anchor, SQLite's
-//   PRAGMA quick_check through the C API on the same file.
+//   PRAGMA quick_check through the C API on the same file, run as the program runs it (one
+//   sequential pass over the file first, the check's page cache).
 #include "support/AppFixture.h"
 
 #include "core/SettingsFile.h"
@@ -30,7 +33,11 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <string>
+#include <vector>
+
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -40,13 +47,25 @@ namespace {
 
 constexpr int kRows = 100000;
 
-// The SQLite C API's PRAGMA quick_check on the file, in milliseconds; -1 when it fails.
+// The SQLite C API's PRAGMA quick_check on the file as the program's check runs it, in
+// milliseconds (-1 when it fails): one sequential pass over the file first, then the check on a
+// connection with the check's page cache.
 double rawQuickCheckMs(const QString& path)
 {
     sqlite3* db = nullptr;
     QElapsedTimer timer;
     timer.start();
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY);
+    if (fd >= 0) {
+        ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
+        std::vector<char> buffer(1 << 20);
+        while (::read(fd, buffer.data(), buffer.size()) > 0) {
+        }
+        ::close(fd);
+    }
     bool ok = sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK;
+    const QByteArray cache = "PRAGMA cache_size = " + QByteArray::number(Db::kCheckCachePages);
+    ok = ok && sqlite3_exec(db, cache.constData(), nullptr, nullptr, nullptr) == SQLITE_OK;
     sqlite3_stmt* st = nullptr;
     ok = ok && sqlite3_prepare_v2(db, "PRAGMA quick_check(1)", -1, &st, nullptr) == SQLITE_OK &&
          sqlite3_step(st) == SQLITE_ROW;
@@ -155,9 +174,15 @@ struct Installation {
 
 Installation* g_installation = nullptr;
 
-// One start-up from OK to the main window shown; returns the seconds of work.
-double startOnce(const QString& password)
+// One start-up from OK to the main window shown; returns the seconds of work. cleanExit: the
+// run before ended through the program's exit (file.dat masked and its clean exit noted, so the
+// start reads its header and schema), else it ended without it (every page is checked).
+double startOnce(const QString& password, bool cleanExit)
 {
+    if (cleanExit) {
+        MaskDatabaseHeader(DatabasePath());
+        MarkCleanExit();
+    }
     FirstRunOptions = false;
     auto* login = dynamic_cast<frmLogin*>(Windows::show(QStringLiteral("frmLogin")));
     login->txtUserName->setText(QStringLiteral("默认"));
@@ -180,16 +205,25 @@ double startOnce(const QString& password)
     return seconds;
 }
 
+// state.range(0): 1 with a login password; state.range(1): 1 when the run before ended through
+// the program's exit, 0 when it did not (the start then checks every page of file.dat).
 void BM_LoginToMainWindow(benchmark::State& state)
 {
     const bool withPassword = state.range(0) != 0;
+    const bool cleanExit = state.range(1) != 0;
     const QString password = withPassword ? QStringLiteral("secret") : QString();
     WriteUserInfo(QStringLiteral("Default"), QStringLiteral("Login"), EncodePassword(password));
     for (auto _ : state)
-        state.SetIterationTime(startOnce(password));
-    state.SetLabel(withPassword ? "login password (Argon2id check)" : "no login password");
+        state.SetIterationTime(startOnce(password, cleanExit));
+    state.SetLabel(std::string(withPassword ? "login password (Argon2id check)" : "no login password") +
+                   (cleanExit ? ", after a clean exit" : ", after a run that did not end cleanly"));
 }
-BENCHMARK(BM_LoginToMainWindow)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_LoginToMainWindow)
+    ->ArgsProduct({{0, 1}, {1, 0}})
+    ->ArgNames({"password", "clean_exit"})
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(20);
 
 // The share of the login password check (the stored hash's own cost parameters).
 void BM_VerifyLoginPassword(benchmark::State& state)
@@ -205,7 +239,8 @@ BENCHMARK(BM_VerifyLoginPassword)->Unit(benchmark::kMillisecond)->Iterations(20)
 // and file.dat is checked. state.range(0): 1 first drops file.dat from the page cache, as
 // after a reboot; 0 measures with the file cached, as on a repeated start. state.range(1): rows
 // per register. state.range(2): 1 when the run before ended cleanly, 0 after one that did not.
-// Counter: the anchor, PRAGMA quick_check through the C API on the same file (raw_check_ms).
+// Counter: the anchor, PRAGMA quick_check through the C API on the same file as the program's
+// check runs it (raw_check_ms, the median of three runs).
 void BM_DatabaseStep(benchmark::State& state)
 {
     const bool cold = state.range(0) != 0;
@@ -251,9 +286,15 @@ void BM_DatabaseStep(benchmark::State& state)
         if (removed != 3 || !sound)
             state.SkipWithError("the step did not remove the leftovers or refused the database");
     }
-    if (cold)
-        dropFromCache();
-    state.counters["raw_check_ms"] = rawQuickCheckMs(database);
+    // The anchor's median of three runs, each on a file as the step found it.
+    QList<double> raw;
+    for (int r = 0; r < 3; ++r) {
+        if (cold)
+            dropFromCache();
+        raw << rawQuickCheckMs(database);
+    }
+    std::sort(raw.begin(), raw.end());
+    state.counters["raw_check_ms"] = raw[1];
     state.SetLabel(QStringLiteral("%1 MB file.dat, %2, %3").arg(QFileInfo(database).size() / 1e6, 0, 'f', 1)
                        .arg(cold ? QStringLiteral("not cached") : QStringLiteral("cached"))
                        .arg(clean ? QStringLiteral("after a clean exit") : QStringLiteral("after a run that did not end cleanly"))

@@ -163,10 +163,11 @@ QString schemaTableName(const QString& table)
     return rs && rs->recordCount() > 0 ? rs->text(0, QStringLiteral("name")) : QString();
 }
 
-// The record trees' covering indexes, created in files made before they existed (once; a file
-// that cannot take them, such as one without the table, still opens, the tree is only slower).
-// The class tree's replace the older indexes on year and class alone.
-void ensureTreeIndexes()
+// The indexes added since the first files were made, created in files made before them (once;
+// a file that cannot take them, such as one without the table, still opens, and what they serve
+// is only slower): the record trees' covering indexes, of which the class tree's replace the
+// older indexes on year and class alone, and the drawings' requisition numbers by length.
+void ensureLaterIndexes()
 {
     const QSqlDatabase db = DbConnection();
     for (const auto& [table, number] : {std::pair{"infile", "inceptno"}, std::pair{"outfile", "issueno"}}) {
@@ -181,6 +182,8 @@ void ensureTreeIndexes()
         Db::exec(db, QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON drawing (%2, drawingname, drawingno, requisitionno, "
                                     "cancellationinfo)")
                          .arg(QLatin1String(name), QLatin1String(position)));
+    Db::exec(db, QStringLiteral("CREATE INDEX IF NOT EXISTS drawing_requisitionno_length ON drawing "
+                                "(length(requisitionno), requisitionno)"));
 }
 
 // Set when the start-up check has used up the clean-exit note and restored the header, until
@@ -355,7 +358,7 @@ bool OpenDatabase()
         QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     }
     if (ok)
-        ensureTreeIndexes();
+        ensureLaterIndexes();
     if (ok) {
         const QString drawing = ReadIni(QStringLiteral("Login"), QStringLiteral("DrawingVisible"));
         DrawingEnabled = drawing.isEmpty() || IniIsTrue(drawing);

@@ -729,6 +729,7 @@ bool quickCheck(const QString& path, Error* error)
     const QString name = QStringLiteral("lk-check-") + QUuid::createUuid().toString(QUuid::Id128);
     bool ok = open(name, path, true, error);
     if (ok) {
+        exec(connection(name), QStringLiteral("PRAGMA cache_size = %1").arg(kCheckCachePages));
         const auto rs = query(connection(name), QStringLiteral("PRAGMA quick_check(1)"), {}, error);
         ok = rs && rs->recordCount() == 1 && rs->value(0, 0).toString() == QLatin1String("ok");
         if (!ok && rs && error)

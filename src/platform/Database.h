@@ -151,6 +151,12 @@ bool vacuumIntoNewFile(const QString& source, const QString& target, Error* erro
 // target. The target is written under a temporary name and renamed when complete.
 bool vacuumInto(const QString& source, const QString& target, Error* error = nullptr);
 
+// The page cache, in pages, of the connection that checks every page of a file (quickCheck):
+// the check walks each tree once, holding one path from its root to a leaf at a time, so a few
+// dozen pages serve it; a larger cache would only cost the time to allocate and fill it. The
+// program's own connection keeps a large one (see open).
+constexpr int kCheckCachePages = 64;
+
 // SQLite's quick check of every page of the file at path (opened for reading only): false for
 // a file that is no database or is damaged anywhere, error then says what was found.
 bool quickCheck(const QString& path, Error* error = nullptr);

@@ -132,7 +132,7 @@ TEST_F(DatabaseFileTest, OpenDatabaseOpensAMaskedFileUnmaskedAndMakesTheFolders)
     EXPECT_TRUE(dialogs.shown.isEmpty());
 }
 
-TEST_F(DatabaseFileTest, OpenDatabaseGivesAnOlderFileTheTreeIndexes)
+TEST_F(DatabaseFileTest, OpenDatabaseGivesAnOlderFileTheLaterIndexes)
 {
     openDatabase();
     ASSERT_TRUE(fillInfile(DbConnection(), 3));
@@ -143,8 +143,8 @@ TEST_F(DatabaseFileTest, OpenDatabaseGivesAnOlderFileTheTreeIndexes)
         ASSERT_TRUE(Db::exec(DbConnection(), QStringLiteral("CREATE INDEX %1_year_class ON %1 (localyear, firsttypeindex, "
                                                             "secondtypeindex)").arg(t)));
     }
-    // Nor the drawing tree's indexes.
-    for (const char* index : {"drawing_job", "drawing_specialist"})
+    // Nor the drawing tree's indexes and the requisition numbers by length.
+    for (const char* index : {"drawing_job", "drawing_specialist", "drawing_requisitionno_length"})
         ASSERT_TRUE(Db::exec(DbConnection(), QStringLiteral("DROP INDEX %1").arg(QLatin1String(index))));
     CloseDbConnection();
     const auto indexes = [] {
@@ -155,10 +155,15 @@ TEST_F(DatabaseFileTest, OpenDatabaseGivesAnOlderFileTheTreeIndexes)
             names << rs->value(r, 0).toString();
         return names;
     };
-    const QStringList expected{QStringLiteral("drawing_job"), QStringLiteral("drawing_requisitionno"),
-                               QStringLiteral("drawing_specialist"), QStringLiteral("drawing_year"),
-                               QStringLiteral("infile_inceptno"), QStringLiteral("infile_tree"),
-                               QStringLiteral("outfile_issueno"), QStringLiteral("outfile_tree")};
+    const QStringList expected{QStringLiteral("drawing_job"),
+                               QStringLiteral("drawing_requisitionno"),
+                               QStringLiteral("drawing_requisitionno_length"),
+                               QStringLiteral("drawing_specialist"),
+                               QStringLiteral("drawing_year"),
+                               QStringLiteral("infile_inceptno"),
+                               QStringLiteral("infile_tree"),
+                               QStringLiteral("outfile_issueno"),
+                               QStringLiteral("outfile_tree")};
     ASSERT_TRUE(OpenDatabase());
     EXPECT_EQ(indexes(), expected);
     EXPECT_EQ(infileRows(), 3);

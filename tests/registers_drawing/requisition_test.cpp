@@ -2,6 +2,10 @@
 // and the number-taken test when the requisition field is left.
 #include "DrawingFixture.h"
 
+#include "registers/drawing/DrawingRecords.h"
+
+#include <string>
+
 using namespace modGeneral;
 
 class RequisitionTest : public DrawingFixture
@@ -54,6 +58,73 @@ TEST_F(RequisitionTest, ProposalIsTheLargestStoredSerialOfThePrefixPlusOne)
         EXPECT_EQ(field(w, 9)->text(), c.expected);
         EXPECT_EQ(field(w, 1)->text(), QStringLiteral("J02建筑施工图"));
         Windows::unload(QStringLiteral("frmDrawing"));
+    }
+}
+
+// The stored numbers are read by their length, a few of each: a longer serial with leading zeros,
+// a larger text that is no serial, another prefix's numbers and letter case are where such a
+// reading could go wrong. A file without the indexes (made by an older version) gets the same
+// number.
+TEST_F(RequisitionTest, ProposalComparesSerialsAsNumbersWithOrWithoutTheIndexes)
+{
+    struct Case {
+        const char* name;
+        QString prefix;
+        QStringList stored;
+        QString expected;
+    };
+    const Case cases[] = {
+        {"leading zeros",
+         QStringLiteral("TZ-"),
+         {QStringLiteral("TZ-999"), QStringLiteral("TZ-0000005"), QStringLiteral("TZ-00998")},
+         QStringLiteral("TZ-1000")},
+        {"longer serial, smaller text",
+         QStringLiteral("TZ-"),
+         {QStringLiteral("TZ-1000"), QStringLiteral("TZ-999")},
+         QStringLiteral("TZ-1001")},
+        {"tails that are no serials sort above",
+         QStringLiteral("TZ-"),
+         {QStringLiteral("TZ-99z"), QStringLiteral("TZ-12a"), QStringLiteral("TZ-120"), QStringLiteral("TZ-9")},
+         QStringLiteral("TZ-121")},
+        {"the prefix begins another prefix",
+         QStringLiteral("TZ"),
+         {QStringLiteral("TZ07"), QStringLiteral("TZ9x"), QStringLiteral("TZ-500"), QStringLiteral("TZ9-1"),
+          QStringLiteral("TZ0012")},
+         QStringLiteral("TZ013")},
+        {"letter case",
+         QStringLiteral("tz-"),
+         {QStringLiteral("TZ-041"), QStringLiteral("Tz-040"), QStringLiteral("tZ-03")},
+         QStringLiteral("tz-042")},
+        // Letter case aside only in ASCII, as the column compares.
+        {"non-ASCII prefix",
+         QStringLiteral("图纸Ä-"),
+         {QStringLiteral("图纸Ä-007"), QStringLiteral("图纸ä-050"), QStringLiteral("图纸Ä-0a9"),
+          QStringLiteral("圖紙Ä-099")},
+         QStringLiteral("图纸Ä-008")},
+        {"empty prefix",
+         QString(),
+         {QStringLiteral("12"), QStringLiteral("0099"), QStringLiteral("A120")},
+         QStringLiteral("100")},
+        {"only other prefixes",
+         QStringLiteral("TZ-"),
+         {QStringLiteral("XY-050"), QStringLiteral("TZ-")},
+         QStringLiteral("TZ-001")},
+    };
+    WriteIni(QStringLiteral("No-Rule"), QStringLiteral("NoDigitsCount"), QStringLiteral("3"));
+    for (const bool indexed : {true, false}) {
+        if (!indexed) {
+            for (const char* index : {"drawing_requisitionno_length", "drawing_requisitionno"})
+                ASSERT_TRUE(Db::exec(DbConnection(), QStringLiteral("DROP INDEX %1").arg(QLatin1String(index))));
+        }
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (indexed ? "" : ", without the indexes"));
+            Db::exec(DbConnection(), QStringLiteral("DELETE FROM drawing"));
+            store(c.stored);
+            WriteIni(QStringLiteral("Drawing"), QStringLiteral("DrawingRequisitionNoStyle"), c.prefix);
+            Db::Error error;
+            EXPECT_EQ(DrawingRecords::NextRequisitionNo(&error), c.expected);
+            EXPECT_FALSE(error.isSet()) << error.description.toStdString();
+        }
     }
 }
 
