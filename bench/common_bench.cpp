@@ -84,8 +84,8 @@ public:
         controls.cobFileType_Click = [] {};
         window.resize(800, 600);
         window.show();
-        painted = std::make_unique<RegisterWindowBench::PaintCount>(controls.TreeView1->viewport());
-        RegisterWindowBench::settle(*painted);
+        painted = std::make_unique<PaintCount>(controls.TreeView1->viewport());
+        settle(*painted);
     }
 
     // Builds the tree afresh, as the register does when it opens, and handles the events that
@@ -96,7 +96,7 @@ public:
         controls.TreeView1->clear();
         const int before = painted->paints;
         const bool loaded = LoadInceptTree(controls, count, prefix);
-        RegisterWindowBench::settle(*painted);
+        settle(*painted);
         return loaded && painted->paints > before;
     }
 
@@ -108,7 +108,7 @@ public:
     Installation inst;
     QWidget window;
     RecordTreeControls controls;
-    std::unique_ptr<RegisterWindowBench::PaintCount> painted;
+    std::unique_ptr<PaintCount> painted;
     int count = 0;  // the count the loader shows
     QString prefix;
 };
@@ -151,7 +151,7 @@ void BM_OpenInceptClass(benchmark::State& state)
             break;
         }
         cls->parent()->setExpanded(true);
-        RegisterWindowBench::settle(*tree.painted);
+        settle(*tree.painted);
         const double ms = RegisterWindowBench::expandAndShow(cls, *tree.painted);
         state.SetIterationTime(std::max(ms, 0.0) / 1000);
         if (ms < 0 || cls->childCount() != kTreeRows / (kTreeTypes * kTreeClasses)) {

@@ -10,6 +10,7 @@
 //   after a run that did not end cleanly (every page checked): beside its anchor, SQLite's
 //   PRAGMA quick_check through the C API on the same file, run as the program runs it (one
 //   sequential pass over the file first, the check's page cache).
+#include "BenchRun.h"
 #include "support/AppFixture.h"
 
 #include "core/SettingsFile.h"
@@ -319,9 +320,7 @@ int main(int argc, char** argv)
         return 1;
     }
     g_installation = &installation;
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    const int status = BenchSupport::runBenchmarks(&argc, argv);
     for (QWidget* w : QApplication::topLevelWidgets())
         if (!w->parentWidget())
             w->close();
@@ -329,5 +328,5 @@ int main(int argc, char** argv)
     Dialogs::setBackend(nullptr);
     Clock::setBackend(nullptr);
     Shell::setBackend(nullptr);
-    return 0;
+    return status;
 }
