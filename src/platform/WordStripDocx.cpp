@@ -100,6 +100,8 @@ void takeParts(QList<Part>* parts, const QSet<QString>& doomed, QStringList* rem
 
 bool stripDocx(QList<Part>* parts, QStringList* removed, QString* error)
 {
+    if (!clearDocumentTypes(parts, [](const Part& part) { return hasXmlName(part.name); }, removed, error))
+        return false;
     Part* types = findPart(*parts, QStringLiteral("[Content_Types].xml"));
     if (!types) {
         *error = kUnstrippable;

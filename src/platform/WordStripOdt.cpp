@@ -66,21 +66,6 @@ bool isOdtMacroPart(const QString& name, const QStringList& folders)
     return false;
 }
 
-// Links that run code when followed or loaded: the office suite's script, macro, service and
-// command URLs, and browser scripts. Blanks and control characters inside the scheme do not hide it.
-bool isScriptUrl(const char* value)
-{
-    QString url;
-    for (const QChar c : QString::fromUtf8(value))
-        if (c.unicode() > 0x20)
-            url.append(c.toLower());
-    for (const char* scheme :
-         {"vnd.sun.star.script:", "macro:", "service:", ".uno:", "slot:", "javascript:", "vbscript:"})
-        if (url.startsWith(QLatin1String(scheme)))
-            return true;
-    return false;
-}
-
 // Takes every script link out of an OpenDocument part, reporting each. A hyperlink that would
 // run a script is replaced by its own content, so the text and its layout stay; any other element
 // only loses the link.
@@ -119,6 +104,8 @@ bool removeScriptLinks(pugi::xml_document& doc, const QString& partName, QString
 
 bool stripOdt(QList<Part>* parts, QStringList* removed, QString* error)
 {
+    if (!clearDocumentTypes(parts, [](const Part& part) { return hasXmlName(part.name); }, removed, error))
+        return false;
     XmlPart manifest;
     Part* manifestPart = findPart(*parts, QStringLiteral("META-INF/manifest.xml"));
     if (manifestPart && !manifest.load(manifestPart->data)) {
