@@ -376,7 +376,7 @@ bool writePackage(const QString& path, const QList<Part>& parts, QString* error)
     return true;
 }
 
-bool stripMacros(Format format, QList<Part>* parts, QStringList* removed, QString* error)
+bool stripMacrosAndLinks(Format format, QList<Part>* parts, QStringList* removed, QString* error)
 {
     removed->clear();
     if (format == Format::Docx)
@@ -397,7 +397,7 @@ FillResult fillTemplate(const QString& templatePath, const QString& target, cons
     QList<Part> parts;
     if (!readPackage(templatePath, &parts, &result.error))
         return result;
-    if (!stripMacros(format, &parts, &result.strippedParts, &result.error))
+    if (!stripMacrosAndLinks(format, &parts, &result.strippedParts, &result.error))
         return result;
 
     const bool docx = format == Format::Docx;

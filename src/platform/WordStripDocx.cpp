@@ -45,10 +45,20 @@ bool isDocxMacroRelationship(const QString& type)
     return false;
 }
 
+// Whether a relationship leads out of the package: marked external, or its target names a scheme,
+// a drive or a network path, which no part inside is called.
+bool leadsOut(pugi::xml_node relationship)
+{
+    return QString::fromUtf8(relationship.attribute("TargetMode").value())
+                   .trimmed()
+                   .compare(QLatin1String("External"), Qt::CaseInsensitive) == 0 ||
+           hasScheme(relationship.attribute("Target").value());
+}
+
 // The part a relationship of relsName points to, as a part key ("" when it points outside).
 QString relationshipTarget(const QString& relsName, pugi::xml_node relationship)
 {
-    if (QString::fromUtf8(relationship.attribute("TargetMode").value()).compare(QLatin1String("External"), Qt::CaseInsensitive) == 0)
+    if (leadsOut(relationship))
         return {};
     QString target = QUrl::fromPercentEncoding(QByteArray(relationship.attribute("Target").value()));
     target.replace(u'\\', u'/');
@@ -77,6 +87,151 @@ bool isAttachedTemplateRelationship(pugi::xml_node relationship)
 {
     return QString::fromUtf8(relationship.attribute("Type").value())
         .endsWith(QLatin1String("/attachedTemplate"), Qt::CaseInsensitive);
+}
+
+bool isHyperlinkRelationship(pugi::xml_node relationship)
+{
+    return QString::fromUtf8(relationship.attribute("Type").value())
+        .endsWith(QLatin1String("/hyperlink"), Qt::CaseInsensitive);
+}
+
+// Relationships to the parts that hold the document's text, notes, comments, settings and
+// styles: the office suite reads them as such under any name and any declared type.
+bool isStoryRelationship(pugi::xml_node relationship)
+{
+    const QString type = QString::fromUtf8(relationship.attribute("Type").value());
+    for (const char* kind : {"/officeDocument", "/header", "/footer", "/footnotes", "/endnotes", "/comments",
+                             "/settings", "/webSettings", "/styles", "/numbering", "/glossaryDocument"})
+        if (type.endsWith(QLatin1String(kind), Qt::CaseInsensitive))
+            return true;
+    return false;
+}
+
+bool isRelationshipsPart(const QString& name)
+{
+    return name.endsWith(QLatin1String(".rels"), Qt::CaseInsensitive);
+}
+
+enum class Verdict {
+    Keep,
+    Drop,      // goes with a macro part, which is reported itself
+    Reported,  // goes, and is reported
+};
+
+// What becomes of one relationship. Macro relationships go with their parts. An attached
+// template would be loaded from where it points, anything else that leads out of the package
+// would be loaded or linked from there: they go. A hyperlink stays only when it leads to a web or
+// mail address; one that would run a script or open a file goes.
+Verdict relationshipVerdict(const QString& relsName, pugi::xml_node relationship, const QSet<QString>& doomed)
+{
+    if (isDocxMacroRelationship(QString::fromUtf8(relationship.attribute("Type").value())))
+        return Verdict::Drop;
+    const QString target = relationshipTarget(relsName, relationship);
+    if (!target.isEmpty() && doomed.contains(target))
+        return Verdict::Drop;
+    if (isAttachedTemplateRelationship(relationship))
+        return Verdict::Reported;
+    if (isHyperlinkRelationship(relationship))
+        return isWebUrl(relationship.attribute("Target").value()) ? Verdict::Keep : Verdict::Reported;
+    return leadsOut(relationship) ? Verdict::Reported : Verdict::Keep;
+}
+
+// The namespace a prefixed name's prefix stands for at node, "" when none is declared.
+QByteArray namespaceOf(pugi::xml_node node, const char* name)
+{
+    const char* colon = std::strchr(name, ':');
+    if (!colon)
+        return {};
+    const QByteArray declaration = "xmlns:" + QByteArray(name, static_cast<qsizetype>(colon - name));
+    for (pugi::xml_node n = node; n; n = n.parent())
+        if (const pugi::xml_attribute a = n.attribute(declaration.constData()))
+            return QByteArray(a.value());
+    return {};
+}
+
+// Whether an attribute holds the id of a relationship of its part: the relationship attributes
+// (r:id, r:embed, r:link and the like) under either spelling of their namespace, and VML's o:relid.
+bool isRelationshipAttribute(pugi::xml_node node, pugi::xml_attribute attribute)
+{
+    if (std::strcmp(localName(attribute.name()), "relid") == 0)
+        return true;
+    return namespaceOf(node, attribute.name()).endsWith("/relationships");
+}
+
+// Elements that are nothing but a relationship: a sub-document, a chunk imported from another
+// file and the attached template. Without it they go whole.
+bool isReferenceElement(pugi::xml_node n)
+{
+    return localIs(n, "subDoc") || localIs(n, "altChunk") || localIs(n, "attachedTemplate");
+}
+
+// VML elements whose links are sources of what they show, not hyperlinks.
+bool isVmlSource(pugi::xml_node n)
+{
+    return localIs(n, "imagedata") || localIs(n, "fill") || localIs(n, "stroke") || localIs(n, "image");
+}
+
+// Whether an href or src attribute leads somewhere the filled copy must not: a script, or out of
+// the package, unless it is a hyperlink to a web or mail address.
+bool isOutsideLink(pugi::xml_node n, pugi::xml_attribute a)
+{
+    const char* local = localName(a.name());
+    const bool href = std::strcmp(local, "href") == 0;
+    if (!href && std::strcmp(local, "src") != 0)
+        return false;
+    if (isScriptUrl(a.value()))
+        return true;
+    return hasScheme(a.value()) && !(href && !isVmlSource(n) && isWebUrl(a.value()));
+}
+
+// Takes out of one XML part of a DOCX the uses of the relationships that went (ids), links written
+// into attributes that lead out of the package and the macros a form field runs on entry or exit,
+// and neutralises the fields that load or run something. Each is reported.
+bool stripDocxReferences(pugi::xml_document& doc, const QString& partName, const QSet<QByteArray>& ids,
+                         bool holdsTemplate, QStringList* removed)
+{
+    // The settings' own mention of an attached template goes with its relationship.
+    bool changed = holdsTemplate && removeAll(doc, [](pugi::xml_node n) { return localIs(n, "attachedTemplate"); });
+    std::vector<pugi::xml_node> doomed;
+    for (pugi::xml_node n = doc.first_child(); n;) {
+        if (n.type() != pugi::node_element) {
+            n = nextInto(n);
+            continue;
+        }
+        if (localIs(n, "entryMacro") || localIs(n, "exitMacro")) {
+            const QString macro = QString::fromUtf8(n.name()) + u' ' + QString::fromUtf8(n.first_attribute().value());
+            removed->append(removedReference(partName, macro.trimmed()));
+            doomed.push_back(n);
+            n = nextSkipping(n);
+            continue;
+        }
+        bool whole = false;
+        for (pugi::xml_attribute a = n.first_attribute(); a && !whole;) {
+            const pugi::xml_attribute next = a.next_attribute();
+            if (!ids.isEmpty() && ids.contains(QByteArray(a.value())) && isRelationshipAttribute(n, a)) {
+                if (isReferenceElement(n))
+                    whole = true;
+                else
+                    n.remove_attribute(a);
+                changed = true;
+            } else if (isOutsideLink(n, a)) {
+                removed->append(removedReference(partName, QString::fromUtf8(a.value())));
+                n.remove_attribute(a);
+                changed = true;
+            }
+            a = next;
+        }
+        if (whole) {
+            doomed.push_back(n);
+            n = nextSkipping(n);
+        } else {
+            n = nextInto(n);
+        }
+    }
+    for (pugi::xml_node n : doomed)
+        n.parent().remove_child(n);
+    const bool fields = neutraliseFields(doc, partName, removed);
+    return changed || !doomed.empty() || fields;
 }
 
 // The relationships part of a part: "dir/name" → "dir/_rels/name.rels".
@@ -116,12 +271,11 @@ bool stripDocx(QList<Part>* parts, QStringList* removed, QString* error)
             *error = xml.tooDeep ? kTooDeep : kUnstrippable;
             return false;
         }
-        for (const pugi::xpath_node& x : xml.doc.select_nodes("//Default | //Override")) {
-            const pugi::xml_node n = x.node();
+        for (pugi::xml_node n = xml.doc.first_child(); n; n = nextInto(n)) {
             const QString type = QString::fromUtf8(n.attribute("ContentType").value());
-            if (nameIs(n, "Default"))
+            if (localIs(n, "Default"))
                 defaults.insert(QString::fromUtf8(n.attribute("Extension").value()).toLower(), type);
-            else if (nameIs(n, "Override"))
+            else if (localIs(n, "Override"))
                 overrides.insert(partKey(QDir::cleanPath(QString::fromUtf8(n.attribute("PartName").value()))), type);
         }
     }
@@ -133,27 +287,84 @@ bool stripDocx(QList<Part>* parts, QStringList* removed, QString* error)
             doomed.insert(key);
     }
     QSet<QString> templateHolders;  // parts that name an attached template (the settings part)
+    QSet<QString> stories;          // parts read as text, settings or styles, whatever their names
     for (const Part& part : *parts) {
-        if (!part.name.endsWith(QLatin1String(".rels"), Qt::CaseInsensitive))
+        if (!isRelationshipsPart(part.name))
             continue;
         XmlPart xml;
         if (!xml.load(part.data)) {
             *error = xml.tooDeep ? kTooDeep : kUnstrippable;
             return false;
         }
-        for (const pugi::xpath_node& x : xml.doc.select_nodes("//Relationship")) {
-            const pugi::xml_node n = x.node();
+        for (pugi::xml_node n = xml.doc.first_child(); n; n = nextInto(n)) {
+            if (!localIs(n, "Relationship"))
+                continue;
             const QString target = relationshipTarget(part.name, n);
             if (!target.isEmpty() && isDocxMacroRelationship(QString::fromUtf8(n.attribute("Type").value())))
                 doomed.insert(target);
             if (isAttachedTemplateRelationship(n))
                 templateHolders.insert(relationshipsSource(part.name));
+            if (!target.isEmpty() && isStoryRelationship(n))
+                stories.insert(target);
         }
     }
+    // Parts the office suite reads as XML: by name, by the type the package gives them or by the
+    // relationship that leads to them. Pictures are pictures, whatever their markup.
+    const auto isXmlPart = [&defaults, &overrides, &stories](const Part& part) {
+        const QString key = partKey(part.name);
+        const QString type = overrides.value(key, defaults.value(QFileInfo(part.name).suffix().toLower()));
+        if (type.startsWith(QLatin1String("image/"), Qt::CaseInsensitive))
+            return false;
+        return hasXmlName(part.name) || type.endsWith(QLatin1String("xml"), Qt::CaseInsensitive) ||
+               stories.contains(key);
+    };
+    const auto xmlByTypeOnly = [&isXmlPart](const Part& part) { return !hasXmlName(part.name) && isXmlPart(part); };
+    if (!clearDocumentTypes(parts, xmlByTypeOnly, removed, error))
+        return false;
     // A removed part's own relationships go with it.
     for (const QString& key : QSet<QString>(doomed))
         doomed.insert(partKey(relationshipsPartOf(key)));
     takeParts(parts, doomed, removed);
+
+    // Relationships that go, by the part that used them; the parts they pointed to, and the parts
+    // the remaining ones point to.
+    QHash<QString, QSet<QByteArray>> droppedIds;
+    QSet<QString> loosened;
+    QSet<QString> referenced;
+    for (Part& part : *parts) {
+        if (!isRelationshipsPart(part.name))
+            continue;
+        const QString relsName = part.name;
+        QSet<QByteArray>& ids = droppedIds[relationshipsSource(relsName)];
+        const bool ok = editXml(part, [&](pugi::xml_document& doc) {
+            return removeAll(doc, [&](pugi::xml_node n) {
+                if (!localIs(n, "Relationship"))
+                    return false;
+                const QString target = relationshipTarget(relsName, n);
+                const Verdict verdict = relationshipVerdict(relsName, n, doomed);
+                if (verdict == Verdict::Keep) {
+                    referenced.insert(target);
+                    return false;
+                }
+                if (verdict == Verdict::Reported)
+                    removed->append(removedReference(relsName, QString::fromUtf8(n.attribute("Target").value())));
+                ids.insert(QByteArray(n.attribute("Id").value()));
+                loosened.insert(target);
+                return true;
+            });
+        }, error);
+        if (!ok)
+            return false;
+    }
+    // A part that only a removed relationship pointed to (an attached template kept inside the
+    // package) would stay behind unused: it goes too.
+    QSet<QString> orphans;
+    for (const QString& key : std::as_const(loosened))
+        if (!key.isEmpty() && !referenced.contains(key) && !doomed.contains(key) && !isRelationshipsPart(key) &&
+            key != QLatin1String("[content_types].xml"))
+            orphans << key << partKey(relationshipsPartOf(key));
+    takeParts(parts, orphans, removed);
+    doomed.unite(orphans);
 
     for (Part& part : *parts) {
         bool ok = true;
@@ -161,11 +372,13 @@ bool stripDocx(QList<Part>* parts, QStringList* removed, QString* error)
             ok = editXml(part, [&doomed](pugi::xml_document& doc) {
                 bool changed = removeAll(doc, [&doomed](pugi::xml_node n) {
                     const QString partName = QDir::cleanPath(QString::fromUtf8(n.attribute("PartName").value()));
-                    return (nameIs(n, "Override") && doomed.contains(partKey(partName))) ||
+                    return (localIs(n, "Override") && doomed.contains(partKey(partName))) ||
                            isDocxMacroContentType(QString::fromUtf8(n.attribute("ContentType").value()));
                 });
                 // The main part becomes a plain document (no macros, not a template).
-                for (pugi::xml_node n : doc.child("Types").children("Override")) {
+                for (pugi::xml_node n = doc.first_child(); n; n = nextInto(n)) {
+                    if (!localIs(n, "Override"))
+                        continue;
                     const QString type = QString::fromUtf8(n.attribute("ContentType").value()).toLower();
                     if (type.endsWith(QLatin1String(".main+xml")) &&
                         (type.contains(QLatin1String("ms-word.")) ||
@@ -176,27 +389,13 @@ bool stripDocx(QList<Part>* parts, QStringList* removed, QString* error)
                 }
                 return changed;
             }, error);
-        } else if (part.name.endsWith(QLatin1String(".rels"), Qt::CaseInsensitive)) {
-            const QString relsName = part.name;
-            ok = editXml(part, [&doomed, &relsName, removed](pugi::xml_document& doc) {
-                return removeAll(doc, [&doomed, &relsName, removed](pugi::xml_node n) {
-                    if (!nameIs(n, "Relationship"))
-                        return false;
-                    if (isAttachedTemplateRelationship(n)) {
-                        removed->append(removedReference(relsName, QString::fromUtf8(n.attribute("Target").value())));
-                        return true;
-                    }
-                    const QString target = relationshipTarget(relsName, n);
-                    return isDocxMacroRelationship(QString::fromUtf8(n.attribute("Type").value())) ||
-                           (!target.isEmpty() && doomed.contains(target));
-                });
-            }, error);
-        } else if (templateHolders.contains(partKey(part.name))) {
-            // The settings' own mention of the template goes with its relationship.
-            ok = editXml(part, [](pugi::xml_document& doc) {
-                return removeAll(doc, [](pugi::xml_node n) {
-                    return n.type() == pugi::node_element && std::strcmp(localName(n.name()), "attachedTemplate") == 0;
-                });
+        } else if (!isRelationshipsPart(part.name) && isXmlPart(part) && !part.data.trimmed().isEmpty()) {
+            const QString key = partKey(part.name);
+            const QString partName = part.name;
+            const QSet<QByteArray> ids = droppedIds.value(key);
+            const bool holdsTemplate = templateHolders.contains(key);
+            ok = editXml(part, [&](pugi::xml_document& doc) {
+                return stripDocxReferences(doc, partName, ids, holdsTemplate, removed);
             }, error);
         }
         if (!ok)

@@ -1,6 +1,8 @@
-// What the filled copy of a template may not keep: document type declarations whose entities or
-// attribute defaults could hide a link or a script from the filler while the office suite applies
-// them, and parts in an encoding whose markup the filler could read otherwise.
+// What the filled copy of a template may not keep: references that the converter would load from
+// outside the package (external relationships, linked pictures and objects, sub-documents,
+// included files, the document's template), links and fields that run a macro or a script, and
+// document type declarations whose entities or attribute defaults could hide either. One document
+// per kind of reference; ordinary web and mail links stay.
 #include "WordFixtures.h"
 
 #include "platform/WordProcessor.h"
@@ -9,6 +11,8 @@
 
 #include <QFileInfo>
 #include <QTemporaryDir>
+
+#include <vector>
 
 using namespace WordProcessor;
 using namespace WordFixtures;
@@ -26,6 +30,12 @@ QByteArray relationship(const char* id, const char* type, const char* target, bo
            target + "\"" + (external ? " TargetMode=\"External\"" : "") + "/>";
 }
 
+QList<Part> docxWith(const QByteArray& body, const QByteArray& relationships)
+{
+    return withPart(docxParts(body), QStringLiteral("word/_rels/document.xml.rels"),
+                    kRelsHead + relationships + "</Relationships>");
+}
+
 QString reference(const char* part, const char* target)
 {
     return QString::fromUtf8(part) + QStringLiteral(" → ") + QString::fromUtf8(target);
@@ -37,7 +47,229 @@ std::string lines(const QStringList& report)
     return report.join(u'\n').toStdString();
 }
 
+// Fills the template made of parts and gives what the copy holds; the fill must succeed.
+struct Filled {
+    FillResult result;
+    QList<Part> parts;
+    QStringList texts;
+};
+
+Filled fillParts(const QTemporaryDir& dir, const char* label, const QList<Part>& parts, const char* suffix)
+{
+    const QString source = dir.filePath(QLatin1String(label) + QLatin1String(suffix));
+    const QString target = dir.filePath(QLatin1String(label) + QLatin1String("-filled") + QLatin1String(suffix));
+    EXPECT_TRUE(write(source, parts)) << label;
+    Filled filled;
+    filled.result = fillTemplate(source, target, {});
+    EXPECT_TRUE(filled.result.ok) << label << ": " << filled.result.error.toStdString();
+    filled.parts = readBack(target);
+    filled.texts = paragraphTexts(target);
+    return filled;
+}
+
+const QByteArray kA = "xmlns:a=\"http://schemas.openxmlformats.org/drawingml/2006/main\"";
+
+// A complex field: its instruction runs, its result and text on either side.
+QByteArray complexField(const QByteArray& instructionRuns, const QByteArray& result)
+{
+    return "<w:p><w:r><w:t>前</w:t></w:r><w:r><w:fldChar w:fldCharType=\"begin\"/></w:r>" + instructionRuns +
+           "<w:r><w:fldChar w:fldCharType=\"separate\"/></w:r><w:r><w:t>" + result +
+           "</w:t></w:r><w:r><w:fldChar w:fldCharType=\"end\"/></w:r><w:r><w:t>后</w:t></w:r></w:p>";
+}
+
+QByteArray instruction(const QByteArray& text)
+{
+    return "<w:r><w:instrText xml:space=\"preserve\">" + text + "</w:instrText></w:r>";
+}
+
 const QByteArray kOdtBody = "<text:p>编号：<text:bookmark text:name=\"接收号\"/></text:p>";
+
+}  // namespace
+
+TEST(WordReferences, DocxRelationshipsOutOfThePackageGoAndWebLinksStay)
+{
+    const struct {
+        const char* label;
+        QByteArray body;
+        QByteArray relationships;
+        QStringList reported;
+        std::vector<const char*> gone;  // from the main part and its relationships
+        std::vector<const char*> kept;
+    } cases[] = {
+        {"linked picture",
+         "<w:p><w:r><w:drawing><a:graphic " + kA +
+             "><a:blip r:link=\"rId5\"/></a:graphic></w:drawing></w:r>"
+             "<w:r><w:t>图一</w:t></w:r></w:p>",
+         relationship("rId5", "image", "http://example.invalid/logo.png"),
+         {reference("word/_rels/document.xml.rels", "http://example.invalid/logo.png")},
+         {"logo.png", "r:link"},
+         {"<a:blip/>", "图一"}},
+        {"picture named by a path with a scheme, not marked external",
+         "<w:p><w:r><w:drawing><a:graphic " + kA + "><a:blip r:embed=\"rId5\"/></a:graphic></w:drawing></w:r></w:p>",
+         relationship("rId5", "image", "file:///srv/share/logo.png", false),
+         {reference("word/_rels/document.xml.rels", "file:///srv/share/logo.png")},
+         {"logo.png", "r:embed"},
+         {"<a:blip/>"}},
+        {"linked object",
+         "<w:p><w:r><w:object><v:shape xmlns:v=\"urn:schemas-microsoft-com:vml\"><v:imagedata r:id=\"rId6\"/>"
+         "</v:shape><o:OLEObject xmlns:o=\"urn:schemas-microsoft-com:office:office\" Type=\"Link\" "
+         "ProgID=\"Excel.Sheet.12\" r:id=\"rId7\" UpdateMode=\"Always\"/></w:object></w:r></w:p>",
+         relationship("rId6", "image", "media/image1.png", false) +
+             relationship("rId7", "oleObject", "file:///C:/data/book.xlsx"),
+         {reference("word/_rels/document.xml.rels", "file:///C:/data/book.xlsx")},
+         {"book.xlsx", "r:id=\"rId7\""},
+         {"r:id=\"rId6\"", "media/image1.png", "ProgID=\"Excel.Sheet.12\""}},
+        {"sub-document",
+         "<w:p><w:r><w:t>总则</w:t></w:r></w:p><w:p><w:subDoc r:id=\"rId8\"/></w:p>",
+         relationship("rId8", "subDocument", "chapter2.docx"),
+         {reference("word/_rels/document.xml.rels", "chapter2.docx")},
+         {"subDoc", "chapter2"},
+         {"总则"}},
+        {"hyperlinks",
+         "<w:p><w:hyperlink r:id=\"rId10\"><w:r><w:t>甲</w:t></w:r></w:hyperlink>"
+         "<w:hyperlink r:id=\"rId11\"><w:r><w:t>乙</w:t></w:r></w:hyperlink>"
+         "<w:hyperlink r:id=\"rId12\"><w:r><w:t>丙</w:t></w:r></w:hyperlink>"
+         "<w:hyperlink r:id=\"rId13\"><w:r><w:t>丁</w:t></w:r></w:hyperlink>"
+         "<w:hyperlink r:id=\"rId14\"><w:r><w:t>戊</w:t></w:r></w:hyperlink></w:p>",
+         relationship("rId10", "hyperlink", "javascript:alert(1)") +
+             relationship("rId11", "hyperlink",
+                          "vnd.sun.star.script:Standard.Module1.Main?language=Basic&amp;location=document") +
+             relationship("rId12", "hyperlink", "file:///etc/passwd") +
+             relationship("rId13", "hyperlink", "https://example.invalid/notice") +
+             relationship("rId14", "hyperlink", "mailto:office@example.invalid"),
+         {reference("word/_rels/document.xml.rels", "javascript:alert(1)"),
+          reference("word/_rels/document.xml.rels",
+                    "vnd.sun.star.script:Standard.Module1.Main?language=Basic&location=document"),
+          reference("word/_rels/document.xml.rels", "file:///etc/passwd")},
+         {"javascript", "vnd.sun.star.script", "passwd", "\"rId10\"", "\"rId11\"", "\"rId12\""},
+         {"https://example.invalid/notice", "mailto:office@example.invalid", "r:id=\"rId13\"", "r:id=\"rId14\"", "甲",
+          "乙", "丙"}},
+    };
+    QTemporaryDir dir;
+    for (const auto& c : cases) {
+        const Filled f = fillParts(dir, c.label, docxWith(c.body, c.relationships), ".docx");
+        EXPECT_EQ(lines(f.result.strippedParts), lines(c.reported)) << c.label;
+        const QByteArray main = partData(f.parts, QStringLiteral("word/document.xml")) +
+                                partData(f.parts, QStringLiteral("word/_rels/document.xml.rels"));
+        for (const char* gone : c.gone)
+            EXPECT_FALSE(main.contains(gone)) << c.label << ": " << gone;
+        for (const char* kept : c.kept)
+            EXPECT_TRUE(main.contains(kept)) << c.label << ": " << kept;
+    }
+}
+
+TEST(WordReferences, AnAttachedTemplateKeptInsideThePackageGoesWithItsRelationship)
+{
+    QList<Part> docx = withPart(docxParts("<w:p/>"), QStringLiteral("[Content_Types].xml"),
+                                "<?xml version=\"1.0\"?><Types xmlns=\"http://schemas.openxmlformats.org/package/2006/"
+                                "content-types\"><Default Extension=\"rels\" ContentType=\"application/"
+                                "vnd.openxmlformats-package.relationships+xml\"/><Default Extension=\"xml\" "
+                                "ContentType=\"application/xml\"/><Override PartName=\"/word/document.xml\" "
+                                "ContentType=\"application/vnd.openxmlformats-officedocument.wordprocessingml."
+                                "document.main+xml\"/><Override PartName=\"/word/template.dotm\" "
+                                "ContentType=\"application/vnd.ms-word.template.macroEnabledTemplate\"/></Types>");
+    docx = withPart(docx, QStringLiteral("word/_rels/document.xml.rels"),
+                    kRelsHead + relationship("rId3", "settings", "settings.xml", false) + "</Relationships>");
+    docx = withPart(docx, QStringLiteral("word/settings.xml"),
+                    "<w:settings xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\" "
+                    "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\">"
+                    "<w:attachedTemplate r:id=\"rId1\"/><w:defaultTabStop w:val=\"420\"/></w:settings>");
+    docx = withPart(docx, QStringLiteral("word/_rels/settings.xml.rels"),
+                    kRelsHead + relationship("rId1", "attachedTemplate", "template.dotm", false) + "</Relationships>");
+    docx = withPart(docx, QStringLiteral("word/template.dotm"), "PK\x03\x04 a template of its own");
+    QTemporaryDir dir;
+    const Filled f = fillParts(dir, "inner-template", docx, ".docx");
+    EXPECT_EQ(lines(f.result.strippedParts), lines({reference("word/_rels/settings.xml.rels", "template.dotm"),
+                                                    QStringLiteral("word/template.dotm")}));
+    EXPECT_FALSE(hasPart(f.parts, QStringLiteral("word/template.dotm")));
+    EXPECT_FALSE(partData(f.parts, QStringLiteral("[Content_Types].xml")).contains("template.dotm"));
+    EXPECT_FALSE(partData(f.parts, QStringLiteral("word/settings.xml")).contains("attachedTemplate"));
+    EXPECT_TRUE(partData(f.parts, QStringLiteral("word/_rels/document.xml.rels")).contains("settings.xml"));
+}
+
+TEST(WordReferences, DocxFieldsThatLoadOrRunKeepOnlyTheirResult)
+{
+    const struct {
+        const char* label;
+        QByteArray body;
+        const char* reported;  // the instruction; empty when the field stays
+        const char* text;      // the paragraph as it reads afterwards
+    } cases[] = {
+        {"included text", complexField(instruction(" INCLUDETEXT \"C:\\\\data\\\\a.docx\" "), "结果"),
+         "INCLUDETEXT \"C:\\\\data\\\\a.docx\"", "前结果后"},
+        {"included picture over two runs",
+         complexField(instruction(" INCLUDE") + instruction("PICTURE \"http://example.invalid/a.png\" \\d "), "图"),
+         "INCLUDEPICTURE \"http://example.invalid/a.png\" \\d", "前图后"},
+        {"DDE", complexField(instruction(" DDE Excel \"C:\\\\book.xls\" \"R1C1\" "), "42"),
+         "DDE Excel \"C:\\\\book.xls\" \"R1C1\"", "前42后"},
+        {"DDEAUTO in lower case", complexField(instruction("ddeauto Excel \"book.xls\" \"R1C1\""), "42"),
+         "ddeauto Excel \"book.xls\" \"R1C1\"", "前42后"},
+        {"macro button",
+         "<w:p><w:fldSimple w:instr=\" MACROBUTTON Run 点此运行 \"><w:r><w:t>点此运行</w:t></w:r></w:fldSimple></w:p>",
+         "MACROBUTTON Run 点此运行", "点此运行"},
+        {"hyperlink to a script", complexField(instruction(" HYPERLINK \"javascript:alert(1)\" "), "链接"),
+         "HYPERLINK \"javascript:alert(1)\"", "前链接后"},
+        {"type given by a field inside",
+         complexField("<w:r><w:fldChar w:fldCharType=\"begin\"/></w:r>" + instruction(" QUOTE \"INCLUDEPICTURE\" ") +
+                          "<w:r><w:fldChar w:fldCharType=\"separate\"/></w:r><w:r><w:t>INCLUDEPICTURE</w:t></w:r>"
+                          "<w:r><w:fldChar w:fldCharType=\"end\"/></w:r>" +
+                          instruction(" \"http://example.invalid/a.png\" "),
+                      "图"),
+         "\"http://example.invalid/a.png\"", "前图后"},
+        {"left open",
+         "<w:p><w:r><w:fldChar w:fldCharType=\"begin\"/></w:r>" +
+             instruction(" INCLUDEPICTURE \"http://example.invalid/a.png\" ") + "<w:r><w:t>余下</w:t></w:r></w:p>",
+         "INCLUDEPICTURE \"http://example.invalid/a.png\"", "余下"},
+        {"page number and web link stay",
+         complexField(instruction(" PAGE "), "1") +
+             complexField(instruction(" HYPERLINK \"https://example.invalid/\" \\o \"file:///tip\" "), "网页"),
+         "", "前1后"},
+    };
+    QTemporaryDir dir;
+    for (const auto& c : cases) {
+        const Filled f = fillParts(dir, c.label, docxParts(c.body), ".docx");
+        const QByteArray document = partData(f.parts, QStringLiteral("word/document.xml"));
+        EXPECT_TRUE(f.texts.contains(QString::fromUtf8(c.text))) << c.label << ": " << f.texts.join(u'|').toStdString();
+        if (*c.reported) {
+            EXPECT_EQ(lines(f.result.strippedParts), lines({reference("word/document.xml", c.reported)})) << c.label;
+            for (const char* gone : {"instrText", "fldChar", "fldSimple", "example.invalid", "QUOTE"})
+                EXPECT_FALSE(document.contains(gone)) << c.label << ": " << gone;
+        } else {
+            EXPECT_EQ(lines(f.result.strippedParts), "") << c.label;
+            EXPECT_TRUE(document.contains("HYPERLINK \"https://example.invalid/\"")) << c.label;
+            EXPECT_TRUE(document.contains(" PAGE ")) << c.label;
+        }
+    }
+}
+
+TEST(WordReferences, PartsAreReadForWhatTheyAreNotForTheirNames)
+{
+    // The text the office suite shows is the part the package's relationship names, here under a
+    // name and type of its own beside a decoy; a picture's markup is the picture's own business,
+    // and its declarations refuse nothing.
+    const QByteArray svg = "<?xml version=\"1.0\"?><!DOCTYPE svg [<!ENTITY ns \"http://www.w3.org/2000/svg\">]>"
+                           "<svg xmlns=\"&ns;\" width=\"1\" height=\"1\"/>";
+    QList<Part> docx = withPart(docxParts("<w:p/>"), QStringLiteral("[Content_Types].xml"),
+                                "<?xml version=\"1.0\"?><Types xmlns=\"http://schemas.openxmlformats.org/package/2006/"
+                                "content-types\"><Default Extension=\"rels\" ContentType=\"application/"
+                                "vnd.openxmlformats-package.relationships+xml\"/><Default Extension=\"xml\" "
+                                "ContentType=\"application/xml\"/><Default Extension=\"bin\" "
+                                "ContentType=\"application/octet-stream\"/><Default Extension=\"svg\" "
+                                "ContentType=\"image/svg+xml\"/></Types>");
+    docx = withPart(docx, QStringLiteral("_rels/.rels"),
+                    kRelsHead + relationship("rId1", "officeDocument", "word/main.bin", false) + "</Relationships>");
+    docx = withPart(docx, QStringLiteral("word/main.bin"),
+                    docxDocument(complexField(instruction(" INCLUDEPICTURE \"http://example.invalid/a.png\" "), "图")));
+    docx = withPart(docx, QStringLiteral("word/media/logo.svg"), svg);
+    QTemporaryDir dir;
+    const Filled f = fillParts(dir, "story", docx, ".docx");
+    EXPECT_EQ(lines(f.result.strippedParts),
+              lines({reference("word/main.bin", "INCLUDEPICTURE \"http://example.invalid/a.png\"")}));
+    EXPECT_FALSE(partData(f.parts, QStringLiteral("word/main.bin")).contains("instrText"));
+    EXPECT_EQ(partData(f.parts, QStringLiteral("word/media/logo.svg")), svg);
+}
+
+namespace {
 
 QByteArray utf16(const QString& text)
 {
