@@ -51,10 +51,10 @@ bool writePackage(const QString& path, const QList<Part>& parts, QString* error)
 // they lie; and everything the office suite would load from outside the package or run: external
 // relationships (pictures, linked objects, sub-documents, the attached template, with a part that
 // only the template's relationship named), fields that include files or pictures, talk to other
-// programs or run macros, and links that run scripts or open files. Web and mail hyperlinks stay.
-// Gives the names of the parts that were removed, and for a reference taken out of a part that
-// stays "part → target". Entry names count as one whatever their case, slashes or leading "/" or
-// "./".
+// programs or run macros, an ODT's template, reload, linked sections and pictures and macro
+// fields, and links that run scripts or open files. Web and mail hyperlinks stay. Gives the names
+// of the parts that were removed, and for a reference taken out of a part that stays
+// "part → target". Entry names count as one whatever their case, slashes or leading "/" or "./".
 // False with a message when a part cannot be read for sure (unreadable, nested too deep, in an
 // encoding whose markup could read otherwise) or declares entities or attribute defaults of its
 // own in an internal DTD subset, which the office suite would apply unseen.

@@ -66,38 +66,128 @@ bool isOdtMacroPart(const QString& name, const QStringList& folders)
     return false;
 }
 
-// Takes every script link out of an OpenDocument part, reporting each. A hyperlink that would
-// run a script is replaced by its own content, so the text and its layout stay; any other element
-// only loses the link.
-bool removeScriptLinks(pugi::xml_document& doc, const QString& partName, QStringList* removed)
+// Image-map areas and hyperlinks: links a reader follows, never loaded by the converter.
+bool isOdtHyperlink(pugi::xml_node n)
 {
-    std::vector<pugi::xml_node> unwrap;
-    bool changed = false;
-    for (pugi::xml_node n = doc.first_child(); n; n = nextInto(n)) {
-        if (n.type() != pugi::node_element)
+    for (const char* name : {"a", "area-rectangle", "area-circle", "area-polygon"})
+        if (localIs(n, name))
+            return true;
+    return false;
+}
+
+QString attributeText(pugi::xml_node n, const char* local)
+{
+    for (pugi::xml_attribute a = n.first_attribute(); a; a = a.next_attribute())
+        if (std::strcmp(localName(a.name()), local) == 0)
+            return QString::fromUtf8(a.value());
+    return {};
+}
+
+// What an element taken out whole is reported as: its link, or its name with what it names.
+QString odtElementReport(pugi::xml_node n)
+{
+    const QString href = attributeText(n, "href");
+    if (!href.isEmpty())
+        return href;
+    QString what = QString::fromUtf8(n.name());
+    for (const char* local : {"name", "connection-name", "dde-application", "dde-topic", "dde-item", "language"}) {
+        const QString value = attributeText(n, local);
+        if (!value.isEmpty())
+            what += u' ' + value;
+    }
+    return what;
+}
+
+// Elements that load, link or run something outside the document and are nothing else: the
+// template the document names and would check for new styles, a reload from another address, a
+// section or table that is a copy of another document's, DDE links to other programs, and script
+// fields. They go whole, with what they hold.
+bool isOdtOutsideElement(pugi::xml_node n)
+{
+    if (localIs(n, "template") || localIs(n, "dde-connection-decls") || localIs(n, "dde-source") ||
+        localIs(n, "script"))
+        return true;
+    if (localIs(n, "auto-reload") || localIs(n, "section-source") || localIs(n, "table-source"))
+        return !attributeText(n, "href").trimmed().isEmpty();
+    return false;
+}
+
+// Fields that run a macro when clicked, or show what a DDE link brings: only their text stays.
+bool isOdtActiveField(pugi::xml_node n)
+{
+    return localIs(n, "execute-macro") || localIs(n, "dde-connection");
+}
+
+// A chart in an embedded object names the document holding it as "..", the source of its data,
+// which the office suite reads as that document and never loads from outside.
+bool isChartParentLink(pugi::xml_node n, const char* value)
+{
+    const QString v = QString::fromUtf8(value).trimmed();
+    return localIs(n, "chart") && (v == QLatin1String("..") || v == QLatin1String("../"));
+}
+
+// Takes out of an OpenDocument part everything that runs a script or loads something from
+// outside the package, reporting each. A hyperlink that would run a script, or open anything but
+// a web or mail address, is replaced by its own content, so the text and its layout stay; any
+// other element that loads from outside only loses the link, unless it is nothing but the link.
+bool removeOutsideReferences(pugi::xml_document& doc, const QString& partName, QStringList* removed)
+{
+    // Event bindings call scripts: they go with the script parts.
+    bool changed = removeAll(doc, [](pugi::xml_node n) {
+        return localIs(n, "scripts") || localIs(n, "event-listeners") || localIs(n, "event-listener");
+    });
+    std::vector<pugi::xml_node> unwrapped;
+    std::vector<pugi::xml_node> doomed;
+    for (pugi::xml_node n = doc.first_child(); n;) {
+        if (n.type() != pugi::node_element) {
+            n = nextInto(n);
             continue;
-        const bool link = nameIs(n, "text:a") || nameIs(n, "draw:a");
+        }
+        if (isOdtOutsideElement(n)) {
+            removed->append(removedReference(partName, odtElementReport(n)));
+            doomed.push_back(n);
+            n = nextSkipping(n);
+            continue;
+        }
+        if (isOdtActiveField(n)) {
+            removed->append(removedReference(partName, odtElementReport(n)));
+            unwrapped.push_back(n);
+        }
+        const bool hyperlink = isOdtHyperlink(n);
         for (pugi::xml_attribute a = n.first_attribute(); a;) {
             const pugi::xml_attribute next = a.next_attribute();
-            if (std::strcmp(localName(a.name()), "href") == 0 && isScriptUrl(a.value())) {
-                removed->append(removedReference(partName, QString::fromUtf8(a.value())));
-                changed = true;
-                if (link) {
-                    unwrap.push_back(n);
+            const char* value = a.value();
+            if (std::strcmp(localName(a.name()), "href") == 0 &&
+                (isScriptUrl(value) ||
+                 (leadsOutOfPackage(value) && !(hyperlink && isWebUrl(value)) && !isChartParentLink(n, value)))) {
+                removed->append(removedReference(partName, QString::fromUtf8(value)));
+                if (localIs(n, "a")) {
+                    unwrapped.push_back(n);
                     break;
                 }
                 n.remove_attribute(a);
+                changed = true;
             }
             a = next;
         }
+        n = nextInto(n);
     }
-    for (pugi::xml_node link : unwrap) {
-        pugi::xml_node parent = link.parent();
-        while (pugi::xml_node child = link.first_child())
-            parent.insert_move_before(child, link);
-        parent.remove_child(link);
-    }
-    return changed;
+    for (pugi::xml_node n : unwrapped)
+        unwrap(n);
+    for (pugi::xml_node n : doomed)
+        n.parent().remove_child(n);
+    return changed || !unwrapped.empty() || !doomed.empty();
+}
+
+// The parts of the document and of every object inside it that the office suite reads as its
+// text, styles, properties and settings.
+bool isOdtScannedPart(const QString& name)
+{
+    const QString file = partKey(name).section(u'/', -1);
+    for (const char* scanned : {"content.xml", "styles.xml", "meta.xml", "settings.xml"})
+        if (file == QLatin1String(scanned))
+            return true;
+    return false;
 }
 
 }  // namespace
@@ -128,15 +218,10 @@ bool stripOdt(QList<Part>* parts, QStringList* removed, QString* error)
                            isOdtMacroPart(QString::fromUtf8(n.attribute("manifest:full-path").value()), folders);
                 });
             }, error);
-        } else if (isOdtContentOrStyles(part.name)) {
-            // Event bindings and script links call scripts: they go with the script parts.
+        } else if (isOdtScannedPart(part.name) && !part.data.trimmed().isEmpty()) {
             const QString partName = part.name;
             ok = editXml(part, [&partName, removed](pugi::xml_document& doc) {
-                const bool listeners = removeAll(doc, [](pugi::xml_node n) {
-                    return nameIs(n, "office:scripts") || nameIs(n, "office:event-listeners") ||
-                           nameIs(n, "script:event-listener");
-                });
-                return removeScriptLinks(doc, partName, removed) || listeners;
+                return removeOutsideReferences(doc, partName, removed);
             }, error);
         }
         if (!ok)

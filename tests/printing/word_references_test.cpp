@@ -1,8 +1,8 @@
 // What the filled copy of a template may not keep: references that the converter would load from
-// outside the package (external relationships, linked pictures and objects, sub-documents,
-// included files, the document's template), links and fields that run a macro or a script, and
-// document type declarations whose entities or attribute defaults could hide either. One document
-// per kind of reference; ordinary web and mail links stay.
+// outside the package (external relationships, linked pictures, objects and sections, included
+// files, the document's template), links and fields that run a macro or a script, and document
+// type declarations whose entities or attribute defaults could hide either. One document per kind
+// of reference; ordinary web and mail links stay.
 #include "WordFixtures.h"
 
 #include "platform/WordProcessor.h"
@@ -82,7 +82,17 @@ QByteArray instruction(const QByteArray& text)
     return "<w:r><w:instrText xml:space=\"preserve\">" + text + "</w:instrText></w:r>";
 }
 
+QByteArray odtMeta(const QByteArray& meta)
+{
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?><office:document-meta "
+           "xmlns:office=\"urn:oasis:names:tc:opendocument:xmlns:office:1.0\" "
+           "xmlns:meta=\"urn:oasis:names:tc:opendocument:xmlns:meta:1.0\" xmlns:xlink=\"http://www.w3.org/1999/xlink\">"
+           "<office:meta><meta:generator>Writer</meta:generator>" +
+           meta + "</office:meta></office:document-meta>";
+}
+
 const QByteArray kOdtBody = "<text:p>编号：<text:bookmark text:name=\"接收号\"/></text:p>";
+const QByteArray kDraw = "xmlns:draw=\"urn:oasis:names:tc:opendocument:xmlns:drawing:1.0\"";
 
 }  // namespace
 
@@ -267,6 +277,121 @@ TEST(WordReferences, PartsAreReadForWhatTheyAreNotForTheirNames)
               lines({reference("word/main.bin", "INCLUDEPICTURE \"http://example.invalid/a.png\"")}));
     EXPECT_FALSE(partData(f.parts, QStringLiteral("word/main.bin")).contains("instrText"));
     EXPECT_EQ(partData(f.parts, QStringLiteral("word/media/logo.svg")), svg);
+}
+
+TEST(WordReferences, OdtReferencesOutOfThePackageGoAndWebLinksStay)
+{
+    const auto content = [](const QByteArray& text) { return odtParts(kOdtBody + text); };
+    const auto meta = [](const QByteArray& element) {
+        return withPart(odtParts(kOdtBody), QStringLiteral("meta.xml"), odtMeta(element));
+    };
+    const struct {
+        const char* label;
+        QList<Part> parts;
+        const char* part;
+        const char* reported;
+        std::vector<const char*> gone;
+        std::vector<const char*> kept;
+        const char* text;  // a paragraph that stays, when the case has one
+    } cases[] = {
+        {"template",
+         meta("<meta:template xlink:type=\"simple\" xlink:href=\"file:///srv/templates/letter.ott\"/>"),
+         "meta.xml",
+         "file:///srv/templates/letter.ott",
+         {"template", "letter.ott"},
+         {"meta:generator"},
+         nullptr},
+        {"template under another prefix",
+         meta("<m:template xmlns:m=\"urn:oasis:names:tc:opendocument:xmlns:meta:1.0\" "
+              "xmlns:l=\"http://www.w3.org/1999/xlink\" l:href=\"https://example.invalid/letter.ott\"/>"),
+         "meta.xml",
+         "https://example.invalid/letter.ott",
+         {"template", "letter.ott"},
+         {"meta:generator"},
+         nullptr},
+        {"reload by a macro",
+         meta("<meta:auto-reload xlink:href=\"macro:///Standard.Module1.Main\" meta:delay=\"PT0S\"/>"),
+         "meta.xml",
+         "macro:///Standard.Module1.Main",
+         {"auto-reload", "Module1"},
+         {"meta:generator"},
+         nullptr},
+        {"section from a file",
+         content("<text:section text:name=\"S1\"><text:section-source xlink:href=\"file:///etc/passwd\"/>"
+                 "<text:p>旧内容</text:p></text:section>"),
+         "content.xml",
+         "file:///etc/passwd",
+         {"section-source", "passwd"},
+         {"text:section"},
+         "旧内容"},
+        {"section from the network",
+         content("<text:section text:name=\"S1\"><text:section-source xlink:href=\"http://example.invalid/part.odt\" "
+                 "text:section-name=\"正文\"/><text:p>旧内容</text:p></text:section>"),
+         "content.xml",
+         "http://example.invalid/part.odt",
+         {"section-source", "part.odt"},
+         {"text:section"},
+         "旧内容"},
+        {"picture from the network",
+         content("<text:p><draw:frame " + kDraw +
+                 "><draw:image xlink:href=\"http://example.invalid/logo.png\"/>"
+                 "</draw:frame><draw:frame " +
+                 kDraw + "><draw:image xlink:href=\"Pictures/a.png\"/></draw:frame></text:p>"),
+         "content.xml",
+         "http://example.invalid/logo.png",
+         {"logo.png"},
+         {"<draw:image/>", "Pictures/a.png"},
+         nullptr},
+        {"picture beside the document",
+         content("<text:p><draw:frame " + kDraw + "><draw:image xlink:href=\"../logo.png\"/></draw:frame></text:p>"),
+         "content.xml",
+         "../logo.png",
+         {"logo.png"},
+         {"<draw:image/>"},
+         nullptr},
+        {"macro field",
+         content("<text:p>请<text:execute-macro "
+                 "text:name=\"Standard.Module1.Main\">点击这里</text:execute-macro></text:p>"),
+         "content.xml",
+         "text:execute-macro Standard.Module1.Main",
+         {"execute-macro", "Module1"},
+         {},
+         "请点击这里"},
+        {"hyperlink to a file",
+         content("<text:p><text:a xlink:href=\"file:///etc/passwd\">口令</text:a>与<text:a "
+                 "xlink:href=\"https://example.invalid/\">网页</text:a></text:p>"),
+         "content.xml",
+         "file:///etc/passwd",
+         {"passwd"},
+         {"https://example.invalid/"},
+         "口令与网页"},
+        {"background of an embedded object's styles",
+         withPart(odtParts(kOdtBody), QStringLiteral("Object 1/styles.xml"),
+                  "<office:document-styles xmlns:office=\"urn:oasis:names:tc:opendocument:xmlns:office:1.0\" "
+                  "xmlns:style=\"urn:oasis:names:tc:opendocument:xmlns:style:1.0\" "
+                  "xmlns:xlink=\"http://www.w3.org/1999/xlink\"><office:styles><style:style style:name=\"P\">"
+                  "<style:paragraph-properties><style:background-image xlink:href=\"http://example.invalid/bg.png\"/>"
+                  "</style:paragraph-properties></style:style></office:styles></office:document-styles>"),
+         "Object 1/styles.xml",
+         "http://example.invalid/bg.png",
+         {"bg.png"},
+         {"<style:background-image/>"},
+         nullptr},
+    };
+    QTemporaryDir dir;
+    for (const auto& c : cases) {
+        const Filled f = fillParts(dir, c.label, c.parts, ".odt");
+        EXPECT_EQ(lines(f.result.strippedParts), lines({reference(c.part, c.reported)})) << c.label;
+        const QByteArray data = partData(f.parts, QString::fromUtf8(c.part));
+        for (const char* gone : c.gone)
+            EXPECT_FALSE(data.contains(gone)) << c.label << ": " << gone;
+        for (const char* kept : c.kept)
+            EXPECT_TRUE(data.contains(kept)) << c.label << ": " << kept;
+        if (c.text) {
+            EXPECT_TRUE(f.texts.contains(QString::fromUtf8(c.text)))
+                << c.label << ": " << f.texts.join(u'|').toStdString();
+        }
+    }
 }
 
 namespace {
