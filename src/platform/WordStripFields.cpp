@@ -160,10 +160,12 @@ bool neutraliseFields(pugi::xml_document& doc, const QString& partName, QStringL
     for (pugi::xml_node n : simple)
         unwrap(n);
     // Inner fields come first, so an outer field's instruction is taken out after what lay in it.
+    // The properties of a paragraph or run that holds the rest stay as they are.
     for (const ClosedField& field : closed) {
         for (pugi::xml_node n : nodesBetween(field.begin, field.separate ? field.separate : field.end,
-                                             [](pugi::xml_node c) { return !isProperties(c); }))
-            n.parent().remove_child(n);
+                                             [](pugi::xml_node) { return true; }))
+            if (!isProperties(n))
+                n.parent().remove_child(n);
         removeMark(field.begin);
         if (field.separate)
             removeMark(field.separate);

@@ -202,8 +202,9 @@ TEST(WordReferences, DocxFieldsThatLoadOrRunKeepOnlyTheirResult)
     const struct {
         const char* label;
         QByteArray body;
-        const char* reported;  // the instruction; empty when the field stays
-        const char* text;      // the paragraph as it reads afterwards
+        const char* reported;        // the instruction; empty when the field stays
+        const char* text;            // the paragraph as it reads afterwards
+        const char* kept = nullptr;  // markup around the field that stays
     } cases[] = {
         {"included text", complexField(instruction(" INCLUDETEXT \"C:\\\\data\\\\a.docx\" "), "结果"),
          "INCLUDETEXT \"C:\\\\data\\\\a.docx\"", "前结果后"},
@@ -230,6 +231,12 @@ TEST(WordReferences, DocxFieldsThatLoadOrRunKeepOnlyTheirResult)
          "<w:p><w:r><w:fldChar w:fldCharType=\"begin\"/></w:r>" +
              instruction(" INCLUDEPICTURE \"http://example.invalid/a.png\" ") + "<w:r><w:t>余下</w:t></w:r></w:p>",
          "INCLUDEPICTURE \"http://example.invalid/a.png\"", "余下"},
+        {"instruction over two paragraphs",
+         "<w:p><w:r><w:t>前</w:t></w:r><w:r><w:fldChar w:fldCharType=\"begin\"/></w:r>" + instruction(" INCLUDETEXT ") +
+             "</w:p><w:p><w:pPr><w:jc w:val=\"center\"/></w:pPr>" + instruction("\"a.docx\" ") +
+             "<w:r><w:fldChar w:fldCharType=\"separate\"/></w:r><w:r><w:rPr><w:b/></w:rPr><w:t>结果</w:t></w:r>"
+             "<w:r><w:fldChar w:fldCharType=\"end\"/></w:r></w:p>",
+         "INCLUDETEXT \"a.docx\"", "结果", "<w:pPr><w:jc w:val=\"center\"/></w:pPr><w:r><w:rPr><w:b/></w:rPr>"},
         {"page number and web link stay",
          complexField(instruction(" PAGE "), "1") +
              complexField(instruction(" HYPERLINK \"https://example.invalid/\" \\o \"file:///tip\" "), "网页"),
@@ -244,6 +251,9 @@ TEST(WordReferences, DocxFieldsThatLoadOrRunKeepOnlyTheirResult)
             EXPECT_EQ(lines(f.result.strippedParts), lines({reference("word/document.xml", c.reported)})) << c.label;
             for (const char* gone : {"instrText", "fldChar", "fldSimple", "example.invalid", "QUOTE"})
                 EXPECT_FALSE(document.contains(gone)) << c.label << ": " << gone;
+            if (c.kept) {
+                EXPECT_TRUE(document.contains(c.kept)) << c.label << ": " << document.toStdString();
+            }
         } else {
             EXPECT_EQ(lines(f.result.strippedParts), "") << c.label;
             EXPECT_TRUE(document.contains("HYPERLINK \"https://example.invalid/\"")) << c.label;
