@@ -119,19 +119,36 @@ void removeMark(pugi::xml_node mark)
         run.remove_child(mark);
 }
 
-}  // namespace
-
-bool neutraliseFields(pugi::xml_document& doc, const QString& partName, QStringList* removed)
+// The next node after node in document order that lies inside root; text boxes are passed over
+// when boxes is false.
+pugi::xml_node nextInStream(pugi::xml_node node, pugi::xml_node root, bool boxes)
 {
-    std::vector<OpenField> open;
-    std::vector<ClosedField> closed;
+    if (node.first_child() && (boxes || !localIs(node, "txbxContent") || node == root))
+        return node.first_child();
+    for (; node && node != root; node = node.parent())
+        if (node.next_sibling())
+            return node.next_sibling();
+    return {};
+}
+
+// The active fields of one stream of text, their marks paired in document order, each reported.
+// With boxes, the stream runs through the text boxes inside root; without, it passes them over.
+struct FieldScan {
     std::vector<pugi::xml_node> simple;
-    for (pugi::xml_node n = doc.first_child(); n; n = nextInto(n)) {
+    std::vector<ClosedField> closed;  // inner fields first
+    std::vector<OpenField> open;      // left open to the end of the stream
+};
+
+FieldScan scanFields(pugi::xml_node root, bool boxes, const QString& partName, QStringList* removed)
+{
+    FieldScan scan;
+    std::vector<OpenField> open;
+    for (pugi::xml_node n = nextInStream(root, root, boxes); n; n = nextInStream(n, root, boxes)) {
         if (localIs(n, "fldSimple")) {
             const QString instruction = QString::fromUtf8(attributeValue(n, "instr"));
             if (isActiveField(instruction)) {
                 removed->append(removedReference(partName, instruction.simplified()));
-                simple.push_back(n);
+                scan.simple.push_back(n);
             }
         } else if (localIs(n, "instrText") || localIs(n, "delInstrText")) {
             if (!open.empty() && !open.back().separate) {
@@ -152,16 +169,29 @@ bool neutraliseFields(pugi::xml_document& doc, const QString& partName, QStringL
                 open.pop_back();
                 if (field.computed || isActiveField(field.instruction)) {
                     removed->append(removedReference(partName, field.instruction.simplified()));
-                    closed.push_back({field.begin, field.separate, n});
+                    scan.closed.push_back({field.begin, field.separate, n});
                 }
             }
         }
     }
-    for (pugi::xml_node n : simple)
+    for (const OpenField& field : open) {
+        if (field.computed || isActiveField(field.instruction)) {
+            removed->append(removedReference(partName, field.instruction.simplified()));
+            scan.open.push_back(field);
+        }
+    }
+    return scan;
+}
+
+// Takes the fields of a scan out: a simple field's content stays in its place, a complex field
+// loses its marks and its instruction (with what lies in it) and keeps its result; a field left
+// open loses its start and its instruction.
+bool neutralise(const FieldScan& scan)
+{
+    for (pugi::xml_node n : scan.simple)
         unwrap(n);
-    // Inner fields come first, so an outer field's instruction is taken out after what lay in it.
     // The properties of a paragraph or run that holds the rest stay as they are.
-    for (const ClosedField& field : closed) {
+    for (const ClosedField& field : scan.closed) {
         for (pugi::xml_node n : nodesBetween(field.begin, field.separate ? field.separate : field.end,
                                              [](pugi::xml_node) { return true; }))
             if (!isProperties(n))
@@ -171,20 +201,33 @@ bool neutraliseFields(pugi::xml_document& doc, const QString& partName, QStringL
             removeMark(field.separate);
         removeMark(field.end);
     }
-    // A field left open to the end of the part loses its start and its instruction.
-    bool unclosed = false;
-    for (const OpenField& field : open) {
-        if (!field.computed && !isActiveField(field.instruction))
-            continue;
-        removed->append(removedReference(partName, field.instruction.simplified()));
+    for (const OpenField& field : scan.open) {
         for (pugi::xml_node code : field.codes)
             removeMark(code);
         removeMark(field.begin);
         if (field.separate)
             removeMark(field.separate);
-        unclosed = true;
     }
-    return !simple.empty() || !closed.empty() || unclosed;
+    return !scan.simple.empty() || !scan.closed.empty() || !scan.open.empty();
+}
+
+}  // namespace
+
+bool neutraliseFields(pugi::xml_document& doc, const QString& partName, QStringList* removed)
+{
+    // The fields are read as one stream through the whole part, text boxes included; then, since
+    // the office suite may read a text box as a stream of its own, the part without its boxes and
+    // each box alone. A field that either reading finds goes.
+    bool changed = neutralise(scanFields(doc, true, partName, removed));
+    std::vector<pugi::xml_node> streams{doc};
+    for (pugi::xml_node n = doc.first_child(); n; n = nextInto(n))
+        if (localIs(n, "txbxContent"))
+            streams.push_back(n);
+    // Later boxes first: a box inside another comes after it, and the outer box's (or the part's)
+    // fields may take it away with their instructions only once it has been read.
+    for (auto stream = streams.crbegin(); stream != streams.crend(); ++stream)
+        changed = neutralise(scanFields(*stream, false, partName, removed)) || changed;
+    return changed;
 }
 
 }  // namespace WordProcessor::Strip
