@@ -121,14 +121,14 @@ TEST(WordReferences, DocxRelationshipsOutOfThePackageGoAndWebLinksStay)
          {"logo.png", "r:embed"},
          {"<a:blip/>"}},
         {"linked object",
-         "<w:p><w:r><w:object><v:shape xmlns:v=\"urn:schemas-microsoft-com:vml\"><v:imagedata r:id=\"rId6\"/>"
-         "</v:shape><o:OLEObject xmlns:o=\"urn:schemas-microsoft-com:office:office\" Type=\"Link\" "
-         "ProgID=\"Excel.Sheet.12\" r:id=\"rId7\" UpdateMode=\"Always\"/></w:object></w:r></w:p>",
+         "<w:p><w:r><w:object><v:shape xmlns:v=\"urn:example:vml\"><v:imagedata r:id=\"rId6\"/>"
+         "</v:shape><o:OLEObject xmlns:o=\"urn:example:office\" Type=\"Link\" "
+         "ProgID=\"Sheets.Table.1\" r:id=\"rId7\" UpdateMode=\"Always\"/></w:object></w:r></w:p>",
          relationship("rId6", "image", "media/image1.png", false) +
              relationship("rId7", "oleObject", "file:///C:/data/book.xlsx"),
          {reference("word/_rels/document.xml.rels", "file:///C:/data/book.xlsx")},
          {"book.xlsx", "r:id=\"rId7\""},
-         {"r:id=\"rId6\"", "media/image1.png", "ProgID=\"Excel.Sheet.12\""}},
+         {"r:id=\"rId6\"", "media/image1.png", "ProgID=\"Sheets.Table.1\""}},
         {"sub-document",
          "<w:p><w:r><w:t>总则</w:t></w:r></w:p><w:p><w:subDoc r:id=\"rId8\"/></w:p>",
          relationship("rId8", "subDocument", "chapter2.docx"),
@@ -211,10 +211,10 @@ TEST(WordReferences, DocxFieldsThatLoadOrRunKeepOnlyTheirResult)
         {"included picture over two runs",
          complexField(instruction(" INCLUDE") + instruction("PICTURE \"http://example.invalid/a.png\" \\d "), "图"),
          "INCLUDEPICTURE \"http://example.invalid/a.png\" \\d", "前图后"},
-        {"DDE", complexField(instruction(" DDE Excel \"C:\\\\book.xls\" \"R1C1\" "), "42"),
-         "DDE Excel \"C:\\\\book.xls\" \"R1C1\"", "前42后"},
-        {"DDEAUTO in lower case", complexField(instruction("ddeauto Excel \"book.xls\" \"R1C1\""), "42"),
-         "ddeauto Excel \"book.xls\" \"R1C1\"", "前42后"},
+        {"DDE", complexField(instruction(" DDE Sheets \"C:\\\\book.xls\" \"R1C1\" "), "42"),
+         "DDE Sheets \"C:\\\\book.xls\" \"R1C1\"", "前42后"},
+        {"DDEAUTO in lower case", complexField(instruction("ddeauto Sheets \"book.xls\" \"R1C1\""), "42"),
+         "ddeauto Sheets \"book.xls\" \"R1C1\"", "前42后"},
         {"macro button",
          "<w:p><w:fldSimple w:instr=\" MACROBUTTON Run 点此运行 \"><w:r><w:t>点此运行</w:t></w:r></w:fldSimple></w:p>",
          "MACROBUTTON Run 点此运行", "点此运行"},
@@ -511,7 +511,7 @@ TEST(WordReferences, ADeclarationThatOnlyNamesADtdIsTakenOut)
         if (p.name == QLatin1String("META-INF/manifest.xml"))
             p.data.insert(
                 p.data.indexOf("?>") + 2,
-                "<!DOCTYPE manifest:manifest PUBLIC \"-//OpenOffice.org//DTD Manifest 1.0//EN\" \"Manifest.dtd\">");
+                "<!DOCTYPE manifest:manifest PUBLIC \"-//Example//DTD Manifest 1.0//EN\" \"Manifest.dtd\">");
         if (p.name == QLatin1String("content.xml"))
             p.data.insert(
                 p.data.indexOf("?>") + 2,
