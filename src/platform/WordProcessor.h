@@ -1,9 +1,9 @@
 #pragma once
 // Document templates: DOCX and ODT files whose bookmarks we fill ourselves. The format is told by
 // the file's content, never by its name. Every fill works on a private copy: the template itself
-// is only read, and the copy loses the template's macro and script parts before anything else
-// reads it. Packages are read within fixed limits (entries, sizes, compression ratio), so a
-// crafted archive cannot exhaust the memory.
+// is only read, and the copy loses the template's macro and script parts, and whatever it would
+// load from outside, before anything else reads it. Packages are read within fixed limits
+// (entries, sizes, compression ratio), so a crafted archive cannot exhaust the memory.
 #include <QByteArray>
 #include <QList>
 #include <QString>
@@ -48,12 +48,17 @@ bool readPackage(const QString& path, QList<Part>* parts, QString* error, const 
 bool writePackage(const QString& path, const QList<Part>& parts, QString* error);
 
 // Removes macro and script parts from a DOCX or ODT package, and every reference to them, wherever
-// they lie, with a DOCX's link to an attached template and an ODT's script links; gives the names
-// of the parts that were removed, and for a link taken out of a part that stays "part → target".
-// Entry names count as one whatever their case, slashes or leading "/" or "./". False with a
-// message when a part that says what the others are cannot be read (or nests too deep), so the
-// macros cannot be told apart.
-bool stripMacros(Format format, QList<Part>* parts, QStringList* removed, QString* error);
+// they lie; and everything the office suite would load from outside the package or run: external
+// relationships (pictures, linked objects, sub-documents, the attached template, with a part that
+// only the template's relationship named), fields that include files or pictures, talk to other
+// programs or run macros, an ODT's template, reload, linked sections and pictures and macro
+// fields, and links that run scripts or open files. Web and mail hyperlinks stay. Gives the names
+// of the parts that were removed, and for a reference taken out of a part that stays
+// "part → target". Entry names count as one whatever their case, slashes or leading "/" or "./".
+// False with a message when a part cannot be read for sure (unreadable, nested too deep, in an
+// encoding whose markup could read otherwise) or declares entities or attribute defaults of its
+// own in an internal DTD subset, which the office suite would apply unseen.
+bool stripMacrosAndLinks(Format format, QList<Part>* parts, QStringList* removed, QString* error);
 
 // One value for one bookmark. Line breaks ("\n") in the value become line breaks in the document.
 struct Field {
@@ -64,10 +69,11 @@ struct FillResult {
     bool ok = false;
     QString error;            // why nothing was written (shown to the user)
     QStringList missing;      // bookmarks of fields that the document does not have
-    QStringList strippedParts;
+    QStringList strippedParts;  // what the copy lost (see stripMacrosAndLinks)
 };
-// Copies the DOCX or ODT template at templatePath to target without its macro parts, with each
-// field's value in place of its bookmark's content. The template is never written.
+// Copies the DOCX or ODT template at templatePath to target without its macro parts and outside
+// references, with each field's value in place of its bookmark's content. The template is never
+// written.
 FillResult fillTemplate(const QString& templatePath, const QString& target, const QList<Field>& fields);
 
 // The bookmark names of a DOCX or ODT document in document order (empty when unreadable).

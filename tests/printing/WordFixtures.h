@@ -3,6 +3,8 @@
 #include "platform/WordProcessor.h"
 #include "support/Bytes.h"
 
+#include <gtest/gtest.h>
+
 #include <QByteArray>
 #include <QFile>
 #include <QString>
@@ -74,6 +76,43 @@ inline QList<WordProcessor::Part> odtParts(const QByteArray& text, bool macros =
     if (macros)
         parts.append({QStringLiteral("Basic/Standard/Module1.xml"), QByteArray("<module>Sub Main : Shell(\"rm\") : End Sub</module>")});
     return parts;
+}
+
+// The parts with the one named replaced by data, or with it added.
+inline QList<WordProcessor::Part> withPart(QList<WordProcessor::Part> parts, const QString& name,
+                                           const QByteArray& data)
+{
+    for (WordProcessor::Part& p : parts)
+        if (p.name == name) {
+            p.data = data;
+            return parts;
+        }
+    parts.append({name, data});
+    return parts;
+}
+
+inline QList<WordProcessor::Part> readBack(const QString& path)
+{
+    QList<WordProcessor::Part> parts;
+    QString error;
+    EXPECT_TRUE(WordProcessor::readPackage(path, &parts, &error)) << error.toStdString();
+    return parts;
+}
+
+inline QByteArray partData(const QList<WordProcessor::Part>& parts, const QString& name)
+{
+    for (const WordProcessor::Part& p : parts)
+        if (p.name == name)
+            return p.data;
+    return {};
+}
+
+inline bool hasPart(const QList<WordProcessor::Part>& parts, const QString& prefix)
+{
+    for (const WordProcessor::Part& p : parts)
+        if (p.name.startsWith(prefix))
+            return true;
+    return false;
 }
 
 inline bool write(const QString& path, const QList<WordProcessor::Part>& parts)

@@ -14,30 +14,6 @@ using namespace WordFixtures;
 
 namespace {
 
-QList<Part> readBack(const QString& path)
-{
-    QList<Part> parts;
-    QString error;
-    EXPECT_TRUE(readPackage(path, &parts, &error)) << error.toStdString();
-    return parts;
-}
-
-QByteArray partData(const QList<Part>& parts, const QString& name)
-{
-    for (const Part& p : parts)
-        if (p.name == name)
-            return p.data;
-    return {};
-}
-
-bool hasPart(const QList<Part>& parts, const QString& prefix)
-{
-    for (const Part& p : parts)
-        if (p.name.startsWith(prefix))
-            return true;
-    return false;
-}
-
 // Bookmarks of the shapes documents have: an empty point, a range over placeholder text split
 // across two formatted runs, and one standing between paragraphs.
 const QByteArray kDocxBody =
@@ -87,6 +63,7 @@ TEST_P(FillerTest, ValuesReplaceTheBookmarksContentAndTheTemplateStaysAsItWas)
                                        {QStringLiteral("签收人"), QStringLiteral("无处可填")}});
     ASSERT_TRUE(r.ok) << r.error.toStdString();
     EXPECT_EQ(r.missing, QStringList{QStringLiteral("签收人")});
+    EXPECT_TRUE(r.strippedParts.isEmpty()) << r.strippedParts.join(u'|').toStdString();
     EXPECT_EQ(fileBytes(source), before);
 
     const QStringList texts = paragraphTexts(target);
@@ -209,17 +186,6 @@ TEST(WordFiller, PackagesThatUnpackBeyondTheLimitsAreRefused)
 }
 
 namespace {
-
-QList<Part> withPart(QList<Part> parts, const QString& name, const QByteArray& data)
-{
-    for (Part& p : parts)
-        if (p.name == name) {
-            p.data = data;
-            return parts;
-        }
-    parts.append({name, data});
-    return parts;
-}
 
 // Elements nested levels deep, named at random so the part does not pack beyond the limits'
 // compression ratio, as a crafted file would be made.

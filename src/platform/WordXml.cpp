@@ -1,0 +1,473 @@
+#include "platform/WordXml.h"
+
+#include <QDir>
+#include <QUrl>
+
+#include <algorithm>
+#include <cstring>
+
+namespace WordProcessor::Xml {
+namespace {
+
+// Real documents nest a few dozen levels (tables in tables included); anything far deeper is
+// refused before any of our walks meets it.
+constexpr int kMaxXmlDepth = 1000;
+
+// The element nesting depth of a parsed document, walked without recursion.
+int xmlDepth(const pugi::xml_node root)
+{
+    int depth = 1;
+    int deepest = 0;
+    pugi::xml_node node = root.first_child();
+    while (node) {
+        deepest = std::max(deepest, depth);
+        if (node.first_child()) {
+            node = node.first_child();
+            ++depth;
+            continue;
+        }
+        while (!node.next_sibling()) {
+            node = node.parent();
+            --depth;
+            if (!node || node == root)
+                return deepest;
+        }
+        node = node.next_sibling();
+    }
+    return deepest;
+}
+
+const QString kInternalSubset =
+    QStringLiteral("模板文件的部件“%1”带有内部文档类型定义（DTD）：其中声明的实体和属性默认值会由文字处理程序套用，"
+                   "可能带入外部链接或宏而无法检查，为安全起见拒绝处理。请在文字处理程序中重新保存该模板后再试。");
+const QString kOtherEncoding =
+    QStringLiteral("模板文件的部件“%1”使用了无法检查的字符编码，无法确认其中没有链接和宏，为安全起见拒绝处理。");
+
+// An XML part unit by unit: 16-bit units when its first bytes say UTF-16, else bytes (UTF-8 keeps
+// every character of the markup in one byte).
+class XmlUnits
+{
+public:
+    explicit XmlUnits(const QByteArray& data)
+        : m_data(data)
+    {
+        const auto byte = [&data](qsizetype i) { return i < data.size() ? static_cast<uchar>(data[i]) : 0x100; };
+        if ((byte(0) == 0xFF && byte(1) == 0xFE) || (byte(0) == '<' && byte(1) == 0)) {
+            m_width = 2;
+            m_little = true;
+        } else if ((byte(0) == 0xFE && byte(1) == 0xFF) || (byte(0) == 0 && byte(1) == '<')) {
+            m_width = 2;
+        }
+    }
+    int width() const { return m_width; }
+    qsizetype size() const { return m_data.size() / m_width; }
+    char16_t at(qsizetype i) const
+    {
+        if (i >= size())
+            return 0;
+        if (m_width == 1)
+            return static_cast<uchar>(m_data[i]);
+        const uchar a = static_cast<uchar>(m_data[2 * i]);
+        const uchar b = static_cast<uchar>(m_data[2 * i + 1]);
+        return static_cast<char16_t>(m_little ? (b << 8 | a) : (a << 8 | b));
+    }
+    bool startsWith(qsizetype i, const char* ascii) const
+    {
+        for (; *ascii; ++ascii, ++i)
+            if (QChar(at(i)).toLower() != QLatin1Char(*ascii))
+                return false;
+        return true;
+    }
+    // The first position at or after from where ascii starts; -1 when nowhere.
+    qsizetype find(qsizetype from, const char* ascii) const
+    {
+        for (qsizetype i = from; i < size(); ++i)
+            if (startsWith(i, ascii))
+                return i;
+        return -1;
+    }
+    QString text(qsizetype from, qsizetype to) const
+    {
+        if (m_width == 1)
+            return QString::fromUtf8(m_data.mid(from, to - from));
+        QString out;
+        for (qsizetype i = from; i < to; ++i)
+            out.append(QChar(at(i)));
+        return out;
+    }
+
+private:
+    const QByteArray& m_data;
+    int m_width = 1;
+    bool m_little = false;
+};
+
+bool isBlank(char16_t c)
+{
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
+
+// What the head of an XML part holds before its first element.
+struct Prolog {
+    enum Kind { Plain, OutsideDtd, InternalSubset, OtherEncoding } kind = Plain;
+    qsizetype begin = 0;  // the document type declaration, in units
+    qsizetype end = 0;
+    QString systemId;  // the DTD it names: its last quoted literal
+};
+
+// The encoding named by an XML declaration spanning [from, to), lower case; empty when none.
+QString declaredEncoding(const XmlUnits& units, qsizetype from, qsizetype to)
+{
+    const qsizetype at = units.find(from, "encoding");
+    if (at < 0 || at >= to)
+        return {};
+    qsizetype i = at + 8;
+    while (i < to && (isBlank(units.at(i)) || units.at(i) == '='))
+        ++i;
+    const char16_t quote = units.at(i);
+    if (quote != '"' && quote != '\'')
+        return {};
+    const qsizetype start = ++i;
+    while (i < to && units.at(i) != quote)
+        ++i;
+    return units.text(start, i).toLower();
+}
+
+// Encodings in which this reading sees the markup as the office suite does: UTF-16, and those
+// that write every character of the markup as its ASCII byte. Any other (UTF-7, UTF-32, EBCDIC)
+// could spell a declaration that only the suite would read.
+bool isReadableEncoding(const QString& encoding)
+{
+    if (encoding.isEmpty())
+        return true;
+    for (const char* name : {"utf-8", "utf8", "us-ascii", "ascii", "latin1", "gbk", "gb2312", "gb18030", "big5"})
+        if (encoding == QLatin1String(name))
+            return true;
+    for (const char* prefix : {"utf-16", "iso-8859-", "iso8859-", "windows-125", "cp125"})
+        if (encoding.startsWith(QLatin1String(prefix)))
+            return true;
+    return false;
+}
+
+Prolog readProlog(const QByteArray& data)
+{
+    const XmlUnits units(data);
+    Prolog prolog;
+    qsizetype i = 0;
+    if (units.at(0) == 0xFEFF)
+        i = 1;
+    else if (units.width() == 1 && data.startsWith("\xEF\xBB\xBF"))
+        i = 3;
+    for (;;) {
+        while (i < units.size() && isBlank(units.at(i)))
+            ++i;
+        if (i >= units.size())
+            return prolog;
+        if (units.at(i) != '<') {
+            prolog.kind = Prolog::OtherEncoding;
+            return prolog;
+        }
+        if (units.startsWith(i, "<?")) {
+            const qsizetype end = units.find(i + 2, "?>");
+            if (end < 0)
+                return prolog;
+            if (units.startsWith(i, "<?xml") && isBlank(units.at(i + 5)) &&
+                !isReadableEncoding(declaredEncoding(units, i + 5, end))) {
+                prolog.kind = Prolog::OtherEncoding;
+                return prolog;
+            }
+            i = end + 2;
+        } else if (units.startsWith(i, "<!--")) {
+            const qsizetype end = units.find(i + 4, "-->");
+            if (end < 0)
+                return prolog;
+            i = end + 3;
+        } else if (units.startsWith(i, "<!doctype")) {
+            prolog.begin = i;
+            char16_t quote = 0;
+            qsizetype literal = 0;
+            for (i += 9; i < units.size(); ++i) {
+                const char16_t c = units.at(i);
+                if (quote) {
+                    if (c == quote) {
+                        quote = 0;
+                        prolog.systemId = units.text(literal, i);
+                    }
+                } else if (c == '"' || c == '\'') {
+                    quote = c;
+                    literal = i + 1;
+                } else if (c == '[') {
+                    prolog.kind = Prolog::InternalSubset;
+                    return prolog;
+                } else if (c == '>') {
+                    prolog.kind = Prolog::OutsideDtd;
+                    prolog.end = i + 1;
+                    return prolog;
+                }
+            }
+            return prolog;
+        } else {
+            return prolog;
+        }
+    }
+}
+
+// A link as the office suite compares its scheme: lower case, without blanks or control characters.
+QString squeezedLink(const char* value)
+{
+    QString url;
+    for (const QChar c : QString::fromUtf8(value))
+        if (c.unicode() > 0x20)
+            url.append(c.toLower());
+    return url;
+}
+
+}  // namespace
+
+QString partKey(const QString& name)
+{
+    QString key = name.toCaseFolded();
+    key.replace(u'\\', u'/');
+    for (;;) {
+        if (key.startsWith(u'/'))
+            key.remove(0, 1);
+        else if (key.startsWith(QLatin1String("./")))
+            key.remove(0, 2);
+        else
+            return key;
+    }
+}
+
+bool isPart(const Part& part, const QString& name)
+{
+    return partKey(part.name) == partKey(name);
+}
+
+Part* findPart(QList<Part>& parts, const QString& name)
+{
+    for (Part& p : parts)
+        if (isPart(p, name))
+            return &p;
+    return nullptr;
+}
+
+bool XmlPart::load(const QByteArray& data)
+{
+    tooDeep = false;
+    if (!doc.load_buffer(data.constData(), static_cast<size_t>(data.size()), pugi::parse_full & ~pugi::parse_doctype,
+                         pugi::encoding_utf8))
+        return false;
+    if (xmlDepth(doc) > kMaxXmlDepth) {
+        tooDeep = true;
+        doc.reset();
+        return false;
+    }
+    return true;
+}
+
+QByteArray XmlPart::save() const
+{
+    struct Writer : pugi::xml_writer {
+        QByteArray out;
+        void write(const void* data, size_t size) override
+        {
+            out.append(static_cast<const char*>(data), static_cast<qsizetype>(size));
+        }
+    } writer;
+    doc.save(writer, "", pugi::format_raw | pugi::format_no_declaration, pugi::encoding_utf8);
+    return writer.out;
+}
+
+bool nameIs(pugi::xml_node node, const char* name)
+{
+    return node.type() == pugi::node_element && std::strcmp(node.name(), name) == 0;
+}
+
+const char* localName(const char* name)
+{
+    const char* colon = std::strchr(name, ':');
+    return colon ? colon + 1 : name;
+}
+
+bool localIs(pugi::xml_node node, const char* local)
+{
+    return node.type() == pugi::node_element && std::strcmp(localName(node.name()), local) == 0;
+}
+
+void unwrap(pugi::xml_node element)
+{
+    pugi::xml_node parent = element.parent();
+    while (pugi::xml_node child = element.first_child())
+        parent.insert_move_before(child, element);
+    parent.remove_child(element);
+}
+
+bool contains(pugi::xml_node ancestor, pugi::xml_node node)
+{
+    for (pugi::xml_node n = node; n; n = n.parent())
+        if (n == ancestor)
+            return true;
+    return false;
+}
+
+pugi::xml_node nextSkipping(pugi::xml_node node)
+{
+    while (node) {
+        if (node.next_sibling())
+            return node.next_sibling();
+        node = node.parent();
+    }
+    return {};
+}
+
+pugi::xml_node nextInto(pugi::xml_node node)
+{
+    return node.first_child() ? node.first_child() : nextSkipping(node);
+}
+
+std::vector<pugi::xml_node> nodesBetween(pugi::xml_node start, pugi::xml_node end,
+                                         const std::function<bool(pugi::xml_node)>& removable)
+{
+    std::vector<pugi::xml_node> found;
+    if (!end)
+        return found;
+    pugi::xml_node node = nextSkipping(start);
+    while (node && node != end) {
+        if (contains(node, end)) {
+            node = nextInto(node);
+        } else if (removable(node)) {
+            found.push_back(node);
+            node = nextSkipping(node);
+        } else {
+            node = nextInto(node);
+        }
+    }
+    if (!node)
+        found.clear();
+    return found;
+}
+
+bool removeAll(pugi::xml_node root, const std::function<bool(pugi::xml_node)>& doomed)
+{
+    std::vector<pugi::xml_node> found;
+    pugi::xml_node node = root.first_child();
+    while (node && node != root) {
+        if (doomed(node)) {
+            found.push_back(node);
+        } else if (node.first_child()) {
+            node = node.first_child();
+            continue;
+        }
+        while (node != root && !node.next_sibling())
+            node = node.parent();
+        if (node != root)
+            node = node.next_sibling();
+    }
+    for (pugi::xml_node n : found)
+        n.parent().remove_child(n);
+    return !found.empty();
+}
+
+bool editXml(Part& part, const std::function<bool(pugi::xml_document&)>& change, QString* error)
+{
+    XmlPart xml;
+    if (!xml.load(part.data)) {
+        *error = xml.tooDeep ? kTooDeep : kUnstrippable;
+        return false;
+    }
+    if (change(xml.doc))
+        part.data = xml.save();
+    return true;
+}
+
+bool isScriptUrl(const char* value)
+{
+    const QString url = squeezedLink(value);
+    for (const char* scheme :
+         {"vnd.sun.star.script:", "macro:", "service:", ".uno:", "slot:", "javascript:", "vbscript:"})
+        if (url.startsWith(QLatin1String(scheme)))
+            return true;
+    return false;
+}
+
+bool isWebUrl(const char* value)
+{
+    const QString url = squeezedLink(value);
+    for (const char* scheme : {"http://", "https://", "mailto:"})
+        if (url.startsWith(QLatin1String(scheme)))
+            return true;
+    return false;
+}
+
+bool hasScheme(const char* value)
+{
+    QString url = squeezedLink(value);
+    url.replace(u'\\', u'/');
+    if (url.startsWith(QLatin1String("//")))
+        return true;
+    if (url.startsWith(u'#'))
+        return false;
+    const qsizetype colon = url.indexOf(u':');
+    const qsizetype slash = url.indexOf(u'/');
+    return colon > 0 && (slash < 0 || colon < slash);
+}
+
+bool leadsOutOfPackage(const char* value)
+{
+    if (hasScheme(value))
+        return true;
+    QString path = QUrl::fromPercentEncoding(QByteArray(value)).trimmed();
+    path.replace(u'\\', u'/');
+    if (path.startsWith(u'#'))
+        return false;
+    if (path.startsWith(u'/') || path.startsWith(QLatin1String("..")))
+        return true;
+    const QString clean = QDir::cleanPath(path);
+    return clean == QLatin1String("..") || clean.startsWith(QLatin1String("../"));
+}
+
+bool hasXmlName(const QString& name)
+{
+    const QString key = partKey(name);
+    return key.endsWith(QLatin1String(".xml")) || key.endsWith(QLatin1String(".rels")) ||
+           key.endsWith(QLatin1String(".rdf"));
+}
+
+bool clearDocumentType(Part& part, QStringList* removed, QString* error)
+{
+    const Prolog prolog = readProlog(part.data);
+    switch (prolog.kind) {
+    case Prolog::Plain:
+        return true;
+    case Prolog::InternalSubset:
+        *error = kInternalSubset.arg(part.name);
+        return false;
+    case Prolog::OtherEncoding:
+        *error = kOtherEncoding.arg(part.name);
+        return false;
+    case Prolog::OutsideDtd:
+        break;
+    }
+    // Only a DTD outside the package is worth a word: one named inside it would be a part here.
+    const XmlUnits units(part.data);
+    if (leadsOutOfPackage(prolog.systemId.toUtf8().constData()))
+        removed->append(removedReference(part.name, units.text(prolog.begin, prolog.end)));
+    part.data.remove(prolog.begin * units.width(), (prolog.end - prolog.begin) * units.width());
+    return true;
+}
+
+bool clearDocumentTypes(QList<Part>* parts, const std::function<bool(const Part&)>& isXml, QStringList* removed,
+                        QString* error)
+{
+    for (Part& part : *parts)
+        if (isXml(part) && !clearDocumentType(part, removed, error))
+            return false;
+    return true;
+}
+
+QString removedReference(const QString& partName, const QString& target)
+{
+    return partName + QStringLiteral(" → ") + target;
+}
+
+}  // namespace WordProcessor::Xml

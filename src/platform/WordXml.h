@@ -1,0 +1,106 @@
+#pragma once
+// What the document-template filler and the cleaning of its copies share: entry names of a
+// package compared in one form, XML parts read within limits, walks over a parsed part and the
+// messages of a refusal. Internal to the word-processor layer.
+#include "platform/WordProcessor.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <pugixml.hpp>
+
+#include <functional>
+#include <vector>
+
+namespace WordProcessor::Xml {
+
+// The content type of a plain DOCX document's main part.
+inline constexpr const char* kDocxMain =
+    "application/vnd.openxmlformats-officedocument.wordprocessingml.document.main+xml";
+
+inline const QString kUnreadable = QStringLiteral("模板文件已损坏或无法读取。");
+inline const QString kTooDeep = QStringLiteral("模板文件中的 XML 内容嵌套层次过深，为安全起见拒绝处理。");
+inline const QString kUnstrippable =
+    QStringLiteral("模板文件的结构部分无法读取，无法去除其中的宏，为安全起见拒绝处理。");
+
+// Entry names of a package are compared in one form: case folded, backslashes as "/", no leading
+// "/" or "./". Zip tools and the office suite take these spellings for one entry, so neither the
+// refusal of twins nor a macro rule may tell them apart.
+QString partKey(const QString& name);
+bool isPart(const Part& part, const QString& name);
+Part* findPart(QList<Part>& parts, const QString& name);
+
+struct XmlPart {
+    pugi::xml_document doc;
+    bool tooDeep = false;
+    // False when the data is no well-formed XML or nests deeper than any document does.
+    bool load(const QByteArray& data);
+    QString loadError() const { return tooDeep ? kTooDeep : kUnreadable; }
+    QByteArray save() const;
+};
+
+bool nameIs(pugi::xml_node node, const char* name);
+// The local name of an element or attribute, without its prefix.
+const char* localName(const char* name);
+// Whether node is an element of that local name under any prefix. A document may bind any prefix
+// to a namespace and the office suite reads it by the namespace, so a rule that takes something
+// out must not hang on the usual prefix; the local names it looks for are the formats' own.
+bool localIs(pugi::xml_node node, const char* local);
+// Puts an element's content in its place.
+void unwrap(pugi::xml_node element);
+
+bool contains(pugi::xml_node ancestor, pugi::xml_node node);
+// The next node in document order after node and everything inside it.
+pugi::xml_node nextSkipping(pugi::xml_node node);
+// The next node in document order (the first child first).
+pugi::xml_node nextInto(pugi::xml_node node);
+// The nodes between start and end (in document order) that removable accepts, outermost only;
+// nodes holding end are entered, never removed. Empty when end does not follow start.
+std::vector<pugi::xml_node> nodesBetween(pugi::xml_node start, pugi::xml_node end,
+                                         const std::function<bool(pugi::xml_node)>& removable);
+// Removes every node below root that doomed accepts (with everything inside it), walking
+// without recursion.
+bool removeAll(pugi::xml_node root, const std::function<bool(pugi::xml_node)>& doomed);
+
+// Rewrites one XML part; the change function says whether it changed anything. False when the
+// part cannot be read.
+bool editXml(Part& part, const std::function<bool(pugi::xml_document&)>& change, QString* error);
+
+// ---- links ----
+
+// Links that run code when followed or loaded: the office suite's script, macro, service and
+// command URLs, and browser scripts. Blanks and control characters inside the scheme do not hide it.
+bool isScriptUrl(const char* value);
+// An ordinary web or mail address (http, https, mailto), which a reader may follow and the
+// converter never loads.
+bool isWebUrl(const char* value);
+// Whether a link names its scheme (or a drive), or a network path: it leads out of the package
+// whatever the package holds. Blanks and control characters do not hide a scheme.
+bool hasScheme(const char* value);
+// Whether a link inside an OpenDocument part leads out of the package: a scheme, an absolute path
+// or a path that climbs above where it stands. The office suite loads such a link from beside the
+// document or from the network; "Pictures/a.png" or "./Object 1" stay inside.
+bool leadsOutOfPackage(const char* value);
+
+// ---- document type declarations ----
+
+// A package part read as XML must be written in an encoding whose markup reads here as the office
+// suite reads it (UTF-8, UTF-16 and the encodings that keep ASCII as it is), and its document
+// type declaration, if any, names no internal subset: entities and attribute defaults
+// declared there would be applied by the office suite and never seen here, so a link or a script
+// could hide in them. Such a part refuses the template. A declaration that only names a DTD is
+// taken out, so nothing is ever loaded for it; it is reported when that DTD lies outside the
+// package (older writers name one inside it, which is no news).
+bool clearDocumentType(Part& part, QStringList* removed, QString* error);
+// The same for every part that isXml accepts.
+bool clearDocumentTypes(QList<Part>* parts, const std::function<bool(const Part&)>& isXml, QStringList* removed,
+                        QString* error);
+// Names of parts that are XML whatever the package says of them.
+bool hasXmlName(const QString& name);
+
+// How a reference taken out of a part that stays is reported beside the removed parts.
+QString removedReference(const QString& partName, const QString& target);
+
+}  // namespace WordProcessor::Xml
