@@ -312,7 +312,7 @@ QString PendingFilesText(const QString& lead)
     QString text = lead;
     for (const Files::PendingSet& set : Files::pendingSets())
         text += QStringLiteral("\r文件夹：") + QDir::toNativeSeparators(set.folder) + QStringLiteral("\r原因：") +
-                set.cause;
+                set.cause + u'。';
     return text;
 }
 
@@ -344,6 +344,7 @@ bool OpenDatabase()
         UnmaskDatabaseHeader(path);
 
     bool ok = Db::open(DbConnectionName, path, false);
+    QString refusal;
     if (ok) {
         // A file that opened but lacks the record tables or their columns is some other
         // program's database: no register window opens on it.
@@ -367,13 +368,21 @@ bool OpenDatabase()
         ConfigRepaired = false;
         Files::makeFolderPrivate(UserFolder);
         bool folders = true;
-        for (const char* name : {"Backup", "rf", "Template"})
-            folders = ensureUserSubfolder(QString::fromLatin1(name)) && folders;
+        for (const char* name : {"Backup", "rf", "Template"}) {
+            if (!ensureUserSubfolder(QString::fromLatin1(name)) && folders) {
+                folders = false;
+                // Which folder cannot be made, and why (a link that leads nowhere stands in its place).
+                refusal = Files::lastFailureText(QStringLiteral("程序无法运行"));
+            }
+        }
         ok = folders;
     }
     if (!ok) {
         CloseDbConnection();
-        refuseDatabase();
+        if (refusal.isEmpty())
+            refuseDatabase();
+        else
+            refuseDatabase(refusal);
         return false;
     }
     return true;
@@ -434,6 +443,7 @@ bool CompactDatabase(const QString& targetPath)
     Clock::doEvents();
 
     Db::Error error;
+    int placeCode = 0;  // the errno of placing the finished copy
     bool ok = checkTarget(source, target, &error);
     // The copy is made under a temporary name and replaces the previous one (if any) only
     // when it is complete, so an interrupted or failed compaction keeps the previous copy.
@@ -457,17 +467,23 @@ bool CompactDatabase(const QString& targetPath)
         Clock::pause(2000);
         errno = 0;
         ok = MaskDatabaseHeader(temp) && Files::replace(temp, target);
-        if (!ok)
-            error = {-1, QStringLiteral("无法写入目标文件：") + target + QStringLiteral("：") +
-                             QString::fromLocal8Bit(std::strerror(errno ? errno : EIO))};
+        if (!ok) {
+            placeCode = errno ? errno : EIO;
+            qCWarning(lkDb).noquote() << "the compacted copy could not replace" << target << ':'
+                                      << std::strerror(placeCode);
+        }
     }
     if (!ok) {
         QFile::remove(temp);
         const QString outcome = QStringLiteral("数据库未压缩，原数据库保持不变");
-        if (DiskSpace::isFull(error))
-            Dialogs::msgBox(DiskSpace::fullText(folder, outcome), Dialogs::Style::Exclamation, QStringLiteral("错误"));
-        else if (DiskSpace::causeOf(error.description) != DiskSpace::Cause::Other)
-            Dialogs::msgBox(DiskSpace::failureText(folder, error.description, outcome), Dialogs::Style::Exclamation,
+        // The cause is read from the failure itself: the refused link, the errno of a file step,
+        // or SQLite's code.
+        const QString link = Files::linkOutOf(target);
+        const DiskSpace::Cause cause = !link.isEmpty() ? DiskSpace::Cause::LinkOut
+                                       : placeCode     ? DiskSpace::causeOfErrno(placeCode)
+                                                       : DiskSpace::causeOf(error, temp);
+        if (cause != DiskSpace::Cause::Other || placeCode || error.systemCode)
+            Dialogs::msgBox(DiskSpace::failureText(folder, cause, outcome, link), Dialogs::Style::Exclamation,
                             QStringLiteral("错误"));
         else
             Dialogs::msgBox(QStringLiteral("未知错误！\r错误号：") + QString::number(error.number) + error.description +
