@@ -203,6 +203,7 @@ TEST_F(CoverTest, AStartThatCannotSettleAHalfPlacedPairSaysWhereAndWhyAndOpensNo
     EXPECT_EQ(w->lblLoading->text(), QStringLiteral("未能完成上次的文件替换"));
     clock.advance(1500);
     EXPECT_EQ(shell.endCount, 1);
+    EXPECT_EQ(shell.lastExitCode, Application::kExitStartRefused);
     EXPECT_EQ(shownMainWindow(), nullptr);
     EXPECT_FALSE(DbConnectionOpen());
     EXPECT_EQ(readFile(kdIni()), settings);

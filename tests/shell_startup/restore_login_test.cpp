@@ -117,6 +117,7 @@ TEST_F(RestoreLoginTest, ALoginThatCannotSettleAHalfSavedPairSaysWhereAndWhy)
     EXPECT_EQ(dialogs.lastText(), kUnsettledAtStart + QStringLiteral("\r文件夹：") + userFolder() +
                                       QStringLiteral("\r原因：读写“%1”时磁盘出错。").arg(storePath()));
     EXPECT_EQ(shell.endCount, 1);
+    EXPECT_EQ(shell.lastExitCode, Application::kExitStartRefused);
     EXPECT_FALSE(Windows::isLoaded(QStringLiteral("frmCover")));
 }
 
