@@ -44,6 +44,9 @@ QByteArray readSignature(const QString& path)
 // is left alone rather than lengthened.
 bool writeSignature(const QString& path, const QByteArray& signature)
 {
+    // Like every writer, never through a link out of its folder.
+    if (Files::leadsOutOfFolder(path))
+        return false;
     QFile f(path);
     if (!f.exists() || f.size() < signature.size() || !f.open(QIODevice::ReadWrite))
         return false;
@@ -92,6 +95,19 @@ void refuseDatabase(const QString& text = QStringLiteral("数据库格式错误�
         StopSplashSteps();
     Dialogs::msgBox(text, Dialogs::Style::Exclamation, QStringLiteral("连接数据库"));
     Shell::endProgram();
+}
+
+// A database file that is a link out of the user folder is neither opened nor written (records
+// saved through it would land wherever it leads): the clerk is told which link, and the program
+// ends as for any database it cannot use. Returns whether it was refused.
+bool refusedAsLinkOut(const QString& path)
+{
+    const QString link = Files::linkOutOf(path);
+    if (link.isEmpty())
+        return false;
+    qCWarning(lkDb).noquote() << "database refused: a link out of its folder at" << link;
+    refuseDatabase(DiskSpace::failureText(link, DiskSpace::Cause::LinkOut, QStringLiteral("程序不打开该数据库"), link));
+    return true;
 }
 
 // The record tables' columns as the program's own schema (compiled in) declares them.
@@ -338,6 +354,10 @@ bool OpenDatabase()
         WriteIni(QStringLiteral("Load"), QStringLiteral("Phase"), phase.isEmpty() ? year : phase + u',' + year);
 
     const QString path = DatabasePath();
+    if (refusedAsLinkOut(path)) {
+        CloseDbConnection();
+        return false;
+    }
     // From here the connection holds the file (or the failed open ends the program).
     g_databaseInHand = false;
     if (IsMaskedDatabaseFile(path))
@@ -391,6 +411,8 @@ bool OpenDatabase()
 bool CheckDatabase()
 {
     const QString path = DatabasePath();
+    if (refusedAsLinkOut(path))
+        return false;
     const QString note = cleanExitNotePath();
     const QByteArray identity = fileIdentity(path);
     QFile noted(note);

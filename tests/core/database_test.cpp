@@ -315,6 +315,35 @@ TEST_F(DatabaseFileTest, AFolderThatCannotBeMadeIsNamedWithItsCause)
     }
 }
 
+// A file.dat that is a link out of the user folder is neither checked at the start, nor opened,
+// nor written through: its masked header stays as it is, and the clerk is told which link.
+TEST_F(DatabaseFileTest, ADatabaseFileLinkedOutOfTheUserFolderIsNeitherOpenedNorWritten)
+{
+    const QString elsewhere = home() + QStringLiteral("/elsewhere.dat");
+    ASSERT_TRUE(MaskDatabaseHeader(dbPath()));
+    ASSERT_TRUE(QFile::rename(dbPath(), elsewhere));
+    ASSERT_TRUE(QFile::link(elsewhere, dbPath()));
+    const QByteArray before = fileBytes(elsewhere);
+    const QString text = QStringLiteral("“%1”是指向其所在文件夹之外的链接，程序不经由它写入文件，程序不打开该数据库。\r"
+                                        "请删除该链接后再试。")
+                             .arg(dbPath());
+    const struct {
+        const char* what;
+        bool (*step)();
+    } steps[] = {{"the start's check", CheckDatabase}, {"the opening", OpenDatabase}};
+    for (const auto& s : steps) {
+        SCOPED_TRACE(s.what);
+        dialogs.clear();
+        shell.endCount = 0;
+        EXPECT_FALSE(s.step());
+        ASSERT_EQ(dialogs.shown.size(), 1);
+        EXPECT_EQ(dialogs.lastText(), text);
+        EXPECT_EQ(shell.endCount, 1);
+        EXPECT_FALSE(DbConnectionOpen());
+        EXPECT_EQ(fileBytes(elsewhere), before);
+    }
+}
+
 class CompactTest : public DatabaseFileTest
 {
 protected:
