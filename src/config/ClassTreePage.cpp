@@ -275,8 +275,8 @@ void ClassTreePage::cmdRenameNode_Click()
                                             "有可能引起数据错误，\r请更新前备份（同时备份配置文件）！"),
                              Dialogs::Style::QuestionYesNo, QStringLiteral("警告"), this))
             return;
-        if (!UserBackup::CopyUserFiles()) {
-            Dialogs::msgBox(QStringLiteral("数据库备份失败！    "), Dialogs::Style::Information, QStringLiteral("提示"), this);
+        if (QString why; !UserBackup::CopyUserFiles(&why)) {
+            Dialogs::msgBox(why, Dialogs::Style::Information, QStringLiteral("提示"), this);
             return;
         }
         Dialogs::msgBox(QStringLiteral("数据库已备份至 ") + UserFolder +

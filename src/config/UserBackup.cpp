@@ -6,6 +6,7 @@
 #include "platform/Files.h"
 #include "platform/Paths.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
@@ -20,17 +21,17 @@ QString Stamp()
 bool CopyUserFiles(QString* error)
 {
     using namespace modGeneral;
-    if (const QString refusal = PendingRefusalText(QStringLiteral("备份未完成")); !refusal.isEmpty()) {
+    const QString notDone = QStringLiteral("备份未完成");
+    const auto fail = [&](const QString& text) {
         if (error)
-            *error = refusal;
+            *error = text;
         return false;
-    }
+    };
+    if (const QString refusal = PendingRefusalText(QStringLiteral("备份未完成")); !refusal.isEmpty())
+        return fail(refusal);
     QString folder = Paths::findCaseInsensitive(Paths::join(UserFolder, QStringLiteral("Backup")));
-    if (!QFileInfo(folder).isDir() && !Files::makePrivateFolder(folder)) {
-        if (error)
-            *error = QStringLiteral("无法创建 ") + folder;
-        return false;
-    }
+    if (!QFileInfo(folder).isDir() && !Files::makePrivateFolder(folder))
+        return fail(Files::lastFailureText(notDone));
     const QString stamp = Stamp();
     const QString database = Paths::join(folder, QStringLiteral("file.") + stamp);
     const QString settings = Paths::join(folder, modBackup::SettingsCopyName(QFileInfo(database).fileName()));
@@ -38,18 +39,14 @@ bool CopyUserFiles(QString* error)
     Files::Commit pair(UserFolder);
     QString reason;
     for (const auto& [from, to] : {std::pair{DatabasePath(), database}, std::pair{SettingsPath(), settings}}) {
-        if (!QFileInfo(from).isFile() || !pair.stageCopy(from, to, &reason)) {
-            if (error)
-                *error = QStringLiteral("无法复制 ") + from + (reason.isEmpty() ? QString() : u'\n' + reason);
-            return false;
-        }
+        if (!QFileInfo(from).isFile())
+            return fail(QStringLiteral("找不到“%1”，%2。").arg(QDir::toNativeSeparators(from), notDone));
+        if (!pair.stageCopy(from, to, &reason))
+            return fail(Files::lastFailureText(notDone));
     }
-    if (!pair.commit(&reason)) {
-        if (error)
-            *error = QStringLiteral("无法写入 ") + folder + u'\n' + reason +
-                     (pair.pending() ? QStringLiteral("\n程序下次启动时将完成或撤销这次备份。") : QString());
-        return false;
-    }
+    if (!pair.commit(&reason))
+        return fail(pair.pending() ? modBackup::kBackupPending + QStringLiteral("\r原因：") + reason
+                                   : Files::lastFailureText(notDone));
     return true;
 }
 

@@ -354,9 +354,9 @@ bool frmOptions::cmdApply_Click()
                            "自动更新记录编号前对数据库进行备份！\r\r备份数据自动保存在用户文件夹 ") +
                 UserFolder + QStringLiteral("/Backup 中。"),
             Dialogs::Style::ExclamationYesNo, QStringLiteral("警告"), this);
-        if (backup && !UserBackup::CopyUserFiles()) {
+        if (QString why; backup && !UserBackup::CopyUserFiles(&why)) {
             // Renumbering without a copy is the user's choice.
-            if (!Dialogs::askYes(QStringLiteral("数据库备份失败！\r是否继续更新记录编号？"), Dialogs::Style::ExclamationYesNo,
+            if (!Dialogs::askYes(why + QStringLiteral("\r是否继续更新记录编号？"), Dialogs::Style::ExclamationYesNo,
                                  QStringLiteral("提示"), this))
                 return false;
         }

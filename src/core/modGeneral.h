@@ -2,6 +2,7 @@
 // modGeneral: the program-wide state and the general procedures of the program.
 // All state that more than one window needs lives here, never in a window's fields.
 #include "platform/Database.h"
+#include "platform/Files.h"
 
 #include <QSqlDatabase>
 #include <QString>
@@ -14,9 +15,6 @@ class QMdiArea;
 class QWidget;
 class QTreeWidgetItem;
 class IniDocument;
-namespace Files {
-class Commit;
-}
 
 namespace modGeneral {
 
@@ -130,10 +128,12 @@ struct SettingsSave {
         Pending,    // kd.ini is the new one, the stamp not yet: the next start finishes or undoes the save
     };
     Outcome outcome = Saved;
-    QString folder;  // where it failed
-    QString cause;   // why (it names the file)
+    QString folder;          // the folder of the file it failed at (of the set left half replaced)
+    QString cause;           // why, in the program's words (it names the folder, or the file that refused)
+    Files::Failure failure;  // the failed write itself; none when refused while a set is left half replaced
     explicit operator bool() const { return outcome == Saved; }
-    // The message for the clerk when it failed; notSaved says what stays unsaved ("设置未保存").
+    // The message for the clerk when it failed, in the program's words only; notSaved says what
+    // stays unsaved ("设置未保存").
     QString text(const QString& notSaved) const;
 };
 // What the next start does with a save left half placed: finish it, or undo it when it cannot

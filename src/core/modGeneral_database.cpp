@@ -44,6 +44,9 @@ QByteArray readSignature(const QString& path)
 // is left alone rather than lengthened.
 bool writeSignature(const QString& path, const QByteArray& signature)
 {
+    // Like every writer, never through a link out of its folder.
+    if (Files::leadsOutOfFolder(path))
+        return false;
     QFile f(path);
     if (!f.exists() || f.size() < signature.size() || !f.open(QIODevice::ReadWrite))
         return false;
@@ -92,6 +95,19 @@ void refuseDatabase(const QString& text = QStringLiteral("数据库格式错误�
         StopSplashSteps();
     Dialogs::msgBox(text, Dialogs::Style::Exclamation, QStringLiteral("连接数据库"));
     Shell::endProgram();
+}
+
+// A database file that is a link out of the user folder is neither opened nor written (records
+// saved through it would land wherever it leads): the clerk is told which link, and the program
+// ends as for any database it cannot use. Returns whether it was refused.
+bool refusedAsLinkOut(const QString& path)
+{
+    const QString link = Files::linkOutOf(path);
+    if (link.isEmpty())
+        return false;
+    qCWarning(lkDb).noquote() << "database refused: a link out of its folder at" << link;
+    refuseDatabase(DiskSpace::failureText(link, DiskSpace::Cause::LinkOut, QStringLiteral("程序不打开该数据库"), link));
+    return true;
 }
 
 // The record tables' columns as the program's own schema (compiled in) declares them.
@@ -312,7 +328,7 @@ QString PendingFilesText(const QString& lead)
     QString text = lead;
     for (const Files::PendingSet& set : Files::pendingSets())
         text += QStringLiteral("\r文件夹：") + QDir::toNativeSeparators(set.folder) + QStringLiteral("\r原因：") +
-                set.cause;
+                set.cause + u'。';
     return text;
 }
 
@@ -338,12 +354,17 @@ bool OpenDatabase()
         WriteIni(QStringLiteral("Load"), QStringLiteral("Phase"), phase.isEmpty() ? year : phase + u',' + year);
 
     const QString path = DatabasePath();
+    if (refusedAsLinkOut(path)) {
+        CloseDbConnection();
+        return false;
+    }
     // From here the connection holds the file (or the failed open ends the program).
     g_databaseInHand = false;
     if (IsMaskedDatabaseFile(path))
         UnmaskDatabaseHeader(path);
 
     bool ok = Db::open(DbConnectionName, path, false);
+    QString refusal;
     if (ok) {
         // A file that opened but lacks the record tables or their columns is some other
         // program's database: no register window opens on it.
@@ -367,13 +388,21 @@ bool OpenDatabase()
         ConfigRepaired = false;
         Files::makeFolderPrivate(UserFolder);
         bool folders = true;
-        for (const char* name : {"Backup", "rf", "Template"})
-            folders = ensureUserSubfolder(QString::fromLatin1(name)) && folders;
+        for (const char* name : {"Backup", "rf", "Template"}) {
+            if (!ensureUserSubfolder(QString::fromLatin1(name)) && folders) {
+                folders = false;
+                // Which folder cannot be made, and why (a link that leads nowhere stands in its place).
+                refusal = Files::lastFailureText(QStringLiteral("程序无法运行"));
+            }
+        }
         ok = folders;
     }
     if (!ok) {
         CloseDbConnection();
-        refuseDatabase();
+        if (refusal.isEmpty())
+            refuseDatabase();
+        else
+            refuseDatabase(refusal);
         return false;
     }
     return true;
@@ -382,6 +411,8 @@ bool OpenDatabase()
 bool CheckDatabase()
 {
     const QString path = DatabasePath();
+    if (refusedAsLinkOut(path))
+        return false;
     const QString note = cleanExitNotePath();
     const QByteArray identity = fileIdentity(path);
     QFile noted(note);
@@ -434,6 +465,7 @@ bool CompactDatabase(const QString& targetPath)
     Clock::doEvents();
 
     Db::Error error;
+    int placeCode = 0;  // the errno of placing the finished copy
     bool ok = checkTarget(source, target, &error);
     // The copy is made under a temporary name and replaces the previous one (if any) only
     // when it is complete, so an interrupted or failed compaction keeps the previous copy.
@@ -457,17 +489,23 @@ bool CompactDatabase(const QString& targetPath)
         Clock::pause(2000);
         errno = 0;
         ok = MaskDatabaseHeader(temp) && Files::replace(temp, target);
-        if (!ok)
-            error = {-1, QStringLiteral("无法写入目标文件：") + target + QStringLiteral("：") +
-                             QString::fromLocal8Bit(std::strerror(errno ? errno : EIO))};
+        if (!ok) {
+            placeCode = errno ? errno : EIO;
+            qCWarning(lkDb).noquote() << "the compacted copy could not replace" << target << ':'
+                                      << std::strerror(placeCode);
+        }
     }
     if (!ok) {
         QFile::remove(temp);
         const QString outcome = QStringLiteral("数据库未压缩，原数据库保持不变");
-        if (DiskSpace::isFull(error))
-            Dialogs::msgBox(DiskSpace::fullText(folder, outcome), Dialogs::Style::Exclamation, QStringLiteral("错误"));
-        else if (DiskSpace::causeOf(error.description) != DiskSpace::Cause::Other)
-            Dialogs::msgBox(DiskSpace::failureText(folder, error.description, outcome), Dialogs::Style::Exclamation,
+        // The cause is read from the failure itself: the refused link, the errno of a file step,
+        // or SQLite's code.
+        const QString link = Files::linkOutOf(target);
+        const DiskSpace::Cause cause = !link.isEmpty() ? DiskSpace::Cause::LinkOut
+                                       : placeCode     ? DiskSpace::causeOfErrno(placeCode)
+                                                       : DiskSpace::causeOf(error, temp);
+        if (cause != DiskSpace::Cause::Other || placeCode || error.systemCode)
+            Dialogs::msgBox(DiskSpace::failureText(folder, cause, outcome, link), Dialogs::Style::Exclamation,
                             QStringLiteral("错误"));
         else
             Dialogs::msgBox(QStringLiteral("未知错误！\r错误号：") + QString::number(error.number) + error.description +

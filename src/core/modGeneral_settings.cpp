@@ -106,9 +106,9 @@ void makeStoreFolderPrivate(const QString& store)
 
 // Whether a file may be replaced: it does not exist yet, or its owner may write it (a file made
 // read-only is not replaced behind its owner's back, as single writes keep it too).
-bool replaceable(const QString& path)
+bool replaceable(const QString& path, QString* error = nullptr)
 {
-    return Files::mayReplace(path);
+    return Files::mayReplace(path, error);
 }
 
 }  // namespace
@@ -216,11 +216,14 @@ bool StageSettingsStamp(Files::Commit& set, const IniDocument& settings, QString
     const QString path = Paths::userStorePath();
     bool readable = true;
     IniDocument store = IniDocument::load(path, &readable);
-    if (!readable || !replaceable(path)) {
-        if (error)
-            *error = QStringLiteral("无法读写用户信息文件 ") + QDir::toNativeSeparators(path) + u'。';
+    // A store that cannot be read is never rewritten: the other users' entries would be lost.
+    if (!readable) {
+        if (Files::mayRead(path, error) && error)
+            *error = QStringLiteral("无法读取“%1”。").arg(QDir::toNativeSeparators(path));
         return false;
     }
+    if (!replaceable(path, error))
+        return false;
     const QString stamp = SettingsStamp(settings);
     if (store.value(CurrentUser, QStringLiteral("UserSN")).value_or(QString()).trimmed() == stamp)
         return true;
@@ -231,13 +234,19 @@ bool StageSettingsStamp(Files::Commit& set, const IniDocument& settings, QString
 
 QString SettingsSave::text(const QString& notSaved) const
 {
-    const QString where =
-        QStringLiteral("\r文件夹：") + QDir::toNativeSeparators(folder) + QStringLiteral("\r原因：") + cause;
     if (outcome == Pending)
         return QStringLiteral("设置保存未能完成：配置文件已是新的版本，用户信息尚未更新。程序下次启动时将完成或撤销"
-                              "这次保存，请退出并重新启动程序！") +
-               where;
-    return QStringLiteral("配置文件写入失败，") + notSaved + QStringLiteral("，原配置文件保持不变！") + where;
+                              "这次保存，请退出并重新启动程序！\r原因：") +
+               cause + u'。';
+    const QString unchanged = notSaved + QStringLiteral("，原配置文件保持不变");
+    // Refused before anything was written: a set of files is left half replaced (folder and cause
+    // are that set's), as the other refusals of such a time say it.
+    if (failure.path.isEmpty())
+        return unchanged +
+               QStringLiteral("：一组文件尚未全部替换，程序下次启动时将完成或撤销这次替换。"
+                              "请退出并重新启动程序！\r文件夹：") +
+               QDir::toNativeSeparators(folder) + QStringLiteral("\r原因：") + cause + u'。';
+    return Files::failureText(failure, unchanged);
 }
 
 SettingsSave SaveSettingsWithStamp(const IniDocument& settings, IfInterrupted ifInterrupted)
@@ -245,28 +254,26 @@ SettingsSave SaveSettingsWithStamp(const IniDocument& settings, IfInterrupted if
     // A commit would settle a set this copy left pending before placing these settings, which
     // may have been read from the other side of it.
     if (const QList<Files::PendingSet> sets = Files::pendingSets(); !sets.isEmpty())
-        return {SettingsSave::Unchanged, sets.first().folder,
-                QStringLiteral("一组文件尚未全部替换（") + sets.first().cause +
-                    QStringLiteral("），程序下次启动时将完成或撤销这次替换。请退出并重新启动程序！")};
+        return {SettingsSave::Unchanged, sets.first().folder, sets.first().cause, {}};
     const QString path = SettingsPath();
     SettingsSave result;
-    result.folder = QFileInfo(path).absolutePath();
-    if (!replaceable(path)) {
-        result.outcome = SettingsSave::Unchanged;
-        result.cause = QStringLiteral("无法写入配置文件 ") + QDir::toNativeSeparators(path) + u'。';
+    // Why a step failed, read from the failure itself; the log keeps the system's words.
+    const auto failed = [&](SettingsSave::Outcome outcome) {
+        result.outcome = outcome;
+        result.failure = Files::lastFailure();
+        result.cause = Files::causeText(result.failure);
+        result.folder = QFileInfo(result.failure.path).absolutePath();
         return result;
-    }
+    };
+    if (!replaceable(path))
+        return failed(SettingsSave::Unchanged);
     Files::Commit set(UserFolder);
     if (ifInterrupted == IfInterrupted::Undo)
         set.undoIfInterrupted();
-    if (!set.stageBytes(path, settings.toBytes(), &result.cause))
-        result.outcome = SettingsSave::Unchanged;
-    else if (!StageSettingsStamp(set, settings, &result.cause))
-        result = {SettingsSave::Unchanged, QFileInfo(Paths::userStorePath()).absolutePath(), result.cause};
-    else if (!set.commit(&result.cause))
-        result.outcome = set.pending() ? SettingsSave::Pending : SettingsSave::Unchanged;
-    else
-        result.cause.clear();
+    if (!set.stageBytes(path, settings.toBytes()) || !StageSettingsStamp(set, settings))
+        return failed(SettingsSave::Unchanged);
+    if (!set.commit())
+        return failed(set.pending() ? SettingsSave::Pending : SettingsSave::Unchanged);
     return result;
 }
 

@@ -22,4 +22,8 @@ QDateTime CreatedAt(const QString& path);
 // "备份文件创建于  yyyy年mm月dd日hh时mm分" of CreatedAt(path).
 QString StampText(const QString& path);
 
+// The message's lead for a pair of copies left half written, which the next start finishes or undoes.
+inline const QString kBackupPending = QStringLiteral("数据库备份未能完成：备份文件与配置文件备份尚未全部写入。"
+                                                     "程序下次启动时将完成或撤销这次备份。");
+
 }  // namespace modBackup

@@ -2,8 +2,8 @@
 
 #include "core/modGeneral.h"
 #include "platform/Database.h"
-#include "platform/DiskSpace.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QUuid>
@@ -23,19 +23,14 @@ bool inWriteAheadMode(const QString& path)
 
 // Why staging a copy failed: the copy could not be read (what reading says), or its place beside
 // the user's files could not be written (which folder, which cause).
-QString restoreStagingText(const QString& folder, const QString& error, const QString& unreadable)
+QString restoreStagingText(const QString& error, const QString& unreadable)
 {
     if (Files::lastFailure().reading)
         return unreadable + QStringLiteral("\r") + error;
-    return DiskSpace::failureText(folder, error, QStringLiteral("数据库未恢复，原数据库保持不变"));
+    return Files::lastFailureText(kNotRestored);
 }
 
 }  // namespace
-
-QString fullDiskText(const QString& folder)
-{
-    return DiskSpace::fullText(folder, QStringLiteral("数据库未恢复，原数据库保持不变"));
-}
 
 CopyCheck CheckCopy(const QString& path)
 {
@@ -70,9 +65,8 @@ bool StagePair(Files::Commit& pair, const QString& copy, const QString& database
                const QString& settings, QString* message)
 {
     QString error;
-    const QString folder = QFileInfo(database).absolutePath();
     if (!pair.stageCopy(copy, database, &error)) {
-        *message = restoreStagingText(folder, error, QStringLiteral("无法读取所选备份文件，数据库未恢复！"));
+        *message = restoreStagingText(error, QStringLiteral("无法读取所选备份文件，数据库未恢复！"));
         return false;
     }
     // The copy is checked where it will live: beside file.dat, unmasked, as a whole database.
@@ -85,8 +79,9 @@ bool StagePair(Files::Commit& pair, const QString& copy, const QString& database
     const bool withLog = inWriteAheadMode(staged) && QFileInfo(log).isFile();
     if (withLog && !Files::copyToNew(log, staged + QStringLiteral("-wal"), &error)) {
         QFile::remove(staged + QStringLiteral("-wal"));
-        *message = restoreStagingText(folder, error,
-                                      QStringLiteral("无法读取所选备份文件的日志文件“%1”，数据库未恢复！").arg(log));
+        *message = restoreStagingText(
+            error,
+            QStringLiteral("无法读取所选备份文件的日志文件“%1”，数据库未恢复！").arg(QDir::toNativeSeparators(log)));
         return false;
     }
     const CopyCheck check = CheckCopy(staged);
@@ -108,8 +103,7 @@ bool StagePair(Files::Commit& pair, const QString& copy, const QString& database
         return false;
     }
     if (!settingsCopy.isEmpty() && !pair.stageCopy(settingsCopy, settings, &error)) {
-        *message = restoreStagingText(QFileInfo(settings).absolutePath(), error,
-                                      QStringLiteral("无法读取所选备份的配置文件，数据库未恢复！"));
+        *message = restoreStagingText(error, QStringLiteral("无法读取所选备份的配置文件，数据库未恢复！"));
         return false;
     }
     return true;

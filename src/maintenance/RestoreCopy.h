@@ -16,8 +16,8 @@ enum class CopyCheck { Usable, Unknown, HasTriggers, WithoutRowid };
 // must be the program's own private copy.
 CopyCheck CheckCopy(const QString& path);
 
-// The message of a restore stopped by a full disk at folder: nothing was replaced.
-QString fullDiskText(const QString& folder);
+// What a restore stopped before anything was replaced leaves: "数据库未恢复，原数据库保持不变".
+inline const QString kNotRestored = QStringLiteral("数据库未恢复，原数据库保持不变");
 
 // Stages copy (unmasked and checked) for database and, when settingsCopy is not empty, the
 // settings copy for settings. A copy in write-ahead mode is taken with the records of the log

@@ -55,14 +55,14 @@ int backupWriteProbe(const QString& folder)
     return code;
 }
 
-// Why the copy could not be written into folder: the files module's refusal, SQLite's full disk,
-// or what the folder itself says to a writer.
+// Why the copy could not be written into folder: the files module's refusal, what SQLite's code
+// says of the disk, or what the folder itself says to a writer.
 QString backupCopyFailureText(const QString& folder, const Db::Error& error, const QString& fileError)
 {
     if (!fileError.isEmpty())
         return Files::lastFailureText(kBackupNotDone);
-    if (DiskSpace::isFull(error))
-        return DiskSpace::fullText(folder, kBackupNotDone);
+    if (const DiskSpace::Cause cause = DiskSpace::causeOf(error, folder); cause != DiskSpace::Cause::Other)
+        return DiskSpace::failureText(folder, cause, kBackupNotDone);
     const int code = backupWriteProbe(folder);
     return DiskSpace::failureText(folder, code ? DiskSpace::causeOfErrno(code) : DiskSpace::Cause::Other,
                                   kBackupNotDone);
@@ -212,19 +212,24 @@ void frmBackup::CopyDatabaseToBackup()
     const QString folder = ValidateDir(txtDir[0]->text().trimmed());
     // The name is one file name: a separator would place the copy somewhere else.
     if (name.isEmpty() || name.contains(u'/') || name.contains(u'\\') || name == QLatin1String(".") ||
-        name == QLatin1String("..") || !QFileInfo(folder).isDir()) {
+        name == QLatin1String("..")) {
         Dialogs::msgBox(kFailed, Dialogs::Style::Information, QStringLiteral("错误"), this);
         return;
     }
     const QString target = folder + name;
     // Paired by the copy's own name, so the pair holds whatever the clock says meanwhile.
     const QString settingsCopy = folder + modBackup::SettingsCopyName(name);
-    // A backup is never written through a link that leads out of its folder.
+    // A backup is never written through a link that leads out of its folder (a Backup folder of
+    // the data root that is a link leading nowhere is one), and the refusal names it.
     for (const QString& file : {target, settingsCopy}) {
         if (Files::leadsOutOfFolder(file)) {
             Dialogs::msgBox(Files::outOfFolderText(file), Dialogs::Style::Exclamation, QStringLiteral("错误"), this);
             return;
         }
+    }
+    if (!QFileInfo(folder).isDir()) {
+        Dialogs::msgBox(kFailed, Dialogs::Style::Information, QStringLiteral("错误"), this);
+        return;
     }
     // A link counts as existing even when it leads nowhere.
     if (Files::nameTaken(target)) {
@@ -263,9 +268,7 @@ void frmBackup::CopyDatabaseToBackup()
                               ? QStringLiteral("数据库已备份，但配置文件备份失败！")
                               : Files::lastFailureText(QStringLiteral("数据库已备份，但配置文件未能备份"));
     if (!pair.commit(&fileError)) {
-        const QString text = pair.pending() ? QStringLiteral("数据库备份未能完成：备份文件与配置文件备份尚未全部写入。"
-                                                             "程序下次启动时将完成或撤销这次备份。\r") +
-                                                  fileError
+        const QString text = pair.pending() ? modBackup::kBackupPending + QStringLiteral("\r原因：") + fileError
                                             : Files::lastFailureText(kBackupNotDone);
         Dialogs::msgBox(text, Dialogs::Style::Information, QStringLiteral("错误"), this);
         return;

@@ -7,7 +7,6 @@
 #include "maintenance/RestoreCopy.h"
 #include "platform/Clock.h"
 #include "platform/Dialogs.h"
-#include "platform/DiskSpace.h"
 #include "platform/Files.h"
 #include "platform/Paths.h"
 #include "platform/Profile.h"
@@ -214,21 +213,22 @@ bool frmRestore::restoreFrom(const QString& path)
     const QString backup = Paths::findCaseInsensitive(Paths::join(UserFolder, QStringLiteral("Backup")));
     Files::makePrivateFolder(backup);
     const QString extension = freeSafetyName(backup, modBackup::BackupStamp(Clock::now()));
+    // A copy that cannot be read says so; one that cannot be written says where and why.
+    const auto safetyCopyFailed = [&](const QString& unreadable) {
+        return fail(Files::lastFailure().reading ? unreadable + QStringLiteral("\r") + error
+                                                 : Files::lastFailureText(modRestore::kNotRestored));
+    };
     if (QFileInfo(database).isFile() &&
         !Files::copyAtomically(database, Paths::join(backup, QStringLiteral("file.") + extension), &error))
-        return fail(DiskSpace::isFullText(error)
-                        ? modRestore::fullDiskText(backup)
-                        : QStringLiteral("无法保存当前数据库的安全副本，数据库未恢复！\r") + error);
+        return safetyCopyFailed(QStringLiteral("无法保存当前数据库的安全副本，数据库未恢复！"));
     if (withSettings && QFileInfo(settings).isFile() &&
         !Files::copyAtomically(settings, Paths::join(backup, QStringLiteral("kd.") + extension), &error))
-        return fail(DiskSpace::isFullText(error)
-                        ? modRestore::fullDiskText(backup)
-                        : QStringLiteral("无法保存当前配置文件的安全副本，数据库未恢复！\r") + error);
+        return safetyCopyFailed(QStringLiteral("无法保存当前配置文件的安全副本，数据库未恢复！"));
 
     const bool placed = commitRestore ? commitRestore(pair, &error) : pair.commit(&error);
     if (!placed && pair.pending())
         return fail(QStringLiteral("数据库恢复未能完成：数据库与配置文件尚未全部换成备份中的版本。程序下次启动时"
-                                   "将完成或撤销这次恢复，请退出并重新启动程序！\r") +
+                                   "将完成或撤销这次恢复，请退出并重新启动程序！\r原因：") +
                     error);
     if (!placed)
         return fail(QStringLiteral("数据库恢复失败，原数据库保持不变！"));

@@ -15,11 +15,15 @@
 
 #include <sqlite3.h>
 
+#include <cerrno>
+#include <cstring>
 #include <limits>
 #include <memory>
 #include <utility>
 
 #include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <immintrin.h>
@@ -627,7 +631,7 @@ Transaction::~Transaction()
     rollback();
 }
 
-bool Transaction::commit()
+bool Transaction::commit(Error* error)
 {
     if (!m_active)
         return false;
@@ -642,6 +646,8 @@ bool Transaction::commit()
     }
     if (m_db.commit())
         return true;
+    setError(error, m_db.lastError());
+    qCWarning(lkDb).noquote() << "commit failed:" << m_db.lastError().text();
     m_db.rollback();
     return false;
 }
@@ -665,13 +671,17 @@ bool vacuumIntoNewFile(const QString& source, const QString& target, Error* erro
     const QString name = QStringLiteral("lk-vacuum-") + QUuid::createUuid().toString(QUuid::Id128);
     // The copy is private from its first byte on: VACUUM INTO fills an empty file.
     {
-        QFile t(target);
-        if (!t.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
-            setError(error, -1, QStringLiteral("无法写入目标文件：") + target + QStringLiteral("（") + t.errorString() +
-                                    QStringLiteral("）"));
+        const int fd = ::open(QFile::encodeName(target).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (fd < 0) {
+            const int code = errno;
+            qCWarning(lkDb).noquote() << "cannot create" << target << ':' << std::strerror(code);
+            setError(error, -1, QStringLiteral("无法在“%1”中建立目标文件").arg(QFileInfo(target).absolutePath()));
+            if (error)
+                error->systemCode = code;
             return false;
         }
-        t.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        ::fchmod(fd, 0600);
+        ::close(fd);
     }
     bool ok = false;
     {
@@ -707,6 +717,8 @@ bool vacuumInto(const QString& source, const QString& target, Error* error)
     QString placeError;
     if (!Files::placeNew(temp, target, &placeError)) {
         setError(error, -1, QStringLiteral("无法写入目标文件：") + placeError);
+        if (error)
+            error->systemCode = Files::lastFailure().code;
         QFile::remove(temp);
         return false;
     }

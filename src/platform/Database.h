@@ -20,6 +20,7 @@ namespace Db {
 struct Error {
     int number = 0;
     QString description;
+    int systemCode = 0;  // the errno of a file step of this layer that failed (0: none)
     bool isSet() const { return number != 0 || !description.isEmpty(); }
 };
 
@@ -135,7 +136,9 @@ public:
     explicit Transaction(const QSqlDatabase& db);
     ~Transaction();
     bool ok() const { return m_active; }
-    bool commit();
+    // Commits (the outermost transaction: writes to the disk); false, with the database's error
+    // in error, when that failed and everything was rolled back.
+    bool commit(Error* error = nullptr);
     void rollback();
 
 private:

@@ -1,47 +1,45 @@
 #pragma once
-// A write refused because the disk is full, told apart from other failures in one place, and
-// the one message that tells the clerk which disk it is. SQLite, the files module and Qt's file
-// classes each report a full disk in their own way; every route that writes a user's data asks
-// here, so the clerk never reads a library's English or a cause that is not the real one.
+// Why a write failed, told from the failure itself in one place, and the one message that tells
+// the clerk where and why. SQLite and the files module each report a failed write in their own
+// way (a result code, an errno); every route that writes a user's data asks here, so the clerk
+// never reads a library's English or a cause that is not the real one. The cause is read from
+// the code, never from an error's text: a folder may well be named like a system's message.
 #include "platform/Database.h"
 
 #include <QString>
 
 namespace DiskSpace {
 
-// The errno values of a full disk: no space left, or the user's quota used up.
-bool isFullErrno(int code);
-// SQLite's result code of a full disk (a primary or an extended code).
-bool isFullSqlite(int code);
-// An error text that holds the system's own words for a full disk (the files module's errors
-// are "<path>：<cause>", a Qt file's errorString() is the cause) or SQLite's.
-bool isFullText(const QString& error);
-// A database error whose cause is a full disk.
-bool isFull(const Db::Error& error);
-
-// "存放“folder”的磁盘已满，<outcome>。\r请腾出磁盘空间后再试。" — outcome says what was (not) done,
-// for instance "记录未保存，数据库未做任何更改".
-QString fullText(const QString& folder, const QString& outcome);
-
 // Why a write failed, in the terms the clerk can act on.
-enum class Cause { Full, Denied, ReadOnly, LinkOut, Other };
+enum class Cause { Full, Denied, ReadOnly, DiskError, LinkOut, Other };
+// The cause an errno names: no space left or the quota used up, no permission, a read-only file
+// system, an input/output error of the disk.
 Cause causeOfErrno(int code);
-// The cause an error text names: the system's words for an errno (the files module's errors are
-// "<path>：<cause>"), SQLite's for a full disk, or the files module's refusal of a link.
-Cause causeOf(const QString& error);
+// The cause of a database error met on the database file at path: the errno of a file step that
+// failed, or SQLite's result code, which says a
+// full disk, a disk that failed to read or write, or a file or folder it may not write; the file
+// system holding path tells a read-only disk from a missing permission, and for a file SQLite
+// could not open, a file created in its folder for a moment tells why. Other for an error that is
+// none of these (a constraint, a damaged file).
+Cause causeOf(const Db::Error& error, const QString& path);
+// Whether the file system that holds path is mounted read-only.
+bool onReadOnlyDisk(const QString& path);
 
-// The message that says where a write failed, why, and what was (not) done, in the program's
-// words only (the system's English never reaches the clerk):
-//   Full      存放“place”的磁盘已满，<outcome>。…
-//   Denied    没有写入“place”的权限，<outcome>。…
-//   ReadOnly  “place”在只读的磁盘上，<outcome>。…
-//   LinkOut   “link”是指向其所在文件夹之外的链接，程序不经由它写入文件，<outcome>。…
-//   Other     无法写入“place”，<outcome>。…
+// The cause alone, naming the place, in the program's words only (the system's English never
+// reaches the clerk):
+//   Full       存放“place”的磁盘已满
+//   Denied     没有写入“place”的权限 (reading: 没有读取“place”的权限)
+//   ReadOnly   “place”在只读的磁盘上
+//   DiskError  读写“place”时磁盘出错
+//   LinkOut    “link”是指向其所在文件夹之外的链接，程序不经由它写入文件
+//   Other      无法写入“place” (reading: 无法读取“place”)
 // place is the folder written to (or the file, where the file itself refused).
+QString causeText(const QString& place, Cause cause, const QString& link = QString(), bool reading = false);
+// What the clerk can do about it: "请腾出磁盘空间后再试。" and so on.
+QString advice(Cause cause);
+// The message that says where a write failed, why, and what was (not) done:
+// "<cause>，<outcome>。\r<advice>" — outcome, for instance "记录未保存，数据库保持不变".
 QString failureText(const QString& place, Cause cause, const QString& outcome, const QString& link = QString());
-// The same for an error text of the files module, a Qt file or SQLite: its cause, and for a
-// refused link the link it names.
-QString failureText(const QString& place, const QString& error, const QString& outcome);
 
 // The files module's refusal of a link that leads out of its folder; it names the link.
 QString linkOutText(const QString& link);

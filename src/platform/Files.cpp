@@ -48,13 +48,15 @@ QByteArray native(const QString& path)
     return QFile::encodeName(path);
 }
 
+// Notes the failure as this thread's last and gives its cause in the program's words; the log
+// keeps the file's own name and the system's words.
 void setError(QString* error, const QString& path, int code, bool reading = false)
 {
     qCWarning(lkFiles).noquote() << (reading ? "reading a file failed at" : "writing a file failed at") << path << ':'
                                  << std::strerror(code);
-    t_lastFailure = {path, code, reading, QString()};
+    t_lastFailure = {path, code, reading, QString(), false};
     if (error)
-        *error = path + QStringLiteral("：") + QString::fromLocal8Bit(std::strerror(code));
+        *error = causeText(t_lastFailure) + u'。';
 }
 
 bool writeAll(int fd, const char* data, qsizetype size)
@@ -225,6 +227,19 @@ const QRegularExpression& journalName()
     return name;
 }
 
+// The place a failure at path is told by: what stands there and refused itself (a read-only
+// settings file, a folder or a link in a file's place) is named; for a temporary, a journal or a
+// new file, the folder it was to be written in.
+QString placeOf(const QString& path)
+{
+    const QFileInfo info(path);
+    qint64 owner = 0;
+    const bool fileItself = (info.exists() || info.isSymLink()) &&
+                            temporaryOwner(info.fileName(), &owner) == Owner::None &&
+                            !journalName().match(info.fileName()).hasMatch();
+    return fileItself ? path : info.absolutePath();
+}
+
 // A decided set as its journal names it: the files, and whether it is being placed or undone.
 struct Journal
 {
@@ -348,12 +363,14 @@ enum class Settled { Placed, Undone, Pending };
 Settled settle(const QString& name, Journal journal, QString* error, bool undoWritten = false)
 {
     QString why;
+    Failure cause;  // the failure why tells of
     Settled settled = Settled::Undone;
     if (!journal.undoing) {
         if (placeAll(journal, &why)) {
             finish(name, journal);
             return Settled::Placed;
         }
+        cause = t_lastFailure;
         // Turned to undoing only when a file was placed already: otherwise the old set stands.
         const bool placedOne = std::any_of(journal.files.cbegin(), journal.files.cend(),
                                            [](const Journal::File& f) { return !nameTaken(f.temp); });
@@ -362,20 +379,28 @@ Settled settle(const QString& name, Journal journal, QString* error, bool undoWr
             settled = Settled::Pending;
     }
     if (settled != Settled::Pending) {
-        if (undoAll(journal, &why))
+        const bool told = !why.isEmpty();
+        if (undoAll(journal, &why)) {
             finish(name, journal);
-        else
+        } else {
             settled = Settled::Pending;
+            if (!told)
+                cause = t_lastFailure;
+        }
     }
+    // The failure that error tells of stays this thread's last, whatever was tried after it.
+    if (!why.isEmpty())
+        t_lastFailure = cause;
     if (error && !why.isEmpty())
         *error = why;
     return settled;
 }
 
 // Notes the set of the journal at name as pending (once), so that none of its files is written
-// until it is settled.
-void notePending(const QString& name, const Journal& journal, const QString& cause)
+// until it is settled; cause is why it could not be settled.
+void notePending(const QString& name, const Journal& journal, const Failure& failure)
 {
+    const QString cause = causeText(failure);
     for (const Unsettled& u : std::as_const(g_pending))
         if (u.journal == name)
             return;
@@ -399,10 +424,9 @@ bool outsidePendingSets(const QString& target, QString* error)
                      [&](const Unsettled& u) { return u.targets.contains(absolute); }))
         return true;
     qCWarning(lkFiles).noquote() << "writing a file of a pending set refused at" << target;
+    t_lastFailure = {target, 0, false, QString(), true};
     if (error)
-        *error = QStringLiteral("“%1”属于一组尚未全部替换的文件，程序下次启动时将完成或撤销那次替换，"
-                                "在此之前不再写入它。请退出并重新启动程序！")
-                     .arg(QDir::toNativeSeparators(target));
+        *error = causeText(t_lastFailure) + QStringLiteral("。请退出并重新启动程序！");
     return false;
 }
 
@@ -479,7 +503,7 @@ bool staysInside(const QString& path, QString* error)
     if (link.isEmpty())
         return true;
     qCWarning(lkFiles).noquote() << "refused to write through a link out of its folder:" << link;
-    t_lastFailure = {path, 0, false, link};
+    t_lastFailure = {path, 0, false, link, false};
     if (error)
         *error = DiskSpace::linkOutText(link);
     return false;
@@ -499,6 +523,11 @@ bool leadsOutOfFolder(const QString& path)
     return !linkOut(path).isEmpty();
 }
 
+QString linkOutOf(const QString& path)
+{
+    return linkOut(path);
+}
+
 QString outOfFolderText(const QString& path)
 {
     const QString link = linkOut(path);
@@ -510,19 +539,29 @@ Failure lastFailure()
     return t_lastFailure;
 }
 
-QString lastFailureText(const QString& outcome)
+QString causeText(const Failure& f)
 {
-    const Failure& f = t_lastFailure;
+    if (f.pendingSet)
+        return QStringLiteral("“%1”属于一组尚未全部替换的文件，程序下次启动时将完成或撤销那次替换，在此之前不再写入它")
+            .arg(QDir::toNativeSeparators(f.path));
+    if (!f.link.isEmpty())
+        return DiskSpace::causeText(f.path, DiskSpace::Cause::LinkOut, f.link);
+    return DiskSpace::causeText(placeOf(f.path), DiskSpace::causeOfErrno(f.code), QString(), f.reading);
+}
+
+QString failureText(const Failure& f, const QString& outcome)
+{
     if (f.path.isEmpty())
         return outcome + QStringLiteral("。");
-    if (!f.link.isEmpty())
-        return DiskSpace::failureText(f.path, DiskSpace::Cause::LinkOut, outcome, f.link);
-    // A file that stands there and refused itself (a read-only settings file) is named; for a
-    // temporary or a new file, the folder it was to be written in.
-    const QFileInfo info(f.path);
-    qint64 owner = 0;
-    const bool fileItself = info.isFile() && temporaryOwner(info.fileName(), &owner) == Owner::None;
-    return DiskSpace::failureText(fileItself ? f.path : info.absolutePath(), DiskSpace::causeOfErrno(f.code), outcome);
+    const QString told = causeText(f) + QStringLiteral("，%1。\r").arg(outcome);
+    if (f.pendingSet)
+        return told + QStringLiteral("请退出并重新启动程序！");
+    return told + DiskSpace::advice(f.link.isEmpty() ? DiskSpace::causeOfErrno(f.code) : DiskSpace::Cause::LinkOut);
+}
+
+QString lastFailureText(const QString& outcome)
+{
+    return failureText(t_lastFailure, outcome);
 }
 
 QString temporarySibling(const QString& target)
@@ -539,6 +578,19 @@ bool mayReplace(const QString& path, QString* error)
         if (errno == ENOENT)
             return true;
         setError(error, path, errno);
+        return false;
+    }
+    ::close(probe);
+    return true;
+}
+
+bool mayRead(const QString& path, QString* error)
+{
+    const int probe = ::open(native(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (probe < 0) {
+        if (errno == ENOENT)
+            return true;
+        setError(error, path, errno, true);
         return false;
     }
     ::close(probe);
@@ -770,7 +822,7 @@ bool Commit::commit(QString* error)
     const Settled settled = settle(name, journal, &why, m_undoIfInterrupted);
     m_pending = settled == Settled::Pending;
     if (m_pending)
-        notePending(name, journal, why);
+        notePending(name, journal, t_lastFailure);
     if (error && !why.isEmpty())
         *error = why;
     return settled == Settled::Placed;
@@ -796,7 +848,7 @@ int completeInterruptedCommits(const QString& folder)
         // Left for the next start: what it still needs is no leftover.
         for (const auto& f : std::as_const(journal.files))
             g_held << f.temp << f.old;
-        notePending(name, journal, why);
+        notePending(name, journal, t_lastFailure);
     }
     return settled;
 }
@@ -809,7 +861,16 @@ bool makePrivateFolder(const QString& path)
     const QString parent = QFileInfo(clean).path();
     if (parent != clean && !makePrivateFolder(parent))
         return false;
-    return ::mkdir(native(clean).constData(), 0700) == 0 || (errno == EEXIST && QFileInfo(clean).isDir());
+    if (::mkdir(native(clean).constData(), 0700) == 0 || (errno == EEXIST && QFileInfo(clean).isDir()))
+        return true;
+    // Why, for the clerk: a link in the folder's place that leads out of where it belongs is named
+    // as such; any other name in the way (a file, a link that leads nowhere) is the place itself;
+    // otherwise the folder it was to be made in.
+    const int code = errno;
+    if (!staysInside(clean, nullptr))
+        return false;
+    setError(nullptr, clean, code == EEXIST ? ENOTDIR : code);
+    return false;
 }
 
 bool makeFolderPrivate(const QString& path)

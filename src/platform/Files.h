@@ -23,25 +23,40 @@ QString temporarySibling(const QString& target);
 // such a link: a file it replaces, or the folder holding it, could otherwise be planted as a link
 // to any place its user may write.
 bool leadsOutOfFolder(const QString& path);
+// The link that makes it so (path itself or a folder on the way to it); empty when there is none.
+QString linkOutOf(const QString& path);
 // The message for a file refused for that reason; it names the link.
 QString outOfFolderText(const QString& path);
 
 // The last failure of a function of this module in this thread: the file it could not write (or
-// read, when a copy's source failed), the errno, and the link it refused to write through.
+// read, when a copy's source failed), the errno, the link it refused to write through, and
+// whether it refused a file of a set left half replaced (see pendingSets).
 struct Failure {
     QString path;
     int code = 0;
     bool reading = false;
     QString link;
+    bool pendingSet = false;
 };
 Failure lastFailure();
-// The clerk's message for the last failed write: which folder (or file), which cause, in the
-// program's words, followed by outcome (what was not done), e.g. "设置未保存".
+// A failure's cause in the program's words, naming the file where the file itself refused (a
+// settings file made read-only) and otherwise the folder it was to be written in, never a
+// temporary's or a journal's name nor the system's English: "没有写入“…/Default”的权限".
+QString causeText(const Failure& failure);
+// The clerk's message for a failed write: which folder (or file), which cause, followed by
+// outcome (what was not done), e.g. "设置未保存", and what the clerk can do.
+QString failureText(const Failure& failure, const QString& outcome);
+// The same for the last failure of this thread.
 QString lastFailureText(const QString& outcome);
+// The error text that the functions below give is that cause as one sentence ("<cause>。"); the
+// log keeps the file's own name and the system's words.
 
 // Whether the file at path may be replaced: true when there is none or it could be written
 // (false, error and lastFailure() say why, for a file its owner made read-only).
 bool mayReplace(const QString& path, QString* error = nullptr);
+// Whether the file at path can be read: true when there is none or it could be opened for reading
+// (false, error and lastFailure() say why).
+bool mayRead(const QString& path, QString* error = nullptr);
 
 // Writes bytes atomically: the temporary is flushed to the disk before the rename, and the
 // folder after it. A new file gets mode 0600, an existing one keeps its mode; an existing file
@@ -145,13 +160,15 @@ int completeInterruptedCommits(const QString& folder);
 // the program keeps its database closed.
 struct PendingSet {
     QString folder;
-    QString cause;
+    QString cause;  // in the program's words (causeText)
 };
 QList<PendingSet> pendingSets();
 // Forgets them, as a new start of the program does (tests run several starts in one process).
 void forgetPendingSetsForTests();
 
 // Creates the folder and any missing parent with mode 0700; an existing folder keeps its mode.
+// False, with lastFailure() saying why, when it cannot be made (a link that leads nowhere in its
+// place is named as the link it is).
 bool makePrivateFolder(const QString& path);
 // Sets an existing folder to 0700; false when it is no folder or cannot be changed.
 bool makeFolderPrivate(const QString& path);

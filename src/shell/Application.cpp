@@ -80,8 +80,12 @@ QString noLockMessage(const QString& folder, int code)
     case EOPNOTSUPP:
         cause = QStringLiteral("该文件夹所在的文件系统不支持文件锁。");
         break;
+    case EIO:
+        cause = QStringLiteral("读写该文件夹时磁盘出错。");
+        break;
     default:
-        cause = QStringLiteral("系统错误：") + QString::fromLocal8Bit(std::strerror(code));
+        // The log keeps the system's own words.
+        cause = QStringLiteral("无法在该文件夹中建立或锁定锁文件 ledgerkeeper.lock。");
         break;
     }
     return QStringLiteral("无法在数据文件夹中建立运行锁：\r") + folder + QStringLiteral("\r") + cause +

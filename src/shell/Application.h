@@ -30,7 +30,8 @@ bool claimSingleInstance(QString* whyNoLock = nullptr);
 void releaseSingleInstance();
 
 // The exit status of a start that is refused: another copy runs on the data root, no instance
-// lock can be had there, or LEDGERKEEPER_HOME is not an absolute path. (1 stands for a command
+// lock can be had there, LEDGERKEEPER_HOME is not an absolute path, or a set of files left half
+// replaced can be neither finished nor undone. (1 stands for a command
 // line the program does not take and for a start without a graphical session.)
 constexpr int kExitStartRefused = 2;
 

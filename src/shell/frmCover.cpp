@@ -221,9 +221,10 @@ void frmCover::closeEvent(QCloseEvent* event)
     QWidget::closeEvent(event);
 }
 
-void frmCover::stopChecks()
+void frmCover::stopChecks(int exitStatus)
 {
     m_startupFailed = true;
+    m_exitStatus = exitStatus;
     Timer1->setInterval(0);
     Timer2->setEnabled(true);
 }
@@ -251,7 +252,7 @@ void frmCover::Timer1_Timer()
             setLoading(QStringLiteral("未能完成上次的文件替换"));
             Dialogs::msgBox(PendingFilesText(kUnsettledAtStart), Dialogs::Style::Exclamation, QStringLiteral("错误"),
                             this);
-            stopChecks();
+            stopChecks(Application::kExitStartRefused);
         } else if (QFileInfo(DatabasePath()).isFile()) {
             // A file damaged anywhere is refused here, before a window shows part of it.
             if (!CheckDatabase())
@@ -342,7 +343,7 @@ void frmCover::Timer2_Timer()
     close();  // unloads the splash; nothing below uses it
     if (failed) {
         // No window is left: the program ends.
-        Shell::endProgram();
+        Shell::endProgram(m_exitStatus);
         return;
     }
     if (ReadIni(QStringLiteral("Tips"), QStringLiteral("show")) == QLatin1String("1"))

@@ -53,9 +53,11 @@ private:
     void Timer1_Timer();
     void Timer2_Timer();
     void Timer3_Timer();
-    void stopChecks();
+    // Stops the checks; the program then ends with exitStatus.
+    void stopChecks(int exitStatus = 0);
     void setLoading(const QString& text);
 
     int m_progressTwips = 0;
     bool m_startupFailed = false;
+    int m_exitStatus = 0;
 };

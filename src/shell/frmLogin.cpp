@@ -490,7 +490,7 @@ void frmLogin::lblButton_Click(int index)
         if (!Files::pendingSets().isEmpty()) {
             Dialogs::msgBox(PendingFilesText(kUnsettledAtStart), Dialogs::Style::Exclamation, QStringLiteral("错误"),
                             this);
-            endProgram();
+            endProgram(Application::kExitStartRefused);
             return;
         }
         const QString ini = SettingsPath();

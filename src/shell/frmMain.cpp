@@ -5,6 +5,7 @@
 #include "core/modResizeForm.h"
 #include "core/Twips.h"
 #include "platform/Dialogs.h"
+#include "platform/DiskSpace.h"
 #include "platform/Files.h"
 #include "platform/Log.h"
 #include "platform/Paths.h"
@@ -45,7 +46,8 @@
 
 #include <cerrno>
 #include <cmath>
-#include <system_error>
+#include <cstring>
+#include <unistd.h>
 
 namespace {
 
@@ -68,15 +70,19 @@ bool failWith(Db::Error* error, int number, const QString& description)
     return false;
 }
 
-bool failWith(Db::Error* error, const std::error_code& ec)
+// A file step at path failed with the errno code: the cause in the program's words (the log keeps
+// the system's).
+bool failWithCode(Db::Error* error, const QString& path, int code)
 {
-    return failWith(error, ec.value(), QString::fromLocal8Bit(ec.message().c_str()));
+    qCWarning(lkApp).noquote() << "exit compaction: a file step failed at" << path << ':' << std::strerror(code);
+    return failWith(error, code,
+                    DiskSpace::causeText(QFileInfo(path).absolutePath(), DiskSpace::causeOfErrno(code)) + u'。');
 }
 
 // Replaces to by from in one step (rename), so to is never missing or half written.
 bool replaceFile(const QString& from, const QString& to, Db::Error* error)
 {
-    return Files::replace(from, to) || failWith(error, std::error_code(errno, std::generic_category()));
+    return Files::replace(from, to) || failWithCode(error, to, errno);
 }
 
 // Copies from over to: the copy is written beside the target and then swapped in.
@@ -136,9 +142,9 @@ bool compactAtExit(Db::Error* error)
     if (!WriteIni(QStringLiteral("Other"), QStringLiteral("LastCompressDate"),
                   Clock::today().toString(QStringLiteral("yyyy-MM-dd"))))
         return failWith(error, 75, QStringLiteral("路径/文件访问错误"));
-    QFile safetyFile(Paths::findCaseInsensitive(safety));
-    if (safetyFile.exists() && !safetyFile.remove())
-        return failWith(error, safetyFile.error(), safetyFile.errorString());
+    const QString safetyFile = Paths::findCaseInsensitive(safety);
+    if (::unlink(QFile::encodeName(safetyFile).constData()) != 0 && errno != ENOENT)
+        return failWithCode(error, safetyFile, errno);
     return true;
 }
 
@@ -604,8 +610,8 @@ void frmMain::ExitSteps()
     if (!ok) {
         // A file step of the compaction failed: no restore, no masking, no second copy.
         qCWarning(lkApp) << "exit steps stopped: the compaction failed, file.dat is left as it was";
-        Dialogs::msgBox(QStringLiteral("错误：") + QString::number(error.number) + QStringLiteral("。\r") +
-                            error.description + QStringLiteral("。 "),
+        const QString told = error.description.endsWith(u'。') ? error.description : error.description + u'。';
+        Dialogs::msgBox(QStringLiteral("错误：") + QString::number(error.number) + QStringLiteral("。\r") + told + u' ',
                         Dialogs::Style::Information, QStringLiteral("错误"), this);
         return;
     }

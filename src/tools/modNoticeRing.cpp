@@ -56,6 +56,14 @@ struct StoredEvent {
     QString readContent;
 };
 
+// Whether path is a link that leads nowhere: it holds no events, and the save creates the file it
+// names, or refuses it by name when it leads out of its folder.
+bool alarmLinkLeadsNowhere(const QString& path)
+{
+    const QFileInfo info(path);
+    return info.isSymLink() && info.canonicalFilePath().isEmpty();
+}
+
 // The alarm file read once: every event section it holds. The events are all sections
 // Event_<n> in the order of n (sections of the same number in file order), whatever [General]
 // Count says: a Count that is missing, no number, too small or too large never hides an event
@@ -84,7 +92,7 @@ struct NoticeFile {
                 return f;
             }
             f.doc = IniDocument::fromBytes(bytes);
-        } else if (file.exists()) {
+        } else if (file.exists() && !alarmLinkLeadsNowhere(path)) {
             f.problem =
                 QStringLiteral("无法读取提醒文件 %1，为保留其中的提醒，程序不改写它。请检查该文件的权限后重试。")
                     .arg(QDir::toNativeSeparators(path));

@@ -395,12 +395,10 @@ TEST_F(ApplyTest, SettingsAndTheirStampAreWrittenTogetherOrNotAtAll)
     const struct {
         const char* what;
         std::function<void(frmOptions*)> save;
-        const char* message;
+        const char* notSaved;
     } routes[] = {
-        {"应用", [](frmOptions* w) { EXPECT_FALSE(w->cmdApply_Click()); },
-         "配置文件写入失败，设置未保存，原配置文件保持不变！"},
-        {"a page change", [](frmOptions* w) { w->ShowPage(frmOptions::QuickFillPageNo); },
-         "配置文件写入失败，分类未保存，原配置文件保持不变！"},
+        {"应用", [](frmOptions* w) { EXPECT_FALSE(w->cmdApply_Click()); }, "设置未保存"},
+        {"a page change", [](frmOptions* w) { w->ShowPage(frmOptions::QuickFillPageNo); }, "分类未保存"},
     };
     const QString system = home() + QStringLiteral("/system");
     for (const auto& r : routes) {
@@ -420,10 +418,9 @@ TEST_F(ApplyTest, SettingsAndTheirStampAreWrittenTogetherOrNotAtAll)
             OrdinaryUser::setMode(system, 0700);
         }
         // The message names the folder and the cause.
-        EXPECT_TRUE(dialogs.lastText().startsWith(QString::fromUtf8(r.message) + QStringLiteral("\r文件夹：") + system +
-                                                  QStringLiteral("\r原因：")))
-            << dialogs.lastText().toStdString();
-        EXPECT_TRUE(dialogs.lastText().contains(system + QStringLiteral("/QX200.swz")));
+        EXPECT_EQ(dialogs.lastText(), QStringLiteral("没有写入“%1”的权限，%2，原配置文件保持不变。\r"
+                                                     "请检查该文件夹及其中文件的权限后再试。")
+                                          .arg(system, QString::fromUtf8(r.notSaved)));
         EXPECT_EQ(iniBytes(), before);
         EXPECT_EQ(userSN(), QStringLiteral("21"));
 
@@ -446,15 +443,19 @@ TEST_F(ApplyTest, ARenameThatFailsIsReportedAsNothingChangedOrAsLeftToTheNextSta
         const char* what;
         QList<int> failing;
         int everyFrom;
-        const char* lead;
+        const char* text;  // %1 the file whose rename failed
         bool iniIsNew;
     } cases[] = {
-        {"kd.ini's rename", {2}, 0, "配置文件写入失败，设置未保存，原配置文件保持不变！", false},
+        {"kd.ini's rename",
+         {2},
+         0,
+         "读写“%1”时磁盘出错，设置未保存，原配置文件保持不变。\r请检查该磁盘后再试。",
+         false},
         {"the store's rename and every one after it",
          {},
          3,
          "设置保存未能完成：配置文件已是新的版本，用户信息尚未更新。程序下次启动时将完成或撤销这次保存，请退出并重新"
-         "启动程序！",
+         "启动程序！\r原因：读写“%1”时磁盘出错。",
          true},
     };
     for (const auto& c : cases) {
@@ -472,10 +473,9 @@ TEST_F(ApplyTest, ARenameThatFailsIsReportedAsNothingChangedOrAsLeftToTheNextSta
             EXPECT_FALSE(w->cmdApply_Click());
             ASSERT_EQ(fault.targets().value(c.iniIsNew ? 2 : 1), failed);
         }
-        EXPECT_TRUE(dialogs.lastText().startsWith(QString::fromUtf8(c.lead) + QStringLiteral("\r文件夹：") +
-                                                  userFolder() + QStringLiteral("\r原因：")))
-            << dialogs.lastText().toStdString();
-        EXPECT_TRUE(dialogs.lastText().contains(failed)) << dialogs.lastText().toStdString();
+        // The cause names the file, never a temporary or the journal, in the program's words.
+        EXPECT_EQ(dialogs.lastText(),
+                  QString::fromUtf8(c.text).arg(c.iniIsNew ? home() + QStringLiteral("/system/QX200.swz") : kdIni()));
         EXPECT_EQ(stored("FileType", "InceptTypeCount"), c.iniIsNew ? QStringLiteral("3") : QStringLiteral("2"));
         EXPECT_EQ(userSN(), QStringLiteral("21"));
         closeWindow();

@@ -366,7 +366,10 @@ TEST_F(NumberingTest, AFailedBackupAsksBeforeRenumbering)
     dialogs.answerNext(Dialogs::Answer::Yes);  // make the copy
     dialogs.answerNext(Dialogs::Answer::No);   // it failed: do not go on
     EXPECT_FALSE(w->cmdApply_Click());
-    EXPECT_TRUE(dialogs.lastText().startsWith(QStringLiteral("数据库备份失败！")));
+    EXPECT_EQ(dialogs.lastText(),
+              QStringLiteral("无法写入“%1/Backup”，备份未完成。\r请检查该位置是否存在、能否写入后再试。\r"
+                             "是否继续更新记录编号？")
+                  .arg(userFolder()));
     EXPECT_EQ(iniBytes(), before);
     EXPECT_EQ(numbers("infile", "inceptno"), QStringList{QStringLiteral("X-001")});
     dialogs.answerNext(Dialogs::Answer::Yes);

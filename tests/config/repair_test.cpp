@@ -149,11 +149,9 @@ TEST_F(RepairTest, AFailedSaveOfTheTypesSaysTheyWereNotSavedWhereAndWhy)
         w->cmdSaveFirstType_Click();
         ASSERT_EQ(fault.targets().value(1), QStringLiteral("kd.ini"));
     }
-    EXPECT_TRUE(dialogs.lastText().startsWith(QStringLiteral("配置文件写入失败，一级类名未保存，原配置文件保持不变！"
-                                                             "\r文件夹：") +
-                                              userFolder() + QStringLiteral("\r原因：")))
-        << dialogs.lastText().toStdString();
-    EXPECT_TRUE(dialogs.lastText().contains(QStringLiteral("kd.ini"))) << dialogs.lastText().toStdString();
+    EXPECT_EQ(dialogs.lastText(), QStringLiteral("读写“%1”时磁盘出错，一级类名未保存，原配置文件保持不变。\r"
+                                                 "请检查该磁盘后再试。")
+                                      .arg(kdIni()));
     EXPECT_EQ(iniBytes(), before);
     w->cmdRefresh_Click();
     EXPECT_EQ(dialogs.lastText(), QStringLiteral("请首先保存一级分类名！"));

@@ -285,21 +285,51 @@ TEST_F(TreeTest, ARenamedClassAndEveryOtherClassKeepTheirNumberingCodes)
     EXPECT_EQ(stored("No-Rule", "Class"), QStringLiteral("T,M,H,T"));
 }
 
+// The backup made before the first rename: when it fails, or is left for the next start to finish
+// or undo, the clerk is told so and why, and the rename ends before anything changes.
 TEST_F(TreeTest, AFailedBackupEndsTheRenameBeforeAnythingChanges)
 {
     insertRows(QStringLiteral("drawing"), {{{"drawinglocation", "J01"}, {"firsttypeindex", 0}}});
-    // The backup folder cannot be made: a file stands in its place.
-    QDir(userFolder() + QStringLiteral("/Backup")).removeRecursively();
-    QFile blocker(userFolder() + QStringLiteral("/Backup"));
-    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
-    blocker.close();
-    dialogs.answerNext(Dialogs::Answer::Yes);
-    dialogs.inputNext(QStringLiteral("J01A"));
-    select(QStringLiteral("Draw-0-0"));
-    menu("cmdRenameNode");
-    EXPECT_EQ(dialogs.lastText(), QStringLiteral("数据库备份失败！    "));
-    EXPECT_EQ(childTexts(QStringLiteral("Draw-0")).first(), QStringLiteral("J01"));
-    EXPECT_EQ(column(QStringLiteral("SELECT drawinglocation FROM drawing")), QStringList{QStringLiteral("J01")});
+    const QString backup = userFolder() + QStringLiteral("/Backup");
+    const struct {
+        const char* what;
+        bool blocked;        // a file stands where the folder belongs
+        int failingRenames;  // from this rename on, every one fails (0: none)
+        QString text;
+    } cases[] = {
+        {"no folder for the copies", true, 0,
+         QStringLiteral("无法写入“%1”，备份未完成。\r请检查该位置是否存在、能否写入后再试。").arg(backup)},
+        // After the journal's and the database copy's, the settings copy's rename fails, and so
+        // does every step that would take the database copy back.
+        {"the pair left half written", false, 3,
+         QStringLiteral("数据库备份未能完成：备份文件与配置文件备份尚未全部写入。程序下次启动时将完成或撤销这次备份。\r"
+                        "原因：读写“%1”时磁盘出错。")
+             .arg(backup)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QDir(backup).removeRecursively();
+        QFile::remove(backup);
+        if (c.blocked) {
+            QFile blocker(backup);
+            ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+        } else {
+            ASSERT_TRUE(QDir().mkpath(backup));
+        }
+        dialogs.answerNext(Dialogs::Answer::Yes);
+        dialogs.inputNext(QStringLiteral("J01A"));
+        select(QStringLiteral("Draw-0-0"));
+        {
+            RenameFault fault({}, c.failingRenames);
+            menu("cmdRenameNode");
+        }
+        EXPECT_EQ(dialogs.lastText(), c.text) << dialogs.lastText().toStdString();
+        EXPECT_EQ(childTexts(QStringLiteral("Draw-0")).first(), QStringLiteral("J01"));
+        EXPECT_EQ(column(QStringLiteral("SELECT drawinglocation FROM drawing")), QStringList{QStringLiteral("J01")});
+        Files::forgetPendingSetsForTests();
+        for (const QString& journal : QDir(userFolder()).entryList({QStringLiteral("lk-commit*")}, QDir::Files))
+            QFile::remove(userFolder() + u'/' + journal);
+    }
 }
 
 TEST_F(TreeTest, ARenameThatUpdatesTheRecordsIsStoredAtOnceSoCancelKeepsBothRenamed)
@@ -337,9 +367,9 @@ TEST_F(TreeTest, ARenameWhoseClassListsCannotBeWrittenChangesNoRecord)
         menu("cmdRenameNode");
         OrdinaryUser::setMode(kdIni(), 0600);
     }
-    EXPECT_TRUE(
-        dialogs.lastText().startsWith(QStringLiteral("配置文件写入失败，分类未保存，原配置文件保持不变！\r文件夹：") +
-                                      userFolder() + QStringLiteral("\r原因：")));
+    EXPECT_EQ(dialogs.lastText(), QStringLiteral("没有写入“%1”的权限，分类未保存，原配置文件保持不变。\r"
+                                                 "请检查该文件夹及其中文件的权限后再试。")
+                                      .arg(kdIni()));
     EXPECT_EQ(iniBytes(), before);
     EXPECT_EQ(column(QStringLiteral("SELECT fileclass FROM infile")), QStringList{QStringLiteral("通知")});
     EXPECT_EQ(childTexts(QStringLiteral("IN-0")), (QStringList{QStringLiteral("通知"), QStringLiteral("会议通知")}));

@@ -7,10 +7,14 @@
 #include "support/AppFixture.h"
 #include "support/Bytes.h"
 #include "support/OrdinaryUser.h"
+#include "support/RenameFault.h"
 #include "support/SampleData.h"
 
 #include <QDir>
 #include <QFile>
+
+#include <cerrno>
+#include <cstring>
 
 using namespace modGeneral;
 
@@ -271,14 +275,73 @@ TEST_F(DatabaseFileTest, ADatabaseOfAnotherProgramIsRefusedWithAMessageThatSaysS
     EXPECT_TRUE(OpenDatabase());
 }
 
-TEST_F(DatabaseFileTest, AFolderThatCannotBeMadeTakesTheFailurePath)
+// A folder of the user that cannot be made ends the program as an unusable database does, but the
+// message says which folder and why, never that the database's format is wrong.
+TEST_F(DatabaseFileTest, AFolderThatCannotBeMadeIsNamedWithItsCause)
 {
-    putFile(userFolder() + QStringLiteral("/rf"), "a file where the folder belongs");
-    EXPECT_FALSE(OpenDatabase());
-    expectFailurePath();
-    // The other folders were still tried.
-    EXPECT_TRUE(QFileInfo(userFolder() + QStringLiteral("/Backup")).isDir());
-    EXPECT_TRUE(QFileInfo(userFolder() + QStringLiteral("/Template")).isDir());
+    const struct {
+        const char* folder;
+        const char* others[2];
+        QString text;  // %1 the folder
+    } cases[] = {
+        {"rf",
+         {"Backup", "Template"},
+         QStringLiteral("无法写入“%1”，程序无法运行。\r请检查该位置是否存在、能否写入后再试。")},
+        {"Backup",
+         {"rf", "Template"},
+         QStringLiteral(
+             "“%1”是指向其所在文件夹之外的链接，程序不经由它写入文件，程序无法运行。\r请删除该链接后再试。")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.folder);
+        dialogs.clear();
+        shell.endCount = 0;
+        const QString folder = userFolder() + u'/' + QLatin1String(c.folder);
+        for (const char* name : {"Backup", "rf", "Template"})
+            QDir(userFolder() + u'/' + QLatin1String(name)).removeRecursively();
+        if (QLatin1String(c.folder) == QLatin1String("rf"))
+            putFile(folder, "a file where the folder belongs");
+        else
+            ASSERT_TRUE(QFile::link(home() + QStringLiteral("/gone/Backup"), folder));  // leads nowhere
+        EXPECT_FALSE(OpenDatabase());
+        ASSERT_EQ(dialogs.shown.size(), 1);
+        EXPECT_EQ(dialogs.lastText(), c.text.arg(folder)) << dialogs.lastText().toStdString();
+        EXPECT_EQ(shell.endCount, 1);
+        EXPECT_FALSE(DbConnectionOpen());
+        // The other folders were still made.
+        for (const char* other : c.others)
+            EXPECT_TRUE(QFileInfo(userFolder() + u'/' + QLatin1String(other)).isDir()) << other;
+        QFile::remove(folder);
+    }
+}
+
+// A file.dat that is a link out of the user folder is neither checked at the start, nor opened,
+// nor written through: its masked header stays as it is, and the clerk is told which link.
+TEST_F(DatabaseFileTest, ADatabaseFileLinkedOutOfTheUserFolderIsNeitherOpenedNorWritten)
+{
+    const QString elsewhere = home() + QStringLiteral("/elsewhere.dat");
+    ASSERT_TRUE(MaskDatabaseHeader(dbPath()));
+    ASSERT_TRUE(QFile::rename(dbPath(), elsewhere));
+    ASSERT_TRUE(QFile::link(elsewhere, dbPath()));
+    const QByteArray before = fileBytes(elsewhere);
+    const QString text = QStringLiteral("“%1”是指向其所在文件夹之外的链接，程序不经由它写入文件，程序不打开该数据库。\r"
+                                        "请删除该链接后再试。")
+                             .arg(dbPath());
+    const struct {
+        const char* what;
+        bool (*step)();
+    } steps[] = {{"the start's check", CheckDatabase}, {"the opening", OpenDatabase}};
+    for (const auto& s : steps) {
+        SCOPED_TRACE(s.what);
+        dialogs.clear();
+        shell.endCount = 0;
+        EXPECT_FALSE(s.step());
+        ASSERT_EQ(dialogs.shown.size(), 1);
+        EXPECT_EQ(dialogs.lastText(), text);
+        EXPECT_EQ(shell.endCount, 1);
+        EXPECT_FALSE(DbConnectionOpen());
+        EXPECT_EQ(fileBytes(elsewhere), before);
+    }
 }
 
 class CompactTest : public DatabaseFileTest
@@ -396,6 +459,42 @@ TEST_F(CompactTest, ATargetThatLinksOutOfItsFolderIsRefusedByName)
     EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System), QStringList{QStringLiteral("file.dat")});
 }
 
+// The cause is read from the failure itself, never from its text: a folder named like the
+// system's words for one cause, and a link whose name holds the message's own quotes, are each
+// told as what happened to them.
+TEST_F(CompactTest, TheCauseIsReadFromTheFailureNotFromTheNamesInIt)
+{
+    const QString named = userFolder() + u'/' + QString::fromLocal8Bit(std::strerror(EACCES));
+    const QString link = userFolder() + QStringLiteral("/Backup/“旧”file.dat");
+    ASSERT_TRUE(QDir().mkpath(named));
+    ASSERT_TRUE(QDir().mkpath(userFolder() + QStringLiteral("/Backup")));
+    putFile(home() + QStringLiteral("/notes.dat"), "the user's own file");
+    ASSERT_TRUE(QFile::link(home() + QStringLiteral("/notes.dat"), link));
+    const QString outcome = QStringLiteral("，数据库未压缩，原数据库保持不变。\r");
+    const struct {
+        const char* what;
+        QString target;
+        int failingRenames;  // from this rename on, every one fails (0: none)
+        QString text;
+    } cases[] = {
+        {"a folder named like a cause, on a disk that fails", named + QStringLiteral("/~file.dat"), 1,
+         QStringLiteral("读写“%1”时磁盘出错").arg(named) + outcome + QStringLiteral("请检查该磁盘后再试。")},
+        {"a link with quotes in its name", link, 0,
+         QStringLiteral("“%1”是指向其所在文件夹之外的链接，程序不经由它写入文件").arg(link) + outcome +
+             QStringLiteral("请删除该链接后再试。")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        dialogs.clear();
+        {
+            RenameFault fault({}, c.failingRenames);
+            EXPECT_FALSE(CompactDatabase(c.target));
+        }
+        EXPECT_EQ(dialogs.lastText(), c.text);
+    }
+    EXPECT_EQ(fileBytes(home() + QStringLiteral("/notes.dat")), QByteArray("the user's own file"));
+}
+
 TEST_F(CompactTest, FailuresAreShownAndLeaveTheDatabaseInPlace)
 {
     const QByteArray database = fileBytes(dbPath());
@@ -407,16 +506,22 @@ TEST_F(CompactTest, FailuresAreShownAndLeaveTheDatabaseInPlace)
     // A folder in the target's place.
     ASSERT_TRUE(QDir().mkpath(target()));
     EXPECT_FALSE(CompactDatabase(target()));
-    // No folder for the target.
+    // No folder for the target: named, with what the clerk can check.
     EXPECT_FALSE(CompactDatabase(userFolder() + QStringLiteral("/missing/~file.dat")));
 
     ASSERT_EQ(dialogs.shown.size(), 3);
     for (const auto& box : dialogs.shown) {
-        EXPECT_TRUE(box.text.startsWith(QStringLiteral("未知错误！\r错误号："))) << box.text.toStdString();
-        EXPECT_TRUE(box.text.endsWith(QStringLiteral("。")));
         EXPECT_EQ(box.title, QStringLiteral("错误"));
         EXPECT_EQ(box.style, Dialogs::Style::Exclamation);
     }
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_TRUE(dialogs.shown[i].text.startsWith(QStringLiteral("未知错误！\r错误号：")))
+            << dialogs.shown[i].text.toStdString();
+        EXPECT_TRUE(dialogs.shown[i].text.endsWith(QStringLiteral("。")));
+    }
+    EXPECT_EQ(dialogs.shown[2].text, QStringLiteral("无法写入“%1/missing”，数据库未压缩，原数据库保持不变。\r"
+                                                    "请检查该位置是否存在、能否写入后再试。")
+                                         .arg(userFolder()));
     EXPECT_EQ(fileBytes(dbPath()), unmasked);
     EXPECT_FALSE(frmShowInfo::isLoaded());
     EXPECT_FALSE(QFile::exists(userFolder() + QStringLiteral("/missing")));
@@ -441,7 +546,9 @@ TEST_F(CompactTest, AReadOnlyUserFolderFailsWithoutAnyFileLeftBehind)
         EXPECT_FALSE(CompactDatabase(target()));
         OrdinaryUser::setMode(userFolder(), 0755);
     }
-    EXPECT_TRUE(dialogs.sawText(QStringLiteral("未知错误！")));
+    EXPECT_EQ(dialogs.lastText(), QStringLiteral("没有写入“%1”的权限，数据库未压缩，原数据库保持不变。\r"
+                                                 "请检查该文件夹及其中文件的权限后再试。")
+                                      .arg(userFolder()));
     EXPECT_EQ(QDir(userFolder()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), before);
 }
 

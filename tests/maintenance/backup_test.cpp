@@ -309,8 +309,9 @@ TEST_F(BackupTest, ARenameThatFailsLeavesBothCopiesOrNeither)
         RenameFault fault({}, 3);
         backup(QStringLiteral("file.later"));
     }
-    EXPECT_TRUE(dialogs.lastText().startsWith(QStringLiteral("数据库备份未能完成")))
-        << dialogs.lastText().toStdString();
+    // What the next start does, and why, in the program's words: no journal or temporary named.
+    EXPECT_EQ(dialogs.lastText(),
+              modBackup::kBackupPending + QStringLiteral("\r原因：读写“%1”时磁盘出错。").arg(backupFolder()));
     EXPECT_EQ(journals().size(), 1);
     ASSERT_TRUE(asIfThisCopyDied(userFolder()));
     RemoveStaleTemporaries();  // the next start
@@ -339,16 +340,24 @@ TEST_F(BackupTest, TheNextBackupToAFolderRemovesTheTemporariesOfKilledBackupsThe
     EXPECT_EQ(QDir(outside.path()).entryList(QDir::Files), expected);
 }
 
-// A Backup folder linked out of the data root gets no backup.
+// A Backup folder linked out of the data root gets no backup, whether the link leads to a folder
+// or nowhere; the refusal names the link.
 TEST_F(BackupTest, ABackupFolderLinkedOutOfTheDataRootIsRefused)
 {
     QTemporaryDir outside;
     ASSERT_TRUE(QDir(backupFolder()).removeRecursively());
-    ASSERT_TRUE(QFile::link(outside.path(), backupFolder()));
     frmBackup* w = open();
-    w->txtDir[0]->setText(backupFolder() + u'/');
-    w->cmdOK_Click();
-    EXPECT_EQ(dialogs.lastText(), Files::outOfFolderText(backupFolder()));
-    EXPECT_TRUE(dialogs.lastText().contains(QStringLiteral("链接")));
-    EXPECT_EQ(QDir(outside.path()).entryList(QDir::Files | QDir::Hidden), QStringList());
+    for (const QString& target : {outside.path(), outside.path() + QStringLiteral("/gone")}) {
+        SCOPED_TRACE(target.toStdString());
+        QFile::remove(backupFolder());
+        ASSERT_TRUE(QFile::link(target, backupFolder()));
+        dialogs.clear();
+        w->txtDir[0]->setText(backupFolder() + u'/');
+        w->cmdOK_Click();
+        EXPECT_EQ(dialogs.lastText(),
+                  QStringLiteral("“%1”是指向其所在文件夹之外的链接，程序不经由它写入文件。请删除该链接后重试。")
+                      .arg(backupFolder()));
+        EXPECT_EQ(QDir(outside.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                  QStringList());
+    }
 }

@@ -480,17 +480,20 @@ TEST_F(RestoreTest, ARestoreLeftHalfPlacedKeepsTheDatabaseClosedAndItsFilesUnwri
         w->cmdOK_Click();
         ASSERT_EQ(fault.targets().mid(3, 2), (QStringList{QStringLiteral("file.dat"), QStringLiteral("kd.ini")}));
 
+        // Why, in the program's words: the file whose rename the disk failed, never the journal.
+        const QString cause = QStringLiteral("原因：读写“%1”时磁盘出错。").arg(kdIni());
         ASSERT_EQ(dialogs.shown.size(), 1);
-        EXPECT_TRUE(dialogs.lastText().startsWith(QStringLiteral("数据库恢复未能完成")))
-            << dialogs.lastText().toStdString();
+        EXPECT_EQ(dialogs.lastText(), QStringLiteral("数据库恢复未能完成：数据库与配置文件尚未全部换成备份中的版本。"
+                                                     "程序下次启动时将完成或撤销这次恢复，请退出并重新启动程序！\r") +
+                                          cause);
         EXPECT_FALSE(DbConnectionOpen());
         // Another way to open it is refused too, and says why.
         dialogs.clear();
         EXPECT_FALSE(OpenDatabase());
         EXPECT_FALSE(DbConnectionOpen());
-        EXPECT_TRUE(dialogs.lastText().startsWith(QStringLiteral("数据库保持关闭")));
-        EXPECT_TRUE(dialogs.lastText().contains(QStringLiteral("文件夹：") + userFolder()));
-        EXPECT_TRUE(dialogs.lastText().contains(QStringLiteral("kd.ini"))) << dialogs.lastText().toStdString();
+        EXPECT_EQ(dialogs.lastText(), QStringLiteral("数据库保持关闭：一组文件尚未全部替换，程序下次启动时将完成或撤销"
+                                                     "这次替换。请退出并重新启动程序！\r文件夹：") +
+                                          userFolder() + u'\r' + cause);
         EXPECT_EQ(shell.endCount, 0);
         // A settings value written now would be lost with an undone kd.ini: it is refused.
         EXPECT_FALSE(WriteIni(QStringLiteral("Login"), QStringLiteral("UserCo"), QStringLiteral("之后的设置")));
@@ -571,7 +574,7 @@ TEST_F(RestoreTest, NothingReadFromARestoreLeftHalfPlacedIsWrittenAnywhereUntilT
              EXPECT_EQ(saved.outcome, SettingsSave::Unchanged);
              return saved.text(QStringLiteral("设置未保存"));
          },
-         "配置文件写入失败，设置未保存，原配置文件保持不变！"},
+         "设置未保存，原配置文件保持不变：一组文件尚未全部替换"},
         {"another restore",
          [&] {
              frmRestore* again = open();

@@ -120,6 +120,22 @@ TEST_F(TemplatePairTest, AFolderThatCannotBeWrittenIsNamedWithItsCauseNotATempor
     EXPECT_EQ(leftovers(), QStringList());
 }
 
+// A template folder that is a link leading nowhere (out of the user folder) is named as such.
+TEST_F(TemplatePairTest, ATemplateFolderThatIsALinkLeadingNowhereIsNamed)
+{
+    const QString folder = modPrint::TemplateFolder();
+    ASSERT_TRUE(QDir(folder).removeRecursively());
+    ASSERT_TRUE(QFile::link(home() + QStringLiteral("/gone/Template"), folder));
+    QString error;
+    EXPECT_FALSE(saveGeneration(1, &error));
+    EXPECT_EQ(error,
+              QStringLiteral("“%1”是指向其所在文件夹之外的链接，程序不经由它写入文件，模板未保存，原模板保持不变。\r"
+                             "请删除该链接后再试。")
+                  .arg(folder))
+        << error.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(home() + QStringLiteral("/gone")));
+}
+
 // The save in a child that is killed at random moments, over and over: after each kill and the
 // next start's clean-up, the template and its background are of one save.
 TEST_F(TemplatePairTest, AKilledSaveLeavesTheOldPairOrTheNewOne)

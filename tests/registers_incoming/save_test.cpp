@@ -1,11 +1,17 @@
 // Saving a record: refusals, the stored row, the leaf and count, the label question.
 #include "IncomingFixture.h"
 
+#include "support/FailingDisk.h"
+#include "support/OrdinaryUser.h"
 #include "support/SmallDisk.h"
 
 #include <QComboBox>
+#include <QDir>
 #include <QGroupBox>
 #include <QTest>
+
+#include <optional>
+#include <string>
 
 using namespace modGeneral;
 
@@ -212,23 +218,65 @@ TEST_F(SaveTest, ValuesLongerThanTheirColumnsAreRefused)
     }
 }
 
-TEST_F(SaveTest, ARecordOnAFullDiskIsNotStoredAndTheClerkIsToldWhy)
+// A disk that is full, read-only, not to be written by this user or failing: the record is not
+// stored, and the clerk is told the folder and the cause in the program's words, never SQLite's.
+// The three registers share the save's failure path.
+TEST_F(SaveTest, ARecordTheDiskRefusesIsNotStoredAndTheClerkIsToldWhereAndWhy)
 {
-    modGeneral::CloseDbConnection();
-    SmallDisk disk(userFolder());
-    if (!disk.mounted())
-        GTEST_SKIP() << "no right to mount a small file system here";
-    modGeneral::OpenDatabase();
-    dialogs.setDefaultAnswer(Dialogs::Answer::No);
-    frmInfile* w = open();
-    ASSERT_TRUE(disk.fill());
-    fillRequired(w);
-    w->cmdSave_Click();
-    EXPECT_EQ(dialogs.lastText(),
-              QStringLiteral("存放“") + userFolder() +
-                  QStringLiteral("”的磁盘已满，记录未保存，数据库保持不变。\r请腾出磁盘空间后再试。"));
-    EXPECT_EQ(count(QStringLiteral("infile")), 0);
-    EXPECT_EQ(status(), QStringLiteral("编辑新记录"));
-    Windows::unload(QStringLiteral("frmInfile"));
-    modGeneral::CloseDbConnection();
+    const QString lead = QStringLiteral("，记录未保存，数据库保持不变。\r");
+    const struct {
+        const char* what;
+        QString text;
+    } cases[] = {
+        {"full disk", QStringLiteral("存放“%1”的磁盘已满") + lead + QStringLiteral("请腾出磁盘空间后再试。")},
+        {"read-only disk",
+         QStringLiteral("“%1”在只读的磁盘上") + lead + QStringLiteral("请换一个可以写入的位置后再试。")},
+        {"permission denied",
+         QStringLiteral("没有写入“%1”的权限") + lead + QStringLiteral("请检查该文件夹及其中文件的权限后再试。")},
+        {"disk error", QStringLiteral("读写“%1”时磁盘出错") + lead + QStringLiteral("请检查该磁盘后再试。")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string what = c.what;
+        CloseDbConnection();
+        for (const char* folder : {"Backup", "rf", "Template"})  // as a start before this one left them
+            QDir(userFolder()).mkdir(QLatin1String(folder));
+        std::optional<SmallDisk> disk;
+        if (what == "full disk" || what == "read-only disk") {
+            disk.emplace(userFolder());
+            if (!disk->mounted())
+                GTEST_SKIP() << "no right to mount a small file system here";
+            if (what == "read-only disk") {
+                ASSERT_TRUE(disk->makeReadOnly());
+            }
+        }
+        if (what == "disk error")
+            FailingDisk::install();
+        OpenDatabase();
+        dialogs.clear();
+        dialogs.setDefaultAnswer(Dialogs::Answer::No);
+        frmInfile* w = open();
+        fillRequired(w);
+        {
+            std::optional<OrdinaryUser> user;
+            std::optional<FailingDisk> failing;
+            if (what == "full disk") {
+                ASSERT_TRUE(disk->fill());
+            }
+            if (what == "permission denied") {
+                user.emplace(home());
+                ASSERT_TRUE(OrdinaryUser::setMode(userFolder(), 0500));
+            }
+            if (what == "disk error")
+                failing.emplace();
+            w->cmdSave_Click();
+            if (user)
+                OrdinaryUser::setMode(userFolder(), 0700);
+        }
+        EXPECT_EQ(dialogs.lastText(), c.text.arg(userFolder()));
+        EXPECT_EQ(count(QStringLiteral("infile")), 0);
+        EXPECT_EQ(status(), QStringLiteral("编辑新记录"));
+        Windows::unload(QStringLiteral("frmInfile"));
+        CloseDbConnection();
+    }
 }

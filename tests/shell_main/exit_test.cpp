@@ -317,8 +317,8 @@ TEST_F(ExitTest, AFailingSafetyCopyReportsAndClosesWithoutMaskingOrSecondCopy)
     flushDeletes();
 
     ASSERT_FALSE(dialogs.shown.isEmpty());
-    EXPECT_TRUE(dialogs.lastText().startsWith(QStringLiteral("错误：")));
-    EXPECT_TRUE(dialogs.lastText().endsWith(QStringLiteral("。 ")));
+    // The place and the cause in the program's words, never the system's.
+    EXPECT_EQ(dialogs.lastText(), QStringLiteral("错误：-1。\r无法写入“%1/~file.da”。 ").arg(userFolder()));
     EXPECT_EQ(dialogs.shown.last().title, QStringLiteral("错误"));
     EXPECT_TRUE(alive.isNull());
     EXPECT_FALSE(standIns.log.contains(QStringLiteral("frmRestore")));

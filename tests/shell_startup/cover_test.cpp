@@ -197,13 +197,13 @@ TEST_F(CoverTest, AStartThatCannotSettleAHalfPlacedPairSaysWhereAndWhyAndOpensNo
     RenameFault stillFailing({}, 1);
     frmCover* w = openCover();
     clock.advance(600);
-    EXPECT_TRUE(dialogs.lastText().startsWith(kUnsettledAtStart + QStringLiteral("\r文件夹：") + userFolder() +
-                                              QStringLiteral("\r原因：")))
-        << dialogs.lastText().toStdString();
-    EXPECT_TRUE(dialogs.lastText().contains(kdIni())) << dialogs.lastText().toStdString();
+    // The cause in the program's words, naming the file and never the journal.
+    EXPECT_EQ(dialogs.lastText(), kUnsettledAtStart + QStringLiteral("\r文件夹：") + userFolder() +
+                                      QStringLiteral("\r原因：读写“%1”时磁盘出错。").arg(kdIni()));
     EXPECT_EQ(w->lblLoading->text(), QStringLiteral("未能完成上次的文件替换"));
     clock.advance(1500);
     EXPECT_EQ(shell.endCount, 1);
+    EXPECT_EQ(shell.lastExitCode, Application::kExitStartRefused);
     EXPECT_EQ(shownMainWindow(), nullptr);
     EXPECT_FALSE(DbConnectionOpen());
     EXPECT_EQ(readFile(kdIni()), settings);

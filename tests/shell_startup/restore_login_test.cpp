@@ -114,11 +114,10 @@ TEST_F(RestoreLoginTest, ALoginThatCannotSettleAHalfSavedPairSaysWhereAndWhy)
     clickArrow(w);
     chooseUser(w, QStringLiteral("默认"));
     typePasswordAndEnter(w, QStringLiteral("secret"));
-    EXPECT_TRUE(dialogs.lastText().startsWith(kUnsettledAtStart + QStringLiteral("\r文件夹：") + userFolder() +
-                                              QStringLiteral("\r原因：")))
-        << dialogs.lastText().toStdString();
-    EXPECT_TRUE(dialogs.lastText().contains(storePath())) << dialogs.lastText().toStdString();
+    EXPECT_EQ(dialogs.lastText(), kUnsettledAtStart + QStringLiteral("\r文件夹：") + userFolder() +
+                                      QStringLiteral("\r原因：读写“%1”时磁盘出错。").arg(storePath()));
     EXPECT_EQ(shell.endCount, 1);
+    EXPECT_EQ(shell.lastExitCode, Application::kExitStartRefused);
     EXPECT_FALSE(Windows::isLoaded(QStringLiteral("frmCover")));
 }
 

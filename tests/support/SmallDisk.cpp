@@ -56,3 +56,9 @@ bool SmallDisk::fill()
     ::close(fd);
     return full;
 }
+
+bool SmallDisk::makeReadOnly()
+{
+    return m_mounted && ::mount("tmpfs", QFile::encodeName(m_folder).constData(), "tmpfs",
+                                MS_REMOUNT | MS_RDONLY | MS_NOSUID | MS_NODEV, nullptr) == 0;
+}

@@ -150,6 +150,8 @@ TEST_F(AlarmFileTest, ALargeFileLosesNothingThroughTheEditorsSet)
     }
 }
 
+// An alarm file that is a link out of its folder is never written through, whether it leads to
+// a file, or nowhere; the message names the link.
 TEST_F(AlarmFileTest, AnAlarmFileLinkedOutOfItsFolderIsNeverWrittenThrough)
 {
     QTemporaryDir outside;
@@ -159,22 +161,39 @@ TEST_F(AlarmFileTest, AnAlarmFileLinkedOutOfItsFolderIsNeverWrittenThrough)
         QFile f(victim);
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
     }();
-    QFile::remove(alarmFile());
-    ASSERT_TRUE(QFile::link(victim, alarmFile()));
+    const struct {
+        const char* what;
+        QString target;
+    } cases[] = {
+        {"to a file", victim},
+        {"nowhere, in a folder that is there", outside.path() + QStringLiteral("/new.ini")},
+        {"nowhere, in a folder that is not", outside.path() + QStringLiteral("/gone/new.ini")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QFile::remove(alarmFile());
+        ASSERT_TRUE(QFile::link(c.target, alarmFile()));
 
-    main->M_Tool_Notice->trigger();
-    auto* w = Windows::find<frmSetEvent>(QStringLiteral("frmSetEvent"));
-    ASSERT_NE(w, nullptr);
-    dialogs.clear();
-    w->txtTime->setText(QStringLiteral("2004-06-01 08:00"));
-    w->txtEvent->setPlainText(QStringLiteral("new"));
-    click(w->cmdSet);
-    EXPECT_TRUE(dialogs.lastText().contains(QStringLiteral("链接"))) << dialogs.lastText().toStdString();
-    EXPECT_EQ(w->txtEvent->toPlainText(), QStringLiteral("new"));
-    QFile f(victim);
-    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-    EXPECT_EQ(f.readAll(), before);
-    EXPECT_TRUE(QFileInfo(alarmFile()).isSymLink());
+        main->M_Tool_Notice->trigger();
+        auto* w = Windows::find<frmSetEvent>(QStringLiteral("frmSetEvent"));
+        ASSERT_NE(w, nullptr);
+        dialogs.clear();
+        w->txtTime->setText(QStringLiteral("2004-06-01 08:00"));
+        w->txtEvent->setPlainText(QStringLiteral("new"));
+        click(w->cmdSet);
+        EXPECT_EQ(dialogs.lastText(),
+                  QStringLiteral("“%1”是指向其所在文件夹之外的链接，程序不经由它写入文件，提醒文件未更改。\r"
+                                 "请删除该链接后再试。")
+                      .arg(alarmFile()))
+            << dialogs.lastText().toStdString();
+        EXPECT_EQ(w->txtEvent->toPlainText(), QStringLiteral("new"));
+        QFile f(victim);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_EQ(f.readAll(), before);
+        EXPECT_FALSE(QFileInfo::exists(c.target) && c.target != victim);
+        EXPECT_TRUE(QFileInfo(alarmFile()).isSymLink());
+        Windows::unload(QStringLiteral("frmSetEvent"));
+    }
 }
 
 TEST_F(AlarmFileTest, AFileThatCannotBeReadAsTheProgramsOwnIsKeptAndTheEditorSaysSo)

@@ -337,8 +337,9 @@ bool saveTemplateFiles(const TemplateKind& kind, const IniDocument& doc, const Q
         return false;
     }
     const QString folder = TemplateFolder();
+    const QString notSaved = QStringLiteral("模板未保存，原模板保持不变");
     if (!Files::makePrivateFolder(folder)) {
-        *error = QStringLiteral("无法创建模板文件夹“%1”。").arg(folder);
+        *error = Files::lastFailureText(notSaved);
         return false;
     }
     // The picture and the template are one pair: both are staged in full, then placed together,
@@ -348,8 +349,9 @@ bool saveTemplateFiles(const TemplateKind& kind, const IniDocument& doc, const Q
     if (!pair.stageBytes(BackgroundPath(kind.prefix), background, error) ||
         !pair.stageBytes(TemplatePath(kind.file), doc.toBytes(), error) || !pair.commit(error)) {
         *error = pair.pending()
-                     ? QStringLiteral("模板与背景图片尚未全部替换，程序下次启动时将完成或撤销这次保存：%1").arg(*error)
-                     : Files::lastFailureText(QStringLiteral("模板未保存，原模板保持不变"));
+                     ? QStringLiteral("模板与背景图片尚未全部替换，程序下次启动时将完成或撤销这次保存。\r原因：%1")
+                           .arg(*error)
+                     : Files::lastFailureText(notSaved);
         return false;
     }
     return true;

@@ -425,7 +425,7 @@ void frmDrawing::SaveDrawingRecord()
         stored = RecordStore::insertRow(DbConnection(), QStringLiteral("drawing"), PendingDrawingRow, &rowid, &error);
     }
     if (!stored) {
-        if (!reportedDiskFull(error))
+        if (!reportedDiskFailure(error))
             saveFailure(error);
         return;
     }

@@ -73,7 +73,7 @@ Replaced replaceKeyedRow(const QSqlDatabase& db, const QString& table, qint64 ol
         return Replaced::Failed;
     if (!insert(db, table, row, newRowid, error))
         return Replaced::Failed;
-    if (!t.commit()) {
+    if (!t.commit(error)) {
         failTransaction(error);
         return Replaced::Failed;
     }
@@ -91,7 +91,7 @@ bool copyToLabelTable(const QSqlDatabase& db, const QString& labelTable, const R
         return false;
     if (!insert(db, labelTable, row, nullptr, error))
         return false;
-    if (!t.commit()) {
+    if (!t.commit(error)) {
         failTransaction(error);
         return false;
     }

@@ -763,7 +763,7 @@ void RecordWindowBase::saveScreenRecord()
         stored = RecordStore::insertRow(DbConnection(), table, row, &rowid, &error);
     }
     if (!stored) {
-        if (!reportedDiskFull(error))
+        if (!reportedDiskFailure(error))
             saveFailed(error);
         return;
     }
@@ -1188,11 +1188,12 @@ std::optional<Db::Recordset> RecordWindowBase::lookupRecord(const QString& name,
                      keys, error);
 }
 
-bool RecordWindowBase::reportedDiskFull(const Db::Error& error)
+bool RecordWindowBase::reportedDiskFailure(const Db::Error& error)
 {
-    if (!DiskSpace::isFull(error))
+    const DiskSpace::Cause cause = DiskSpace::causeOf(error, modGeneral::DatabasePath());
+    if (cause == DiskSpace::Cause::Other)
         return false;
-    Dialogs::msgBox(DiskSpace::fullText(modGeneral::UserFolder, QStringLiteral("记录未保存，数据库保持不变")),
+    Dialogs::msgBox(DiskSpace::failureText(modGeneral::UserFolder, cause, QStringLiteral("记录未保存，数据库保持不变")),
                     Dialogs::Style::Exclamation, QStringLiteral("提示"), this);
     return true;
 }

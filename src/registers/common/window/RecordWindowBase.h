@@ -347,9 +347,10 @@ protected:
     // Number-taken test of the record being saved or left: nothing while browsing; in modify
     // mode the row being replaced does not count. Shows the taken-number message.
     bool numberTaken(const QString& number, Db::Error* error = nullptr);
-    // Says so and gives true when a record could not be stored because the disk that holds the
-    // database is full (the failed statement left the database as it was).
-    bool reportedDiskFull(const Db::Error& error);
+    // Says so and gives true when a record could not be stored because of the disk that holds the
+    // database: full, read-only, not to be written by this user, or failing to read or write (the
+    // failed statement left the database as it was).
+    bool reportedDiskFailure(const Db::Error& error);
     // The LinkString of the link list, and the link list of a LinkString.
     QString linkString();
     void showLinks(const QString& linkString);

@@ -1,0 +1,18 @@
+#pragma once
+// A disk that fails to write. While a FailingDisk lives, every write, flush and truncation that
+// SQLite makes to a file fails as on a disk that answers with an input/output error; reads go
+// through. It works through a layer put between SQLite and its own file layer, which only
+// connections opened after install() go through: a test installs it, opens the database (again),
+// and then lets the disk fail where it wants.
+class FailingDisk
+{
+public:
+    FailingDisk();
+    ~FailingDisk();
+    FailingDisk(const FailingDisk&) = delete;
+    FailingDisk& operator=(const FailingDisk&) = delete;
+
+    // Puts the layer in as SQLite's default, once in the process; it passes everything on while
+    // no FailingDisk lives.
+    static void install();
+};
