@@ -2,13 +2,16 @@
 
 #include "config/ClassLists.h"
 #include "config/OptionPages.h"
+#include "config/frmRepair.h"
 #include "core/modGeneral.h"
 #include "platform/CodePage.h"
 #include "shell/Windows.h"
+#include "shell/frmCheckPass.h"
 #include "shell/frmMain.h"
 
 #include <QApplication>
 #include <QFile>
+#include <QTest>
 #include <QTreeWidget>
 
 void OptionsFixture::SetUp()
@@ -172,4 +175,17 @@ QString OptionsFixture::knownIni()
         "Obsolete=gone\n"
         "[backup]\n"
         "dir=/b/file.dat\n");
+}
+
+frmRepair* OptionsFixture::openRepair()
+{
+    main->M_Tool_RepairIni_Click();
+    auto* pass = Windows::find<frmCheckPass>(QStringLiteral("frmCheckPass"));
+    EXPECT_NE(pass, nullptr);
+    if (!pass)
+        return nullptr;
+    pass->txtPass->setText(QStringLiteral("secret"));
+    QTest::keyClick(pass->txtPass, Qt::Key_Return);
+    QCoreApplication::processEvents();
+    return Windows::find<frmRepair>(QStringLiteral("frmRepair"));
 }

@@ -9,6 +9,7 @@
 #include <QString>
 
 class QTreeWidgetItem;
+class frmRepair;
 
 class OptionsFixture : public MainWindowFixture
 {
@@ -25,6 +26,9 @@ protected:
     frmOptions* window() const;
     // Unloads the window and deletes it.
     static void closeWindow();
+    // Opens 配置文件修复 through its password box, typing the special password "secret" the
+    // test has given the user; null when it does not open.
+    frmRepair* openRepair();
     // Selects the class-tree node keyed key (as a left click does).
     QTreeWidgetItem* select(const QString& key);
     // Presses one of the class page's hidden buttons through the main window's M_Option item.

@@ -62,18 +62,6 @@ protected:
         OptionsFixture::SetUp();
         WriteUserInfo(QStringLiteral("Default"), QStringLiteral("Modify"), EncodePassword(QStringLiteral("secret")));
     }
-    frmRepair* openRepair()
-    {
-        main->M_Tool_RepairIni_Click();
-        auto* pass = Windows::find<frmCheckPass>(QStringLiteral("frmCheckPass"));
-        EXPECT_NE(pass, nullptr);
-        if (!pass)
-            return nullptr;
-        pass->txtPass->setText(QStringLiteral("secret"));
-        QTest::keyClick(pass->txtPass, Qt::Key_Return);
-        QCoreApplication::processEvents();
-        return Windows::find<frmRepair>(QStringLiteral("frmRepair"));
-    }
     static QStringList items(QListWidget* list)
     {
         QStringList texts;

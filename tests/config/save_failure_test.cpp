@@ -4,17 +4,14 @@
 
 #include "config/frmRepair.h"
 #include "core/modGeneral.h"
-#include "shell/frmCheckPass.h"
 #include "shell/frmMain.h"
 #include "support/OrdinaryUser.h"
 #include "support/RenameFault.h"
 #include "support/SmallDisk.h"
 
-#include <QCoreApplication>
 #include <QFile>
 #include <QRadioButton>
 #include <QTemporaryDir>
-#include <QTest>
 
 #include <functional>
 #include <optional>
@@ -40,17 +37,7 @@ protected:
 
 public:
     frmOptions* openOptions() { return open(frmOptions::ClassTreePageNo); }
-    frmRepair* openRepairWindow()
-    {
-        main->M_Tool_RepairIni_Click();
-        auto* pass = Windows::find<frmCheckPass>(QStringLiteral("frmCheckPass"));
-        if (!pass)
-            return nullptr;
-        pass->txtPass->setText(QStringLiteral("secret"));
-        QTest::keyClick(pass->txtPass, Qt::Key_Return);
-        QCoreApplication::processEvents();
-        return Windows::find<frmRepair>(QStringLiteral("frmRepair"));
-    }
+    using OptionsFixture::openRepair;
 };
 
 // A save route: opens its window, and then saves (the fault is in place between the two).
@@ -82,7 +69,7 @@ TEST_F(SettingsSaveFailureTest, EverySettingsWindowSaysWhatWasNotSavedWhereAndWh
         {"the class tree page", "分类未保存", options("page")},
         {"the repair window", "一级类名未保存",
          [](SettingsSaveFailureTest* t) -> std::function<void()> {
-             frmRepair* w = t->openRepairWindow();
+             frmRepair* w = t->openRepair();
              if (!w)
                  return [] { ADD_FAILURE() << "no repair window"; };
              w->optSort[0]->setChecked(true);

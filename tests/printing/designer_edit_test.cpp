@@ -51,6 +51,22 @@ protected:
         QTest::mouseClick(w->canvas->picMain, Qt::LeftButton, {}, beside);
         ASSERT_EQ(QApplication::focusWidget(), frameOf(w));
     }
+    // A template of one column in the designer, in design mode, or saved and opened again for
+    // printing; the main window active. Null when the designer does not open.
+    frmPrint* openInMode(bool designing)
+    {
+        frmPrint* w = design(0, {QStringLiteral("filename")});
+        if (w && !designing) {
+            if (!w->cmdSave_Click())
+                return nullptr;
+            w->M_Temp_Exit_Click();
+            QApplication::processEvents();
+            PrintWithTemplate(1);
+            w = designer();
+        }
+        main->activateWindow();
+        return w && QTest::qWaitForWindowActive(main) ? w : nullptr;
+    }
     // Pixels of an image darker than light grey, every second row and column.
     static int darkPixels(const QImage& image)
     {
@@ -188,18 +204,8 @@ TEST_F(DesignerEditTest, TheDesignersKeysStayItsOwnWhereverTheFocusSitsInTheMain
         QApplication::processEvents();
     };
     for (const bool designing : {true, false}) {
-        frmPrint* w = design(0, {QStringLiteral("filename")});
+        frmPrint* w = openInMode(designing);
         ASSERT_NE(w, nullptr);
-        if (!designing) {
-            ASSERT_TRUE(w->cmdSave_Click());
-            w->M_Temp_Exit_Click();
-            QApplication::processEvents();
-            PrintWithTemplate(1);
-            w = designer();
-            ASSERT_NE(w, nullptr);
-        }
-        main->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(main));
         const QList<Qt::Key> keys = designing ? QList<Qt::Key>{Qt::Key_O, Qt::Key_S}
                                               : QList<Qt::Key>{Qt::Key_O, Qt::Key_S, Qt::Key_Q, Qt::Key_P};
         for (const auto& at : places) {
@@ -285,18 +291,8 @@ TEST_F(DesignerEditTest, NoKeyOfTheDesignersMenusRunsAMainWindowCommandOrTheOthe
     AmbiguousKeyWarnings warnings;
     AmbiguousKeyWarnings::seen.clear();
     for (const auto& mode : modes) {
-        frmPrint* w = design(0, {QStringLiteral("filename")});
+        frmPrint* w = openInMode(mode.designing);
         ASSERT_NE(w, nullptr);
-        if (!mode.designing) {
-            ASSERT_TRUE(w->cmdSave_Click());
-            w->M_Temp_Exit_Click();
-            QApplication::processEvents();
-            PrintWithTemplate(1);
-            w = designer();
-            ASSERT_NE(w, nullptr);
-        }
-        main->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(main));
         QTest::mouseClick(w->picPaper, Qt::LeftButton, {}, QPoint(700, 900));
         ASSERT_TRUE(w->isAncestorOf(QApplication::focusWidget()));
         dialogs.clear();
