@@ -128,9 +128,8 @@ struct SettingsSave {
         Pending,    // kd.ini is the new one, the stamp not yet: the next start finishes or undoes the save
     };
     Outcome outcome = Saved;
-    QString folder;          // the folder of the file it failed at (of the set left half replaced)
-    QString cause;           // why, in the program's words (it names the folder, or the file that refused)
     Files::Failure failure;  // the failed write itself; none when refused while a set is left half replaced
+    QList<Files::PendingSet> refusedFor;  // the sets left half replaced that refused it (nothing was written)
     explicit operator bool() const { return outcome == Saved; }
     // The message for the clerk when it failed, in the program's words only; notSaved says what
     // stays unsaved ("设置未保存").
@@ -180,8 +179,9 @@ bool MarkCleanExit();
 // read every page. Does nothing when the run holds no file.
 void LeaveDatabaseInOrder();
 // The message about the sets of files that this copy of the program left, or found, half replaced
-// (Files::pendingSets): lead, then each set's folder and cause.
+// (Files::pendingSets, or the sets given): lead, then each set's folder and cause.
 QString PendingFilesText(const QString& lead);
+QString PendingFilesText(const QString& lead, const QList<Files::PendingSet>& sets);
 // Its lead at a start that cannot settle such a set: the user's files stay unopened.
 inline const QString kUnsettledAtStart =
     QStringLiteral("程序启动时未能完成或撤销上次未完成的文件替换，为免丢失记录，程序不打开用户的文件。"
@@ -204,8 +204,9 @@ void SaveAutoBackup();
 // either side of it, and the next start may settle the set the other way: nothing read from the
 // user's files is written anywhere (a backup, a compaction, a settings save, a restore's safety
 // copies) until that start. Empty when no set is pending; else the message: notDone, why, then
-// each set's folder and cause.
+// each set's folder and cause (of the sets pending now, or of the sets given).
 QString PendingRefusalText(const QString& notDone);
+QString PendingRefusalText(const QString& notDone, const QList<Files::PendingSet>& sets);
 // Shows that message and returns true when a set is pending; false, showing nothing, otherwise.
 bool RefusedWhileFilesPending(const QString& notDone, QWidget* parent = nullptr);
 

@@ -325,8 +325,13 @@ bool IsMaskedDatabaseFile(const QString& path)
 
 QString PendingFilesText(const QString& lead)
 {
+    return PendingFilesText(lead, Files::pendingSets());
+}
+
+QString PendingFilesText(const QString& lead, const QList<Files::PendingSet>& sets)
+{
     QString text = lead;
-    for (const Files::PendingSet& set : Files::pendingSets())
+    for (const Files::PendingSet& set : sets)
         text += QStringLiteral("\r文件夹：") + QDir::toNativeSeparators(set.folder) + QStringLiteral("\r原因：") +
                 set.cause + u'。';
     return text;
@@ -339,8 +344,7 @@ bool OpenDatabase()
     // whichever way it was to be opened again.
     if (!Files::pendingSets().isEmpty()) {
         CloseDbConnection();
-        const QString text = PendingFilesText(QStringLiteral(
-            "数据库保持关闭：一组文件尚未全部替换，程序下次启动时将完成或撤销这次替换。请退出并重新启动程序！"));
+        const QString text = PendingRefusalText(QStringLiteral("数据库保持关闭"));
         if (StopSplashSteps)
             refuseDatabase(text);
         else
@@ -530,10 +534,16 @@ void SaveAutoBackup()
 
 QString PendingRefusalText(const QString& notDone)
 {
-    if (Files::pendingSets().isEmpty())
+    return PendingRefusalText(notDone, Files::pendingSets());
+}
+
+QString PendingRefusalText(const QString& notDone, const QList<Files::PendingSet>& sets)
+{
+    if (sets.isEmpty())
         return {};
     return PendingFilesText(notDone + QStringLiteral("：一组文件尚未全部替换，程序下次启动时将完成或撤销这次替换。"
-                                                     "请退出并重新启动程序！"));
+                                                     "请退出并重新启动程序！"),
+                            sets);
 }
 
 bool RefusedWhileFilesPending(const QString& notDone, QWidget* parent)

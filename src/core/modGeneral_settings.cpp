@@ -237,15 +237,12 @@ QString SettingsSave::text(const QString& notSaved) const
     if (outcome == Pending)
         return QStringLiteral("设置保存未能完成：配置文件已是新的版本，用户信息尚未更新。程序下次启动时将完成或撤销"
                               "这次保存，请退出并重新启动程序！\r原因：") +
-               cause + u'。';
+               Files::causeText(failure) + u'。';
     const QString unchanged = notSaved + QStringLiteral("，原配置文件保持不变");
-    // Refused before anything was written: a set of files is left half replaced (folder and cause
-    // are that set's), as the other refusals of such a time say it.
-    if (failure.path.isEmpty())
-        return unchanged +
-               QStringLiteral("：一组文件尚未全部替换，程序下次启动时将完成或撤销这次替换。"
-                              "请退出并重新启动程序！\r文件夹：") +
-               QDir::toNativeSeparators(folder) + QStringLiteral("\r原因：") + cause + u'。';
+    // Refused before anything was written, as every command is while a set of files is left half
+    // replaced.
+    if (!refusedFor.isEmpty())
+        return PendingRefusalText(unchanged, refusedFor);
     return Files::failureText(failure, unchanged);
 }
 
@@ -254,15 +251,13 @@ SettingsSave SaveSettingsWithStamp(const IniDocument& settings, IfInterrupted if
     // A commit would settle a set this copy left pending before placing these settings, which
     // may have been read from the other side of it.
     if (const QList<Files::PendingSet> sets = Files::pendingSets(); !sets.isEmpty())
-        return {SettingsSave::Unchanged, sets.first().folder, sets.first().cause, {}};
+        return {SettingsSave::Unchanged, {}, sets};
     const QString path = SettingsPath();
     SettingsSave result;
     // Why a step failed, read from the failure itself; the log keeps the system's words.
     const auto failed = [&](SettingsSave::Outcome outcome) {
         result.outcome = outcome;
         result.failure = Files::lastFailure();
-        result.cause = Files::causeText(result.failure);
-        result.folder = QFileInfo(result.failure.path).absolutePath();
         return result;
     };
     if (!replaceable(path))
