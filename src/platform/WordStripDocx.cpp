@@ -265,10 +265,13 @@ bool stripDocx(QList<Part>* parts, QStringList* removed, QString* error)
     // Which parts are macro parts: by content type, by name and by the relationships that point to them.
     QHash<QString, QString> defaults;   // extension → content type
     QHash<QString, QString> overrides;  // part name → content type
+    const auto contentType = [&defaults, &overrides](const Part& part) {
+        return overrides.value(partKey(part.name), defaults.value(QFileInfo(part.name).suffix().toLower()));
+    };
     {
         XmlPart xml;
         if (!xml.load(types->data)) {
-            *error = xml.tooDeep ? kTooDeep : kUnstrippable;
+            *error = xml.stripError();
             return false;
         }
         for (pugi::xml_node n = xml.doc.first_child(); n; n = nextInto(n)) {
@@ -281,10 +284,8 @@ bool stripDocx(QList<Part>* parts, QStringList* removed, QString* error)
     }
     QSet<QString> doomed;
     for (const Part& part : *parts) {
-        const QString key = partKey(part.name);
-        const QString type = overrides.value(key, defaults.value(QFileInfo(part.name).suffix().toLower()));
-        if (isDocxMacroName(part.name) || isDocxMacroContentType(type))
-            doomed.insert(key);
+        if (isDocxMacroName(part.name) || isDocxMacroContentType(contentType(part)))
+            doomed.insert(partKey(part.name));
     }
     QSet<QString> templateHolders;  // parts that name an attached template (the settings part)
     QSet<QString> stories;          // parts read as text, settings or styles, whatever their names
@@ -293,7 +294,7 @@ bool stripDocx(QList<Part>* parts, QStringList* removed, QString* error)
             continue;
         XmlPart xml;
         if (!xml.load(part.data)) {
-            *error = xml.tooDeep ? kTooDeep : kUnstrippable;
+            *error = xml.stripError();
             return false;
         }
         for (pugi::xml_node n = xml.doc.first_child(); n; n = nextInto(n)) {
@@ -310,13 +311,12 @@ bool stripDocx(QList<Part>* parts, QStringList* removed, QString* error)
     }
     // Parts the office suite reads as XML: by name, by the type the package gives them or by the
     // relationship that leads to them. Pictures are pictures, whatever their markup.
-    const auto isXmlPart = [&defaults, &overrides, &stories](const Part& part) {
-        const QString key = partKey(part.name);
-        const QString type = overrides.value(key, defaults.value(QFileInfo(part.name).suffix().toLower()));
+    const auto isXmlPart = [&contentType, &stories](const Part& part) {
+        const QString type = contentType(part);
         if (type.startsWith(QLatin1String("image/"), Qt::CaseInsensitive))
             return false;
         return hasXmlName(part.name) || type.endsWith(QLatin1String("xml"), Qt::CaseInsensitive) ||
-               stories.contains(key);
+               stories.contains(partKey(part.name));
     };
     const auto xmlByTypeOnly = [&isXmlPart](const Part& part) { return !hasXmlName(part.name) && isXmlPart(part); };
     if (!clearDocumentTypes(parts, xmlByTypeOnly, removed, error))

@@ -1,7 +1,6 @@
 #include "platform/WordStrip.h"
 #include "platform/WordXml.h"
 
-#include <cstring>
 #include <vector>
 
 namespace WordProcessor::Strip {
@@ -93,14 +92,6 @@ struct ClosedField {
     pugi::xml_node end;
 };
 
-QByteArray attributeValue(pugi::xml_node n, const char* local)
-{
-    for (pugi::xml_attribute a = n.first_attribute(); a; a = a.next_attribute())
-        if (std::strcmp(localName(a.name()), local) == 0)
-            return QByteArray(a.value());
-    return {};
-}
-
 bool isProperties(pugi::xml_node n)
 {
     return localIs(n, "pPr") || localIs(n, "rPr");
@@ -145,7 +136,7 @@ FieldScan scanFields(pugi::xml_node root, bool boxes, const QString& partName, Q
     std::vector<OpenField> open;
     for (pugi::xml_node n = nextInStream(root, root, boxes); n; n = nextInStream(n, root, boxes)) {
         if (localIs(n, "fldSimple")) {
-            const QString instruction = QString::fromUtf8(attributeValue(n, "instr"));
+            const QString instruction = QString::fromUtf8(attributeOf(n, "instr"));
             if (isActiveField(instruction)) {
                 removed->append(removedReference(partName, instruction.simplified()));
                 scan.simple.push_back(n);
@@ -156,7 +147,7 @@ FieldScan scanFields(pugi::xml_node root, bool boxes, const QString& partName, Q
                 open.back().codes.push_back(n);
             }
         } else if (localIs(n, "fldChar")) {
-            const QByteArray type = attributeValue(n, "fldCharType");
+            const QByteArray type(attributeOf(n, "fldCharType"));
             if (type == "begin") {
                 if (!open.empty() && !open.back().separate && open.back().instruction.trimmed().isEmpty())
                     open.back().computed = true;

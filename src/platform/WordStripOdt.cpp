@@ -75,23 +75,15 @@ bool isOdtHyperlink(pugi::xml_node n)
     return false;
 }
 
-QString attributeText(pugi::xml_node n, const char* local)
-{
-    for (pugi::xml_attribute a = n.first_attribute(); a; a = a.next_attribute())
-        if (std::strcmp(localName(a.name()), local) == 0)
-            return QString::fromUtf8(a.value());
-    return {};
-}
-
 // What an element taken out whole is reported as: its link, or its name with what it names.
 QString odtElementReport(pugi::xml_node n)
 {
-    const QString href = attributeText(n, "href");
+    const QString href = QString::fromUtf8(attributeOf(n, "href"));
     if (!href.isEmpty())
         return href;
     QString what = QString::fromUtf8(n.name());
     for (const char* local : {"name", "connection-name", "dde-application", "dde-topic", "dde-item", "language"}) {
-        const QString value = attributeText(n, local);
+        const QString value = QString::fromUtf8(attributeOf(n, local));
         if (!value.isEmpty())
             what += u' ' + value;
     }
@@ -108,7 +100,7 @@ bool isOdtOutsideElement(pugi::xml_node n)
         localIs(n, "script"))
         return true;
     if (localIs(n, "auto-reload") || localIs(n, "section-source") || localIs(n, "table-source"))
-        return !attributeText(n, "href").trimmed().isEmpty();
+        return !QString::fromUtf8(attributeOf(n, "href")).trimmed().isEmpty();
     return false;
 }
 
@@ -199,7 +191,7 @@ bool stripOdt(QList<Part>* parts, QStringList* removed, QString* error)
     XmlPart manifest;
     Part* manifestPart = findPart(*parts, QStringLiteral("META-INF/manifest.xml"));
     if (manifestPart && !manifest.load(manifestPart->data)) {
-        *error = manifest.tooDeep ? kTooDeep : kUnstrippable;
+        *error = manifest.stripError();
         return false;
     }
     const QStringList folders = odtDocumentFolders(*parts, manifest.doc);

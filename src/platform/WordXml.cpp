@@ -294,6 +294,14 @@ bool localIs(pugi::xml_node node, const char* local)
     return node.type() == pugi::node_element && std::strcmp(localName(node.name()), local) == 0;
 }
 
+const char* attributeOf(pugi::xml_node node, const char* local)
+{
+    for (pugi::xml_attribute a = node.first_attribute(); a; a = a.next_attribute())
+        if (std::strcmp(localName(a.name()), local) == 0)
+            return a.value();
+    return "";
+}
+
 void unwrap(pugi::xml_node element)
 {
     pugi::xml_node parent = element.parent();
@@ -372,7 +380,7 @@ bool editXml(Part& part, const std::function<bool(pugi::xml_document&)>& change,
 {
     XmlPart xml;
     if (!xml.load(part.data)) {
-        *error = xml.tooDeep ? kTooDeep : kUnstrippable;
+        *error = xml.stripError();
         return false;
     }
     if (change(xml.doc))

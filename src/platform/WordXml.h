@@ -38,6 +38,8 @@ struct XmlPart {
     // False when the data is no well-formed XML or nests deeper than any document does.
     bool load(const QByteArray& data);
     QString loadError() const { return tooDeep ? kTooDeep : kUnreadable; }
+    // The refusal when a part the cleaning has to read could not be loaded.
+    QString stripError() const { return tooDeep ? kTooDeep : kUnstrippable; }
     QByteArray save() const;
 };
 
@@ -48,6 +50,8 @@ const char* localName(const char* name);
 // to a namespace and the office suite reads it by the namespace, so a rule that takes something
 // out must not hang on the usual prefix; the local names it looks for are the formats' own.
 bool localIs(pugi::xml_node node, const char* local);
+// The value of node's attribute of that local name under any prefix; "" when it has none.
+const char* attributeOf(pugi::xml_node node, const char* local);
 // Puts an element's content in its place.
 void unwrap(pugi::xml_node element);
 
