@@ -27,7 +27,7 @@ bool CopyUserFiles(QString* error)
             *error = text;
         return false;
     };
-    if (const QString refusal = PendingRefusalText(QStringLiteral("备份未完成")); !refusal.isEmpty())
+    if (const QString refusal = PendingRefusalText(notDone); !refusal.isEmpty())
         return fail(refusal);
     QString folder = Paths::findCaseInsensitive(Paths::join(UserFolder, QStringLiteral("Backup")));
     if (!QFileInfo(folder).isDir() && !Files::makePrivateFolder(folder))
@@ -45,8 +45,7 @@ bool CopyUserFiles(QString* error)
             return fail(Files::lastFailureText(notDone));
     }
     if (!pair.commit(&reason))
-        return fail(pair.pending() ? modBackup::kBackupPending + QStringLiteral("\r原因：") + reason
-                                   : Files::lastFailureText(notDone));
+        return fail(pair.pending() ? modBackup::BackupPendingText(reason) : Files::lastFailureText(notDone));
     return true;
 }
 

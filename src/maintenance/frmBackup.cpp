@@ -23,8 +23,6 @@
 #include <QRandomGenerator>
 
 #include <cerrno>
-#include <fcntl.h>
-#include <unistd.h>
 
 namespace {
 
@@ -42,15 +40,7 @@ int backupWriteProbe(const QString& folder)
     int code = EEXIST;
     for (int attempt = 0; attempt < 16 && code == EEXIST; ++attempt) {
         const int n = int(QRandomGenerator::global()->bounded(35700));
-        const QByteArray probe =
-            QFile::encodeName(folder + QStringLiteral("~F") + QString::number(n) + QStringLiteral(".tmp"));
-        const int fd = ::open(probe.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-        if (fd >= 0) {
-            ::close(fd);
-            ::unlink(probe.constData());
-            return 0;
-        }
-        code = errno;
+        code = DiskSpace::probeWrite(folder + QStringLiteral("~F") + QString::number(n) + QStringLiteral(".tmp"));
     }
     return code;
 }
@@ -186,8 +176,8 @@ void frmBackup::compactInPlace()
     UnmaskDatabaseHeader(compacted);
     if (!Files::replace(compacted, DatabasePath())) {
         QFile::remove(compacted);
-        Dialogs::msgBox(QStringLiteral("压缩后的数据库无法替换原数据库，原数据库保持不变。"), Dialogs::Style::Exclamation,
-                        QStringLiteral("错误"), this);
+        Dialogs::msgBox(QStringLiteral("压缩后的数据库无法替换原数据库，原数据库保持不变。"),
+                        Dialogs::Style::Exclamation, QStringLiteral("错误"), this);
     }
 }
 
@@ -268,8 +258,8 @@ void frmBackup::CopyDatabaseToBackup()
                               ? QStringLiteral("数据库已备份，但配置文件备份失败！")
                               : Files::lastFailureText(QStringLiteral("数据库已备份，但配置文件未能备份"));
     if (!pair.commit(&fileError)) {
-        const QString text = pair.pending() ? modBackup::kBackupPending + QStringLiteral("\r原因：") + fileError
-                                            : Files::lastFailureText(kBackupNotDone);
+        const QString text =
+            pair.pending() ? modBackup::BackupPendingText(fileError) : Files::lastFailureText(kBackupNotDone);
         Dialogs::msgBox(text, Dialogs::Style::Information, QStringLiteral("错误"), this);
         return;
     }

@@ -40,8 +40,14 @@ QString existingPart(const QString& path)
 // What the folder says to a writer that creates a file in it: 0 when it could, else the errno.
 int writeProbe(const QString& folder)
 {
-    const QByteArray probe =
-        QFile::encodeName(folder + QStringLiteral("/.lk-probe-") + QUuid::createUuid().toString(QUuid::Id128));
+    return probeWrite(folder + QStringLiteral("/.lk-probe-") + QUuid::createUuid().toString(QUuid::Id128));
+}
+
+}  // namespace
+
+int probeWrite(const QString& path)
+{
+    const QByteArray probe = QFile::encodeName(path);
     const int fd = ::open(probe.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (fd < 0)
         return errno;
@@ -49,8 +55,6 @@ int writeProbe(const QString& folder)
     ::unlink(probe.constData());
     return 0;
 }
-
-}  // namespace
 
 Cause causeOfErrno(int code)
 {

@@ -24,6 +24,10 @@ Cause causeOfErrno(int code);
 Cause causeOf(const Db::Error& error, const QString& path);
 // Whether the file system that holds path is mounted read-only.
 bool onReadOnlyDisk(const QString& path);
+// What a folder says to a writer: creates the file at path exclusively (an existing file of that
+// name is never touched) and removes it again. 0 when it could, else the errno (EEXIST: the name
+// is taken).
+int probeWrite(const QString& path);
 
 // The cause alone, naming the place, in the program's words only (the system's English never
 // reaches the clerk):
