@@ -35,6 +35,11 @@ constexpr int kTypes = 50;
 constexpr int kClasses = 50;
 constexpr int kRows = 100000;
 
+double msSince(const QElapsedTimer& timer)
+{
+    return static_cast<double>(timer.nsecsElapsed()) / 1e6;
+}
+
 class Installation : public BenchHome
 {
 public:
@@ -108,22 +113,34 @@ public:
         Windows::unload(QStringLiteral("frmOptions"));
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
+    // Closes the window, timed for the close_ms counter.
+    void timedClose()
+    {
+        QElapsedTimer timer;
+        timer.start();
+        close();
+        m_closeMs += msSince(timer);
+        ++m_closes;
+    }
+    // The mean of the timed closes as the close_ms counter.
+    void reportCloses(benchmark::State& state) const
+    {
+        if (m_closes > 0)
+            state.counters["close_ms"] = m_closeMs / m_closes;
+    }
 
     std::unique_ptr<TestMainWindow> main;
-};
 
-double msSince(const QElapsedTimer& timer)
-{
-    return static_cast<double>(timer.nsecsElapsed()) / 1e6;
-}
+private:
+    double m_closeMs = 0;
+    int m_closes = 0;
+};
 
 // Manual time: from the command to the painted window, events handled until a round paints
 // nothing more. Counter: closing the window and deleting it (close_ms).
 void BM_OpenSettingsWindow(benchmark::State& state)
 {
     Installation inst;
-    double closeMs = 0;
-    int closes = 0;
     for (auto _ : state) {
         QElapsedTimer timer;
         timer.start();
@@ -139,13 +156,9 @@ void BM_OpenSettingsWindow(benchmark::State& state)
             state.SkipWithError("the window painted nothing");
             break;
         }
-        timer.restart();
-        inst.close();
-        closeMs += msSince(timer);
-        ++closes;
+        inst.timedClose();
     }
-    if (closes > 0)
-        state.counters["close_ms"] = closeMs / closes;
+    inst.reportCloses(state);
 }
 BENCHMARK(BM_OpenSettingsWindow)->UseManualTime()->Unit(benchmark::kMillisecond);
 
@@ -156,8 +169,6 @@ void BM_ShowPage(benchmark::State& state)
 {
     const int pageNo = static_cast<int>(state.range(0));
     Installation inst;
-    double closeMs = 0;
-    int closes = 0;
     for (auto _ : state) {
         frmOptions* w = inst.open();
         OptionsPage* page = w->fraNew[static_cast<size_t>(pageNo)];
@@ -175,13 +186,9 @@ void BM_ShowPage(benchmark::State& state)
             state.SkipWithError("the page was not shown");
             break;
         }
-        timer.restart();
-        inst.close();
-        closeMs += msSince(timer);
-        ++closes;
+        inst.timedClose();
     }
-    if (closes > 0)
-        state.counters["close_ms"] = closeMs / closes;
+    inst.reportCloses(state);
 }
 BENCHMARK(BM_ShowPage)->DenseRange(1, 8)->UseManualTime()->Unit(benchmark::kMillisecond);
 
