@@ -91,6 +91,98 @@ private:
     QString m_profile;
 };
 
+QByteArray settingItem(const char* path, const char* prop, const QByteArray& value)
+{
+    return QByteArray("<item oor:path=\"") + path + "\"><prop oor:name=\"" + prop + "\" oor:op=\"fuse\"><value>" + value +
+           "</value></prop></item>\n";
+}
+
+// The settings of every profile of ours: macros never run, no first-start questions, Chinese
+// menus under any locale; a workFolder, when given, is where its file dialogs start.
+QByteArray commonSettings(const QString& workFolder)
+{
+    // Macros: the highest security level, and no macro runs at all.
+    QByteArray xcu = settingItem("/org.openoffice.Office.Common/Security/Scripting", "MacroSecurityLevel", "3");
+    xcu += settingItem("/org.openoffice.Office.Common/Security/Scripting", "DisableMacrosExecution", "true");
+    xcu += settingItem("/org.openoffice.Office.Common/Security/Scripting", "BlockUntrustedRefererLinks", "true");
+    // The editor speaks the program's language whatever the locale: the language chosen for the
+    // user interface outranks the one the suite would take from the environment.
+    xcu += settingItem("/org.openoffice.Setup/L10N", "ooLocale", "zh-CN");
+    xcu += settingItem("/org.openoffice.Office.Linguistic/General", "UILocale", "zh-CN");
+    if (!workFolder.isEmpty())
+        xcu += settingItem("/org.openoffice.Office.Paths/Variables", "Work", documentArgument(workFolder).toHtmlEscaped().toUtf8());
+    // No first-start questions, no tips, no update checks.
+    xcu += settingItem("/org.openoffice.Office.Common/Misc", "FirstRun", "false");
+    xcu += settingItem("/org.openoffice.Office.Common/Misc", "ShowTipOfTheDay", "false");
+    xcu += settingItem("/org.openoffice.Setup/Office", "ooSetupInstCompleted", "true");
+    xcu += settingItem("/org.openoffice.Office.Jobs/Jobs/org.openoffice.Office.Jobs:Job['UpdateCheck']/Arguments",
+                       "AutoCheckEnabled", "false");
+    return xcu;
+}
+
+// What a conversion may read: the files it is given and nothing they name.
+QByteArray isolationSettings()
+{
+    // The suite reads every address a document names through its content providers. A
+    // conversion keeps only those of local files, of the document's own package and of the
+    // suite's own installation, so no picture, linked object or field of a template, nor of a
+    // document embedded in it, can fetch or even look up a web, WebDAV, FTP or CMIS address: the
+    // set replaces the installation's whole list, so a provider that a package adds under
+    // another name is gone too.
+    static const struct {
+        const char* node;
+        const char* service;
+        const char* scheme;
+    } kLocalProviders[] = {
+        {"Provider1", "com.sun.star.ucb.HierarchyContentProvider", "vnd.sun.star.hier"},
+        {"Provider2", "com.sun.star.ucb.FileContentProvider", "file"},
+        {"Provider8", "com.sun.star.ucb.PackageContentProvider", "vnd.sun.star.pkg"},
+        {"Provider9", "com.sun.star.ucb.ExpandContentProvider", "vnd.sun.star.expand"},
+        {"Provider10", "com.sun.star.ucb.TransientDocumentsContentProvider", "vnd.sun.star.tdoc"},
+        {"Provider11", "com.sun.star.ucb.PackageContentProvider", "vnd.sun.star.zip"},
+        {"Provider14", "com.sun.star.ucb.ExtensionContentProvider", "vnd.sun.star.extension"},
+        {"Provider16", "com.sun.star.ucb.ImageContentProvider", "vnd.libreoffice.image"},
+        {"Provider900", "", "private"},
+    };
+    QByteArray providers;
+    for (const auto& p : kLocalProviders)
+        providers += QByteArray("<node oor:name=\"") + p.node + "\" oor:op=\"replace\"><prop oor:name=\"ServiceName\"><value>" +
+                     p.service + "</value></prop><prop oor:name=\"URLTemplate\"><value>" + p.scheme +
+                     "</value></prop><prop oor:name=\"Arguments\"><value/></prop></node>";
+    QByteArray xcu = "<item oor:path=\"/org.openoffice.ucb.Configuration/ContentProviders/Local/SecondaryKeys\">"
+                     "<node oor:name=\"Office\" oor:op=\"replace\"><node oor:name=\"ProviderData\">" +
+                     providers + "</node></node></item>\n";
+    // Should a request still be made, it goes to the discard port of this machine, and no further.
+    xcu += settingItem("/org.openoffice.Inet/Settings", "ooInetProxyType", "2");
+    xcu += settingItem("/org.openoffice.Inet/Settings", "ooInetNoProxy", "");
+    for (const char* scheme : {"HTTP", "HTTPS", "FTP"}) {
+        const QByteArray name = "ooInet" + QByteArray(scheme) + "ProxyName";
+        const QByteArray port = "ooInet" + QByteArray(scheme) + "ProxyPort";
+        xcu += settingItem("/org.openoffice.Inet/Settings", name.constData(), "127.0.0.1");
+        xcu += settingItem("/org.openoffice.Inet/Settings", port.constData(), "9");
+    }
+    // An object of the Microsoft formats embedded in a document (a Word document inside an old
+    // template) stays the object it is and prints as its stored picture: converted into one of
+    // the suite's own, it would be loaded, and the local files its pictures name read.
+    for (const char* kind : {"WinWordToWriter", "ExcelToCalc", "PowerPointToImpress", "MathTypeToMath", "VisioToDraw"})
+        xcu += settingItem("/org.openoffice.Office.Common/Filter/Microsoft/Import", kind, "false");
+    return xcu;
+}
+
+// Writes the settings into profileFolder/user, the suite's user installation, made 0700.
+bool writeRegistry(const QString& profileFolder, const QByteArray& items)
+{
+    if (!QDir().mkpath(profileFolder + QStringLiteral("/user")))
+        return false;
+    QFile::setPermissions(profileFolder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    const QByteArray xcu = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                           "<oor:items xmlns:oor=\"http://openoffice.org/2001/registry\" "
+                           "xmlns:xs=\"http://www.w3.org/2001/XMLSchema\" "
+                           "xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\">\n" +
+                           items + "</oor:items>\n";
+    return Files::writeAtomically(profileFolder + QStringLiteral("/user/registrymodifications.xcu"), xcu);
+}
+
 class SuiteBackend : public Backend
 {
 public:
@@ -241,37 +333,12 @@ QString documentArgument(const QString& path)
 
 bool writeProfileSettings(const QString& profileFolder, const QString& workFolder)
 {
-    if (!QDir().mkpath(profileFolder + QStringLiteral("/user")))
-        return false;
-    QFile::setPermissions(profileFolder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    auto item = [](const char* path, const char* prop, const char* value) {
-        return QByteArray("<item oor:path=\"") + path + "\"><prop oor:name=\"" + prop + "\" oor:op=\"fuse\"><value>" +
-               value + "</value></prop></item>\n";
-    };
-    QByteArray xcu = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-                     "<oor:items xmlns:oor=\"http://openoffice.org/2001/registry\" "
-                     "xmlns:xs=\"http://www.w3.org/2001/XMLSchema\" "
-                     "xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\">\n";
-    // Macros: the highest security level, and no macro runs at all.
-    xcu += item("/org.openoffice.Office.Common/Security/Scripting", "MacroSecurityLevel", "3");
-    xcu += item("/org.openoffice.Office.Common/Security/Scripting", "DisableMacrosExecution", "true");
-    xcu += item("/org.openoffice.Office.Common/Security/Scripting", "BlockUntrustedRefererLinks", "true");
-    // The editor speaks the program's language whatever the locale: the language chosen for the
-    // user interface outranks the one the suite would take from the environment.
-    xcu += item("/org.openoffice.Setup/L10N", "ooLocale", "zh-CN");
-    xcu += item("/org.openoffice.Office.Linguistic/General", "UILocale", "zh-CN");
-    if (!workFolder.isEmpty()) {
-        const QString url = documentArgument(workFolder).toHtmlEscaped();
-        xcu += item("/org.openoffice.Office.Paths/Variables", "Work", url.toUtf8().constData());
-    }
-    // No first-start questions, no tips, no update checks.
-    xcu += item("/org.openoffice.Office.Common/Misc", "FirstRun", "false");
-    xcu += item("/org.openoffice.Office.Common/Misc", "ShowTipOfTheDay", "false");
-    xcu += item("/org.openoffice.Setup/Office", "ooSetupInstCompleted", "true");
-    xcu += item("/org.openoffice.Office.Jobs/Jobs/org.openoffice.Office.Jobs:Job['UpdateCheck']/Arguments",
-                "AutoCheckEnabled", "false");
-    xcu += "</oor:items>\n";
-    return Files::writeAtomically(profileFolder + QStringLiteral("/user/registrymodifications.xcu"), xcu);
+    return writeRegistry(profileFolder, commonSettings(workFolder));
+}
+
+bool writeConversionSettings(const QString& profileFolder)
+{
+    return writeRegistry(profileFolder, commonSettings(QString()) + isolationSettings());
 }
 
 bool writeConversionFonts(const QString& profileFolder)
@@ -310,7 +377,7 @@ QString conversionProfile()
     static std::unique_ptr<QTemporaryDir> dir;
     if (!dir) {
         dir = std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/lk-office-XXXXXX"));
-        if (!dir->isValid() || !writeProfileSettings(dir->path()) || !writeConversionFonts(dir->path())) {
+        if (!dir->isValid() || !writeConversionSettings(dir->path()) || !writeConversionFonts(dir->path())) {
             dir.reset();
             return {};
         }

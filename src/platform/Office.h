@@ -60,14 +60,19 @@ QString documentArgument(const QString& path);
 // menus under any locale) into profileFolder, which the suite then uses as its user installation;
 // a workFolder, when given, is where its file dialogs start.
 bool writeProfileSettings(const QString& profileFolder, const QString& workFolder = QString());
+// Writes the settings of a conversion's profile: those of writeProfileSettings, and a suite that
+// reads nothing beyond the files it is given. No address a document names is fetched or looked
+// up outside this machine, and a document embedded in another stays unloaded, so the local
+// files its links name are not read either.
+bool writeConversionSettings(const QString& profileFolder);
 // Writes fonts.conf into profileFolder: the font configuration of the conversions, in which
 // the Chinese faces with CFF outlines are hidden, so a printed document keeps its text.
 bool writeConversionFonts(const QString& profileFolder);
 // The environment a conversion runs in: this process's, with the font configuration of
 // writeConversionFonts.
 QProcessEnvironment conversionEnvironment(const QString& profileFolder);
-// The private profile of this process's conversions (a 0700 folder removed at exit), with its
-// font configuration.
+// The private profile of this process's conversions (a 0700 folder removed at exit), with the
+// settings of writeConversionSettings and its font configuration.
 QString conversionProfile();
 
 }  // namespace Office
