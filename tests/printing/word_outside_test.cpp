@@ -18,7 +18,6 @@
 #include <QFileInfo>
 #include <QHostAddress>
 #include <QImage>
-#include <QPointer>
 #include <QProcess>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -26,7 +25,6 @@
 #include <sys/inotify.h>
 #include <unistd.h>
 
-#include <cstring>
 #include <utility>
 #include <vector>
 
@@ -118,6 +116,13 @@ struct Outside {
 };
 
 const char* const kOutsideText = "OUTSIDE-TEXT-7Q";
+
+// Text as an old binary document stores it.
+QByteArray utf16(const char* text)
+{
+    const QString s = QString::fromLatin1(text);
+    return QByteArray(reinterpret_cast<const char*>(s.utf16()), s.size() * 2);
+}
 
 QByteArray bookmark()
 {
@@ -275,7 +280,7 @@ TEST_F(OutsideTest, HostileTemplatesPrintWithoutReachingAnyAddressOrLocalFileThe
     for (const Hostile& h : kHostile) {
         const QString source = made + QStringLiteral("/%1%2").arg(templates.size()).arg(QLatin1String(h.suffix));
         ASSERT_TRUE(write(source, h.make(targets))) << h.label;
-        templates.append(h.asOldBinary ? QFileInfo(source).completeBaseName() + QStringLiteral(".doc") : source);
+        templates.append(h.asOldBinary ? home() + u'/' + QFileInfo(source).completeBaseName() + QStringLiteral(".doc") : source);
         if (h.asOldBinary)
             sources.append(source);
     }
@@ -286,13 +291,11 @@ TEST_F(OutsideTest, HostileTemplatesPrintWithoutReachingAnyAddressOrLocalFileThe
     for (int i = 0; i < templates.size(); ++i) {
         if (!kHostile[i].asOldBinary)
             continue;
-        templates[i] = home() + u'/' + templates[i];
         QFile old(templates[i]);
         ASSERT_TRUE(old.open(QIODevice::ReadOnly)) << kHostile[i].label;
         const QByteArray bytes = old.readAll();
         for (const char* name : kHostile[i].namedInOldBinary)
-            ASSERT_TRUE(bytes.contains(QByteArray(reinterpret_cast<const char*>(QString::fromLatin1(name).utf16()),
-                                                  qsizetype(std::strlen(name) * 2))))
+            ASSERT_TRUE(bytes.contains(utf16(name)))
                 << kHostile[i].label << ": the saved template no longer names " << name;
     }
     listener.seen();
