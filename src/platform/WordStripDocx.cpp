@@ -8,6 +8,8 @@
 #include <QUrl>
 
 #include <cstring>
+#include <unordered_map>
+#include <vector>
 
 namespace WordProcessor::Strip {
 namespace {
@@ -136,26 +138,48 @@ Verdict relationshipVerdict(const QString& relsName, pugi::xml_node relationship
     return leadsOut(relationship) ? Verdict::Reported : Verdict::Keep;
 }
 
-// The namespace a prefixed name's prefix stands for at node, "" when none is declared.
-QByteArray namespaceOf(pugi::xml_node node, const char* name)
+// The namespaces that prefixes stand for, node by node. Each node's answer is kept, so that the
+// attributes of a part are resolved in time linear in its size, however deep it nests.
+class Namespaces
 {
-    const char* colon = std::strchr(name, ':');
-    if (!colon)
-        return {};
-    const QByteArray declaration = "xmlns:" + QByteArray(name, static_cast<qsizetype>(colon - name));
-    for (pugi::xml_node n = node; n; n = n.parent())
-        if (const pugi::xml_attribute a = n.attribute(declaration.constData()))
-            return QByteArray(a.value());
-    return {};
-}
+public:
+    // The namespace a prefixed name's prefix stands for at node, "" when none is declared.
+    QByteArray of(pugi::xml_node node, const char* name)
+    {
+        const char* colon = std::strchr(name, ':');
+        if (!colon)
+            return {};
+        const QByteArray declaration = "xmlns:" + QByteArray(name, static_cast<qsizetype>(colon - name));
+        std::unordered_map<pugi::xml_node_struct*, QByteArray>& known = m_known[declaration];
+        std::vector<pugi::xml_node_struct*> path;
+        QByteArray found;
+        for (pugi::xml_node n = node; n; n = n.parent()) {
+            if (const auto k = known.find(n.internal_object()); k != known.end()) {
+                found = k->second;
+                break;
+            }
+            path.push_back(n.internal_object());
+            if (const pugi::xml_attribute a = n.attribute(declaration.constData())) {
+                found = QByteArray(a.value());
+                break;
+            }
+        }
+        for (pugi::xml_node_struct* n : path)
+            known.emplace(n, found);
+        return found;
+    }
+
+private:
+    QHash<QByteArray, std::unordered_map<pugi::xml_node_struct*, QByteArray>> m_known;
+};
 
 // Whether an attribute holds the id of a relationship of its part: the relationship attributes
 // (r:id, r:embed, r:link and the like) under either spelling of their namespace, and VML's o:relid.
-bool isRelationshipAttribute(pugi::xml_node node, pugi::xml_attribute attribute)
+bool isRelationshipAttribute(Namespaces& namespaces, pugi::xml_node node, pugi::xml_attribute attribute)
 {
     if (std::strcmp(localName(attribute.name()), "relid") == 0)
         return true;
-    return namespaceOf(node, attribute.name()).endsWith("/relationships");
+    return namespaces.of(node, attribute.name()).endsWith("/relationships");
 }
 
 // Elements that are nothing but a relationship: a sub-document, a chunk imported from another
@@ -193,6 +217,7 @@ bool stripDocxReferences(pugi::xml_document& doc, const QString& partName, const
     // The settings' own mention of an attached template goes with its relationship.
     bool changed = holdsTemplate && removeAll(doc, [](pugi::xml_node n) { return localIs(n, "attachedTemplate"); });
     std::vector<pugi::xml_node> doomed;
+    Namespaces namespaces;
     for (pugi::xml_node n = doc.first_child(); n;) {
         if (n.type() != pugi::node_element) {
             n = nextInto(n);
@@ -208,7 +233,7 @@ bool stripDocxReferences(pugi::xml_document& doc, const QString& partName, const
         bool whole = false;
         for (pugi::xml_attribute a = n.first_attribute(); a && !whole;) {
             const pugi::xml_attribute next = a.next_attribute();
-            if (!ids.isEmpty() && ids.contains(QByteArray(a.value())) && isRelationshipAttribute(n, a)) {
+            if (!ids.isEmpty() && ids.contains(QByteArray(a.value())) && isRelationshipAttribute(namespaces, n, a)) {
                 if (isReferenceElement(n))
                     whole = true;
                 else

@@ -1,10 +1,15 @@
 #include "platform/WordXml.h"
 
 #include <QDir>
+#include <QStringDecoder>
 #include <QUrl>
 
+#include <iconv.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
+#include <unordered_set>
 
 namespace WordProcessor::Xml {
 namespace {
@@ -60,6 +65,7 @@ public:
         }
     }
     int width() const { return m_width; }
+    bool littleEndian() const { return m_little; }
     qsizetype size() const { return m_data.size() / m_width; }
     char16_t at(qsizetype i) const
     {
@@ -222,6 +228,53 @@ QString squeezedLink(const char* value)
     return url;
 }
 
+
+// Converts bytes of a named encoding to UTF-8; false when the encoding is unknown here or the
+// bytes are not text of it.
+bool convertToUtf8(const QByteArray& data, const QString& encoding, QByteArray* out)
+{
+    const iconv_t cd = iconv_open("UTF-8", encoding.toLatin1().constData());
+    if (cd == reinterpret_cast<iconv_t>(-1))
+        return false;
+    out->resize(data.size() * 4 + 16);
+    char* in = const_cast<char*>(data.constData());
+    size_t inLeft = static_cast<size_t>(data.size());
+    char* to = out->data();
+    size_t outLeft = static_cast<size_t>(out->size());
+    const bool ok = iconv(cd, &in, &inLeft, &to, &outLeft) != static_cast<size_t>(-1) &&
+                    iconv(cd, nullptr, nullptr, &to, &outLeft) != static_cast<size_t>(-1);
+    iconv_close(cd);
+    out->truncate(to - out->data());
+    return ok;
+}
+
+// A part's text as UTF-8, read in the encoding it declares as the office suite reads it: UTF-16
+// by its byte order mark or its first characters, else the encoding its XML declaration names
+// (UTF-8 when it names none). False when the bytes are no text of that encoding.
+bool readAsUtf8(const QByteArray& data, QByteArray* out)
+{
+    const XmlUnits units(data);
+    if (units.width() == 2) {
+        QStringDecoder decoder(units.littleEndian() ? QStringConverter::Utf16LE : QStringConverter::Utf16BE);
+        const QString text = decoder.decode(data);
+        *out = text.toUtf8();
+        return !decoder.hasError();
+    }
+    const qsizetype start = data.startsWith("\xEF\xBB\xBF") ? 3 : 0;
+    QString encoding;
+    if (units.startsWith(start, "<?xml") && isBlank(units.at(start + 5))) {
+        const qsizetype end = units.find(start + 5, "?>");
+        if (end > 0)
+            encoding = declaredEncoding(units, start + 5, end);
+    }
+    for (const char* same : {"", "utf-8", "utf8", "us-ascii", "ascii"})
+        if (encoding == QLatin1String(same)) {
+            *out = data;
+            return true;
+        }
+    return convertToUtf8(data.mid(start), encoding, out);
+}
+
 }  // namespace
 
 QString partKey(const QString& name)
@@ -254,7 +307,14 @@ Part* findPart(QList<Part>& parts, const QString& name)
 bool XmlPart::load(const QByteArray& data)
 {
     tooDeep = false;
-    if (!doc.load_buffer(data.constData(), static_cast<size_t>(data.size()), pugi::parse_full & ~pugi::parse_doctype,
+    badEncoding = false;
+    QByteArray utf8;
+    if (!readAsUtf8(data, &utf8)) {
+        badEncoding = true;
+        doc.reset();
+        return false;
+    }
+    if (!doc.load_buffer(utf8.constData(), static_cast<size_t>(utf8.size()), pugi::parse_full & ~pugi::parse_doctype,
                          pugi::encoding_utf8))
         return false;
     if (xmlDepth(doc) > kMaxXmlDepth) {
@@ -262,7 +322,21 @@ bool XmlPart::load(const QByteArray& data)
         doc.reset();
         return false;
     }
+    // The part is written back as UTF-8, and its declaration says so.
+    for (pugi::xml_node n = doc.first_child(); n; n = n.next_sibling())
+        if (n.type() == pugi::node_declaration && n.attribute("encoding"))
+            n.attribute("encoding").set_value("UTF-8");
     return true;
+}
+
+QString XmlPart::loadError() const
+{
+    return tooDeep ? kTooDeep : badEncoding ? kBadEncoding : kUnreadable;
+}
+
+QString XmlPart::stripError() const
+{
+    return tooDeep ? kTooDeep : badEncoding ? kBadEncoding : kUnstrippable;
 }
 
 QByteArray XmlPart::save() const
@@ -310,14 +384,6 @@ void unwrap(pugi::xml_node element)
     parent.remove_child(element);
 }
 
-bool contains(pugi::xml_node ancestor, pugi::xml_node node)
-{
-    for (pugi::xml_node n = node; n; n = n.parent())
-        if (n == ancestor)
-            return true;
-    return false;
-}
-
 pugi::xml_node nextSkipping(pugi::xml_node node)
 {
     while (node) {
@@ -339,9 +405,14 @@ std::vector<pugi::xml_node> nodesBetween(pugi::xml_node start, pugi::xml_node en
     std::vector<pugi::xml_node> found;
     if (!end)
         return found;
+    // The nodes holding end, gathered once: asking each node whether it holds end would walk
+    // end's ancestors again for every node on the way.
+    std::unordered_set<pugi::xml_node_struct*> holders;
+    for (pugi::xml_node n = end.parent(); n; n = n.parent())
+        holders.insert(n.internal_object());
     pugi::xml_node node = nextSkipping(start);
     while (node && node != end) {
-        if (contains(node, end)) {
+        if (holders.count(node.internal_object())) {
             node = nextInto(node);
         } else if (removable(node)) {
             found.push_back(node);

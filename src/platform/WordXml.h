@@ -22,6 +22,8 @@ inline constexpr const char* kDocxMain =
 
 inline const QString kUnreadable = QStringLiteral("模板文件已损坏或无法读取。");
 inline const QString kTooDeep = QStringLiteral("模板文件中的 XML 内容嵌套层次过深，为安全起见拒绝处理。");
+inline const QString kBadEncoding =
+    QStringLiteral("模板文件中有部件的内容与其声明的字符编码不符或使用了无法识别的字符编码，无法读取，为安全起见拒绝处理。");
 inline const QString kUnstrippable =
     QStringLiteral("模板文件的结构部分无法读取，无法去除其中的宏，为安全起见拒绝处理。");
 
@@ -35,11 +37,13 @@ Part* findPart(QList<Part>& parts, const QString& name);
 struct XmlPart {
     pugi::xml_document doc;
     bool tooDeep = false;
-    // False when the data is no well-formed XML or nests deeper than any document does.
+    bool badEncoding = false;
+    // Reads the part in the encoding it declares. False when the data is no text of that
+    // encoding, no well-formed XML or nests deeper than any document does.
     bool load(const QByteArray& data);
-    QString loadError() const { return tooDeep ? kTooDeep : kUnreadable; }
+    QString loadError() const;
     // The refusal when a part the cleaning has to read could not be loaded.
-    QString stripError() const { return tooDeep ? kTooDeep : kUnstrippable; }
+    QString stripError() const;
     QByteArray save() const;
 };
 
@@ -55,7 +59,6 @@ const char* attributeOf(pugi::xml_node node, const char* local);
 // Puts an element's content in its place.
 void unwrap(pugi::xml_node element);
 
-bool contains(pugi::xml_node ancestor, pugi::xml_node node);
 // The next node in document order after node and everything inside it.
 pugi::xml_node nextSkipping(pugi::xml_node node);
 // The next node in document order (the first child first).
