@@ -278,9 +278,10 @@ void takeParts(QList<Part>* parts, const QSet<QString>& doomed, QStringList* rem
 
 }  // namespace
 
-bool stripDocx(QList<Part>* parts, QStringList* removed, QString* error)
+bool stripDocx(QList<Part>* parts, QStringList* removed, QString* error, int depth)
 {
-    if (!clearDocumentTypes(parts, [](const Part& part) { return hasXmlName(part.name); }, removed, error))
+    if (!clearDocumentTypes(parts, [](const Part& part) { return hasXmlName(part.name) || looksLikeXml(part.data); },
+                            removed, error))
         return false;
     Part* types = findPart(*parts, QStringLiteral("[Content_Types].xml"));
     if (!types) {
@@ -312,6 +313,7 @@ bool stripDocx(QList<Part>* parts, QStringList* removed, QString* error)
         if (isDocxMacroName(part.name) || isDocxMacroContentType(contentType(part)))
             doomed.insert(partKey(part.name));
     }
+    cleanEmbedded(parts, depth, &doomed, removed);
     QSet<QString> templateHolders;  // parts that name an attached template (the settings part)
     QSet<QString> stories;          // parts read as text, settings or styles, whatever their names
     for (const Part& part : *parts) {
@@ -334,9 +336,11 @@ bool stripDocx(QList<Part>* parts, QStringList* removed, QString* error)
                 stories.insert(target);
         }
     }
-    // Parts the office suite reads as XML: by name, by the type the package gives them or by the
-    // relationship that leads to them. Pictures are pictures, whatever their markup.
+    // Parts the office suite reads as XML: by their content, by name, by the type the package
+    // gives them or by the relationship that leads to them. SVG pictures have rules of their own.
     const auto isXmlPart = [&contentType, &stories](const Part& part) {
+        if (looksLikeXml(part.data))
+            return true;
         const QString type = contentType(part);
         if (type.startsWith(QLatin1String("image/"), Qt::CaseInsensitive))
             return false;
@@ -414,6 +418,8 @@ bool stripDocx(QList<Part>* parts, QStringList* removed, QString* error)
                 }
                 return changed;
             }, error);
+        } else if (isSvg(part.data)) {
+            ok = cleanSvg(part.data, part.name, removed, error);
         } else if (!isRelationshipsPart(part.name) && isXmlPart(part) && !part.data.trimmed().isEmpty()) {
             const QString key = partKey(part.name);
             const QString partName = part.name;

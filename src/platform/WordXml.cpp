@@ -119,6 +119,8 @@ struct Prolog {
     qsizetype begin = 0;  // the document type declaration, in units
     qsizetype end = 0;
     QString systemId;  // the DTD it names: its last quoted literal
+    qsizetype root = -1;  // where the first element starts, when the scan got that far
+    bool declared = false;  // an XML declaration opens the part
 };
 
 // The encoding named by an XML declaration spanning [from, to), lower case; empty when none.
@@ -177,6 +179,7 @@ Prolog readProlog(const QByteArray& data)
             const qsizetype end = units.find(i + 2, "?>");
             if (end < 0)
                 return prolog;
+            prolog.declared = prolog.declared || (units.startsWith(i, "<?xml") && isBlank(units.at(i + 5)));
             if (units.startsWith(i, "<?xml") && isBlank(units.at(i + 5)) &&
                 !isReadableEncoding(declaredEncoding(units, i + 5, end))) {
                 prolog.kind = Prolog::OtherEncoding;
@@ -208,14 +211,23 @@ Prolog readProlog(const QByteArray& data)
                 } else if (c == '>') {
                     prolog.kind = Prolog::OutsideDtd;
                     prolog.end = i + 1;
-                    return prolog;
+                    break;
                 }
             }
-            return prolog;
+            if (prolog.kind != Prolog::OutsideDtd)
+                return prolog;
+            i = prolog.end;
         } else {
+            prolog.root = i;
             return prolog;
         }
     }
+}
+
+// Whether a unit may start an XML name.
+bool isNameStart(char16_t c)
+{
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c == ':' || c > 0x7F;
 }
 
 // A link as the office suite compares its scheme: lower case, without blanks or control characters.
@@ -459,14 +471,45 @@ bool editXml(Part& part, const std::function<bool(pugi::xml_document&)>& change,
     return true;
 }
 
-bool isScriptUrl(const char* value)
+bool isMacroUrl(const char* value)
 {
     const QString url = squeezedLink(value);
-    for (const char* scheme :
-         {"vnd.sun.star.script:", "macro:", "service:", ".uno:", "slot:", "javascript:", "vbscript:"})
+    for (const char* scheme : {"vnd.sun.star.script:", "macro:", "service:", "javascript:", "vbscript:"})
         if (url.startsWith(QLatin1String(scheme)))
             return true;
     return false;
+}
+
+bool isScriptUrl(const char* value)
+{
+    const QString url = squeezedLink(value);
+    return isMacroUrl(value) || url.startsWith(QLatin1String(".uno:")) || url.startsWith(QLatin1String("slot:"));
+}
+
+bool isDataUrl(const char* value)
+{
+    return squeezedLink(value).startsWith(QLatin1String("data:"));
+}
+
+QString xmlRootName(const QByteArray& data)
+{
+    const Prolog prolog = readProlog(data);
+    if (prolog.root < 0 || prolog.kind == Prolog::OtherEncoding)
+        return {};
+    const XmlUnits units(data);
+    qsizetype i = prolog.root + 1;
+    if (!isNameStart(units.at(i)))
+        return {};
+    const qsizetype start = i;
+    while (i < units.size() && !isBlank(units.at(i)) && units.at(i) != '>' && units.at(i) != '/')
+        ++i;
+    return units.text(start, i).section(u':', -1);
+}
+
+bool looksLikeXml(const QByteArray& data)
+{
+    const Prolog prolog = readProlog(data);
+    return prolog.declared || prolog.kind == Prolog::InternalSubset || !xmlRootName(data).isEmpty();
 }
 
 bool isWebUrl(const char* value)

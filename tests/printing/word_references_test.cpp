@@ -152,7 +152,7 @@ TEST(WordReferences, AnAttachedTemplateKeptInsideThePackageGoesWithItsRelationsh
                     "<w:attachedTemplate r:id=\"rId1\"/><w:defaultTabStop w:val=\"420\"/></w:settings>");
     docx = withPart(docx, QStringLiteral("word/_rels/settings.xml.rels"),
                     kRelsHead + relationship("rId1", "attachedTemplate", "template.dotm", false) + "</Relationships>");
-    docx = withPart(docx, QStringLiteral("word/template.dotm"), "PK\x03\x04 a template of its own");
+    docx = withPart(docx, QStringLiteral("word/template.dotm"), "a template of its own");
     QTemporaryDir dir;
     const Filled f = fillParts(dir, "inner-template", docx, ".docx");
     EXPECT_EQ(lines(f.result.strippedParts), lines({reference("word/_rels/settings.xml.rels", "template.dotm"),
@@ -238,10 +238,10 @@ TEST(WordReferences, DocxFieldsThatLoadOrRunKeepOnlyTheirResult)
 TEST(WordReferences, PartsAreReadForWhatTheyAreNotForTheirNames)
 {
     // The text the office suite shows is the part the package's relationship names, here under a
-    // name and type of its own beside a decoy; a picture's markup is the picture's own business,
-    // and its declarations refuse nothing.
-    const QByteArray svg = "<?xml version=\"1.0\"?><!DOCTYPE svg [<!ENTITY ns \"http://www.w3.org/2000/svg\">]>"
-                           "<svg xmlns=\"&ns;\" width=\"1\" height=\"1\"/>";
+    // name and type of its own beside a decoy; a picture that keeps to itself stays as it is.
+    const QByteArray svg = "<?xml version=\"1.0\"?><svg xmlns=\"http://www.w3.org/2000/svg\" "
+                           "xmlns:xlink=\"http://www.w3.org/1999/xlink\" width=\"1\" height=\"1\"><use "
+                           "xlink:href=\"#a\"/><image href=\"data:image/png;base64,iVBORw0KGgo=\"/></svg>";
     QList<Part> docx = withPart(docxParts("<w:p/>"), QStringLiteral("[Content_Types].xml"),
                                 "<?xml version=\"1.0\"?><Types xmlns=\"http://schemas.openxmlformats.org/package/2006/"
                                 "content-types\"><Default Extension=\"rels\" ContentType=\"application/"
