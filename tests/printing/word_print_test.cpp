@@ -16,6 +16,7 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QObject>
 #include <QTimer>
 
 using namespace modGeneral;
@@ -314,7 +315,8 @@ TEST_F(WordPrintTest, TheWindowsKeepAnsweringWhileTheTemplateIsFilled)
     // not only once the office suite has its copy.
     bool answered = false;
     bool answeredBeforeConversion = false;
-    QTimer::singleShot(0, [&answered] { answered = true; });
+    const QObject receiver;
+    QTimer::singleShot(0, &receiver, [&answered] { answered = true; });
     office.whileConverting = [&] { answeredBeforeConversion = answered; };
     print(QStringLiteral("inceptno"));
     EXPECT_TRUE(answeredBeforeConversion);
