@@ -216,28 +216,21 @@ bool stripDocxReferences(pugi::xml_document& doc, const QString& partName, const
 {
     // The settings' own mention of an attached template goes with its relationship.
     bool changed = holdsTemplate && removeAll(doc, [](pugi::xml_node n) { return localIs(n, "attachedTemplate"); });
-    std::vector<pugi::xml_node> doomed;
     Namespaces namespaces;
-    for (pugi::xml_node n = doc.first_child(); n;) {
-        if (n.type() != pugi::node_element) {
-            n = nextInto(n);
-            continue;
-        }
+    const bool gone = removeAll(doc, [&](pugi::xml_node n) {
+        if (n.type() != pugi::node_element)
+            return false;
         if (localIs(n, "entryMacro") || localIs(n, "exitMacro")) {
             const QString macro = QString::fromUtf8(n.name()) + u' ' + QString::fromUtf8(n.first_attribute().value());
             removed->append(removedReference(partName, macro.trimmed()));
-            doomed.push_back(n);
-            n = nextSkipping(n);
-            continue;
+            return true;
         }
-        bool whole = false;
-        for (pugi::xml_attribute a = n.first_attribute(); a && !whole;) {
+        for (pugi::xml_attribute a = n.first_attribute(); a;) {
             const pugi::xml_attribute next = a.next_attribute();
             if (!ids.isEmpty() && ids.contains(QByteArray(a.value())) && isRelationshipAttribute(namespaces, n, a)) {
                 if (isReferenceElement(n))
-                    whole = true;
-                else
-                    n.remove_attribute(a);
+                    return true;
+                n.remove_attribute(a);
                 changed = true;
             } else if (isOutsideLink(n, a)) {
                 removed->append(removedReference(partName, QString::fromUtf8(a.value())));
@@ -246,17 +239,10 @@ bool stripDocxReferences(pugi::xml_document& doc, const QString& partName, const
             }
             a = next;
         }
-        if (whole) {
-            doomed.push_back(n);
-            n = nextSkipping(n);
-        } else {
-            n = nextInto(n);
-        }
-    }
-    for (pugi::xml_node n : doomed)
-        n.parent().remove_child(n);
+        return false;
+    });
     const bool fields = neutraliseFields(doc, partName, removed);
-    return changed || !doomed.empty() || fields;
+    return changed || gone || fields;
 }
 
 // The relationships part of a part: "dir/name" → "dir/_rels/name.rels".

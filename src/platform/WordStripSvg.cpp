@@ -4,7 +4,6 @@
 #include <QUrl>
 
 #include <cstring>
-#include <vector>
 
 namespace WordProcessor::Strip {
 namespace {
@@ -134,63 +133,51 @@ bool cleanSvgBytes(QByteArray& data, const QString& partName, QStringList* remov
         *error = xml.stripError();
         return false;
     }
-    std::vector<pugi::xml_node> doomed;
     bool changed = false;
-    for (pugi::xml_node n = xml.doc.first_child(); n;) {
+    QString refusal;
+    const bool gone = removeAll(xml.doc, [&](pugi::xml_node n) {
+        if (!refusal.isEmpty())
+            return false;
         if (n.type() == pugi::node_pi && std::strcmp(n.name(), "xml-stylesheet") == 0) {
             removed->append(removedReference(partName, QStringLiteral("<?xml-stylesheet %1?>").arg(QString::fromUtf8(n.value()))));
-            doomed.push_back(n);
-            n = nextSkipping(n);
-            continue;
+            return true;
         }
-        if (n.type() == pugi::node_pcdata || n.type() == pugi::node_cdata) {
-            const QString outside = localIs(n.parent(), "style") ? outsideCssReference(QString::fromUtf8(n.value())) : QString();
-            if (!outside.isEmpty()) {
-                *error = kOutsideStyle.arg(partName, outside);
-                return false;
-            }
+        if ((n.type() == pugi::node_pcdata || n.type() == pugi::node_cdata) && localIs(n.parent(), "style")) {
+            if (const QString outside = outsideCssReference(QString::fromUtf8(n.value())); !outside.isEmpty())
+                refusal = kOutsideStyle.arg(partName, outside);
+            return false;
         }
-        if (n.type() != pugi::node_element) {
-            n = nextInto(n);
-            continue;
-        }
+        if (n.type() != pugi::node_element)
+            return false;
         // A piece of a web page inside the picture: the office suite draws none of it.
         if (localIs(n, "foreignObject")) {
             removed->append(removedReference(partName, QString::fromUtf8(n.name())));
-            doomed.push_back(n);
-            n = nextSkipping(n);
-            continue;
+            return true;
         }
-        bool whole = false;
-        for (pugi::xml_attribute a = n.first_attribute(); a && !whole;) {
+        for (pugi::xml_attribute a = n.first_attribute(); a;) {
             const pugi::xml_attribute next = a.next_attribute();
             if (isLinkAttribute(a)) {
                 const QString link = QString::fromUtf8(a.value()).trimmed();
-                const bool inside = link.startsWith(u'#') ||
-                                    (isDataUrl(a.value()) && !dataLeadsOut(a.value(), partName, depth));
-                if (!inside) {
+                if (!link.startsWith(u'#') && !(isDataUrl(a.value()) && !dataLeadsOut(a.value(), partName, depth))) {
                     removed->append(removedReference(partName, shownLink(a.value())));
-                    whole = showsOnlyItsLink(n);
-                    if (!whole)
-                        n.remove_attribute(a);
+                    if (showsOnlyItsLink(n))
+                        return true;
+                    n.remove_attribute(a);
                     changed = true;
                 }
             } else if (const QString outside = outsideCssReference(QString::fromUtf8(a.value())); !outside.isEmpty()) {
-                *error = kOutsideStyle.arg(partName, outside);
+                refusal = kOutsideStyle.arg(partName, outside);
                 return false;
             }
             a = next;
         }
-        if (whole) {
-            doomed.push_back(n);
-            n = nextSkipping(n);
-        } else {
-            n = nextInto(n);
-        }
+        return false;
+    });
+    if (!refusal.isEmpty()) {
+        *error = refusal;
+        return false;
     }
-    for (pugi::xml_node n : doomed)
-        n.parent().remove_child(n);
-    if (changed || !doomed.empty())
+    if (changed || gone)
         data = xml.save();
     else
         data = part.data;
