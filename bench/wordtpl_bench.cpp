@@ -68,13 +68,14 @@ BENCHMARK(BM_FillDocx20Fields)->Unit(benchmark::kMillisecond);
 
 // 4,500 nested INCLUDETEXT fields whose separators and ends lie at the bottom of a chain of 990
 // nested elements: a template of a few kilobytes whose every field's instruction spans the chain.
-QByteArray documentWithNestedFields()
+// With PAGE fields instead, the same document keeps every field: what the cleaning itself costs.
+QByteArray documentWithNestedFields(const QByteArray& keyword)
 {
     constexpr int kFields = 4500;
     constexpr int kDepth = 990;
     QByteArray body = "<w:p>";
     for (int i = 0; i < kFields; ++i)
-        body += "<w:r><w:fldChar w:fldCharType=\"begin\"/><w:instrText> INCLUDETEXT \"x.docx\" </w:instrText></w:r>";
+        body += "<w:r><w:fldChar w:fldCharType=\"begin\"/><w:instrText> " + keyword + " \"x.docx\" </w:instrText></w:r>";
     body += QByteArray("<w:smartTag>").repeated(kDepth);
     for (int i = 0; i < kFields; ++i)
         body += "<w:r><w:fldChar w:fldCharType=\"separate\"/></w:r><w:r><w:fldChar w:fldCharType=\"end\"/></w:r>";
@@ -87,7 +88,7 @@ QByteArray documentWithNestedFields()
 void BM_FillNestedFieldsTemplate(benchmark::State& state)
 {
     QTemporaryDir dir;
-    const QString source = writeTemplate(dir, documentWithNestedFields());
+    const QString source = writeTemplate(dir, documentWithNestedFields(state.range(0) ? "INCLUDETEXT" : "PAGE"));
     const QString target = dir.filePath(QStringLiteral("filled.docx"));
     state.counters["template_bytes"] = static_cast<double>(QFileInfo(source).size());
     for (auto _ : state) {
@@ -96,7 +97,7 @@ void BM_FillNestedFieldsTemplate(benchmark::State& state)
             state.SkipWithError("fill failed");
     }
 }
-BENCHMARK(BM_FillNestedFieldsTemplate)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_FillNestedFieldsTemplate)->ArgName("active")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // The conversion of one filled copy through the program's office layer (private profile,
 // time limit), after one warm-up conversion.

@@ -84,10 +84,11 @@ public:
                 return false;
         return true;
     }
-    // The first position at or after from where ascii starts; -1 when nowhere.
-    qsizetype find(qsizetype from, const char* ascii) const
+    // The first position in [from, to) where ascii starts (to the end when to is -1); -1 when
+    // nowhere.
+    qsizetype find(qsizetype from, const char* ascii, qsizetype to = -1) const
     {
-        for (qsizetype i = from; i < size(); ++i)
+        for (qsizetype i = from; i < (to < 0 ? size() : to); ++i)
             if (startsWith(i, ascii))
                 return i;
         return -1;
@@ -126,8 +127,9 @@ struct Prolog {
 // The encoding named by an XML declaration spanning [from, to), lower case; empty when none.
 QString declaredEncoding(const XmlUnits& units, qsizetype from, qsizetype to)
 {
-    const qsizetype at = units.find(from, "encoding");
-    if (at < 0 || at >= to)
+    // Looked for within the declaration only: a part of many declarations is still read once.
+    const qsizetype at = units.find(from, "encoding", to);
+    if (at < 0)
         return {};
     qsizetype i = at + 8;
     while (i < to && (isBlank(units.at(i)) || units.at(i) == '='))
