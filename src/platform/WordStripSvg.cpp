@@ -3,6 +3,8 @@
 
 #include <QUrl>
 
+#include <zlib.h>
+
 #include <cstring>
 
 namespace WordProcessor::Strip {
@@ -184,16 +186,82 @@ bool cleanSvgBytes(QByteArray& data, const QString& partName, QStringList* remov
     return true;
 }
 
+bool isGzip(const QByteArray& data)
+{
+    return data.startsWith("\x1F\x8B");
+}
+
+// Runs a zlib stream over all of in; false when it fails or its output would pass limit.
+template <typename Step>
+bool runStream(z_stream& stream, const QByteArray& in, QByteArray* out, qint64 limit, Step step)
+{
+    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(in.constData()));
+    stream.avail_in = static_cast<uInt>(in.size());
+    char buffer[65536];
+    int rc = Z_OK;
+    while (rc == Z_OK) {
+        stream.next_out = reinterpret_cast<Bytef*>(buffer);
+        stream.avail_out = sizeof buffer;
+        rc = step(stream);
+        out->append(buffer, static_cast<qsizetype>(sizeof buffer - stream.avail_out));
+        if (out->size() > limit)
+            return false;
+        if (rc == Z_BUF_ERROR && stream.avail_in == 0)
+            return false;
+    }
+    return rc == Z_STREAM_END;
+}
+
+// A gzip stream's content (an .svgz picture), within the size a part may have.
+bool gunzip(const QByteArray& in, QByteArray* out)
+{
+    z_stream stream{};
+    if (inflateInit2(&stream, 16 + MAX_WBITS) != Z_OK)
+        return false;
+    const bool ok = runStream(stream, in, out, defaultLimits().maxEntryBytes,
+                              [](z_stream& s) { return inflate(&s, Z_NO_FLUSH); });
+    inflateEnd(&stream);
+    return ok;
+}
+
+bool gzip(const QByteArray& in, QByteArray* out)
+{
+    z_stream stream{};
+    if (deflateInit2(&stream, Z_DEFAULT_COMPRESSION, Z_DEFLATED, 16 + MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+        return false;
+    const bool ok = runStream(stream, in, out, defaultLimits().maxEntryBytes,
+                              [](z_stream& s) { return deflate(&s, Z_FINISH); });
+    deflateEnd(&stream);
+    return ok;
+}
+
 }  // namespace
 
 bool isSvg(const QByteArray& data)
 {
-    return xmlRootName(data) == QLatin1String("svg");
+    QByteArray content;
+    return xmlRootName(data) == QLatin1String("svg") ||
+           (isGzip(data) && gunzip(data, &content) && xmlRootName(content) == QLatin1String("svg"));
 }
 
 bool cleanSvg(QByteArray& data, const QString& partName, QStringList* removed, QString* error)
 {
-    return cleanSvgBytes(data, partName, removed, error, 0);
+    QByteArray content;
+    if (!isGzip(data) || !gunzip(data, &content))
+        return cleanSvgBytes(data, partName, removed, error, 0);
+    // A compressed picture is written back compressed when it changed.
+    const QByteArray before = content;
+    if (!cleanSvgBytes(content, partName, removed, error, 0))
+        return false;
+    if (content == before)
+        return true;
+    QByteArray packed;
+    if (!gzip(content, &packed)) {
+        *error = kUnstrippable;
+        return false;
+    }
+    data = packed;
+    return true;
 }
 
 }  // namespace WordProcessor::Strip

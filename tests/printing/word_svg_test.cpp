@@ -75,6 +75,30 @@ TEST(WordSvg, LinksOutOfThePictureGoWhateverTheirSpelling)
     }
 }
 
+TEST(WordSvg, ACompressedPictureIsReadThrough)
+{
+    // An .svgz picture: the SVG picture compressed as gzip does it.
+    const QByteArray picture = svg("<image xlink:href=\"file:///etc/passwd\"/>");
+    QByteArray zipped = qCompress(picture);  // zlib: 4 bytes of size, 2 of header, deflate, 4 of checksum
+    zipped = QByteArray("\x1F\x8B\x08\x00\x00\x00\x00\x00\x00\x03", 10) + zipped.mid(6, zipped.size() - 10);
+    quint32 crc = 0xFFFFFFFF;
+    for (const char byte : picture) {
+        crc ^= static_cast<uchar>(byte);
+        for (int k = 0; k < 8; ++k)
+            crc = (crc >> 1) ^ (0xEDB88320 & (0 - (crc & 1)));
+    }
+    crc = ~crc;
+    for (const quint32 word : {crc, static_cast<quint32>(picture.size())})
+        for (int k = 0; k < 4; ++k)
+            zipped.append(static_cast<char>((word >> (8 * k)) & 0xFF));
+    QTemporaryDir dir;
+    const Filled f = fillParts(dir, "svgz", withPart(docxParts("<w:p/>"), QStringLiteral("word/media/a.svgz"), zipped), ".docx");
+    EXPECT_EQ(lines(f.result.strippedParts), lines({reference("word/media/a.svgz", "file:///etc/passwd")}));
+    const QByteArray kept = partData(f.parts, QStringLiteral("word/media/a.svgz"));
+    EXPECT_TRUE(kept.startsWith("\x1F\x8B"));
+    EXPECT_NE(kept, zipped);
+}
+
 TEST(WordSvg, FragmentAndDataLinksStay)
 {
     const QByteArray picture =
