@@ -1,8 +1,6 @@
 #include "platform/WordStrip.h"
 #include "platform/WordXml.h"
 
-#include <QUrl>
-
 #include <zlib.h>
 
 #include <cstring>
