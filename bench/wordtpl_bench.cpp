@@ -1,10 +1,12 @@
-// Document templates: filling a DOCX template with 20 fields, and printing one record to PDF
+// Document templates: filling a DOCX template with 20 fields, filling a small hostile template
+// whose cleaning once took time quadratic in its nesting, and printing one record to PDF
 // through the office suite next to a bare headless conversion of the same filled file.
 #include "platform/Office.h"
 #include "platform/WordProcessor.h"
 
 #include <benchmark/benchmark.h>
 
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -22,7 +24,7 @@ QByteArray documentWith20Bookmarks()
            body + "</w:body></w:document>";
 }
 
-QString writeTemplate(const QTemporaryDir& dir)
+QString writeTemplate(const QTemporaryDir& dir, const QByteArray& document = documentWith20Bookmarks())
 {
     const QString path = dir.filePath(QStringLiteral("t.docx"));
     QString error;
@@ -37,7 +39,7 @@ QString writeTemplate(const QTemporaryDir& dir)
           "<?xml version=\"1.0\"?><Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
           "<Relationship Id=\"rId1\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument\" "
           "Target=\"word/document.xml\"/></Relationships>"},
-         {QStringLiteral("word/document.xml"), documentWith20Bookmarks()}},
+         {QStringLiteral("word/document.xml"), document}},
         &error);
     return path;
 }
@@ -63,6 +65,39 @@ void BM_FillDocx20Fields(benchmark::State& state)
     }
 }
 BENCHMARK(BM_FillDocx20Fields)->Unit(benchmark::kMillisecond);
+
+// 4,500 nested INCLUDETEXT fields whose separators and ends lie at the bottom of a chain of 990
+// nested elements: a template of a few kilobytes whose every field's instruction spans the chain.
+// With PAGE fields instead, the same document keeps every field: what the cleaning itself costs.
+QByteArray documentWithNestedFields(const QByteArray& keyword)
+{
+    constexpr int kFields = 4500;
+    constexpr int kDepth = 990;
+    QByteArray body = "<w:p>";
+    for (int i = 0; i < kFields; ++i)
+        body += "<w:r><w:fldChar w:fldCharType=\"begin\"/><w:instrText> " + keyword + " \"x.docx\" </w:instrText></w:r>";
+    body += QByteArray("<w:smartTag>").repeated(kDepth);
+    for (int i = 0; i < kFields; ++i)
+        body += "<w:r><w:fldChar w:fldCharType=\"separate\"/></w:r><w:r><w:fldChar w:fldCharType=\"end\"/></w:r>";
+    body += QByteArray("</w:smartTag>").repeated(kDepth) + "</w:p>";
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?><w:document "
+           "xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\"><w:body>" +
+           body + "</w:body></w:document>";
+}
+
+void BM_FillNestedFieldsTemplate(benchmark::State& state)
+{
+    QTemporaryDir dir;
+    const QString source = writeTemplate(dir, documentWithNestedFields(state.range(0) ? "INCLUDETEXT" : "PAGE"));
+    const QString target = dir.filePath(QStringLiteral("filled.docx"));
+    state.counters["template_bytes"] = static_cast<double>(QFileInfo(source).size());
+    for (auto _ : state) {
+        const WordProcessor::FillResult r = WordProcessor::fillTemplate(source, target, {});
+        if (!r.ok)
+            state.SkipWithError("fill failed");
+    }
+}
+BENCHMARK(BM_FillNestedFieldsTemplate)->ArgName("active")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // The conversion of one filled copy through the program's office layer (private profile,
 // time limit), after one warm-up conversion.

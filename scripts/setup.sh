@@ -10,7 +10,7 @@ set -euo pipefail
 BUILD_PACKAGES=(
   build-essential cmake pkg-config
   qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite libgl-dev
-  libsqlite3-dev libsodium-dev libfluidsynth-dev libzip-dev libpugixml-dev
+  libsqlite3-dev libsodium-dev libfluidsynth-dev libzip-dev libpugixml-dev zlib1g-dev
 )
 
 # What the tests and benchmarks need besides the other lists.

@@ -3,9 +3,11 @@
 #include <QCursor>
 #include <QEventLoop>
 #include <QGuiApplication>
+#include <QThread>
 #include <QTimer>
 
 #include <csignal>
+#include <memory>
 #include <sys/types.h>
 #include <unistd.h>
 
@@ -69,6 +71,17 @@ Outcome runToEnd(QProcess& process, const QString& program, const QStringList& a
         return Outcome::TimedOut;
     }
     return Outcome::Finished;
+}
+
+void runInBackground(const std::function<void()>& work)
+{
+    BusyPointer busy;
+    QEventLoop loop;
+    std::unique_ptr<QThread> thread(QThread::create(work));
+    QObject::connect(thread.get(), &QThread::finished, &loop, &QEventLoop::quit);
+    thread->start();
+    loop.exec();
+    thread->wait();
 }
 
 }  // namespace Process

@@ -10,6 +10,7 @@
 #include <zip.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -281,10 +282,13 @@ Format detectFormat(const QString& path)
     return Format::Unknown;
 }
 
-bool readPackage(const QString& path, QList<Part>* parts, QString* error, const Limits& limits)
+namespace {
+
+// Reads every entry of an open archive within limits (see readPackage).
+bool readZip(zip_t* archive, QList<Part>* parts, QString* error, const Limits& limits)
 {
     parts->clear();
-    ZipHandle z = openZip(path);
+    ZipHandle z(archive);
     if (!z) {
         *error = kUnreadable;
         return false;
@@ -337,15 +341,11 @@ bool readPackage(const QString& path, QList<Part>* parts, QString* error, const 
     return true;
 }
 
-bool writePackage(const QString& path, const QList<Part>& parts, QString* error)
+// Writes the entries into an archive opened for writing, and closes it; false when that fails.
+bool writeZip(zip_t* z, const QList<Part>& parts)
 {
-    const QString failed = QStringLiteral("无法写入文件“%1”。").arg(QFileInfo(path).fileName());
-    int code = 0;
-    zip_t* z = zip_open(QFile::encodeName(path).constData(), ZIP_CREATE | ZIP_TRUNCATE, &code);
-    if (!z) {
-        *error = failed;
+    if (!z)
         return false;
-    }
     // The mimetype entry of an OpenDocument package comes first and uncompressed.
     QList<const Part*> order;
     for (const Part& p : parts)
@@ -362,7 +362,6 @@ bool writePackage(const QString& path, const QList<Part>& parts, QString* error)
             if (source)
                 zip_source_free(source);
             zip_discard(z);
-            *error = failed;
             return false;
         }
         zip_set_file_compression(z, static_cast<zip_uint64_t>(index),
@@ -370,19 +369,91 @@ bool writePackage(const QString& path, const QList<Part>& parts, QString* error)
     }
     if (zip_close(z) != 0) {
         zip_discard(z);
-        *error = failed;
         return false;
     }
     return true;
 }
 
+}  // namespace
+
+bool readPackage(const QString& path, QList<Part>* parts, QString* error, const Limits& limits)
+{
+    int code = 0;
+    return readZip(zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY, &code), parts, error, limits);
+}
+
+bool writePackage(const QString& path, const QList<Part>& parts, QString* error)
+{
+    int code = 0;
+    if (writeZip(zip_open(QFile::encodeName(path).constData(), ZIP_CREATE | ZIP_TRUNCATE, &code), parts))
+        return true;
+    *error = QStringLiteral("无法写入文件“%1”。").arg(QFileInfo(path).fileName());
+    return false;
+}
+
+namespace Xml {
+
+bool readPackageData(const QByteArray& data, QList<Part>* parts, QString* error, const Limits& limits)
+{
+    zip_error_t code;
+    zip_error_init(&code);
+    zip_source_t* source = zip_source_buffer_create(data.constData(), static_cast<zip_uint64_t>(data.size()), 0, &code);
+    zip_t* z = source ? zip_open_from_source(source, ZIP_RDONLY, &code) : nullptr;
+    if (source && !z)
+        zip_source_free(source);
+    zip_error_fini(&code);
+    return readZip(z, parts, error, limits);
+}
+
+bool writePackageData(const QList<Part>& parts, QByteArray* data)
+{
+    zip_error_t code;
+    zip_error_init(&code);
+    zip_source_t* source = zip_source_buffer_create(nullptr, 0, 0, &code);
+    zip_error_fini(&code);
+    if (!source)
+        return false;
+    // The archive is written into the source, which outlives it to be read back.
+    zip_source_keep(source);
+    zip_error_init(&code);
+    zip_t* z = zip_open_from_source(source, ZIP_TRUNCATE, &code);
+    zip_error_fini(&code);
+    bool ok = z && writeZip(z, parts);
+    if (!z)
+        zip_source_free(source);
+    if (ok && zip_source_open(source) == 0) {
+        zip_source_seek(source, 0, SEEK_END);
+        const zip_int64_t size = zip_source_tell(source);
+        zip_source_seek(source, 0, SEEK_SET);
+        data->resize(size > 0 ? static_cast<qsizetype>(size) : 0);
+        ok = size >= 0 && zip_source_read(source, data->data(), static_cast<zip_uint64_t>(data->size())) == size;
+        zip_source_close(source);
+    } else {
+        ok = false;
+    }
+    zip_source_free(source);
+    return ok;
+}
+
+bool isPackage(const QByteArray& data)
+{
+    return isZip(data);
+}
+
+bool isCompoundDocument(const QByteArray& data)
+{
+    return isCompoundFile(data);
+}
+
+}  // namespace Xml
+
 bool stripMacrosAndLinks(Format format, QList<Part>* parts, QStringList* removed, QString* error)
 {
     removed->clear();
     if (format == Format::Docx)
-        return Strip::stripDocx(parts, removed, error);
+        return Strip::stripDocx(parts, removed, error, 0);
     if (format == Format::Odt)
-        return Strip::stripOdt(parts, removed, error);
+        return Strip::stripOdt(parts, removed, error, 0);
     return true;
 }
 

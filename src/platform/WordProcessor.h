@@ -52,12 +52,18 @@ bool writePackage(const QString& path, const QList<Part>& parts, QString* error)
 // relationships (pictures, linked objects, sub-documents, the attached template, with a part that
 // only the template's relationship named), fields that include files or pictures, talk to other
 // programs or run macros, an ODT's template, reload, linked sections and pictures and macro
-// fields, and links that run scripts or open files. Web and mail hyperlinks stay. Gives the names
-// of the parts that were removed, and for a reference taken out of a part that stays
-// "part → target". Entry names count as one whatever their case, slashes or leading "/" or "./".
-// False with a message when a part cannot be read for sure (unreadable, nested too deep, in an
-// encoding whose markup could read otherwise) or declares entities or attribute defaults of its
-// own in an internal DTD subset, which the office suite would apply unseen.
+// fields, links that run scripts or open files, menu and toolbar entries that run macros, and
+// every link out of an SVG picture. Web and mail hyperlinks stay. A document embedded in the
+// package is cleaned by the same rules however deep; an embedded object that cannot be (another
+// kind of package, an object of the older binary formats) goes and leaves its preview picture.
+// What a part is, is told by its content. Every step takes time linear in the size of a part.
+// Gives the names of the parts that were removed, and for a reference taken out of a part that
+// stays "part → target" (inside an embedded document "part → part → target"). Entry names count
+// as one whatever their case, slashes or leading "/" or "./". False with a message when a part
+// cannot be read for sure (unreadable, nested too deep, no text of the encoding it declares or in
+// an encoding whose markup could read otherwise), declares entities or attribute defaults of its
+// own in an internal DTD subset, which the office suite would apply unseen, or is an SVG picture
+// whose style sheet loads from outside.
 bool stripMacrosAndLinks(Format format, QList<Part>* parts, QStringList* removed, QString* error);
 
 // One value for one bookmark. Line breaks ("\n") in the value become line breaks in the document.

@@ -8,6 +8,8 @@
 #include <QUrl>
 
 #include <cstring>
+#include <unordered_map>
+#include <vector>
 
 namespace WordProcessor::Strip {
 namespace {
@@ -136,26 +138,48 @@ Verdict relationshipVerdict(const QString& relsName, pugi::xml_node relationship
     return leadsOut(relationship) ? Verdict::Reported : Verdict::Keep;
 }
 
-// The namespace a prefixed name's prefix stands for at node, "" when none is declared.
-QByteArray namespaceOf(pugi::xml_node node, const char* name)
+// The namespaces that prefixes stand for, node by node. Each node's answer is kept, so that the
+// attributes of a part are resolved in time linear in its size, however deep it nests.
+class Namespaces
 {
-    const char* colon = std::strchr(name, ':');
-    if (!colon)
-        return {};
-    const QByteArray declaration = "xmlns:" + QByteArray(name, static_cast<qsizetype>(colon - name));
-    for (pugi::xml_node n = node; n; n = n.parent())
-        if (const pugi::xml_attribute a = n.attribute(declaration.constData()))
-            return QByteArray(a.value());
-    return {};
-}
+public:
+    // The namespace a prefixed name's prefix stands for at node, "" when none is declared.
+    QByteArray of(pugi::xml_node node, const char* name)
+    {
+        const char* colon = std::strchr(name, ':');
+        if (!colon)
+            return {};
+        const QByteArray declaration = "xmlns:" + QByteArray(name, static_cast<qsizetype>(colon - name));
+        std::unordered_map<pugi::xml_node_struct*, QByteArray>& known = m_known[declaration];
+        std::vector<pugi::xml_node_struct*> path;
+        QByteArray found;
+        for (pugi::xml_node n = node; n; n = n.parent()) {
+            if (const auto k = known.find(n.internal_object()); k != known.end()) {
+                found = k->second;
+                break;
+            }
+            path.push_back(n.internal_object());
+            if (const pugi::xml_attribute a = n.attribute(declaration.constData())) {
+                found = QByteArray(a.value());
+                break;
+            }
+        }
+        for (pugi::xml_node_struct* n : path)
+            known.emplace(n, found);
+        return found;
+    }
+
+private:
+    QHash<QByteArray, std::unordered_map<pugi::xml_node_struct*, QByteArray>> m_known;
+};
 
 // Whether an attribute holds the id of a relationship of its part: the relationship attributes
 // (r:id, r:embed, r:link and the like) under either spelling of their namespace, and VML's o:relid.
-bool isRelationshipAttribute(pugi::xml_node node, pugi::xml_attribute attribute)
+bool isRelationshipAttribute(Namespaces& namespaces, pugi::xml_node node, pugi::xml_attribute attribute)
 {
     if (std::strcmp(localName(attribute.name()), "relid") == 0)
         return true;
-    return namespaceOf(node, attribute.name()).endsWith("/relationships");
+    return namespaces.of(node, attribute.name()).endsWith("/relationships");
 }
 
 // Elements that are nothing but a relationship: a sub-document, a chunk imported from another
@@ -192,27 +216,21 @@ bool stripDocxReferences(pugi::xml_document& doc, const QString& partName, const
 {
     // The settings' own mention of an attached template goes with its relationship.
     bool changed = holdsTemplate && removeAll(doc, [](pugi::xml_node n) { return localIs(n, "attachedTemplate"); });
-    std::vector<pugi::xml_node> doomed;
-    for (pugi::xml_node n = doc.first_child(); n;) {
-        if (n.type() != pugi::node_element) {
-            n = nextInto(n);
-            continue;
-        }
+    Namespaces namespaces;
+    const bool gone = removeAll(doc, [&](pugi::xml_node n) {
+        if (n.type() != pugi::node_element)
+            return false;
         if (localIs(n, "entryMacro") || localIs(n, "exitMacro")) {
             const QString macro = QString::fromUtf8(n.name()) + u' ' + QString::fromUtf8(n.first_attribute().value());
             removed->append(removedReference(partName, macro.trimmed()));
-            doomed.push_back(n);
-            n = nextSkipping(n);
-            continue;
+            return true;
         }
-        bool whole = false;
-        for (pugi::xml_attribute a = n.first_attribute(); a && !whole;) {
+        for (pugi::xml_attribute a = n.first_attribute(); a;) {
             const pugi::xml_attribute next = a.next_attribute();
-            if (!ids.isEmpty() && ids.contains(QByteArray(a.value())) && isRelationshipAttribute(n, a)) {
+            if (!ids.isEmpty() && ids.contains(QByteArray(a.value())) && isRelationshipAttribute(namespaces, n, a)) {
                 if (isReferenceElement(n))
-                    whole = true;
-                else
-                    n.remove_attribute(a);
+                    return true;
+                n.remove_attribute(a);
                 changed = true;
             } else if (isOutsideLink(n, a)) {
                 removed->append(removedReference(partName, QString::fromUtf8(a.value())));
@@ -221,17 +239,10 @@ bool stripDocxReferences(pugi::xml_document& doc, const QString& partName, const
             }
             a = next;
         }
-        if (whole) {
-            doomed.push_back(n);
-            n = nextSkipping(n);
-        } else {
-            n = nextInto(n);
-        }
-    }
-    for (pugi::xml_node n : doomed)
-        n.parent().remove_child(n);
+        return false;
+    });
     const bool fields = neutraliseFields(doc, partName, removed);
-    return changed || !doomed.empty() || fields;
+    return changed || gone || fields;
 }
 
 // The relationships part of a part: "dir/name" → "dir/_rels/name.rels".
@@ -253,9 +264,10 @@ void takeParts(QList<Part>* parts, const QSet<QString>& doomed, QStringList* rem
 
 }  // namespace
 
-bool stripDocx(QList<Part>* parts, QStringList* removed, QString* error)
+bool stripDocx(QList<Part>* parts, QStringList* removed, QString* error, int depth)
 {
-    if (!clearDocumentTypes(parts, [](const Part& part) { return hasXmlName(part.name); }, removed, error))
+    if (!clearDocumentTypes(parts, [](const Part& part) { return hasXmlName(part.name) || looksLikeXml(part.data); },
+                            removed, error))
         return false;
     Part* types = findPart(*parts, QStringLiteral("[Content_Types].xml"));
     if (!types) {
@@ -287,6 +299,7 @@ bool stripDocx(QList<Part>* parts, QStringList* removed, QString* error)
         if (isDocxMacroName(part.name) || isDocxMacroContentType(contentType(part)))
             doomed.insert(partKey(part.name));
     }
+    cleanEmbedded(parts, depth, &doomed, removed);
     QSet<QString> templateHolders;  // parts that name an attached template (the settings part)
     QSet<QString> stories;          // parts read as text, settings or styles, whatever their names
     for (const Part& part : *parts) {
@@ -309,9 +322,11 @@ bool stripDocx(QList<Part>* parts, QStringList* removed, QString* error)
                 stories.insert(target);
         }
     }
-    // Parts the office suite reads as XML: by name, by the type the package gives them or by the
-    // relationship that leads to them. Pictures are pictures, whatever their markup.
+    // Parts the office suite reads as XML: by their content, by name, by the type the package
+    // gives them or by the relationship that leads to them. SVG pictures have rules of their own.
     const auto isXmlPart = [&contentType, &stories](const Part& part) {
+        if (looksLikeXml(part.data))
+            return true;
         const QString type = contentType(part);
         if (type.startsWith(QLatin1String("image/"), Qt::CaseInsensitive))
             return false;
@@ -389,6 +404,8 @@ bool stripDocx(QList<Part>* parts, QStringList* removed, QString* error)
                 }
                 return changed;
             }, error);
+        } else if (isSvg(part.data)) {
+            ok = cleanSvg(part.data, part.name, removed, error);
         } else if (!isRelationshipsPart(part.name) && isXmlPart(part) && !part.data.trimmed().isEmpty()) {
             const QString key = partKey(part.name);
             const QString partName = part.name;

@@ -1,6 +1,7 @@
 #include "platform/WordStrip.h"
 #include "platform/WordXml.h"
 
+#include <QDir>
 #include <QSet>
 
 #include <cstring>
@@ -33,10 +34,11 @@ bool isOdtDocumentType(const QString& type)
 QStringList odtDocumentFolders(const QList<Part>& parts, pugi::xml_node manifest)
 {
     QSet<QString> folders{QString()};
-    for (const pugi::xpath_node& x : manifest.select_nodes("//manifest:file-entry")) {
-        const pugi::xml_node n = x.node();
-        const QString path = QString::fromUtf8(n.attribute("manifest:full-path").value());
-        const QString type = QString::fromUtf8(n.attribute("manifest:media-type").value());
+    for (pugi::xml_node n = manifest.first_child(); n; n = nextInto(n)) {
+        if (!localIs(n, "file-entry"))
+            continue;
+        const QString path = QString::fromUtf8(attributeOf(n, "full-path"));
+        const QString type = QString::fromUtf8(attributeOf(n, "media-type"));
         const QString folder = partKey(path);
         if (folder.endsWith(u'/') && isOdtDocumentType(type))
             folders.insert(folder);
@@ -118,11 +120,24 @@ bool isChartParentLink(pugi::xml_node n, const char* value)
     return localIs(n, "chart") && (v == QLatin1String("..") || v == QLatin1String("../"));
 }
 
+// Whether an element is an embedded object whose part went whole (see cleanEmbedded): its frame
+// keeps the object's preview picture.
+bool isDroppedObject(pugi::xml_node n, const QString& partName, const QSet<QString>& dropped)
+{
+    if (dropped.isEmpty() || !(localIs(n, "object") || localIs(n, "object-ole")))
+        return false;
+    const QString key = partKey(partName);
+    const QString folder = key.left(key.lastIndexOf(u'/') + 1);
+    return dropped.contains(partKey(QDir::cleanPath(folder + QString::fromUtf8(attributeOf(n, "href")).trimmed())));
+}
+
 // Takes out of an OpenDocument part everything that runs a script or loads something from
-// outside the package, reporting each. A hyperlink that would run a script, or open anything but
-// a web or mail address, is replaced by its own content, so the text and its layout stay; any
-// other element that loads from outside only loses the link, unless it is nothing but the link.
-bool removeOutsideReferences(pugi::xml_document& doc, const QString& partName, QStringList* removed)
+// outside the package, reporting each, and the objects whose parts went. A hyperlink that would
+// run a script, or open anything but a web or mail address, is replaced by its own content, so
+// the text and its layout stay; any other element that loads from outside only loses the link,
+// unless it is nothing but the link.
+bool removeOutsideReferences(pugi::xml_document& doc, const QString& partName, const QSet<QString>& dropped,
+                             QStringList* removed)
 {
     // Event bindings call scripts: they go with the script parts.
     bool changed = removeAll(doc, [](pugi::xml_node n) {
@@ -135,8 +150,9 @@ bool removeOutsideReferences(pugi::xml_document& doc, const QString& partName, Q
             n = nextInto(n);
             continue;
         }
-        if (isOdtOutsideElement(n)) {
-            removed->append(removedReference(partName, odtElementReport(n)));
+        if (isOdtOutsideElement(n) || isDroppedObject(n, partName, dropped)) {
+            if (isOdtOutsideElement(n))
+                removed->append(removedReference(partName, odtElementReport(n)));
             doomed.push_back(n);
             n = nextSkipping(n);
             continue;
@@ -182,11 +198,57 @@ bool isOdtScannedPart(const QString& name)
     return false;
 }
 
+// Pictures written into a part in base64 (office:binary-data, as a page background may be): an
+// SVG picture among them is held to the rule of SVG parts. False with the refusal in error.
+bool cleanWrittenPictures(pugi::xml_document& doc, const QString& partName, QStringList* removed, QString* error,
+                          bool* changed)
+{
+    for (pugi::xml_node n = doc.first_child(); n; n = nextInto(n)) {
+        if (!localIs(n, "binary-data"))
+            continue;
+        QByteArray picture = QByteArray::fromBase64(QByteArray(n.child_value()));
+        if (!isSvg(picture))
+            continue;
+        const QByteArray before = picture;
+        if (!cleanSvg(picture, partName, removed, error))
+            return false;
+        if (picture == before)
+            continue;
+        while (n.first_child())
+            n.remove_child(n.first_child());
+        n.append_child(pugi::node_pcdata).set_value(picture.toBase64().constData());
+        *changed = true;
+    }
+    return true;
+}
+
+// The menus, toolbars, shortcut keys and status bar a document brings along (Configurations2/).
+bool isOdtConfigurationPart(const QString& name)
+{
+    const QString key = partKey(name);
+    return key.startsWith(QLatin1String("configurations2/")) || key.contains(QLatin1String("/configurations2/"));
+}
+
+// An entry of a menu, toolbar or shortcut list that runs a macro, a script or a service goes
+// whole; the office suite's own commands stay.
+bool removeMacroEntries(pugi::xml_document& doc, const QString& partName, QStringList* removed)
+{
+    return removeAll(doc, [&](pugi::xml_node n) {
+        for (pugi::xml_attribute a = n.first_attribute(); a; a = a.next_attribute())
+            if (isMacroUrl(a.value())) {
+                removed->append(removedReference(partName, QString::fromUtf8(a.value())));
+                return true;
+            }
+        return false;
+    });
+}
+
 }  // namespace
 
-bool stripOdt(QList<Part>* parts, QStringList* removed, QString* error)
+bool stripOdt(QList<Part>* parts, QStringList* removed, QString* error, int depth)
 {
-    if (!clearDocumentTypes(parts, [](const Part& part) { return hasXmlName(part.name); }, removed, error))
+    if (!clearDocumentTypes(parts, [](const Part& part) { return hasXmlName(part.name) || looksLikeXml(part.data); },
+                            removed, error))
         return false;
     XmlPart manifest;
     Part* manifestPart = findPart(*parts, QStringLiteral("META-INF/manifest.xml"));
@@ -195,26 +257,44 @@ bool stripOdt(QList<Part>* parts, QStringList* removed, QString* error)
         return false;
     }
     const QStringList folders = odtDocumentFolders(*parts, manifest.doc);
+    QSet<QString> dropped;
+    cleanEmbedded(parts, depth, &dropped, removed);
+    const auto goes = [&folders, &dropped](const QString& name) {
+        return isOdtMacroPart(name, folders) || dropped.contains(partKey(name));
+    };
     for (qsizetype i = 0; i < parts->size();) {
-        if (isOdtMacroPart((*parts)[i].name, folders))
+        if (goes((*parts)[i].name))
             removed->append(parts->takeAt(i).name);
         else
             ++i;
     }
     for (Part& part : *parts) {
         bool ok = true;
+        const QString partName = part.name;
         if (isPart(part, QStringLiteral("META-INF/manifest.xml"))) {
-            ok = editXml(part, [&folders](pugi::xml_document& doc) {
-                return removeAll(doc, [&folders](pugi::xml_node n) {
-                    return nameIs(n, "manifest:file-entry") &&
-                           isOdtMacroPart(QString::fromUtf8(n.attribute("manifest:full-path").value()), folders);
+            ok = editXml(part, [&goes](pugi::xml_document& doc) {
+                return removeAll(doc, [&goes](pugi::xml_node n) {
+                    return localIs(n, "file-entry") && goes(QString::fromUtf8(attributeOf(n, "full-path")));
                 });
             }, error);
-        } else if (isOdtScannedPart(part.name) && !part.data.trimmed().isEmpty()) {
-            const QString partName = part.name;
+        } else if (isSvg(part.data)) {
+            ok = cleanSvg(part.data, partName, removed, error);
+        } else if (isOdtConfigurationPart(partName) && looksLikeXml(part.data)) {
             ok = editXml(part, [&partName, removed](pugi::xml_document& doc) {
-                return removeOutsideReferences(doc, partName, removed);
+                return removeMacroEntries(doc, partName, removed);
             }, error);
+        } else if ((isOdtScannedPart(partName) || looksLikeXml(part.data)) && !part.data.trimmed().isEmpty()) {
+            QString refusal;
+            ok = editXml(part, [&](pugi::xml_document& doc) {
+                bool changed = removeOutsideReferences(doc, partName, dropped, removed);
+                if (!cleanWrittenPictures(doc, partName, removed, &refusal, &changed))
+                    return false;
+                return changed;
+            }, error);
+            if (!refusal.isEmpty()) {
+                *error = refusal;
+                ok = false;
+            }
         }
         if (!ok)
             return false;

@@ -1,10 +1,15 @@
 #include "platform/WordXml.h"
 
 #include <QDir>
+#include <QStringDecoder>
 #include <QUrl>
 
+#include <iconv.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
+#include <unordered_set>
 
 namespace WordProcessor::Xml {
 namespace {
@@ -60,6 +65,7 @@ public:
         }
     }
     int width() const { return m_width; }
+    bool littleEndian() const { return m_little; }
     qsizetype size() const { return m_data.size() / m_width; }
     char16_t at(qsizetype i) const
     {
@@ -78,10 +84,11 @@ public:
                 return false;
         return true;
     }
-    // The first position at or after from where ascii starts; -1 when nowhere.
-    qsizetype find(qsizetype from, const char* ascii) const
+    // The first position in [from, to) where ascii starts (to the end when to is -1); -1 when
+    // nowhere.
+    qsizetype find(qsizetype from, const char* ascii, qsizetype to = -1) const
     {
-        for (qsizetype i = from; i < size(); ++i)
+        for (qsizetype i = from; i < (to < 0 ? size() : to); ++i)
             if (startsWith(i, ascii))
                 return i;
         return -1;
@@ -113,13 +120,16 @@ struct Prolog {
     qsizetype begin = 0;  // the document type declaration, in units
     qsizetype end = 0;
     QString systemId;  // the DTD it names: its last quoted literal
+    qsizetype root = -1;  // where the first element starts, when the scan got that far
+    bool declared = false;  // an XML declaration opens the part
 };
 
 // The encoding named by an XML declaration spanning [from, to), lower case; empty when none.
 QString declaredEncoding(const XmlUnits& units, qsizetype from, qsizetype to)
 {
-    const qsizetype at = units.find(from, "encoding");
-    if (at < 0 || at >= to)
+    // Looked for within the declaration only: a part of many declarations is still read once.
+    const qsizetype at = units.find(from, "encoding", to);
+    if (at < 0)
         return {};
     qsizetype i = at + 8;
     while (i < to && (isBlank(units.at(i)) || units.at(i) == '='))
@@ -171,6 +181,7 @@ Prolog readProlog(const QByteArray& data)
             const qsizetype end = units.find(i + 2, "?>");
             if (end < 0)
                 return prolog;
+            prolog.declared = prolog.declared || (units.startsWith(i, "<?xml") && isBlank(units.at(i + 5)));
             if (units.startsWith(i, "<?xml") && isBlank(units.at(i + 5)) &&
                 !isReadableEncoding(declaredEncoding(units, i + 5, end))) {
                 prolog.kind = Prolog::OtherEncoding;
@@ -202,14 +213,23 @@ Prolog readProlog(const QByteArray& data)
                 } else if (c == '>') {
                     prolog.kind = Prolog::OutsideDtd;
                     prolog.end = i + 1;
-                    return prolog;
+                    break;
                 }
             }
-            return prolog;
+            if (prolog.kind != Prolog::OutsideDtd)
+                return prolog;
+            i = prolog.end;
         } else {
+            prolog.root = i;
             return prolog;
         }
     }
+}
+
+// Whether a unit may start an XML name.
+bool isNameStart(char16_t c)
+{
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c == ':' || c > 0x7F;
 }
 
 // A link as the office suite compares its scheme: lower case, without blanks or control characters.
@@ -220,6 +240,53 @@ QString squeezedLink(const char* value)
         if (c.unicode() > 0x20)
             url.append(c.toLower());
     return url;
+}
+
+
+// Converts bytes of a named encoding to UTF-8; false when the encoding is unknown here or the
+// bytes are not text of it.
+bool convertToUtf8(const QByteArray& data, const QString& encoding, QByteArray* out)
+{
+    const iconv_t cd = iconv_open("UTF-8", encoding.toLatin1().constData());
+    if (cd == reinterpret_cast<iconv_t>(-1))
+        return false;
+    out->resize(data.size() * 4 + 16);
+    char* in = const_cast<char*>(data.constData());
+    size_t inLeft = static_cast<size_t>(data.size());
+    char* to = out->data();
+    size_t outLeft = static_cast<size_t>(out->size());
+    const bool ok = iconv(cd, &in, &inLeft, &to, &outLeft) != static_cast<size_t>(-1) &&
+                    iconv(cd, nullptr, nullptr, &to, &outLeft) != static_cast<size_t>(-1);
+    iconv_close(cd);
+    out->truncate(to - out->data());
+    return ok;
+}
+
+// A part's text as UTF-8, read in the encoding it declares as the office suite reads it: UTF-16
+// by its byte order mark or its first characters, else the encoding its XML declaration names
+// (UTF-8 when it names none). False when the bytes are no text of that encoding.
+bool readAsUtf8(const QByteArray& data, QByteArray* out)
+{
+    const XmlUnits units(data);
+    if (units.width() == 2) {
+        QStringDecoder decoder(units.littleEndian() ? QStringConverter::Utf16LE : QStringConverter::Utf16BE);
+        const QString text = decoder.decode(data);
+        *out = text.toUtf8();
+        return !decoder.hasError();
+    }
+    const qsizetype start = data.startsWith("\xEF\xBB\xBF") ? 3 : 0;
+    QString encoding;
+    if (units.startsWith(start, "<?xml") && isBlank(units.at(start + 5))) {
+        const qsizetype end = units.find(start + 5, "?>");
+        if (end > 0)
+            encoding = declaredEncoding(units, start + 5, end);
+    }
+    for (const char* same : {"", "utf-8", "utf8", "us-ascii", "ascii"})
+        if (encoding == QLatin1String(same)) {
+            *out = data;
+            return true;
+        }
+    return convertToUtf8(data.mid(start), encoding, out);
 }
 
 }  // namespace
@@ -254,7 +321,14 @@ Part* findPart(QList<Part>& parts, const QString& name)
 bool XmlPart::load(const QByteArray& data)
 {
     tooDeep = false;
-    if (!doc.load_buffer(data.constData(), static_cast<size_t>(data.size()), pugi::parse_full & ~pugi::parse_doctype,
+    badEncoding = false;
+    QByteArray utf8;
+    if (!readAsUtf8(data, &utf8)) {
+        badEncoding = true;
+        doc.reset();
+        return false;
+    }
+    if (!doc.load_buffer(utf8.constData(), static_cast<size_t>(utf8.size()), pugi::parse_full & ~pugi::parse_doctype,
                          pugi::encoding_utf8))
         return false;
     if (xmlDepth(doc) > kMaxXmlDepth) {
@@ -262,7 +336,21 @@ bool XmlPart::load(const QByteArray& data)
         doc.reset();
         return false;
     }
+    // The part is written back as UTF-8, and its declaration says so.
+    for (pugi::xml_node n = doc.first_child(); n; n = n.next_sibling())
+        if (n.type() == pugi::node_declaration && n.attribute("encoding"))
+            n.attribute("encoding").set_value("UTF-8");
     return true;
+}
+
+QString XmlPart::loadError() const
+{
+    return tooDeep ? kTooDeep : badEncoding ? kBadEncoding : kUnreadable;
+}
+
+QString XmlPart::stripError() const
+{
+    return tooDeep ? kTooDeep : badEncoding ? kBadEncoding : kUnstrippable;
 }
 
 QByteArray XmlPart::save() const
@@ -310,14 +398,6 @@ void unwrap(pugi::xml_node element)
     parent.remove_child(element);
 }
 
-bool contains(pugi::xml_node ancestor, pugi::xml_node node)
-{
-    for (pugi::xml_node n = node; n; n = n.parent())
-        if (n == ancestor)
-            return true;
-    return false;
-}
-
 pugi::xml_node nextSkipping(pugi::xml_node node)
 {
     while (node) {
@@ -339,9 +419,14 @@ std::vector<pugi::xml_node> nodesBetween(pugi::xml_node start, pugi::xml_node en
     std::vector<pugi::xml_node> found;
     if (!end)
         return found;
+    // The nodes holding end, gathered once: asking each node whether it holds end would walk
+    // end's ancestors again for every node on the way.
+    std::unordered_set<pugi::xml_node_struct*> holders;
+    for (pugi::xml_node n = end.parent(); n; n = n.parent())
+        holders.insert(n.internal_object());
     pugi::xml_node node = nextSkipping(start);
     while (node && node != end) {
-        if (contains(node, end)) {
+        if (holders.count(node.internal_object())) {
             node = nextInto(node);
         } else if (removable(node)) {
             found.push_back(node);
@@ -388,14 +473,45 @@ bool editXml(Part& part, const std::function<bool(pugi::xml_document&)>& change,
     return true;
 }
 
-bool isScriptUrl(const char* value)
+bool isMacroUrl(const char* value)
 {
     const QString url = squeezedLink(value);
-    for (const char* scheme :
-         {"vnd.sun.star.script:", "macro:", "service:", ".uno:", "slot:", "javascript:", "vbscript:"})
+    for (const char* scheme : {"vnd.sun.star.script:", "macro:", "service:", "javascript:", "vbscript:"})
         if (url.startsWith(QLatin1String(scheme)))
             return true;
     return false;
+}
+
+bool isScriptUrl(const char* value)
+{
+    const QString url = squeezedLink(value);
+    return isMacroUrl(value) || url.startsWith(QLatin1String(".uno:")) || url.startsWith(QLatin1String("slot:"));
+}
+
+bool isDataUrl(const char* value)
+{
+    return squeezedLink(value).startsWith(QLatin1String("data:"));
+}
+
+QString xmlRootName(const QByteArray& data)
+{
+    const Prolog prolog = readProlog(data);
+    if (prolog.root < 0 || prolog.kind == Prolog::OtherEncoding)
+        return {};
+    const XmlUnits units(data);
+    qsizetype i = prolog.root + 1;
+    if (!isNameStart(units.at(i)))
+        return {};
+    const qsizetype start = i;
+    while (i < units.size() && !isBlank(units.at(i)) && units.at(i) != '>' && units.at(i) != '/')
+        ++i;
+    return units.text(start, i).section(u':', -1);
+}
+
+bool looksLikeXml(const QByteArray& data)
+{
+    const Prolog prolog = readProlog(data);
+    return prolog.declared || prolog.kind == Prolog::InternalSubset || !xmlRootName(data).isEmpty();
 }
 
 bool isWebUrl(const char* value)

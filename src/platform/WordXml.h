@@ -22,6 +22,8 @@ inline constexpr const char* kDocxMain =
 
 inline const QString kUnreadable = QStringLiteral("模板文件已损坏或无法读取。");
 inline const QString kTooDeep = QStringLiteral("模板文件中的 XML 内容嵌套层次过深，为安全起见拒绝处理。");
+inline const QString kBadEncoding =
+    QStringLiteral("模板文件中有部件的内容与其声明的字符编码不符或使用了无法识别的字符编码，无法读取，为安全起见拒绝处理。");
 inline const QString kUnstrippable =
     QStringLiteral("模板文件的结构部分无法读取，无法去除其中的宏，为安全起见拒绝处理。");
 
@@ -35,11 +37,13 @@ Part* findPart(QList<Part>& parts, const QString& name);
 struct XmlPart {
     pugi::xml_document doc;
     bool tooDeep = false;
-    // False when the data is no well-formed XML or nests deeper than any document does.
+    bool badEncoding = false;
+    // Reads the part in the encoding it declares. False when the data is no text of that
+    // encoding, no well-formed XML or nests deeper than any document does.
     bool load(const QByteArray& data);
-    QString loadError() const { return tooDeep ? kTooDeep : kUnreadable; }
+    QString loadError() const;
     // The refusal when a part the cleaning has to read could not be loaded.
-    QString stripError() const { return tooDeep ? kTooDeep : kUnstrippable; }
+    QString stripError() const;
     QByteArray save() const;
 };
 
@@ -55,7 +59,6 @@ const char* attributeOf(pugi::xml_node node, const char* local);
 // Puts an element's content in its place.
 void unwrap(pugi::xml_node element);
 
-bool contains(pugi::xml_node ancestor, pugi::xml_node node);
 // The next node in document order after node and everything inside it.
 pugi::xml_node nextSkipping(pugi::xml_node node);
 // The next node in document order (the first child first).
@@ -77,6 +80,11 @@ bool editXml(Part& part, const std::function<bool(pugi::xml_document&)>& change,
 // Links that run code when followed or loaded: the office suite's script, macro, service and
 // command URLs, and browser scripts. Blanks and control characters inside the scheme do not hide it.
 bool isScriptUrl(const char* value);
+// The links among those that run a macro, a script or a service of the office suite, as opposed
+// to its own commands (".uno:", "slot:"), which menus and toolbars are made of.
+bool isMacroUrl(const char* value);
+// A link that carries its content in itself ("data:"): it leads nowhere.
+bool isDataUrl(const char* value);
 // An ordinary web or mail address (http, https, mailto), which a reader may follow and the
 // converter never loads.
 bool isWebUrl(const char* value);
@@ -103,6 +111,22 @@ bool clearDocumentTypes(QList<Part>* parts, const std::function<bool(const Part&
                         QString* error);
 // Names of parts that are XML whatever the package says of them.
 bool hasXmlName(const QString& name);
+// The local name of a part's first element when its content is XML (in any encoding that
+// clearDocumentType accepts), "" otherwise: what a part is, told by its content whatever its
+// name or the type the package gives it.
+QString xmlRootName(const QByteArray& data);
+// Whether the content of a part is XML (a document type declaration with an internal subset
+// counts, so that such a part is refused whatever it holds).
+bool looksLikeXml(const QByteArray& data);
+
+// ---- packages inside a package ----
+
+// readPackage and writePackage for a package held in memory (an embedded document).
+bool readPackageData(const QByteArray& data, QList<Part>* parts, QString* error, const Limits& limits);
+bool writePackageData(const QList<Part>& parts, QByteArray* data);
+// Whether data is a zip package, or a compound file (an object of the older binary formats).
+bool isPackage(const QByteArray& data);
+bool isCompoundDocument(const QByteArray& data);
 
 // How a reference taken out of a part that stays is reported beside the removed parts.
 QString removedReference(const QString& partName, const QString& target);

@@ -8,8 +8,14 @@
 #include <QByteArray>
 #include <QFile>
 #include <QString>
+#include <QTemporaryDir>
+
+#include <string>
 
 namespace WordFixtures {
+
+inline const QByteArray kRelsHead =
+    "<?xml version=\"1.0\"?><Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">";
 
 inline QByteArray docxDocument(const QByteArray& body)
 {
@@ -135,6 +141,58 @@ inline bool writeWithTwin(const QString& path, const QList<WordProcessor::Part>&
     QByteArray bytes = f.readAll();
     bytes.replace(standIn, name);
     return f.seek(0) && f.write(bytes) == bytes.size();
+}
+
+// How the filler reports a reference taken out of a part that stays.
+inline QString reference(const char* part, const char* target)
+{
+    return QString::fromUtf8(part) + QStringLiteral(" → ") + QString::fromUtf8(target);
+}
+
+// A report as one line per entry, so a failure shows it readably.
+inline std::string lines(const QStringList& report)
+{
+    return report.join(u'\n').toStdString();
+}
+
+// Text in UTF-16 (little-endian) behind its byte order mark.
+inline QByteArray utf16(const QString& text)
+{
+    return QByteArray("\xFF\xFE", 2) + QByteArray(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);
+}
+
+// Fills the template made of parts and gives what the copy holds; the fill must succeed.
+struct Filled {
+    WordProcessor::FillResult result;
+    QList<WordProcessor::Part> parts;
+    QStringList texts;
+};
+
+inline Filled fillParts(const QTemporaryDir& dir, const char* label, const QList<WordProcessor::Part>& parts,
+                        const char* suffix, const QList<WordProcessor::Field>& fields = {})
+{
+    const QString source = dir.filePath(QLatin1String(label) + QLatin1String(suffix));
+    const QString target = dir.filePath(QLatin1String(label) + QLatin1String("-filled") + QLatin1String(suffix));
+    EXPECT_TRUE(write(source, parts)) << label;
+    Filled filled;
+    filled.result = WordProcessor::fillTemplate(source, target, fields);
+    EXPECT_TRUE(filled.result.ok) << label << ": " << filled.result.error.toStdString();
+    filled.parts = readBack(target);
+    filled.texts = WordProcessor::paragraphTexts(target);
+    return filled;
+}
+
+// Fills the template made of parts, which must be refused: the message, and no copy left.
+inline QString refusal(const QTemporaryDir& dir, const char* label, const QList<WordProcessor::Part>& parts,
+                       const char* suffix)
+{
+    const QString source = dir.filePath(QLatin1String(label) + QLatin1String(suffix));
+    const QString target = dir.filePath(QLatin1String(label) + QLatin1String("-filled") + QLatin1String(suffix));
+    EXPECT_TRUE(write(source, parts)) << label;
+    const WordProcessor::FillResult r = WordProcessor::fillTemplate(source, target, {});
+    EXPECT_FALSE(r.ok) << label;
+    EXPECT_FALSE(QFile::exists(target)) << label;
+    return r.error;
 }
 
 }  // namespace WordFixtures

@@ -16,6 +16,8 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QObject>
+#include <QTimer>
 
 using namespace modGeneral;
 
@@ -305,6 +307,21 @@ TEST_F(WordPrintTest, APrintCannotBeStartedWhileOneRuns)
     EXPECT_FALSE(modPrint2doc::IsPrinting());
     print(QStringLiteral("inceptno"));
     EXPECT_EQ(printer.spooled.size(), 2);
+}
+
+TEST_F(WordPrintTest, TheWindowsKeepAnsweringWhileTheTemplateIsFilled)
+{
+    // A click waiting when the print starts is answered while the template is cleaned and filled,
+    // not only once the office suite has its copy.
+    bool answered = false;
+    bool answeredBeforeConversion = false;
+    const QObject receiver;
+    QTimer::singleShot(0, &receiver, [&answered] { answered = true; });
+    office.whileConverting = [&] { answeredBeforeConversion = answered; };
+    print(QStringLiteral("inceptno"));
+    EXPECT_TRUE(answeredBeforeConversion);
+    EXPECT_TRUE(filledText().contains(QStringLiteral("Co.-I-R1-N1-007")));
+    EXPECT_EQ(printer.spooled.size(), 1);
 }
 
 TEST_F(WordPrintTest, AnOldBinaryTemplateIsConvertedBeforeItIsFilled)

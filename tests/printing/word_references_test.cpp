@@ -19,9 +19,6 @@ using namespace WordFixtures;
 
 namespace {
 
-const QByteArray kRelsHead =
-    "<?xml version=\"1.0\"?><Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">";
-
 // One relationship of the main part; external ones are marked so.
 QByteArray relationship(const char* id, const char* type, const char* target, bool external = true)
 {
@@ -34,37 +31,6 @@ QList<Part> docxWith(const QByteArray& body, const QByteArray& relationships)
 {
     return withPart(docxParts(body), QStringLiteral("word/_rels/document.xml.rels"),
                     kRelsHead + relationships + "</Relationships>");
-}
-
-QString reference(const char* part, const char* target)
-{
-    return QString::fromUtf8(part) + QStringLiteral(" → ") + QString::fromUtf8(target);
-}
-
-// A report as one line per entry, so a failure shows it readably.
-std::string lines(const QStringList& report)
-{
-    return report.join(u'\n').toStdString();
-}
-
-// Fills the template made of parts and gives what the copy holds; the fill must succeed.
-struct Filled {
-    FillResult result;
-    QList<Part> parts;
-    QStringList texts;
-};
-
-Filled fillParts(const QTemporaryDir& dir, const char* label, const QList<Part>& parts, const char* suffix)
-{
-    const QString source = dir.filePath(QLatin1String(label) + QLatin1String(suffix));
-    const QString target = dir.filePath(QLatin1String(label) + QLatin1String("-filled") + QLatin1String(suffix));
-    EXPECT_TRUE(write(source, parts)) << label;
-    Filled filled;
-    filled.result = fillTemplate(source, target, {});
-    EXPECT_TRUE(filled.result.ok) << label << ": " << filled.result.error.toStdString();
-    filled.parts = readBack(target);
-    filled.texts = paragraphTexts(target);
-    return filled;
 }
 
 const QByteArray kA = "xmlns:a=\"http://schemas.openxmlformats.org/drawingml/2006/main\"";
@@ -186,7 +152,7 @@ TEST(WordReferences, AnAttachedTemplateKeptInsideThePackageGoesWithItsRelationsh
                     "<w:attachedTemplate r:id=\"rId1\"/><w:defaultTabStop w:val=\"420\"/></w:settings>");
     docx = withPart(docx, QStringLiteral("word/_rels/settings.xml.rels"),
                     kRelsHead + relationship("rId1", "attachedTemplate", "template.dotm", false) + "</Relationships>");
-    docx = withPart(docx, QStringLiteral("word/template.dotm"), "PK\x03\x04 a template of its own");
+    docx = withPart(docx, QStringLiteral("word/template.dotm"), "a template of its own");
     QTemporaryDir dir;
     const Filled f = fillParts(dir, "inner-template", docx, ".docx");
     EXPECT_EQ(lines(f.result.strippedParts), lines({reference("word/_rels/settings.xml.rels", "template.dotm"),
@@ -272,10 +238,10 @@ TEST(WordReferences, DocxFieldsThatLoadOrRunKeepOnlyTheirResult)
 TEST(WordReferences, PartsAreReadForWhatTheyAreNotForTheirNames)
 {
     // The text the office suite shows is the part the package's relationship names, here under a
-    // name and type of its own beside a decoy; a picture's markup is the picture's own business,
-    // and its declarations refuse nothing.
-    const QByteArray svg = "<?xml version=\"1.0\"?><!DOCTYPE svg [<!ENTITY ns \"http://www.w3.org/2000/svg\">]>"
-                           "<svg xmlns=\"&ns;\" width=\"1\" height=\"1\"/>";
+    // name and type of its own beside a decoy; a picture that keeps to itself stays as it is.
+    const QByteArray svg = "<?xml version=\"1.0\"?><svg xmlns=\"http://www.w3.org/2000/svg\" "
+                           "xmlns:xlink=\"http://www.w3.org/1999/xlink\" width=\"1\" height=\"1\"><use "
+                           "xlink:href=\"#a\"/><image href=\"data:image/png;base64,iVBORw0KGgo=\"/></svg>";
     QList<Part> docx = withPart(docxParts("<w:p/>"), QStringLiteral("[Content_Types].xml"),
                                 "<?xml version=\"1.0\"?><Types xmlns=\"http://schemas.openxmlformats.org/package/2006/"
                                 "content-types\"><Default Extension=\"rels\" ContentType=\"application/"
@@ -412,11 +378,6 @@ TEST(WordReferences, OdtReferencesOutOfThePackageGoAndWebLinksStay)
 }
 
 namespace {
-
-QByteArray utf16(const QString& text)
-{
-    return QByteArray("\xFF\xFE", 2) + QByteArray(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);
-}
 
 const QByteArray kObjectContent =
     "<office:document-content xmlns:office=\"urn:oasis:names:tc:opendocument:xmlns:office:1.0\" "

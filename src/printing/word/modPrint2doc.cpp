@@ -8,6 +8,7 @@
 #include "platform/Office.h"
 #include "platform/Paths.h"
 #include "platform/Printer.h"
+#include "platform/Process.h"
 #include "platform/WordProcessor.h"
 #include "platform/report/PreviewWindow.h"
 #include "printing/word/WordBookmarks.h"
@@ -219,7 +220,9 @@ void PrintRecordToWord(const QString& fieldList, const QString& templatePath, co
             return;
         const bool odt = WordProcessor::detectFormat(source) == WordProcessor::Format::Odt;
         const QString filled = Paths::join(work.path(), odt ? QStringLiteral("record.odt") : QStringLiteral("record.docx"));
-        const WordProcessor::FillResult fill = WordProcessor::fillTemplate(source, filled, fields);
+        // A large template takes a while to clean and fill: the windows keep answering meanwhile.
+        WordProcessor::FillResult fill;
+        Process::runInBackground([&] { fill = WordProcessor::fillTemplate(source, filled, fields); });
         if (!fill.ok) {
             reportFailure(fill.error);
             return;
