@@ -32,9 +32,11 @@ inline QString AboutPageUrl;
 // placed in it and dialogs are centred on it.
 inline QMainWindow* MainWindow = nullptr;
 inline QMdiArea* MainMdiArea = nullptr;
-// Set by the splash window while it runs: stops its step timer and starts its closing timer
-// when the database cannot be opened.
-inline std::function<void()> StopSplashSteps;
+// Set by the splash window while it runs: refuses the start when the database cannot be checked
+// or opened. Every timer of the splash stops for good, so nothing runs the start on while the box
+// (text, title) is open; once the clerk answers it the program ends with the status of a refused
+// start.
+inline std::function<void(const QString& text, const QString& title)> RefuseStart;
 
 // ---- main window, guarded operations and exit ----
 inline QString PendingOperation;    // "delrec", "options", "modifypass", "repairini" or "Exit" (compared without case)

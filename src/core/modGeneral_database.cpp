@@ -88,12 +88,18 @@ bool checkTarget(const QString& source, const QString& target, Db::Error* error)
     return true;
 }
 
-// The database cannot be used: the start-up steps stop, the user is told, the program ends.
+// The database cannot be used: the user is told and the program ends; at the start the splash
+// refuses the start with it (the box stays until answered, the status is a refused start's).
 void refuseDatabase(const QString& text = QStringLiteral("数据库格式错误，程序无法运行！"))
 {
-    if (StopSplashSteps)
-        StopSplashSteps();
-    Dialogs::msgBox(text, Dialogs::Style::Exclamation, QStringLiteral("连接数据库"));
+    const QString title = QStringLiteral("连接数据库");
+    if (RefuseStart) {
+        // A copy: the splash clears its hook as it closes during the refusal.
+        const auto refuseStart = RefuseStart;
+        refuseStart(text, title);
+        return;
+    }
+    Dialogs::msgBox(text, Dialogs::Style::Exclamation, title);
     Shell::endProgram();
 }
 
@@ -345,7 +351,7 @@ bool OpenDatabase()
     if (!Files::pendingSets().isEmpty()) {
         CloseDbConnection();
         const QString text = PendingRefusalText(QStringLiteral("数据库保持关闭"));
-        if (StopSplashSteps)
+        if (RefuseStart)
             refuseDatabase(text);
         else
             Dialogs::msgBox(text, Dialogs::Style::Exclamation, QStringLiteral("连接数据库"));
@@ -698,7 +704,7 @@ void ResetState()
     AnnexNoList.clear();
     AnnexPagesList.clear();
     HtmlExportBusy = false;
-    StopSplashSteps = nullptr;
+    RefuseStart = nullptr;
     g_databaseInHand = false;
 }
 
