@@ -11,6 +11,7 @@
 #include "core/WindowUtils.h"
 #include "core/modGeneral.h"
 #include "platform/Dialogs.h"
+#include "platform/Files.h"
 #include "platform/Profile.h"
 #include "shell/Windows.h"
 
@@ -260,6 +261,18 @@ void frmRepair::cmdRefresh_Click()
     cmdBuild->setEnabled(List2->count() > 0);
 }
 
+bool frmRepair::saveList(const QString& section, const QString& key, const QString& names)
+{
+    IniDocument ini = IniDocument::load(SettingsPath());
+    SetChunkedValue(ini, section, key, names);
+    if (const SettingsSave saved = SaveSettingsWithStamp(ini); !saved) {
+        Dialogs::msgBox(saved.text(QStringLiteral("二级类名未保存")), Dialogs::Style::Exclamation,
+                        QStringLiteral("错误"), this);
+        return false;
+    }
+    return true;
+}
+
 void frmRepair::cmdBuild_Click()
 {
     const int k = kind();
@@ -267,13 +280,10 @@ void frmRepair::cmdBuild_Click()
         return;
     QString names;
     const bool ok = joined(List2, &names);
-    const QString path = SettingsPath();
     if (k == 2) {
-        if (ok && !names.isEmpty()) {
-            IniDocument ini = IniDocument::load(path);
-            SetChunkedValue(ini, QStringLiteral("Drawing"), QStringLiteral("DrawingSpecialist"), names);
-            ini.save(path);
-        }
+        if (ok && !names.isEmpty() &&
+            !saveList(QStringLiteral("Drawing"), QStringLiteral("DrawingSpecialist"), names))
+            return;
         List2->clear();
         ClassListBuilt = true;
         return;
@@ -282,14 +292,12 @@ void frmRepair::cmdBuild_Click()
     if (List2Type < 0)
         return;
     if (ok && !names.isEmpty()) {
-        IniDocument ini = IniDocument::load(path);
-        SetChunkedValue(ini, QStringLiteral("FileClass"), (k == 0 ? QStringLiteral("In-") : QStringLiteral("Out-")) + QString::number(List2Type),
-                        names);
-        if (ini.save(path)) {
-            List2->clear();
-            List2Type = -1;
-            cmdBuild->setEnabled(false);
-        }
+        if (!saveList(QStringLiteral("FileClass"),
+                      (k == 0 ? QStringLiteral("In-") : QStringLiteral("Out-")) + QString::number(List2Type), names))
+            return;
+        List2->clear();
+        List2Type = -1;
+        cmdBuild->setEnabled(false);
     }
     ClassListBuilt = true;
 }
@@ -351,7 +359,11 @@ void frmRepair::cmdClose_Click()
         txtNoCount->setFocus();
         return;
     }
-    WriteIni(QStringLiteral("No-Rule"), QStringLiteral("NoDigitsCount"), txtNoCount->text().trimmed());
+    if (!WriteIni(QStringLiteral("No-Rule"), QStringLiteral("NoDigitsCount"), txtNoCount->text().trimmed())) {
+        Dialogs::msgBox(Files::lastFailureText(QStringLiteral("编号位数未保存")), Dialogs::Style::Exclamation,
+                        QStringLiteral("错误"), this);
+        return;
+    }
     if (ClassListBuilt) {
         info(QStringLiteral("您必须通过 系统－系统设置 菜单重新配置系统来设定  \r系统正常运行所必须的其他参数！"),
              QStringLiteral("提示"), this);

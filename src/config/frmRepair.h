@@ -49,6 +49,9 @@ private:
     void fill(QListWidget* list, const QString& sql, const QVariantList& params = {});
     // The names of list, or none after the order message.
     bool joined(QListWidget* list, QString* names);
+    // Saves the settings file with the list key of section set to names (with the stamp, as
+    // every settings save); false, having told the clerk why, when it was not saved.
+    bool saveList(const QString& section, const QString& key, const QString& names);
 
     QString RepairTable;
     bool FirstTypesSaved = false;

@@ -32,9 +32,11 @@ inline QString AboutPageUrl;
 // placed in it and dialogs are centred on it.
 inline QMainWindow* MainWindow = nullptr;
 inline QMdiArea* MainMdiArea = nullptr;
-// Set by the splash window while it runs: stops its step timer and starts its closing timer
-// when the database cannot be opened.
-inline std::function<void()> StopSplashSteps;
+// Set by the splash window while it runs: refuses the start when the database cannot be checked
+// or opened. Every timer of the splash stops for good, so nothing runs the start on while the box
+// (text, title) is open; once the clerk answers it the program ends with the status of a refused
+// start.
+inline std::function<void(const QString& text, const QString& title)> RefuseStart;
 
 // ---- main window, guarded operations and exit ----
 inline QString PendingOperation;    // "delrec", "options", "modifypass", "repairini" or "Exit" (compared without case)
@@ -195,10 +197,15 @@ bool MaskDatabaseHeader(const QString& path);
 bool UnmaskDatabaseHeader(const QString& path);
 bool IsDatabaseFile(const QString& path);
 bool IsMaskedDatabaseFile(const QString& path);
+// When the database file at path is a link out of the user folder, which the program neither
+// opens, nor reads into a copy, nor writes through: the refusal naming the link, followed by
+// outcome ("备份未完成，未做任何更改"); empty otherwise.
+QString DatabaseLinkOutText(const QString& path, const QString& outcome);
 // Compacts file.dat into target; true only when target was written completely. Refused, with
 // RefusedWhileFilesPending's message, while a set of files is left half replaced.
 bool CompactDatabase(const QString& target);
-// Copies file.dat to Backup/file.aub; nothing while a set of files is left half replaced.
+// Copies file.dat to Backup/file.aub; nothing while a set of files is left half replaced, or when
+// file.dat is a link out of the user folder.
 void SaveAutoBackup();
 // While a set of files is left half replaced (Files::pendingSets), a file of the user's may be of
 // either side of it, and the next start may settle the set the other way: nothing read from the

@@ -88,12 +88,18 @@ bool checkTarget(const QString& source, const QString& target, Db::Error* error)
     return true;
 }
 
-// The database cannot be used: the start-up steps stop, the user is told, the program ends.
+// The database cannot be used: the user is told and the program ends; at the start the splash
+// refuses the start with it (the box stays until answered, the status is a refused start's).
 void refuseDatabase(const QString& text = QStringLiteral("数据库格式错误，程序无法运行！"))
 {
-    if (StopSplashSteps)
-        StopSplashSteps();
-    Dialogs::msgBox(text, Dialogs::Style::Exclamation, QStringLiteral("连接数据库"));
+    const QString title = QStringLiteral("连接数据库");
+    if (RefuseStart) {
+        // A copy: the splash clears its hook as it closes during the refusal.
+        const auto refuseStart = RefuseStart;
+        refuseStart(text, title);
+        return;
+    }
+    Dialogs::msgBox(text, Dialogs::Style::Exclamation, title);
     Shell::endProgram();
 }
 
@@ -102,11 +108,10 @@ void refuseDatabase(const QString& text = QStringLiteral("数据库格式错误�
 // ends as for any database it cannot use. Returns whether it was refused.
 bool refusedAsLinkOut(const QString& path)
 {
-    const QString link = Files::linkOutOf(path);
-    if (link.isEmpty())
+    const QString text = DatabaseLinkOutText(path, QStringLiteral("程序不打开该数据库"));
+    if (text.isEmpty())
         return false;
-    qCWarning(lkDb).noquote() << "database refused: a link out of its folder at" << link;
-    refuseDatabase(DiskSpace::failureText(link, DiskSpace::Cause::LinkOut, QStringLiteral("程序不打开该数据库"), link));
+    refuseDatabase(text);
     return true;
 }
 
@@ -345,7 +350,7 @@ bool OpenDatabase()
     if (!Files::pendingSets().isEmpty()) {
         CloseDbConnection();
         const QString text = PendingRefusalText(QStringLiteral("数据库保持关闭"));
-        if (StopSplashSteps)
+        if (RefuseStart)
             refuseDatabase(text);
         else
             Dialogs::msgBox(text, Dialogs::Style::Exclamation, QStringLiteral("连接数据库"));
@@ -453,11 +458,26 @@ int RemoveStaleTemporaries()
     return removed;
 }
 
+QString DatabaseLinkOutText(const QString& path, const QString& outcome)
+{
+    const QString link = Files::linkOutOf(path);
+    if (link.isEmpty())
+        return {};
+    qCWarning(lkDb).noquote() << "database refused: a link out of its folder at" << link;
+    return DiskSpace::failureText(link, DiskSpace::Cause::LinkOut, outcome, link);
+}
+
 bool CompactDatabase(const QString& targetPath)
 {
-    if (RefusedWhileFilesPending(QStringLiteral("数据库未压缩，原数据库保持不变")))
+    const QString notCompacted = QStringLiteral("数据库未压缩，原数据库保持不变");
+    if (RefusedWhileFilesPending(notCompacted))
         return false;
     const QString source = DatabasePath();
+    // Compaction unmasks the file's header and may replace the file: never through a link.
+    if (const QString refusal = DatabaseLinkOutText(source, notCompacted); !refusal.isEmpty()) {
+        Dialogs::msgBox(refusal, Dialogs::Style::Exclamation, QStringLiteral("错误"));
+        return false;
+    }
     // Names match without regard to case: an existing target in another spelling is the target.
     const QString target = Paths::findCaseInsensitive(targetPath);
     frmShowInfo& info = frmShowInfo::instance();
@@ -501,7 +521,7 @@ bool CompactDatabase(const QString& targetPath)
     }
     if (!ok) {
         QFile::remove(temp);
-        const QString outcome = QStringLiteral("数据库未压缩，原数据库保持不变");
+        const QString& outcome = notCompacted;
         // The cause is read from the failure itself: the refused link, the errno of a file step,
         // or SQLite's code.
         const QString link = Files::linkOutOf(target);
@@ -526,7 +546,8 @@ void SaveAutoBackup()
     const QString source = DatabasePath();
     const QString folder = Paths::findCaseInsensitive(Paths::join(UserFolder, QStringLiteral("Backup")));
     // file.aub stays the copy of a database that was whole.
-    if (!QFileInfo(source).isFile() || !QFileInfo(folder).isDir() || !Files::pendingSets().isEmpty())
+    if (!QFileInfo(source).isFile() || !QFileInfo(folder).isDir() || !Files::pendingSets().isEmpty() ||
+        Files::leadsOutOfFolder(source))
         return;
     // Copy beside the target, then swap it in, so an interrupted copy never replaces a good one.
     Files::copyAtomically(source, Paths::join(folder, QStringLiteral("file.aub")));
@@ -698,7 +719,7 @@ void ResetState()
     AnnexNoList.clear();
     AnnexPagesList.clear();
     HtmlExportBusy = false;
-    StopSplashSteps = nullptr;
+    RefuseStart = nullptr;
     g_databaseInHand = false;
 }
 

@@ -186,6 +186,12 @@ void frmBackup::cmdOK_Click()
     // Neither the copy nor the compaction reads files that are half replaced.
     if (modGeneral::RefusedWhileFilesPending(kBackupNotDone, this))
         return;
+    // The copy would read, and the compaction replace, whatever a linked file.dat leads to.
+    if (const QString refusal = modGeneral::DatabaseLinkOutText(modGeneral::DatabasePath(), kBackupNotDone);
+        !refusal.isEmpty()) {
+        Dialogs::msgBox(refusal, Dialogs::Style::Exclamation, QStringLiteral("错误"), this);
+        return;
+    }
     modGeneral::BusyCursor busy;
     if (chkAutoCompress->isChecked())
         compactInPlace();

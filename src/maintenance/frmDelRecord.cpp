@@ -317,6 +317,8 @@ bool frmDelRecord::runDelete(const QList<QPair<QString, QVariantList>>& statemen
 
 void frmDelRecord::cmdDel_Click()
 {
+    if (RefusedWhileFilesPending(QStringLiteral("删除记录未进行，未删除任何记录"), this))
+        return;
     const DeleteSource src = GetDeleteSource();
     const int mode = deleteMode();
     if (mode == 3) {

@@ -214,6 +214,8 @@ void frmMoveTo::MoveRecord(const QString& table, const QString& numberColumn)
     const QString newNo = txtToNo->text().trimmed();
     const int first = cobFirstType->currentIndex();
     const int second = cobSecondType->currentIndex();
+    if (RefusedWhileFilesPending(QStringLiteral("记录未移动"), this))
+        return;
     const QSqlDatabase db = DbConnection();
     auto refuse = [this](const QString& text) {
         Dialogs::msgBox(text, Dialogs::Style::Information, QStringLiteral("错误"), this);

@@ -143,6 +143,8 @@ void frmReplace::cobFilter_Click()
 
 void frmReplace::cmdOK_Click()
 {
+    if (RefusedWhileFilesPending(QStringLiteral("替换未进行，所有记录均未改变"), this))
+        return;
     const QString f = txtFind->text().trimmed();
     const QString r = txtReplace->text().trimmed();
     const QString k = txtInclude->text().trimmed();

@@ -225,13 +225,17 @@ bool frmRestore::restoreFrom(const QString& path)
         !Files::copyAtomically(settings, Paths::join(backup, QStringLiteral("kd.") + extension), &error))
         return safetyCopyFailed(QStringLiteral("无法保存当前配置文件的安全副本，数据库未恢复！"));
 
+    error.clear();
     const bool placed = commitRestore ? commitRestore(pair, &error) : pair.commit(&error);
     if (!placed && pair.pending())
         return fail(QStringLiteral("数据库恢复未能完成：数据库与配置文件尚未全部换成备份中的版本。程序下次启动时"
                                    "将完成或撤销这次恢复，请退出并重新启动程序！\r原因：") +
                     error);
+    // Neither the journal nor file.dat could be placed, or what was placed was taken back: which
+    // place refused, and why, is read from that failure.
     if (!placed)
-        return fail(QStringLiteral("数据库恢复失败，原数据库保持不变！"));
+        return fail(error.isEmpty() ? QStringLiteral("数据库恢复失败，原数据库保持不变！")
+                                    : Files::lastFailureText(QStringLiteral("数据库恢复失败，原数据库保持不变")));
     WriteIni(QStringLiteral("backup"), QStringLiteral("dir"), txtRestoreMdb->text());
     if (wasOpen)
         OpenDatabase();

@@ -160,7 +160,7 @@ void frmUpdateTable::cmdAppendRec_Click()
             chosen = i;
     // One import per opening: the button stays off whatever happens now.
     cmdAppendRec->setEnabled(false);
-    if (chosen < 0)
+    if (chosen < 0 || modGeneral::RefusedWhileFilesPending(QStringLiteral("导入未进行，目标表未作任何改动"), this))
         return;
     const ImportKind& kind = kImportKinds[chosen];
     QString error;

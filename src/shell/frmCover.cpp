@@ -203,8 +203,9 @@ void frmCover::Form_Load()
     Shape1->hide();
     modResizeForm::StartupResolution = modResizeForm::GetScreenResolution(this);
 
-    // The main window's load stops the checks here when the database cannot be opened.
-    StopSplashSteps = [this] { stopChecks(); };
+    // The database step and the main window's load refuse the start here when the database
+    // cannot be checked or opened.
+    RefuseStart = [this](const QString& text, const QString& title) { refuseStart(text, title); };
 }
 
 void frmCover::Form_Unload()
@@ -212,7 +213,7 @@ void frmCover::Form_Unload()
     Timer1->setEnabled(false);
     Timer2->setEnabled(false);
     Timer3->setEnabled(false);
-    StopSplashSteps = nullptr;
+    RefuseStart = nullptr;
 }
 
 void frmCover::closeEvent(QCloseEvent* event)
@@ -221,12 +222,28 @@ void frmCover::closeEvent(QCloseEvent* event)
     QWidget::closeEvent(event);
 }
 
-void frmCover::stopChecks(int exitStatus)
+void frmCover::setTimersEnabled(bool timer1, bool timer2, bool timer3)
+{
+    Timer1->setEnabled(timer1);
+    Timer2->setEnabled(timer2);
+    Timer3->setEnabled(timer3);
+}
+
+void frmCover::startBox(const QString& text, const QString& title)
+{
+    const bool timers[] = {Timer1->isEnabled(), Timer2->isEnabled(), Timer3->isEnabled()};
+    setTimersEnabled(false, false, false);
+    Dialogs::msgBox(text, Dialogs::Style::Exclamation, title, this);
+    setTimersEnabled(timers[0], timers[1], timers[2]);
+}
+
+void frmCover::refuseStart(const QString& text, const QString& title)
 {
     m_startupFailed = true;
-    m_exitStatus = exitStatus;
-    Timer1->setInterval(0);
-    Timer2->setEnabled(true);
+    setTimersEnabled(false, false, false);
+    Dialogs::msgBox(text, Dialogs::Style::Exclamation, title, this);
+    close();  // unloads the splash: no window is left
+    Shell::endProgram(Application::kExitStartRefused);
 }
 
 void frmCover::Timer1_Timer()
@@ -250,9 +267,7 @@ void frmCover::Timer1_Timer()
             // A set that can be neither finished nor undone now is a mix of old and new files:
             // opened, what the clerk saves could be undone away by the start that settles it.
             setLoading(QStringLiteral("未能完成上次的文件替换"));
-            Dialogs::msgBox(PendingFilesText(kUnsettledAtStart), Dialogs::Style::Exclamation, QStringLiteral("错误"),
-                            this);
-            stopChecks(Application::kExitStartRefused);
+            refuseStart(PendingFilesText(kUnsettledAtStart), QStringLiteral("错误"));
         } else if (QFileInfo(DatabasePath()).isFile()) {
             // A file damaged anywhere is refused here, before a window shows part of it.
             if (!CheckDatabase())
@@ -261,9 +276,7 @@ void frmCover::Timer1_Timer()
             DatabaseFound = true;
         } else {
             setLoading(QStringLiteral("未找到目标数据库"));
-            Dialogs::msgBox(QStringLiteral("未找到目标数据库，程序异常中止！"), Dialogs::Style::Exclamation,
-                            QStringLiteral("错误"), this);
-            stopChecks();
+            refuseStart(QStringLiteral("未找到目标数据库，程序异常中止！"), QStringLiteral("错误"));
         }
         break;
     case 6:
@@ -287,8 +300,8 @@ void frmCover::Timer1_Timer()
             setLoading(QStringLiteral("正在初始化系统"));
         } else {
             setLoading(QStringLiteral("初始化系统失败"));
-            Dialogs::msgBox(QStringLiteral("系统配置文件出错！\n进入系统后请在系统设置窗口   重新配置系统！"),
-                            Dialogs::Style::Exclamation, QStringLiteral("错误"), this);
+            startBox(QStringLiteral("系统配置文件出错！\n进入系统后请在系统设置窗口   重新配置系统！"),
+                     QStringLiteral("错误"));
         }
         break;
     case 1:
@@ -311,6 +324,8 @@ void frmCover::Timer1_Timer()
         setLoading(QStringLiteral("启动完成，欢迎使用！"));
         lblCount->clear();
         Windows::showMainWindow();
+        if (m_startupFailed)
+            return;  // the main window's load refused the start; the splash is gone
         // Above the main window until it closes, neither moved nor resized.
         const QPoint at = pos();
         setWindowFlag(Qt::WindowStaysOnTopHint, true);
@@ -339,13 +354,7 @@ void frmCover::Timer3_Timer()
 
 void frmCover::Timer2_Timer()
 {
-    const bool failed = m_startupFailed;
     close();  // unloads the splash; nothing below uses it
-    if (failed) {
-        // No window is left: the program ends.
-        Shell::endProgram(m_exitStatus);
-        return;
-    }
     if (ReadIni(QStringLiteral("Tips"), QStringLiteral("show")) == QLatin1String("1"))
         Windows::show(QStringLiteral("frmTip"));
 

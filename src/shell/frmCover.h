@@ -53,11 +53,15 @@ private:
     void Timer1_Timer();
     void Timer2_Timer();
     void Timer3_Timer();
-    // Stops the checks; the program then ends with exitStatus.
-    void stopChecks(int exitStatus = 0);
+    // A box of the start: the splash's timers hold while it is open, so no step, closing or end
+    // of the program runs on before the clerk answers, and go on afterwards.
+    void startBox(const QString& text, const QString& title);
+    // A refusal of the start: every timer stops for good, the box stays until answered, and the
+    // program ends with the status of a refused start.
+    void refuseStart(const QString& text, const QString& title);
+    void setTimersEnabled(bool timer1, bool timer2, bool timer3);
     void setLoading(const QString& text);
 
     int m_progressTwips = 0;
     bool m_startupFailed = false;
-    int m_exitStatus = 0;
 };

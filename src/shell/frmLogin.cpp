@@ -222,9 +222,8 @@ void frmLogin::Form_Load()
 {
     QString whyNoLock;
     if (!Application::claimSingleInstance(&whyNoLock)) {
-        Dialogs::msgBox(whyNoLock.isEmpty() ? QStringLiteral("程序的一个实例正在运行！   ") : whyNoLock,
-                        Dialogs::Style::Information, QStringLiteral("错误"));
-        endProgram(Application::kExitStartRefused);
+        refuseStart(whyNoLock.isEmpty() ? QStringLiteral("程序的一个实例正在运行！   ") : whyNoLock,
+                    QStringLiteral("错误"), Dialogs::Style::Information);
         return;
     }
     ForceDefaultUser = false;
@@ -237,6 +236,12 @@ void frmLogin::endProgram(int status)
 {
     m_ended = true;
     Shell::endProgram(status);
+}
+
+void frmLogin::refuseStart(const QString& text, const QString& title, Dialogs::Style style)
+{
+    Dialogs::msgBox(text, style, title, this);
+    endProgram(Application::kExitStartRefused);
 }
 
 void frmLogin::paintButton(int index, const QColor& frame, const QColor& caption)
@@ -329,9 +334,8 @@ void frmLogin::EnsureDefaultUser()
                         QStringLiteral("错误"));
         SkipUserPopup = true;
     } else if (!createDefaultUserFiles(folder, templates)) {
-        Dialogs::msgBox(QStringLiteral("异常错误：在创建默认用户时出错！   "), Dialogs::Style::Information,
-                        QStringLiteral("错误"));
-        endProgram();
+        refuseStart(QStringLiteral("异常错误：在创建默认用户时出错！   "), QStringLiteral("错误"),
+                    Dialogs::Style::Information);
         return;
     }
 
@@ -435,9 +439,7 @@ void frmLogin::txtUserName_LostFocus()
 
 void frmLogin::refuseLogin()
 {
-    Dialogs::msgBox(QStringLiteral("用户文件夹出错或用户信息被非法更改！      \n无法登录到指定用户！"),
-                    Dialogs::Style::Exclamation, QStringLiteral("错误"), this);
-    endProgram();
+    refuseStart(QStringLiteral("用户文件夹出错或用户信息被非法更改！      \n无法登录到指定用户！"), QStringLiteral("错误"));
 }
 
 void frmLogin::lblButton_Click(int index)
@@ -448,9 +450,7 @@ void frmLogin::lblButton_Click(int index)
     }
     const QString typed = txtUserName->text().trimmed();
     if (typed.isEmpty() || !IsValidUserName(typed)) {
-        Dialogs::msgBox(QStringLiteral("无效用户名，请重新运行Ledgerkeeper！      "), Dialogs::Style::Exclamation,
-                        QStringLiteral("登录"), this);
-        endProgram();
+        refuseStart(QStringLiteral("无效用户名，请重新运行Ledgerkeeper！      "), QStringLiteral("登录"));
         return;
     }
     CurrentUser = typed == kDefaultCaption ? QStringLiteral("default") : typed;
@@ -470,16 +470,14 @@ void frmLogin::lblButton_Click(int index)
             txtPassword->setFocus(Qt::OtherFocusReason);
             txtPassword->selectAll();
         } else {
-            Dialogs::msgBox(QStringLiteral("对不起，由于密码无效，你无法进入本系统！   "),
-                            Dialogs::Style::Exclamation, QStringLiteral("登录"), this);
+            refuseStart(QStringLiteral("对不起，由于密码无效，你无法进入本系统！   "), QStringLiteral("登录"));
             close();
         }
         return;
     }
 
     if (const QString linked = loginLinkOutText(UserFolder); !linked.isEmpty()) {
-        Dialogs::msgBox(linked, Dialogs::Style::Exclamation, QStringLiteral("错误"), this);
-        endProgram();
+        refuseStart(linked, QStringLiteral("错误"));
         return;
     }
 
@@ -488,9 +486,7 @@ void frmLogin::lblButton_Click(int index)
         // that a killed copy left half done is finished first.
         FinishInterruptedUserWrites();
         if (!Files::pendingSets().isEmpty()) {
-            Dialogs::msgBox(PendingFilesText(kUnsettledAtStart), Dialogs::Style::Exclamation, QStringLiteral("错误"),
-                            this);
-            endProgram(Application::kExitStartRefused);
+            refuseStart(PendingFilesText(kUnsettledAtStart), QStringLiteral("错误"));
             return;
         }
         const QString ini = SettingsPath();

@@ -2,6 +2,8 @@
 // The login window: the first window of the program. It refuses a second running copy, lists
 // the users of the user store in a popup, creates the default user on first run, checks the
 // login password (three tries) and the user's stamp, then hands over to the splash window.
+#include "platform/Dialogs.h"
+
 #include <QLabel>
 #include <QLineEdit>
 #include <QPoint>
@@ -66,6 +68,8 @@ private:
     void txtUserName_LostFocus();
     void paintButton(int index, const QColor& frame, const QColor& caption);
     void endProgram(int status = 0);
+    // A refusal of the start: the box, then the end with the status of a refused start.
+    void refuseStart(const QString& text, const QString& title, Dialogs::Style style = Dialogs::Style::Exclamation);
     void refuseLogin();
     bool createDefaultUserFiles(const QString& folder, const QString& templates);
 

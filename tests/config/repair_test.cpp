@@ -145,6 +145,54 @@ TEST_F(RepairTest, AFailedSaveOfTheTypesSaysTheyWereNotSavedWhereAndWhy)
     EXPECT_EQ(dialogs.lastText(), QStringLiteral("请首先保存一级分类名！"));
 }
 
+// 重建 writes the second level into the settings file: when kd.ini cannot be renamed into place
+// the clerk is told where and why, the list stays to be built again, and nothing was written.
+// So does the close, whose digit count cannot be stored: the window stays open.
+TEST_F(RepairTest, AFailedBuildOrCloseSaysWhatWasNotSavedWhereAndWhy)
+{
+    DrawingEnabled = true;
+    incoming("甲", 0, "a", 0);
+    insertRows(QStringLiteral("drawing"), {{{"drawinglocation", "J01"}, {"firsttypeindex", 0},
+                                            {"specialist", "结构"}, {"secondtypeindex", 0}, {"localyear", "2004"}}});
+    frmRepair* w = openRepair();
+    ASSERT_NE(w, nullptr);
+    const QString diskError = QStringLiteral("读写“%1”时磁盘出错，").arg(kdIni());
+    const struct {
+        const char* what;
+        int kind;
+    } cases[] = {{"incoming classes", 0}, {"drawing specialists", 2}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        w->optSort[c.kind]->setChecked(true);
+        if (c.kind != 2) {
+            w->cmdSaveFirstType_Click();
+            w->List1->setCurrentRow(0);
+            w->cmdRefresh_Click();
+        }
+        ASSERT_GT(w->List2->count(), 0);
+        const QByteArray before = iniBytes();
+        dialogs.clear();
+        {
+            RenameFault fault({2});  // after the journal's, kd.ini's
+            w->cmdBuild_Click();
+        }
+        EXPECT_EQ(dialogs.lastText(),
+                  diskError + QStringLiteral("二级类名未保存，原配置文件保持不变。\r请检查该磁盘后再试。"));
+        EXPECT_EQ(iniBytes(), before);
+        EXPECT_GT(w->List2->count(), 0);
+        EXPECT_FALSE(w->ClassListBuilt);
+    }
+    w->txtNoCount->setText(QStringLiteral("4"));
+    const QByteArray before = iniBytes();
+    {
+        RenameFault fault({1});
+        w->cmdClose_Click();
+    }
+    EXPECT_EQ(dialogs.lastText(), diskError + QStringLiteral("编号位数未保存。\r请检查该磁盘后再试。"));
+    EXPECT_EQ(iniBytes(), before);
+    EXPECT_EQ(Windows::find(QStringLiteral("frmRepair")), w);
+}
+
 TEST_F(RepairTest, AListOutOfOrderIsRefusedUntilCorrected)
 {
     incoming("甲", 0, "a", 0);

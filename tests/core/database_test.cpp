@@ -215,8 +215,13 @@ TEST_F(DatabaseFileTest, UnusableDatabaseFilesTakeTheFailurePath)
         {"a settings file", QByteArray("[Load]\r\nPhase=2004\r\n")},
         {"empty", QByteArray()},  // SQLite reads it as a database without tables
     };
+    // At the start, the splash refuses it: the box, then the end.
     int splashStops = 0;
-    StopSplashSteps = [&] { ++splashStops; };
+    RefuseStart = [&](const QString& text, const QString& title) {
+        ++splashStops;
+        Dialogs::msgBox(text, Dialogs::Style::Exclamation, title);
+        Shell::endProgram(2);
+    };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         putFile(dbPath(), c.content);

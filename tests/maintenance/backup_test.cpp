@@ -159,6 +159,37 @@ TEST_F(BackupTest, NeverWritesThroughALinkThatLeadsOutOfTheFolder)
     EXPECT_TRUE(QFileInfo(link).isSymLink());
 }
 
+// file.dat a link out of the user folder, reached past the start: the backup reads nothing
+// through it and the compaction replaces neither the link nor what it leads to.
+TEST_F(BackupTest, AFileDatLinkedOutOfTheUserFolderIsNeitherCopiedNorCompacted)
+{
+    QTemporaryDir outside;
+    const QString elsewhere = outside.path() + QStringLiteral("/file.dat");
+    addIncoming(3);
+    CloseDbConnection();
+    ASSERT_TRUE(QFile::rename(dbPath(), elsewhere));
+    ASSERT_TRUE(QFile::link(elsewhere, dbPath()));
+    const QByteArray before = readFile(elsewhere);
+    const QStringList backups = QDir(backupFolder()).entryList(QDir::Files);
+    for (const bool compaction : {false, true}) {
+        SCOPED_TRACE(compaction ? "with compaction" : "plain");
+        frmBackup* w = open();
+        w->txtDir[0]->setText(backupFolder() + u'/');
+        w->chkAutoCompress->setChecked(compaction);
+        dialogs.clear();
+        w->cmdOK_Click();
+        EXPECT_EQ(dialogs.lastText(), QStringLiteral("“%1”是指向其所在文件夹之外的链接，程序不经由它写入文件，"
+                                                     "备份未完成，未做任何更改。\r请删除该链接后再试。")
+                                          .arg(dbPath()));
+        EXPECT_EQ(QFileInfo(dbPath()).symLinkTarget(), elsewhere);
+        EXPECT_EQ(readFile(elsewhere), before);
+        EXPECT_EQ(QDir(backupFolder()).entryList(QDir::Files), backups);
+        EXPECT_EQ(QDir(userFolder()).entryList({QStringLiteral("*file.da*")}, QDir::Files | QDir::System),
+                  QStringList{QStringLiteral("file.dat")});
+        w->cmdCancel_Click();
+    }
+}
+
 TEST_F(BackupTest, RefusesANameWithASeparatorAndAMissingFolder)
 {
     frmBackup* w = open();

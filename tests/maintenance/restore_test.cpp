@@ -431,8 +431,14 @@ TEST_F(RestoreTest, ARenameThatFailsLeavesBothFilesOldOrBothNewAndTheMessageSays
         ASSERT_EQ(generationOfSettings(), db) << "file.dat and kd.ini come from different copies";
         EXPECT_EQ(dialogs.lastText().startsWith(QStringLiteral("数据库已从")), db == 1)
             << dialogs.lastText().toStdString();
-        if (fault.targets().value(step - 1) == QStringLiteral("file.dat")) {
-            EXPECT_EQ(dialogs.lastText(), QStringLiteral("数据库恢复失败，原数据库保持不变！"));
+        // Neither the journal nor file.dat placed: nothing changed, and the clerk is told where
+        // and why, never the journal's name.
+        const QString failed = fault.targets().value(step - 1);
+        if (failed == QStringLiteral("file.dat") || failed.startsWith(QStringLiteral("lk-commit"))) {
+            EXPECT_EQ(dialogs.lastText(),
+                      QStringLiteral("读写“%1”时磁盘出错，数据库恢复失败，原数据库保持不变。\r请检查该磁盘后再试。")
+                          .arg(failed == QStringLiteral("file.dat") ? dbPath() : userFolder()))
+                << failed.toStdString();
         }
         EXPECT_EQ(journals(), QStringList());
         if (fault.count() < step) {

@@ -1,7 +1,11 @@
 // Saving a new record: refusals, the stored row, the leaf and count, the notice question.
 #include "DrawingFixture.h"
 
+#include "support/RenameFault.h"
 #include "support/SmallDisk.h"
+
+#include <iostream>
+#include <optional>
 
 using namespace modGeneral;
 
@@ -270,4 +274,54 @@ TEST_F(SaveTest, ARecordOnAFullDiskIsNotStoredAndTheClerkIsToldWhy)
     EXPECT_EQ(count(), 0);
     Windows::unload(QStringLiteral("frmDrawing"));
     CloseDbConnection();
+}
+
+// A typed specialist joins its list before the drawing is stored under its position: when the
+// settings file cannot take the list, the clerk is told where and why, and no drawing is stored
+// under a position that no list holds.
+TEST_F(SaveTest, ASpecialistListThatCannotBeSavedStoresNoDrawing)
+{
+    const QString before = ReadChunkedIni(QStringLiteral("Drawing"), QStringLiteral("DrawingSpecialist"));
+    const QString notSaved = QStringLiteral("专业“HVAC”未加入列表，记录未保存");
+    const struct {
+        const char* what;
+        bool fullDisk;
+        QString text;
+    } cases[] = {
+        {"a failing disk", false,
+         QStringLiteral("读写“%1”时磁盘出错，%2。\r请检查该磁盘后再试。").arg(kdIni(), notSaved)},
+        {"a full disk", true,
+         QStringLiteral("存放“%1”的磁盘已满，%2。\r请腾出磁盘空间后再试。").arg(userFolder(), notSaved)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::optional<SmallDisk> disk;
+        if (c.fullDisk) {
+            disk.emplace(userFolder());
+            if (!disk->mounted()) {
+                std::cout << "no right to mount a small file system here: " << c.what << " left out\n";
+                continue;
+            }
+            OpenDatabase();
+        }
+        frmDrawing* w = open();
+        fillNew(w);
+        typeInto(w->cobSpecialist->lineEdit(), QStringLiteral("HVAC"));  // typed, not chosen
+        dialogs.clear();
+        {
+            std::optional<RenameFault> fault;
+            if (c.fullDisk)
+                ASSERT_TRUE(disk->fill());
+            else
+                fault.emplace(QList<int>{1});
+            w->cmdSave_Click();
+        }
+        EXPECT_EQ(dialogs.lastText(), c.text) << dialogs.lastText().toStdString();
+        EXPECT_EQ(count(), 0);
+        EXPECT_EQ(ReadChunkedIni(QStringLiteral("Drawing"), QStringLiteral("DrawingSpecialist")), before);
+        Windows::unload(QStringLiteral("frmDrawing"));
+        CloseDbConnection();
+        disk.reset();
+        OpenDatabase();
+    }
 }

@@ -12,6 +12,7 @@
 #include <QLockFile>
 
 #include <csignal>
+#include <functional>
 
 using namespace modGeneral;
 
@@ -89,42 +90,82 @@ TEST_F(CoverTest, TheDigitRunsDownEvery200Milliseconds)
     EXPECT_EQ(digits, (QStringList{"5", "4", "3", "2", "1", "0", "5"}));
 }
 
-TEST_F(CoverTest, AMissingDatabaseStopsTheStartUp)
+// Every refusal of the start keeps its box until the clerk answers it: while it is open (the
+// clerk reads it for ten seconds here) no step, no closing of the splash and no end of the
+// program runs on; once it is answered the program ends with the status of a refused start.
+TEST_F(CoverTest, ARefusedStartKeepsItsBoxUntilAnsweredAndEndsWithStatus2)
 {
-    writeDefaultSettings();
-    WriteIni(QStringLiteral("Tips"), QStringLiteral("Show"), QStringLiteral("1"));
-    QFile::remove(dbPath());
-    frmCover* w = openCover();
-    clock.advance(600);
-    EXPECT_EQ(dialogs.lastText(), QStringLiteral("未找到目标数据库，程序异常中止！"));
-    EXPECT_EQ(w->lblLoading->text(), QStringLiteral("未找到目标数据库"));
-    EXPECT_EQ(w->progressTwips(), qRound(2695.0 / 9 * 2));
+    const QString elsewhere = home() + QStringLiteral("/elsewhere.dat");
+    const struct {
+        const char* what;
+        std::function<void()> prepare;
+        QString text;
+        int step;  // the step that refuses
+    } cases[] = {
+        {"no database", [this] { QFile::remove(dbPath()); }, QStringLiteral("未找到目标数据库，程序异常中止！"), 7},
+        {"a damaged database",
+         [this] {
+             fillDatabase();
+             damageMiddlePage(false);
+         },
+         QStringLiteral("数据库格式错误，程序无法运行！"), 7},
+        {"a database linked out of the user folder",
+         [&] {
+             ASSERT_TRUE(QFile::rename(dbPath(), elsewhere));
+             ASSERT_TRUE(QFile::link(elsewhere, dbPath()));
+         },
+         QStringLiteral("“%1”是指向其所在文件夹之外的链接，程序不经由它写入文件，程序不打开该数据库。\r"
+                        "请删除该链接后再试。")
+             .arg(dbPath()),
+         7},
+        // Refused by the main window's load, after the last step.
+        {"another program's database",
+         [this] {
+             ASSERT_TRUE(Db::open(QStringLiteral("other"), dbPath(), false));
+             ASSERT_TRUE(Db::exec(Db::connection(QStringLiteral("other")), QStringLiteral("DROP TABLE outfile")));
+             Db::close(QStringLiteral("other"));
+         },
+         QStringLiteral("数据库文件“%1”不是本程序的数据库（缺少 outfile），程序无法运行！").arg(dbPath()), 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        writeDefaultSettings();
+        c.prepare();
+        dialogs.clear();
+        shell.endCount = 0;
+        shell.lastExitCode = 0;
+        struct {
+            int ends = -1;
+            bool splash = false;
+            int step = -1;
+        } whileOpen;
+        QPointer<frmCover> w = openCover();
+        dialogs.onMessage = [&](const FakeDialogs::Shown&) {
+            clock.advance(10000);
+            whileOpen = {shell.endCount, splashOpen(), w ? w->CheckStep : -1};
+        };
+        clock.advance(3000);
+        dialogs.onMessage = nullptr;
+        ASSERT_EQ(dialogs.shown.size(), 1);
+        EXPECT_EQ(dialogs.lastText(), c.text);
+        EXPECT_EQ(whileOpen.ends, 0);
+        EXPECT_TRUE(whileOpen.splash);
+        EXPECT_EQ(whileOpen.step, c.step);
+        EXPECT_EQ(shell.endCount, 1);
+        EXPECT_EQ(shell.lastExitCode, Application::kExitStartRefused);
+        EXPECT_FALSE(splashOpen());
+        EXPECT_FALSE(RefuseStart);
+        EXPECT_FALSE(Windows::isLoaded(QStringLiteral("frmTip")));
 
-    clock.advance(1499);
-    EXPECT_EQ(w->CheckStep, 7);  // no further steps
-    EXPECT_EQ(shell.endCount, 0);
-    clock.advance(1);
-    EXPECT_EQ(shell.endCount, 1);
-    EXPECT_FALSE(splashOpen());
-    EXPECT_EQ(shownMainWindow(), nullptr);
-    EXPECT_FALSE(Windows::isLoaded(QStringLiteral("frmTip")));
-    EXPECT_EQ(dialogs.shown.size(), 1);
-}
-
-TEST_F(CoverTest, ADatabaseTheMainWindowCannotOpenStopsTheChecks)
-{
-    writeDefaultSettings();
-    frmCover* w = openCover();
-    clock.advance(900);
-    ASSERT_TRUE(StopSplashSteps);
-    StopSplashSteps();
-    clock.advance(1499);
-    EXPECT_EQ(w->CheckStep, 6);  // no further steps; the splash closes 1.5 s after the stop
-    clock.advance(1);
-    EXPECT_FALSE(splashOpen());
-    EXPECT_EQ(shell.endCount, 1);
-    EXPECT_EQ(shownMainWindow(), nullptr);
-    EXPECT_FALSE(StopSplashSteps);
+        CloseDbConnection();
+        closeAllWindows();
+        flushDeletes();
+        Application::releaseSingleInstance();
+        QFile::remove(dbPath());
+        QFile::remove(elsewhere);
+        ASSERT_TRUE(QFile::copy(home() + QStringLiteral("/file.dat"), dbPath()));
+        QFile::setPermissions(dbPath(), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    }
 }
 
 TEST_F(CoverTest, TheDatabaseStepRemovesLeftoverTemporariesAndNothingElse)
@@ -174,10 +215,7 @@ TEST_F(CoverTest, ADatabaseDamagedInTheMiddleIsRefusedAtTheDatabaseStep)
     clock.advance(600);
     EXPECT_EQ(dialogs.lastText(), QStringLiteral("数据库格式错误，程序无法运行！"));
     EXPECT_EQ(dialogs.shown.size(), 1);
-    clock.advance(1499);
-    ASSERT_TRUE(w);
-    EXPECT_EQ(w->CheckStep, 7);
-    clock.advance(1);
+    clock.advance(1500);
     EXPECT_EQ(shownMainWindow(), nullptr);
     EXPECT_FALSE(splashOpen());
     EXPECT_GE(shell.endCount, 1);
@@ -196,11 +234,14 @@ TEST_F(CoverTest, AStartThatCannotSettleAHalfPlacedPairSaysWhereAndWhyAndOpensNo
 
     RenameFault stillFailing({}, 1);
     frmCover* w = openCover();
+    QString statusWhileOpen;  // the splash closes once the box is answered
+    dialogs.onMessage = [&](const FakeDialogs::Shown&) { statusWhileOpen = w->lblLoading->text(); };
     clock.advance(600);
+    dialogs.onMessage = nullptr;
     // The cause in the program's words, naming the file and never the journal.
     EXPECT_EQ(dialogs.lastText(), kUnsettledAtStart + QStringLiteral("\r文件夹：") + userFolder() +
                                       QStringLiteral("\r原因：读写“%1”时磁盘出错。").arg(kdIni()));
-    EXPECT_EQ(w->lblLoading->text(), QStringLiteral("未能完成上次的文件替换"));
+    EXPECT_EQ(statusWhileOpen, QStringLiteral("未能完成上次的文件替换"));
     clock.advance(1500);
     EXPECT_EQ(shell.endCount, 1);
     EXPECT_EQ(shell.lastExitCode, Application::kExitStartRefused);
@@ -325,12 +366,20 @@ TEST_F(CoverTest, IncompleteSettingsWarnButTheMainWindowOpens)
         c.damage(kdIni());
         dialogs.clear();
         frmCover* w = openCover();
+        // The steps hold while the clerk reads the warning (ten seconds here), and go on after.
+        int stepWhileOpen = -1;
+        dialogs.onMessage = [&](const FakeDialogs::Shown&) {
+            clock.advance(10000);
+            stepWhileOpen = w->CheckStep;
+        };
         clock.advance(1800);
         EXPECT_EQ(w->lblLoading->text(), QStringLiteral("配置文件错误"));
         EXPECT_FALSE(w->SettingsFileValid);
         clock.advance(300);
+        dialogs.onMessage = nullptr;
         EXPECT_EQ(w->lblLoading->text(), QStringLiteral("初始化系统失败"));
         EXPECT_EQ(dialogs.lastText(), QString::fromUtf8(kConfigWarning));
+        EXPECT_EQ(stepWhileOpen, 2);
         clock.advance(600);
         EXPECT_NE(shownMainWindow(), nullptr);
         clock.advance(1500);

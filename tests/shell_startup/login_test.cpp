@@ -188,6 +188,7 @@ TEST_F(LoginTest, AMissingSeedFileEndsTheProgramBeforeAnythingIsCopied)
     clickArrow(w);
     EXPECT_EQ(dialogs.lastText(), QStringLiteral("异常错误：在创建默认用户时出错！   "));
     EXPECT_EQ(shell.endCount, 1);
+    EXPECT_EQ(shell.lastExitCode, Application::kExitStartRefused);
     EXPECT_TRUE(QFileInfo(userFolder() + QStringLiteral("/Template")).isDir());
     EXPECT_FALSE(QFileInfo::exists(dbPath()));
 }
@@ -301,6 +302,7 @@ TEST_F(LoginTest, AStampThatDiffersFromTheSettingsFileRefusesTheLogin)
         typePasswordAndEnter(w, QStringLiteral("secret"));
         EXPECT_EQ(dialogs.lastText(), QStringLiteral("用户文件夹出错或用户信息被非法更改！      \n无法登录到指定用户！"));
         EXPECT_EQ(shell.endCount, 1);
+        EXPECT_EQ(shell.lastExitCode, Application::kExitStartRefused);  // a refused start
         EXPECT_FALSE(Windows::isLoaded(QStringLiteral("frmCover")));
         Windows::unload(QStringLiteral("frmLogin"));
         Application::releaseSingleInstance();
@@ -448,6 +450,7 @@ TEST_F(LoginTest, AUserFolderLinkedOutOfTheDataRootIsRefusedBeforeAnythingIsWrit
         EXPECT_EQ(Windows::isLoaded(QStringLiteral("frmCover")), !c.refused);
         EXPECT_EQ(shell.endCount, c.refused ? 1 : 0);
         if (c.refused) {
+            EXPECT_EQ(shell.lastExitCode, Application::kExitStartRefused);
             // The message names the link, where it leads, and how to keep the records there.
             for (const QString& part : {userFolder(), c.realFolder, QStringLiteral("LEDGERKEEPER_HOME")})
                 EXPECT_TRUE(dialogs.lastText().contains(part)) << dialogs.lastText().toStdString();

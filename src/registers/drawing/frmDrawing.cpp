@@ -13,6 +13,7 @@
 #include "core/modResizeForm.h"
 #include "platform/Clock.h"
 #include "platform/Dialogs.h"
+#include "platform/Files.h"
 #include "shell/Windows.h"
 
 #include <QComboBox>
@@ -246,10 +247,10 @@ bool frmDrawing::checkTypedEntry(QComboBox* combo, const QString& caption)
     return false;
 }
 
-void frmDrawing::joinTypedEntry(QComboBox* combo, const QString& key, bool groupsTree)
+bool frmDrawing::joinTypedEntry(QComboBox* combo, const QString& key, const QString& caption, bool groupsTree)
 {
     if (ConfiguredPosition(combo) >= 0)
-        return;
+        return true;
     const QString text = combo->currentText().trimmed();
     QStringList items = TextValues::splitList(ReadChunkedIni(QStringLiteral("Drawing"), key));
     int position = -1;
@@ -260,7 +261,13 @@ void frmDrawing::joinTypedEntry(QComboBox* combo, const QString& key, bool group
         // A new element at the list's end: the stored positions of the others stay.
         position = static_cast<int>(items.size());
         items << text;
-        WriteChunkedIni(QStringLiteral("Drawing"), key, items.join(u','));
+        // A drawing stored with a position its list does not hold would be found in no category.
+        if (!WriteChunkedIni(QStringLiteral("Drawing"), key, items.join(u','))) {
+            Dialogs::msgBox(Files::lastFailureText(caption + QStringLiteral("“") + text +
+                                                   QStringLiteral("”未加入列表，记录未保存")),
+                            Dialogs::Style::Exclamation, QStringLiteral("错误"), this);
+            return false;
+        }
         if (groupsTree && TreeView1->topLevelItemCount() == position) {
             auto* category = new QTreeWidgetItem(QStringList{text});
             category->setData(0, DrawingTree::KeyRole, DrawingTree::CategoryKey(position));
@@ -278,6 +285,7 @@ void frmDrawing::joinTypedEntry(QComboBox* combo, const QString& key, bool group
     // handler, which would propose a new name and number.
     combo->setCurrentIndex(-1);
     combo->setCurrentIndex(entry);
+    return true;
 }
 
 void frmDrawing::onFieldLostFocus(int index)
@@ -397,10 +405,11 @@ void frmDrawing::SaveDrawingRecord()
     if (!requisition.isEmpty() && numberTaken(requisition))
         return;
     // 2. The row.
-    if (!ModifyMode) {
-        joinTypedEntry(cobLocal, QStringLiteral("DrawingLocal"), optLoadStyle[0]->isChecked());
-        joinTypedEntry(cobSpecialist, QStringLiteral("DrawingSpecialist"), !optLoadStyle[0]->isChecked());
-    }
+    if (!ModifyMode &&
+        (!joinTypedEntry(cobLocal, QStringLiteral("DrawingLocal"), QStringLiteral("工号"), optLoadStyle[0]->isChecked()) ||
+         !joinTypedEntry(cobSpecialist, QStringLiteral("DrawingSpecialist"), QStringLiteral("专业"),
+                         !optLoadStyle[0]->isChecked())))
+        return;
     if (!BuildDrawingSql())
         return;
     // 3., 4. A new row, or the viewed row replaced in one transaction: the old one stays when

@@ -113,6 +113,7 @@ private:
     bool checkTypedEntry(QComboBox* combo, const QString& caption);
     // A typed entry is chosen as the list element of the same text, or added at the end of the
     // list under key in the settings, to the combo and, when the tree groups by it, as a
-    // category; the drawing then stores that element's position.
-    void joinTypedEntry(QComboBox* combo, const QString& key, bool groupsTree);
+    // category; the drawing then stores that element's position. False, having told the clerk
+    // where and why, when the list cannot be saved: then the drawing is not stored either.
+    bool joinTypedEntry(QComboBox* combo, const QString& key, const QString& caption, bool groupsTree);
 };

@@ -980,6 +980,10 @@ void RecordWindowBase::contextMenuEvent(QContextMenuEvent* e)
 
 void RecordWindowBase::cmdSave_Click()
 {
+    // While a set of files is half replaced, the class lists on screen may be of the side the
+    // next start takes back: a record saved now could land under a class that start removes.
+    if (RefusedWhileFilesPending(QStringLiteral("记录未保存"), this))
+        return;
     saveRecord();
     if (m_kind.firstTabOnNewRecord)
         SSTab1->setCurrentIndex(0);
