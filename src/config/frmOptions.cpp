@@ -1,6 +1,7 @@
 #include "config/frmOptions.h"
 
 #include "config/ClassLists.h"
+#include "config/CodeRowList.h"
 #include "config/NumberingRules.h"
 #include "config/OptionKeys.h"
 #include "config/OptionPages.h"
@@ -191,8 +192,6 @@ void frmOptions::LoadLoginPage()
 void frmOptions::LoadSymbolPage()
 {
     const IniDocument ini = IniDocument::load(SettingsPath());
-    classCodePage->BuildRows(classCodePage->typeRows, NumberingRules::FirstLevelNames(ini));
-    classCodePage->BuildRows(classCodePage->classRows, NumberingRules::SecondLevelNames(ini));
     const QString noRule = QStringLiteral("No-Rule");
     classCodePage->txtComp->setText(IniValueOf(ini, noRule, QStringLiteral("Comp")));
     // The link symbol is never empty on the page.
@@ -202,18 +201,33 @@ void frmOptions::LoadSymbolPage()
     const QStringList inOut = IniValueOf(ini, noRule, QStringLiteral("In-Out")).split(u',');
     classCodePage->txtInorOut[0]->setText(inOut.value(0));
     classCodePage->txtInorOut[1]->setText(inOut.value(1));
-    const QStringList typeCodes = TextValues::splitList(ChunkedValueOf(ini, noRule, QStringLiteral("Type")));
-    for (int i = 0; i < typeCodes.size(); ++i)
-        classCodePage->setCode(classCodePage->typeRows, i, typeCodes[i]);
-    const QStringList classCodes = TextValues::splitList(ChunkedValueOf(ini, noRule, QStringLiteral("Class")));
-    for (int i = 0; i < classCodes.size(); ++i)
-        classCodePage->setCode(classCodePage->classRows, i, classCodes[i]);
+    // The stored codes go with the rows by position; a row beyond them shows its name.
+    classCodePage->typeRows->setRows(NumberingRules::FirstLevelNames(ini),
+                                     TextValues::splitList(ChunkedValueOf(ini, noRule, QStringLiteral("Type"))));
+    classCodePage->classRows->setRows(NumberingRules::SecondLevelNames(ini),
+                                      TextValues::splitList(ChunkedValueOf(ini, noRule, QStringLiteral("Class"))));
     QString digits = IniValueOf(ini, noRule, QStringLiteral("NoDigitsCount"));
     if (digits.isEmpty())
         digits = QStringLiteral("3");
     numberingPage->txtNoDigitsCount->setText(digits);
     txtOriginalDigitsCount->setText(digits);
     syncCodeBoxes();
+}
+
+void frmOptions::FollowClassLists()
+{
+    const IniDocument ini = IniDocument::load(SettingsPath());
+    const NumberingRules::Renames& renames = classTreePage->renames;
+    ClassCodePage::followNames(classCodePage->typeRows, NumberingRules::FirstLevelNames(ini), renames.types);
+    ClassCodePage::followNames(classCodePage->classRows, NumberingRules::SecondLevelNames(ini), renames.classes);
+}
+
+QString frmOptions::pagesState() const
+{
+    QStringList states;
+    for (const OptionsPage* page : fraNew)
+        states << page->state();
+    return states.join(QChar(0));
 }
 
 void frmOptions::syncCodeBoxes()
@@ -257,7 +271,7 @@ void frmOptions::tvwMain_NodeClick(QTreeWidgetItem* node)
         p->setGeometry(fraNew[0]->geometry());
         p->setTitle(node->text(0));
         if (i == ClassCodePageNo)
-            LoadSymbolPage();
+            FollowClassLists();
         p->show();
     }
     m_currentPage = page;
@@ -285,11 +299,11 @@ void frmOptions::SaveNumberingRules(IniDocument& ini, const IniDocument& old, co
     // may still show the names from before a rename or an added class.
     const NumberingRules::Renames& renames = classTreePage->renames;
     codes.typeNames = NumberingRules::FirstLevelNames(ini);
-    codes.typeCodes = NumberingRules::CodesByName(codes.typeNames, ClassCodePage::names(classCodePage->typeRows),
-                                                  ClassCodePage::codes(classCodePage->typeRows), renames.types);
+    codes.typeCodes = NumberingRules::CodesByName(codes.typeNames, classCodePage->typeRows->names(),
+                                                  classCodePage->typeRows->codes(), renames.types);
     codes.classNames = NumberingRules::SecondLevelNames(ini);
-    codes.classCodes = NumberingRules::CodesByName(codes.classNames, ClassCodePage::names(classCodePage->classRows),
-                                                   ClassCodePage::codes(classCodePage->classRows), renames.classes);
+    codes.classCodes = NumberingRules::CodesByName(codes.classNames, classCodePage->classRows->names(),
+                                                   classCodePage->classRows->codes(), renames.classes);
     NumberingRules::WriteCodes(ini, codes);
     const QString noRule = QStringLiteral("No-Rule");
     const QString locked = QStringLiteral("Locked"), around = QStringLiteral("AroundSetNo");
@@ -389,6 +403,7 @@ bool frmOptions::cmdApply_Click()
     if (classTreePage->treeComplete)
         classTreePage->List1->clear();
     OptionsApplied = true;
+    m_appliedState = pagesState();
     cmdCancel->setEnabled(false);
 
     if (grown) {
@@ -412,7 +427,8 @@ bool frmOptions::cmdApply_Click()
 
 void frmOptions::cmdOK_Click()
 {
-    if (!OptionsApplied && !cmdApply_Click())
+    // What was changed since the last 应用 is saved as well.
+    if ((!OptionsApplied || pagesState() != m_appliedState) && !cmdApply_Click())
         return;
     FirstRunOptions = false;
     Dialogs::msgBox(QStringLiteral("要使配置生效，请重新运行Ledgerkeeper。    "), Dialogs::Style::Information,
