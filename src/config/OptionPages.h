@@ -75,6 +75,8 @@ public:
     bool treeComplete = false;    // the tree shows everything stored (only then is it saved)
     bool RenameBackedUp = false;  // the rename's backup was made in this window
     NumberingRules::Renames renames;  // the renames made in this window: codes follow them
+    bool sortsChanged = false;        // the tree differs from the class lists last read or written
+    int sortsWritten = 0;             // how often this page wrote the class lists
 
     void cmdAddCurrGradeNode_Click();
     void cmdAddNextGradeNode_Click();

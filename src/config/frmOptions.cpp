@@ -162,10 +162,8 @@ void frmOptions::Form_Load()
     fraNew[0]->setTitle(QStringLiteral("系统登录"));
     fraNew[0]->show();
     lblTip->setText(QString::fromUtf8(kLoginTip));
-    LoadSymbolPage();
-
-    bool readable = true;
-    const IniDocument ini = IniDocument::load(SettingsPath(), &readable);
+    const IniDocument ini = IniDocument::load(SettingsPath());
+    LoadSymbolPage(ini);
     // Without the incoming types the file is not a settings file this window can show.
     if (ChunkedValueOf(ini, QStringLiteral("FileType"), QStringLiteral("InceptType")).isEmpty())
         return;
@@ -175,23 +173,23 @@ void frmOptions::Form_Load()
     OptionKeys::Load(this, ini, OptionKeys::Group::Full);
     classTreePage->treeComplete =
         ClassLists::LoadSortTree(classTreePage->TreeView1, ini) && ClassLists::LoadDrawingSortNodes(classTreePage->TreeView1, ini);
-    LoadLoginPage();
+    classTreePage->sortsChanged = false;
+    LoadLoginPage(ini);
     // Setting the boxes from the file has run their handlers, except the phrase box's.
     quickFillPage->txtAutoFill->clear();
     m_fullLoaded = true;
 }
 
-void frmOptions::LoadLoginPage()
+void frmOptions::LoadLoginPage(const IniDocument& ini)
 {
     if (loginPage->txtUnitName->text() != QLatin1String("txtUnitName"))
         return;
-    OptionKeys::Load(this, IniDocument::load(SettingsPath()), OptionKeys::Group::Login);
+    OptionKeys::Load(this, ini, OptionKeys::Group::Login);
     m_loginLoaded = true;
 }
 
-void frmOptions::LoadSymbolPage()
+void frmOptions::LoadSymbolPage(const IniDocument& ini)
 {
-    const IniDocument ini = IniDocument::load(SettingsPath());
     const QString noRule = QStringLiteral("No-Rule");
     classCodePage->txtComp->setText(IniValueOf(ini, noRule, QStringLiteral("Comp")));
     // The link symbol is never empty on the page.
@@ -216,6 +214,10 @@ void frmOptions::LoadSymbolPage()
 
 void frmOptions::FollowClassLists()
 {
+    // The names change only where the class page wrote the lists.
+    if (classTreePage->sortsWritten == m_followedSorts)
+        return;
+    m_followedSorts = classTreePage->sortsWritten;
     const IniDocument ini = IniDocument::load(SettingsPath());
     const NumberingRules::Renames& renames = classTreePage->renames;
     ClassCodePage::followNames(classCodePage->typeRows, NumberingRules::FirstLevelNames(ini), renames.types);
@@ -256,7 +258,7 @@ void frmOptions::tvwMain_NodeClick(QTreeWidgetItem* node)
     const PageNode& n = kPageNodes[node->data(0, kNodeIndexRole).toInt()];
     int page = n.page;
     if (page < 0) {
-        LoadLoginPage();
+        LoadLoginPage(IniDocument::load(SettingsPath()));
         page = 0;
     }
     lblTip->setText(QString::fromUtf8(n.tip));

@@ -77,9 +77,9 @@ public:
 
     bool OptionsApplied = false;
 
-    void LoadLoginPage();
+    void LoadLoginPage(const IniDocument& ini);
     // Reads the class-code page from kd.ini: once, when the window loads.
-    void LoadSymbolPage();
+    void LoadSymbolPage(const IniDocument& ini);
     // The class-code rows follow the class lists as saved (at every page change); what was
     // typed on the page stays.
     void FollowClassLists();
@@ -110,4 +110,5 @@ private:
     bool m_loginLoaded = false;  // the login page was read
     int m_currentPage = 0;
     QString m_appliedState;  // pagesState() at the last 应用
+    int m_followedSorts = 0;  // the class page's writes the code rows follow
 };
