@@ -27,6 +27,7 @@
 #include <QScrollBar>
 #include <QTreeWidget>
 
+#include <ctime>
 #include <functional>
 #include <map>
 #include <memory>
@@ -43,6 +44,14 @@ constexpr int kRows = 100000;
 double msSince(const QElapsedTimer& timer)
 {
     return static_cast<double>(timer.nsecsElapsed()) / 1e6;
+}
+
+// The processor time this thread has used, in ms.
+double threadCpuMs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
 }
 
 class Installation : public BenchHome
@@ -204,14 +213,17 @@ BENCHMARK(BM_ShowPage)->DenseRange(1, 8)->UseManualTime()->Unit(benchmark::kMill
 // under 100 ms a step at 10,000 rows, growing linearly). Counters, in ms: opening the window
 // (open_ms), showing the page (show_ms), scrolling the class list to its end (end_ms) and back
 // to its middle (middle_ms), showing the page again after another one (again_ms), 应用
-// (apply_ms) and closing the window (close_ms). The iteration time is their sum.
+// (apply_ms) and closing the window (close_ms), and the processor time of each (open_cpu …).
+// The iteration time is the sum of the steps.
 void BM_ClassCodePageSteps(benchmark::State& state)
 {
     const int rows = static_cast<int>(state.range(0));
     Installation inst(rows / kTypes);
     std::map<std::string, double> sums;
-    // Times action and the events after it until the widget it returns (if any) paints no more.
-    const auto timed = [&sums](const char* step, const std::function<QWidget*()>& action) {
+    // Times action and the events after it until the widget it returns (if any) paints no more;
+    // the processor time of the step is counted apart (<step>_cpu), since the machine is shared.
+    const auto timed = [&sums](const std::string& step, const std::function<QWidget*()>& action) {
+        const double cpuBefore = threadCpuMs();
         QElapsedTimer timer;
         timer.start();
         if (QWidget* watched = action()) {
@@ -219,26 +231,27 @@ void BM_ClassCodePageSteps(benchmark::State& state)
             settle(painted);
         }
         const double ms = msSince(timer);
-        sums[step] += ms;
+        sums[step + "_ms"] += ms;
+        sums[step + "_cpu"] += threadCpuMs() - cpuBefore;
         return ms;
     };
     for (auto _ : state) {
         double total = 0;
         frmOptions* w = nullptr;
-        total += timed("open_ms", [&] { return w = qobject_cast<frmOptions*>(Windows::show(QStringLiteral("frmOptions"))); });
+        total += timed("open", [&] { return w = qobject_cast<frmOptions*>(Windows::show(QStringLiteral("frmOptions"))); });
         if (!w) {
             state.SkipWithError("the window did not open");
             break;
         }
         OptionsPage* page = w->fraNew[frmOptions::ClassCodePageNo];
-        total += timed("show_ms", [&] {
+        total += timed("show", [&] {
             w->ShowPage(frmOptions::ClassCodePageNo);
             return page;
         });
         // Found by name: the list's bar, as the page has always named it.
         auto* bar = w->findChild<QScrollBar*>(QStringLiteral("FlatScrollBar(0)"));
         auto* list = w->findChild<QWidget*>(QStringLiteral("pic1(0)"));
-        total += timed("end_ms", [&] {
+        total += timed("end", [&] {
             bar->setValue(bar->maximum());
             return list;
         });
@@ -247,22 +260,22 @@ void BM_ClassCodePageSteps(benchmark::State& state)
             state.SkipWithError("the last row does not show at the end");
             break;
         }
-        total += timed("middle_ms", [&] {
+        total += timed("middle", [&] {
             bar->setValue(bar->maximum() / 2);
             return list;
         });
         w->ShowPage(frmOptions::NumberingPageNo);
         QCoreApplication::processEvents();
-        total += timed("again_ms", [&] {
+        total += timed("again", [&] {
             w->ShowPage(frmOptions::ClassCodePageNo);
             return page;
         });
-        total += timed("apply_ms", [&] {
+        total += timed("apply", [&] {
             if (!w->cmdApply_Click())
                 state.SkipWithError("应用 failed");
             return page;
         });
-        total += timed("close_ms", [&]() -> QWidget* {
+        total += timed("close", [&]() -> QWidget* {
             inst.close();
             return nullptr;
         });

@@ -3,6 +3,7 @@
 #include "core/Twips.h"
 #include "core/WindowUtils.h"
 
+#include <QColor>
 #include <QCoreApplication>
 #include <QFocusEvent>
 #include <QKeyEvent>

@@ -6,6 +6,8 @@
 #include "registers/common/TextValues.h"
 
 #include <QHash>
+#include <QList>
+#include <QPair>
 #include <QSet>
 
 namespace NumberingRules {
@@ -25,8 +27,10 @@ int countOf(const IniDocument& ini, const QString& key)
     return ok && n > 0 ? qMin(n, 32767) : 0;
 }
 
-void writePrefixes(IniDocument& ini, const Codes& codes, const QString& typeKey, const QString& classPrefix,
-                   const QString& stylePrefix, const QString& sideCode)
+// The No-Style prefix of every class of the side's types that has a code row, in the order the
+// prefixes are written.
+void collectPrefixes(const IniDocument& ini, const Codes& codes, const QString& typeKey, const QString& classPrefix,
+                     const QString& stylePrefix, const QString& sideCode, QList<QPair<QString, QString>>* prefixes)
 {
     const QStringList types = listOf(ini, QStringLiteral("FileType"), typeKey);
     const QString& l = codes.linkSymbol;
@@ -42,12 +46,30 @@ void writePrefixes(IniDocument& ini, const Codes& codes, const QString& typeKey,
                 const int k = classRow.value(classes[c], -1);
                 if (k < 0 || classes[c].isEmpty())
                     continue;
-                modGeneral::SetIniValue(ini, QStringLiteral("No-Style"),
-                                        stylePrefix + QString::number(t) + u'-' + QString::number(c),
-                                        codes.comp + l + sideCode + l + codes.typeCodes.value(r) + l + codes.classCodes.value(k));
+                *prefixes << qMakePair(stylePrefix + QString::number(t) + u'-' + QString::number(c),
+                                       codes.comp + l + sideCode + l + codes.typeCodes.value(r) + l + codes.classCodes.value(k));
             }
         }
     }
+}
+
+// Writes the prefixes into No-Style. A file without that section gets it whole at once, which
+// stays fast with tens of thousands of classes; otherwise (or for a value longer than a written
+// value may be) each key is set as any other.
+void writePrefixes(IniDocument& ini, const QList<QPair<QString, QString>>& prefixes)
+{
+    const QString section = QStringLiteral("No-Style");
+    constexpr int kLongestWritten = 350;
+    bool whole = !ini.sectionNames().contains(section, Qt::CaseInsensitive);
+    for (const auto& prefix : prefixes)
+        whole = whole && prefix.second.size() <= kLongestWritten;
+    if (whole) {
+        if (!prefixes.isEmpty())
+            ini.appendSection(section, prefixes);
+        return;
+    }
+    for (const auto& [key, value] : prefixes)
+        modGeneral::SetIniValue(ini, section, key, value);
 }
 
 }  // namespace
@@ -110,8 +132,10 @@ void WriteCodes(IniDocument& ini, const Codes& codes)
     modGeneral::SetChunkedValue(ini, kNoRule, QStringLiteral("Type"), types.join(u','));
     modGeneral::SetChunkedValue(ini, kNoRule, QStringLiteral("Class"), classes.join(u','));
     modGeneral::CachedLinkSymbol = codes.linkSymbol;
-    writePrefixes(ini, codes, QStringLiteral("InceptType"), QStringLiteral("in-"), QStringLiteral("In-"), codes.inCode);
-    writePrefixes(ini, codes, QStringLiteral("IssueType"), QStringLiteral("out-"), QStringLiteral("Out-"), codes.outCode);
+    QList<QPair<QString, QString>> prefixes;
+    collectPrefixes(ini, codes, QStringLiteral("InceptType"), QStringLiteral("in-"), QStringLiteral("In-"), codes.inCode, &prefixes);
+    collectPrefixes(ini, codes, QStringLiteral("IssueType"), QStringLiteral("out-"), QStringLiteral("Out-"), codes.outCode, &prefixes);
+    writePrefixes(ini, prefixes);
 }
 
 void Renames::note(const QString& key, const QString& oldName, const QString& newName)

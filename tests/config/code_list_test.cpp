@@ -5,6 +5,7 @@
 #include "core/Twips.h"
 #include "core/WindowUtils.h"
 #include "core/modGeneral.h"
+#include "shell/frmMain.h"
 
 #include <QApplication>
 #include <QLabel>

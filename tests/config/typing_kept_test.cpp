@@ -2,6 +2,7 @@
 // and a page shown again shows what was typed on it.
 #include "OptionsFixture.h"
 
+#include "config/OptionPages.h"
 #include "core/WindowUtils.h"
 #include "core/modGeneral.h"
 #include "platform/Dialogs.h"
