@@ -29,25 +29,26 @@ int countOf(const IniDocument& ini, const QString& key)
 
 // The No-Style prefix of every class of the side's types that has a code row, in the order the
 // prefixes are written.
-void collectPrefixes(const IniDocument& ini, const Codes& codes, const QString& typeKey, const QString& classPrefix,
-                     const QString& stylePrefix, const QString& sideCode, QList<QPair<QString, QString>>* prefixes)
+// classRow: the row of each class name.
+void collectPrefixes(const IniDocument& ini, const Codes& codes, const QHash<QString, int>& classRow, const QString& typeKey,
+                     const QString& classPrefix, const QString& stylePrefix, const QString& sideCode,
+                     QList<QPair<QString, QString>>* prefixes)
 {
     const QStringList types = listOf(ini, QStringLiteral("FileType"), typeKey);
     const QString& l = codes.linkSymbol;
-    QHash<QString, int> classRow;  // each name has one row
-    for (int k = 0; k < codes.classNames.size(); ++k)
-        classRow.insert(codes.classNames[k], k);
     for (int r = 0; r < codes.typeNames.size(); ++r) {
+        // What every prefix of the type begins with, made once for all its classes.
+        const QString head = codes.comp + l + sideCode + l + codes.typeCodes.value(r) + l;
         for (int t = 0; t < types.size(); ++t) {
             if (types[t] != codes.typeNames[r])
                 continue;
+            const QString keyHead = stylePrefix + QString::number(t) + u'-';
             const QStringList classes = listOf(ini, QStringLiteral("FileClass"), classPrefix + QString::number(t));
             for (int c = 0; c < classes.size(); ++c) {
                 const int k = classRow.value(classes[c], -1);
                 if (k < 0 || classes[c].isEmpty())
                     continue;
-                *prefixes << qMakePair(stylePrefix + QString::number(t) + u'-' + QString::number(c),
-                                       codes.comp + l + sideCode + l + codes.typeCodes.value(r) + l + codes.classCodes.value(k));
+                *prefixes << qMakePair(keyHead + QString::number(c), head + codes.classCodes.value(k));
             }
         }
     }
@@ -132,9 +133,15 @@ void WriteCodes(IniDocument& ini, const Codes& codes)
     modGeneral::SetChunkedValue(ini, kNoRule, QStringLiteral("Type"), types.join(u','));
     modGeneral::SetChunkedValue(ini, kNoRule, QStringLiteral("Class"), classes.join(u','));
     modGeneral::CachedLinkSymbol = codes.linkSymbol;
+    QHash<QString, int> classRow;  // each name has one row
+    classRow.reserve(codes.classNames.size());
+    for (int k = 0; k < codes.classNames.size(); ++k)
+        classRow.insert(codes.classNames[k], k);
     QList<QPair<QString, QString>> prefixes;
-    collectPrefixes(ini, codes, QStringLiteral("InceptType"), QStringLiteral("in-"), QStringLiteral("In-"), codes.inCode, &prefixes);
-    collectPrefixes(ini, codes, QStringLiteral("IssueType"), QStringLiteral("out-"), QStringLiteral("Out-"), codes.outCode, &prefixes);
+    collectPrefixes(ini, codes, classRow, QStringLiteral("InceptType"), QStringLiteral("in-"), QStringLiteral("In-"),
+                    codes.inCode, &prefixes);
+    collectPrefixes(ini, codes, classRow, QStringLiteral("IssueType"), QStringLiteral("out-"), QStringLiteral("Out-"),
+                    codes.outCode, &prefixes);
     writePrefixes(ini, prefixes);
 }
 
