@@ -157,6 +157,9 @@ void Renames::note(const QString& key, const QString& oldName, const QString& ne
 QStringList CodesByName(const QStringList& names, const QStringList& knownNames, const QStringList& knownCodes,
                         const QHash<QString, QString>& renamedFrom)
 {
+    // The names as they are known (the usual case): their codes as they stand.
+    if (names == knownNames && knownCodes.size() == knownNames.size() && UniqueNames(names).size() == names.size())
+        return knownCodes;
     QHash<QString, QString> known;
     for (int i = 0; i < knownNames.size() && i < knownCodes.size(); ++i)
         if (!known.contains(knownNames[i]))
