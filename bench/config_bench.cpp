@@ -4,7 +4,8 @@
 // page has a row per name: 2,550 rows), its Apply (goal: under 100 ms), a class rename carried
 // into 100,000 incoming records (goal: under 1 s), and widening the serials of 100,000 incoming
 // and 100,000 outgoing record numbers in one transaction (goal: under 5 s), and the repair
-// window's rebuild of the type list and one class list over 100,000 rows (goal: under 1 s).
+// window's rebuild of the type list and one class list over 100,000 rows (goal: under 1 s); and
+// each step of the class-code page at 2,500, 10,000 and 20,000 class rows.
 #include "config/ClassLists.h"
 #include "config/OptionPages.h"
 #include "config/Renumbering.h"
@@ -23,9 +24,14 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QRadioButton>
+#include <QScrollBar>
 #include <QTreeWidget>
 
+#include <ctime>
+#include <functional>
+#include <map>
 #include <memory>
+#include <string>
 
 using namespace modGeneral;
 
@@ -40,10 +46,20 @@ double msSince(const QElapsedTimer& timer)
     return static_cast<double>(timer.nsecsElapsed()) / 1e6;
 }
 
+// The processor time this thread has used, in ms.
+double threadCpuMs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
+}
+
 class Installation : public BenchHome
 {
 public:
-    Installation()
+    // kTypes incoming and kTypes outgoing types of classesPerType classes each, the same class names on
+    // both sides: kTypes × classesPerType class-code rows.
+    explicit Installation(int classesPerType = kClasses)
     {
         up();
         writeDefaultSettings();
@@ -54,7 +70,7 @@ public:
             types << QStringLiteral("类型%1").arg(t);
             codes << QStringLiteral("T%1").arg(t);
             QStringList classes;
-            for (int c = 0; c < kClasses; ++c)
+            for (int c = 0; c < classesPerType; ++c)
                 classes << QStringLiteral("类别%1-%2").arg(t).arg(c);
             WriteChunkedIni(QStringLiteral("FileClass"), QStringLiteral("in-") + QString::number(t), classes.join(u','));
             WriteChunkedIni(QStringLiteral("FileClass"), QStringLiteral("out-") + QString::number(t), classes.join(u','));
@@ -191,6 +207,84 @@ void BM_ShowPage(benchmark::State& state)
     inst.reportCloses(state);
 }
 BENCHMARK(BM_ShowPage)->DenseRange(1, 8)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// Manual time: the steps of the class-code page with the argument's number of class rows, one
+// after another as the clerk takes them, each until a round of events paints nothing more (goal:
+// under 100 ms a step at 10,000 rows, growing linearly). Counters, in ms: opening the window
+// (open_ms), showing the page (show_ms), scrolling the class list to its end (end_ms) and back
+// to its middle (middle_ms), showing the page again after another one (again_ms), 应用
+// (apply_ms) and closing the window (close_ms), and the processor time of each (open_cpu …).
+// The iteration time is the sum of the steps.
+void BM_ClassCodePageSteps(benchmark::State& state)
+{
+    const int rows = static_cast<int>(state.range(0));
+    Installation inst(rows / kTypes);
+    std::map<std::string, double> sums;
+    // Times action and the events after it until the widget it returns (if any) paints no more;
+    // the processor time of the step is counted apart (<step>_cpu), since the machine is shared.
+    const auto timed = [&sums](const std::string& step, const std::function<QWidget*()>& action) {
+        const double cpuBefore = threadCpuMs();
+        QElapsedTimer timer;
+        timer.start();
+        if (QWidget* watched = action()) {
+            PaintCount painted(watched);
+            settle(painted);
+        }
+        const double ms = msSince(timer);
+        sums[step + "_ms"] += ms;
+        sums[step + "_cpu"] += threadCpuMs() - cpuBefore;
+        return ms;
+    };
+    for (auto _ : state) {
+        double total = 0;
+        frmOptions* w = nullptr;
+        total += timed("open", [&] { return w = qobject_cast<frmOptions*>(Windows::show(QStringLiteral("frmOptions"))); });
+        if (!w) {
+            state.SkipWithError("the window did not open");
+            break;
+        }
+        OptionsPage* page = w->fraNew[frmOptions::ClassCodePageNo];
+        total += timed("show", [&] {
+            w->ShowPage(frmOptions::ClassCodePageNo);
+            return page;
+        });
+        // Found by name: the list's bar, as the page has always named it.
+        auto* bar = w->findChild<QScrollBar*>(QStringLiteral("FlatScrollBar(0)"));
+        auto* list = w->findChild<QWidget*>(QStringLiteral("pic1(0)"));
+        total += timed("end", [&] {
+            bar->setValue(bar->maximum());
+            return list;
+        });
+        const auto* last = w->findChild<QLineEdit*>(QStringLiteral("txtClassSymbol(%1)").arg(rows - 1));
+        if (!last || !last->isVisible()) {
+            state.SkipWithError("the last row does not show at the end");
+            break;
+        }
+        total += timed("middle", [&] {
+            bar->setValue(bar->maximum() / 2);
+            return list;
+        });
+        w->ShowPage(frmOptions::NumberingPageNo);
+        QCoreApplication::processEvents();
+        total += timed("again", [&] {
+            w->ShowPage(frmOptions::ClassCodePageNo);
+            return page;
+        });
+        total += timed("apply", [&] {
+            if (!w->cmdApply_Click())
+                state.SkipWithError("应用 failed");
+            return page;
+        });
+        total += timed("close", [&]() -> QWidget* {
+            inst.close();
+            return nullptr;
+        });
+        state.SetIterationTime(total / 1000);
+    }
+    for (const auto& [step, sum] : sums)
+        state.counters[step] = sum / static_cast<double>(state.iterations());
+}
+BENCHMARK(BM_ClassCodePageSteps)->Arg(2500)->Arg(10000)->Arg(20000)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 void BM_ApplySettingsWindow(benchmark::State& state)
 {

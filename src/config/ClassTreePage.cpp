@@ -10,6 +10,7 @@
 #include "platform/Profile.h"
 #include "shell/frmMain.h"
 
+#include <QAbstractItemModel>
 #include <QLabel>
 #include <QListWidget>
 #include <QMenu>
@@ -120,6 +121,14 @@ ClassTreePage::ClassTreePage(QWidget* parent)
     hidden(cmdDelNode, "cmdDelNode", QStringLiteral("删除节点"), &ClassTreePage::cmdDelNode_Click);
     hidden(cmdRenameNode, "cmdRenameNode", QStringLiteral("重 命 名"), &ClassTreePage::cmdRenameNode_Click);
     hidden(cmdSaveSorts, "cmdSaveSorts", QStringLiteral("保存分类"), &ClassTreePage::cmdSaveSorts_Click);
+
+    // Any change of the tree's nodes changes the class lists.
+    const QAbstractItemModel* model = TreeView1->model();
+    const auto changed = [this] { sortsChanged = true; };
+    connect(model, &QAbstractItemModel::rowsInserted, this, changed);
+    connect(model, &QAbstractItemModel::rowsRemoved, this, changed);
+    connect(model, &QAbstractItemModel::rowsMoved, this, changed);
+    connect(model, &QAbstractItemModel::dataChanged, this, changed);
 }
 
 bool ClassTreePage::eventFilter(QObject* watched, QEvent* event)
@@ -326,8 +335,9 @@ void ClassTreePage::cmdRenameNode_Click()
 
 void ClassTreePage::cmdSaveSorts_Click()
 {
-    // A tree that does not show everything stored would lose the rest: it is not saved.
-    if (!treeComplete)
+    // A tree that does not show everything stored would lose the rest: it is not saved. A tree
+    // as last written or read is not written again.
+    if (!treeComplete || !sortsChanged)
         return;
     QStringList refusedRoots;
     if (writeSorts(&refusedRoots))
@@ -363,6 +373,10 @@ bool ClassTreePage::writeSorts(QStringList* refusedRoots, bool undoIfInterrupted
                         this);
         return false;
     }
+    // A refused root is tried again at the next page change.
+    if (refusedRoots->isEmpty())
+        sortsChanged = false;
+    ++sortsWritten;
     return true;
 }
 

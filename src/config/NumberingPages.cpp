@@ -1,5 +1,6 @@
 // The numbering-rule page and the class-code page of the settings window.
 #include "config/ClassLists.h"
+#include "config/CodeRowList.h"
 #include "config/NumberingRules.h"
 #include "config/OptionPages.h"
 
@@ -10,17 +11,12 @@
 #include <QCheckBox>
 #include <QEvent>
 #include <QFocusEvent>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QScrollBar>
 #include <QTimer>
 #include <QToolButton>
 
 namespace {
-
-// The distance of one class-code row from the next (twips).
-constexpr int kRowPitch = 350;
 
 QLineEdit* codeBox(QWidget* parent, const QString& name, const QRect& rect, const QString& text)
 {
@@ -162,136 +158,24 @@ ClassCodePage::ClassCodePage(QWidget* parent)
     txtNoEndSymbol = boxes[4];
     txtLinkSymbol->installEventFilter(this);
 
-    auto makeRowSet = [this](Rows& rows, const RowLook& look, int index, const QString& caption, const QRect& frameRect,
-                             int viewHeight, int holdTop, int scrollHeight) {
-        rows.look = look;
+    auto makeRowSet = [this](int index, const CodeRowList::Look& look, const QString& caption, const QRect& frameRect,
+                             int viewHeight, int viewLeft) {
         auto* frame = new QGroupBox(caption, this);
         frame->setObjectName(modGeneral::ArrayName("franochild", index == 1 ? 1 : 2));
         frame->setGeometry(frameRect);
-        rows.pic1 = new QWidget(frame);
-        rows.pic1->setObjectName(modGeneral::ArrayName("pic1", index));
-        rows.pic1->setGeometry(Twips::rect(120, 240, 3540, viewHeight));
-        rows.pic2 = new QWidget(rows.pic1);
-        rows.pic2->setObjectName(modGeneral::ArrayName("pic2", index));
-        rows.pic2->setGeometry(Twips::rect(index == 1 ? 30 : 0, holdTop, 3240, viewHeight));
-        rows.FlatScrollBar = new QScrollBar(Qt::Vertical, rows.pic1);
-        rows.FlatScrollBar->setObjectName(modGeneral::ArrayName("FlatScrollBar", index));
-        rows.FlatScrollBar->setGeometry(Twips::rect(3270, 0, 270, scrollHeight));
-        rows.FlatScrollBar->setSingleStep(kRowPitch);
-        rows.FlatScrollBar->hide();
-        connect(rows.FlatScrollBar, &QScrollBar::valueChanged, this, [this, &rows](int value) {
-            rows.pic2->move(rows.pic2->x(), -Twips::toPixels(value));
-            if (isVisible())
-                makeRowsInView(rows);
-        });
+        return new CodeRowList(index, look, QRect(120, 240, 3540, viewHeight), viewLeft, frame);
     };
-    makeRowSet(typeRows, {"lblTypeSymbolTip", "txtTypeSymbol", 1440, 30, 1665, 315, 60}, 1,
-               QStringLiteral("第一级分类代号"), Twips::rect(150, 750, 3800, 3650), 3210, 30, 3150);
-    makeRowSet(classRows, {"lblClassSymbolTip", "txtClassSymbol", 1455, 30, 1725, 330, 75}, 0,
-               QStringLiteral("第二级分类代号"), Twips::rect(4050, 750, 3800, 3650), 3225, 45, 3135);
+    typeRows = makeRowSet(1, {"lblTypeSymbolTip", "txtTypeSymbol", 1440, 60, 1665, 315, 90}, QStringLiteral("第一级分类代号"),
+                          Twips::rect(150, 750, 3800, 3650), 3210, 30);
+    classRows = makeRowSet(0, {"lblClassSymbolTip", "txtClassSymbol", 1455, 75, 1725, 330, 120}, QStringLiteral("第二级分类代号"),
+                           Twips::rect(4050, 750, 3800, 3650), 3225, 0);
 }
 
-void ClassCodePage::BuildRows(Rows& rows, const QStringList& names)
+void ClassCodePage::followNames(CodeRowList* rows, const QStringList& names, const QHash<QString, QString>& renamedFrom)
 {
-    rows.rowNames = names;
-    rows.rowCodes = names;
-    // Rows beyond the names are removed; they are neither shown nor saved.
-    while (rows.boxes.size() > names.size()) {
-        delete rows.boxes.takeLast();
-        delete rows.labels.takeLast();
-    }
-    for (int k = 0; k < rows.boxes.size(); ++k) {
-        rows.labels[k]->setText(names[k] + u':');
-        rows.boxes[k]->setText(names[k]);
-    }
-    // The holding picture fits the rows; what does not fit the viewport is the scroll range.
-    const int lastTop = rows.look.boxTop + kRowPitch * qMax(0, static_cast<int>(names.size()) - 1);
-    const int holdHeight = static_cast<int>((lastTop + rows.look.boxHeight) * 1.02);
-    const int viewHeight = Twips::fromPixels(rows.pic1->height());
-    rows.pic2->resize(rows.pic2->width(), Twips::toPixels(holdHeight));
-    rows.pic2->move(rows.pic2->x(), rows.pic2->y() < 0 ? 0 : rows.pic2->y());
-    const int range = qMax(0, holdHeight - viewHeight);
-    rows.FlatScrollBar->setRange(0, range);
-    rows.FlatScrollBar->setPageStep(viewHeight);
-    rows.FlatScrollBar->setValue(0);
-    rows.FlatScrollBar->setVisible(!names.isEmpty() && holdHeight > viewHeight);
-    if (isVisible())
-        makeRowsInView(rows);
-}
-
-void ClassCodePage::setCode(Rows& rows, int row, const QString& code)
-{
-    if (row < 0 || row >= rows.rowCodes.size())
+    if (names == rows->names())
         return;
-    rows.rowCodes[row] = code;
-    if (row < rows.boxes.size())
-        rows.boxes[row]->setText(code);
-}
-
-QLineEdit* ClassCodePage::box(Rows& rows, int row)
-{
-    if (row < 0 || row >= rows.rowNames.size())
-        return nullptr;
-    makeRows(rows, row + 1);
-    return rows.boxes[row];
-}
-
-void ClassCodePage::makeRows(Rows& rows, int count)
-{
-    for (int k = static_cast<int>(rows.boxes.size()); k < count; ++k) {
-        auto* l = new QLabel(rows.pic2);
-        l->setObjectName(modGeneral::ArrayName(rows.look.labelName, k));
-        // Plain text, as the window's loader leaves every label it finds.
-        l->setTextFormat(Qt::PlainText);
-        l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        QPalette labelColours = l->palette();
-        labelColours.setColor(QPalette::WindowText, QColor(128, 0, 0));
-        l->setPalette(labelColours);
-        l->setGeometry(Twips::rect(0, rows.look.labelTop + kRowPitch * k, rows.look.boxLeft - 60, 300));
-        l->setText(rows.rowNames[k] + u':');
-        auto* b = new QLineEdit(rows.rowCodes[k], rows.pic2);
-        b->setObjectName(modGeneral::ArrayName(rows.look.boxName, k));
-        QPalette boxColours = b->palette();
-        boxColours.setColor(QPalette::Text, QColor(128, 128, 0));
-        boxColours.setColor(QPalette::Base, Qt::white);
-        b->setPalette(boxColours);
-        b->setGeometry(
-            Twips::rect(rows.look.boxLeft, rows.look.boxTop + kRowPitch * k, rows.look.boxWidth, rows.look.boxHeight));
-        b->installEventFilter(this);
-        connect(b, &QLineEdit::textChanged, this, [&rows, k](const QString& text) { rows.rowCodes[k] = text; });
-        // Tab goes from row to row, though the other set's rows may have been made in between.
-        if (k > 0)
-            QWidget::setTabOrder(rows.boxes[k - 1], b);
-        l->show();
-        b->show();
-        rows.labels << l;
-        rows.boxes << b;
-    }
-}
-
-void ClassCodePage::makeRowsInView(Rows& rows)
-{
-    const int viewHeight = Twips::fromPixels(rows.pic1->height());
-    const int bottom = rows.FlatScrollBar->value() + 2 * viewHeight;
-    const int inView = bottom < rows.look.boxTop ? 0 : (bottom - rows.look.boxTop) / kRowPitch + 1;
-    makeRows(rows, qMin(inView, static_cast<int>(rows.rowNames.size())));
-}
-
-void ClassCodePage::showEvent(QShowEvent* event)
-{
-    OptionsPage::showEvent(event);
-    makeRowsInView(typeRows);
-    makeRowsInView(classRows);
-}
-
-QStringList ClassCodePage::names(const Rows& rows)
-{
-    return rows.rowNames;
-}
-
-QStringList ClassCodePage::codes(const Rows& rows)
-{
-    return rows.rowCodes;
+    rows->setRows(names, NumberingRules::CodesByName(names, rows->names(), rows->codes(), renamedFrom));
 }
 
 bool ClassCodePage::validate(QString* message) const
@@ -302,14 +186,24 @@ bool ClassCodePage::validate(QString* message) const
     }
     QStringList texts = {txtComp->text(), txtInorOut[0]->text(), txtInorOut[1]->text(), txtLinkSymbol->text(),
                          txtNoEndSymbol->text()};
-    texts += typeRows.rowCodes;
-    texts += classRows.rowCodes;
+    texts += typeRows->codes();
+    texts += classRows->codes();
     for (const QString& text : texts)
         if (!ClassLists::IsStorableName(text.trimmed(), message)) {
             *message = QStringLiteral("代码“") + text + QStringLiteral("”无效：") + *message;
             return false;
         }
     return true;
+}
+
+QString ClassCodePage::state() const
+{
+    // The row lists' boxes show rows of the data by turns: the data itself is the state.
+    QStringList parts = {txtComp->text(), txtInorOut[0]->text(), txtInorOut[1]->text(), txtLinkSymbol->text(),
+                         txtNoEndSymbol->text()};
+    for (const CodeRowList* rows : {typeRows, classRows})
+        parts << rows->names() << rows->codes();
+    return parts.join(QChar(u'\n'));
 }
 
 bool ClassCodePage::eventFilter(QObject* watched, QEvent* event)
@@ -326,30 +220,6 @@ bool ClassCodePage::eventFilter(QObject* watched, QEvent* event)
                                 QStringLiteral("提示"), this);
                 txtLinkSymbol->setText(QStringLiteral("-"));
             });
-        }
-    } else if (event->type() == QEvent::KeyPress && typeRows.boxes.contains(qobject_cast<QLineEdit*>(watched))) {
-        const int key = static_cast<QKeyEvent*>(event)->key();
-        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-            focusNextChild();
-            return true;
-        }
-    } else if (event->type() == QEvent::FocusIn) {
-        for (Rows* rows : {&typeRows, &classRows}) {
-            const int k = static_cast<int>(rows->boxes.indexOf(qobject_cast<QLineEdit*>(watched)));
-            const int made = static_cast<int>(rows->boxes.size());
-            if (k < 0 || k < made - 1 || made == rows->rowNames.size())
-                continue;
-            if (static_cast<QFocusEvent*>(event)->reason() == Qt::BacktabFocusReason) {
-                // Back from past the set: its last row gets the focus, as when every row is made.
-                makeRows(*rows, static_cast<int>(rows->rowNames.size()));
-                QTimer::singleShot(0, rows->boxes.last(),
-                                   [last = rows->boxes.last()] { last->setFocus(Qt::BacktabFocusReason); });
-            } else {
-                // The focus reached the last row made: the next rows are made before Tab or Enter
-                // moves on.
-                const int perView = Twips::fromPixels(rows->pic1->height()) / kRowPitch + 1;
-                makeRows(*rows, qMin(k + 1 + perView, static_cast<int>(rows->rowNames.size())));
-            }
         }
     }
     return OptionsPage::eventFilter(watched, event);

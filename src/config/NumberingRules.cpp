@@ -6,6 +6,8 @@
 #include "registers/common/TextValues.h"
 
 #include <QHash>
+#include <QList>
+#include <QPair>
 #include <QSet>
 
 namespace NumberingRules {
@@ -25,29 +27,50 @@ int countOf(const IniDocument& ini, const QString& key)
     return ok && n > 0 ? qMin(n, 32767) : 0;
 }
 
-void writePrefixes(IniDocument& ini, const Codes& codes, const QString& typeKey, const QString& classPrefix,
-                   const QString& stylePrefix, const QString& sideCode)
+// The No-Style prefix of every class of the side's types that has a code row, in the order the
+// prefixes are written.
+// classRow: the row of each class name.
+void collectPrefixes(const IniDocument& ini, const Codes& codes, const QHash<QString, int>& classRow, const QString& typeKey,
+                     const QString& classPrefix, const QString& stylePrefix, const QString& sideCode,
+                     QList<QPair<QString, QString>>* prefixes)
 {
     const QStringList types = listOf(ini, QStringLiteral("FileType"), typeKey);
     const QString& l = codes.linkSymbol;
-    QHash<QString, int> classRow;  // each name has one row
-    for (int k = 0; k < codes.classNames.size(); ++k)
-        classRow.insert(codes.classNames[k], k);
     for (int r = 0; r < codes.typeNames.size(); ++r) {
+        // What every prefix of the type begins with, made once for all its classes.
+        const QString head = codes.comp + l + sideCode + l + codes.typeCodes.value(r) + l;
         for (int t = 0; t < types.size(); ++t) {
             if (types[t] != codes.typeNames[r])
                 continue;
+            const QString keyHead = stylePrefix + QString::number(t) + u'-';
             const QStringList classes = listOf(ini, QStringLiteral("FileClass"), classPrefix + QString::number(t));
             for (int c = 0; c < classes.size(); ++c) {
                 const int k = classRow.value(classes[c], -1);
                 if (k < 0 || classes[c].isEmpty())
                     continue;
-                modGeneral::SetIniValue(ini, QStringLiteral("No-Style"),
-                                        stylePrefix + QString::number(t) + u'-' + QString::number(c),
-                                        codes.comp + l + sideCode + l + codes.typeCodes.value(r) + l + codes.classCodes.value(k));
+                *prefixes << qMakePair(keyHead + QString::number(c), head + codes.classCodes.value(k));
             }
         }
     }
+}
+
+// Writes the prefixes into No-Style. A file without that section gets it whole at once, which
+// stays fast with tens of thousands of classes; otherwise (or for a value longer than a written
+// value may be) each key is set as any other.
+void writePrefixes(IniDocument& ini, const QList<QPair<QString, QString>>& prefixes)
+{
+    const QString section = QStringLiteral("No-Style");
+    constexpr int kLongestWritten = 350;
+    bool whole = !ini.sectionNames().contains(section, Qt::CaseInsensitive);
+    for (const auto& prefix : prefixes)
+        whole = whole && prefix.second.size() <= kLongestWritten;
+    if (whole) {
+        if (!prefixes.isEmpty())
+            ini.appendSection(section, prefixes);
+        return;
+    }
+    for (const auto& [key, value] : prefixes)
+        modGeneral::SetIniValue(ini, section, key, value);
 }
 
 }  // namespace
@@ -110,8 +133,16 @@ void WriteCodes(IniDocument& ini, const Codes& codes)
     modGeneral::SetChunkedValue(ini, kNoRule, QStringLiteral("Type"), types.join(u','));
     modGeneral::SetChunkedValue(ini, kNoRule, QStringLiteral("Class"), classes.join(u','));
     modGeneral::CachedLinkSymbol = codes.linkSymbol;
-    writePrefixes(ini, codes, QStringLiteral("InceptType"), QStringLiteral("in-"), QStringLiteral("In-"), codes.inCode);
-    writePrefixes(ini, codes, QStringLiteral("IssueType"), QStringLiteral("out-"), QStringLiteral("Out-"), codes.outCode);
+    QHash<QString, int> classRow;  // each name has one row
+    classRow.reserve(codes.classNames.size());
+    for (int k = 0; k < codes.classNames.size(); ++k)
+        classRow.insert(codes.classNames[k], k);
+    QList<QPair<QString, QString>> prefixes;
+    collectPrefixes(ini, codes, classRow, QStringLiteral("InceptType"), QStringLiteral("in-"), QStringLiteral("In-"),
+                    codes.inCode, &prefixes);
+    collectPrefixes(ini, codes, classRow, QStringLiteral("IssueType"), QStringLiteral("out-"), QStringLiteral("Out-"),
+                    codes.outCode, &prefixes);
+    writePrefixes(ini, prefixes);
 }
 
 void Renames::note(const QString& key, const QString& oldName, const QString& newName)
@@ -126,6 +157,9 @@ void Renames::note(const QString& key, const QString& oldName, const QString& ne
 QStringList CodesByName(const QStringList& names, const QStringList& knownNames, const QStringList& knownCodes,
                         const QHash<QString, QString>& renamedFrom)
 {
+    // The names as they are known (the usual case): their codes as they stand.
+    if (names == knownNames && knownCodes.size() == knownNames.size() && UniqueNames(names).size() == names.size())
+        return knownCodes;
     QHash<QString, QString> known;
     for (int i = 0; i < knownNames.size() && i < knownCodes.size(); ++i)
         if (!known.contains(knownNames[i]))

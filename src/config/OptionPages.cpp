@@ -13,6 +13,7 @@
 #include "registers/incoming/rptInceptDispose_2.h"
 #include "registers/common/TextValues.h"
 
+#include <QAbstractButton>
 #include <QCheckBox>
 #include <QEvent>
 #include <QFocusEvent>
@@ -25,6 +26,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTimer>
+#include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
 
 namespace {
 
@@ -108,6 +111,31 @@ OptionsPage::OptionsPage(int index, const QString& caption, QWidget* parent)
 bool OptionsPage::validate(QString*) const
 {
     return true;
+}
+
+QString OptionsPage::state() const
+{
+    QStringList parts;
+    for (const QWidget* w : findChildren<QWidget*>()) {
+        if (const auto* box = qobject_cast<const QLineEdit*>(w)) {
+            parts << box->text();
+        } else if (const auto* button = qobject_cast<const QAbstractButton*>(w)) {
+            if (button->isCheckable())
+                parts << QString::number(button->isChecked());
+        } else if (const auto* list = qobject_cast<const QListWidget*>(w)) {
+            for (int i = 0; i < list->count(); ++i)
+                parts << list->item(i)->text();
+        } else if (const auto* tree = qobject_cast<const QTreeWidget*>(w)) {
+            // Each node with its depth, so that a node moved under another one counts.
+            for (QTreeWidgetItemIterator it(const_cast<QTreeWidget*>(tree)); *it; ++it) {
+                int depth = 0;
+                for (const QTreeWidgetItem* p = (*it)->parent(); p; p = p->parent())
+                    ++depth;
+                parts << QString::number(depth) + u' ' + (*it)->text(0);
+            }
+        }
+    }
+    return parts.join(u'\n');
 }
 
 // ---- fraNew(0) ----

@@ -5,11 +5,13 @@
 #include "config/NumberingRules.h"
 
 #include <QGroupBox>
+#include <QHash>
 #include <QStringList>
 #include <QVector>
 
 #include <array>
 
+class CodeRowList;
 class QCheckBox;
 class QLabel;
 class QLineEdit;
@@ -29,6 +31,9 @@ public:
     OptionsPage(int index, const QString& caption, QWidget* parent);
     // Checks the page's values before Apply writes anything: false with the refusal text.
     virtual bool validate(QString* message) const;
+    // What the page's controls hold, as one text: 确定 saves again when it differs from what
+    // the last 应用 saved.
+    virtual QString state() const;
 };
 
 // fraNew(0): user and login.
@@ -70,6 +75,8 @@ public:
     bool treeComplete = false;    // the tree shows everything stored (only then is it saved)
     bool RenameBackedUp = false;  // the rename's backup was made in this window
     NumberingRules::Renames renames;  // the renames made in this window: codes follow them
+    bool sortsChanged = false;        // the tree differs from the class lists last read or written
+    int sortsWritten = 0;             // how often this page wrote the class lists
 
     void cmdAddCurrGradeNode_Click();
     void cmdAddNextGradeNode_Click();
@@ -130,49 +137,19 @@ public:
     QLineEdit* txtLinkSymbol = nullptr;
     QLineEdit* txtNoEndSymbol = nullptr;
 
-    // Names and places (twips) of a row set's labels and boxes.
-    struct RowLook {
-        const char* labelName;
-        const char* boxName;
-        int boxLeft, boxTop, boxWidth, boxHeight, labelTop;
-    };
-    // One row set: labels and boxes in a holding widget inside a viewport, with its scroll bar.
-    // The names and codes are the rows; a row's label and box are made when the row first comes
-    // into view (or the focus moves on to it), since thousands of them would make the window
-    // slow to open and to close. A made box and its row's code are always the same text.
-    struct Rows {
-        QWidget* pic1 = nullptr;
-        QWidget* pic2 = nullptr;
-        QScrollBar* FlatScrollBar = nullptr;
-        QStringList rowNames;
-        QStringList rowCodes;
-        QVector<QLabel*> labels;  // the rows made so far, from the first on
-        QVector<QLineEdit*> boxes;
-        RowLook look{};
-    };
-    Rows typeRows;   // lblTypeSymbolTip / txtTypeSymbol
-    Rows classRows;  // lblClassSymbolTip / txtClassSymbol
+    // The first-level and the second-level rows: names, codes, and the widgets of the rows in view.
+    CodeRowList* typeRows = nullptr;   // lblTypeSymbolTip / txtTypeSymbol
+    CodeRowList* classRows = nullptr;  // lblClassSymbolTip / txtClassSymbol
 
-    // One row per name (the names as given, already without repeats); rows left from an earlier
-    // build are removed. Each code starts as its name.
-    void BuildRows(Rows& rows, const QStringList& names);
-    void setCode(Rows& rows, int row, const QString& code);
-    // The box of a row, made (with the rows before it) if it was not yet; nullptr beyond the rows.
-    QLineEdit* box(Rows& rows, int row);
-    // The names of the rows and their codes.
-    static QStringList names(const Rows& rows);
-    static QStringList codes(const Rows& rows);
+    // The rows follow the names of the class lists as saved: a name still there keeps the code
+    // shown (typed or not), a renamed one the code of the name it was renamed from, a new one
+    // shows its name. Nothing changes when the names are the same.
+    static void followNames(CodeRowList* rows, const QStringList& names, const QHash<QString, QString>& renamedFrom);
     bool validate(QString* message) const override;
+    QString state() const override;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
-    void showEvent(QShowEvent* event) override;
-
-private:
-    // Makes the rows before count that are not made yet.
-    void makeRows(Rows& rows, int count);
-    // Makes the rows in view and the next view's worth.
-    void makeRowsInView(Rows& rows);
 };
 
 // fraNew(4): the drawing requisition prefix.

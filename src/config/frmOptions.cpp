@@ -1,6 +1,7 @@
 #include "config/frmOptions.h"
 
 #include "config/ClassLists.h"
+#include "config/CodeRowList.h"
 #include "config/NumberingRules.h"
 #include "config/OptionKeys.h"
 #include "config/OptionPages.h"
@@ -161,10 +162,8 @@ void frmOptions::Form_Load()
     fraNew[0]->setTitle(QStringLiteral("系统登录"));
     fraNew[0]->show();
     lblTip->setText(QString::fromUtf8(kLoginTip));
-    LoadSymbolPage();
-
-    bool readable = true;
-    const IniDocument ini = IniDocument::load(SettingsPath(), &readable);
+    const IniDocument ini = IniDocument::load(SettingsPath());
+    LoadSymbolPage(ini);
     // Without the incoming types the file is not a settings file this window can show.
     if (ChunkedValueOf(ini, QStringLiteral("FileType"), QStringLiteral("InceptType")).isEmpty())
         return;
@@ -174,25 +173,23 @@ void frmOptions::Form_Load()
     OptionKeys::Load(this, ini, OptionKeys::Group::Full);
     classTreePage->treeComplete =
         ClassLists::LoadSortTree(classTreePage->TreeView1, ini) && ClassLists::LoadDrawingSortNodes(classTreePage->TreeView1, ini);
-    LoadLoginPage();
+    classTreePage->sortsChanged = false;
+    LoadLoginPage(ini);
     // Setting the boxes from the file has run their handlers, except the phrase box's.
     quickFillPage->txtAutoFill->clear();
     m_fullLoaded = true;
 }
 
-void frmOptions::LoadLoginPage()
+void frmOptions::LoadLoginPage(const IniDocument& ini)
 {
     if (loginPage->txtUnitName->text() != QLatin1String("txtUnitName"))
         return;
-    OptionKeys::Load(this, IniDocument::load(SettingsPath()), OptionKeys::Group::Login);
+    OptionKeys::Load(this, ini, OptionKeys::Group::Login);
     m_loginLoaded = true;
 }
 
-void frmOptions::LoadSymbolPage()
+void frmOptions::LoadSymbolPage(const IniDocument& ini)
 {
-    const IniDocument ini = IniDocument::load(SettingsPath());
-    classCodePage->BuildRows(classCodePage->typeRows, NumberingRules::FirstLevelNames(ini));
-    classCodePage->BuildRows(classCodePage->classRows, NumberingRules::SecondLevelNames(ini));
     const QString noRule = QStringLiteral("No-Rule");
     classCodePage->txtComp->setText(IniValueOf(ini, noRule, QStringLiteral("Comp")));
     // The link symbol is never empty on the page.
@@ -202,18 +199,37 @@ void frmOptions::LoadSymbolPage()
     const QStringList inOut = IniValueOf(ini, noRule, QStringLiteral("In-Out")).split(u',');
     classCodePage->txtInorOut[0]->setText(inOut.value(0));
     classCodePage->txtInorOut[1]->setText(inOut.value(1));
-    const QStringList typeCodes = TextValues::splitList(ChunkedValueOf(ini, noRule, QStringLiteral("Type")));
-    for (int i = 0; i < typeCodes.size(); ++i)
-        classCodePage->setCode(classCodePage->typeRows, i, typeCodes[i]);
-    const QStringList classCodes = TextValues::splitList(ChunkedValueOf(ini, noRule, QStringLiteral("Class")));
-    for (int i = 0; i < classCodes.size(); ++i)
-        classCodePage->setCode(classCodePage->classRows, i, classCodes[i]);
+    // The stored codes go with the rows by position; a row beyond them shows its name.
+    classCodePage->typeRows->setRows(NumberingRules::FirstLevelNames(ini),
+                                     TextValues::splitList(ChunkedValueOf(ini, noRule, QStringLiteral("Type"))));
+    classCodePage->classRows->setRows(NumberingRules::SecondLevelNames(ini),
+                                      TextValues::splitList(ChunkedValueOf(ini, noRule, QStringLiteral("Class"))));
     QString digits = IniValueOf(ini, noRule, QStringLiteral("NoDigitsCount"));
     if (digits.isEmpty())
         digits = QStringLiteral("3");
     numberingPage->txtNoDigitsCount->setText(digits);
     txtOriginalDigitsCount->setText(digits);
     syncCodeBoxes();
+}
+
+void frmOptions::FollowClassLists()
+{
+    // The names change only where the class page wrote the lists.
+    if (classTreePage->sortsWritten == m_followedSorts)
+        return;
+    m_followedSorts = classTreePage->sortsWritten;
+    const IniDocument ini = IniDocument::load(SettingsPath());
+    const NumberingRules::Renames& renames = classTreePage->renames;
+    ClassCodePage::followNames(classCodePage->typeRows, NumberingRules::FirstLevelNames(ini), renames.types);
+    ClassCodePage::followNames(classCodePage->classRows, NumberingRules::SecondLevelNames(ini), renames.classes);
+}
+
+QString frmOptions::pagesState() const
+{
+    QStringList states;
+    for (const OptionsPage* page : fraNew)
+        states << page->state();
+    return states.join(QChar(0));
 }
 
 void frmOptions::syncCodeBoxes()
@@ -242,7 +258,7 @@ void frmOptions::tvwMain_NodeClick(QTreeWidgetItem* node)
     const PageNode& n = kPageNodes[node->data(0, kNodeIndexRole).toInt()];
     int page = n.page;
     if (page < 0) {
-        LoadLoginPage();
+        LoadLoginPage(IniDocument::load(SettingsPath()));
         page = 0;
     }
     lblTip->setText(QString::fromUtf8(n.tip));
@@ -257,7 +273,7 @@ void frmOptions::tvwMain_NodeClick(QTreeWidgetItem* node)
         p->setGeometry(fraNew[0]->geometry());
         p->setTitle(node->text(0));
         if (i == ClassCodePageNo)
-            LoadSymbolPage();
+            FollowClassLists();
         p->show();
     }
     m_currentPage = page;
@@ -285,11 +301,11 @@ void frmOptions::SaveNumberingRules(IniDocument& ini, const IniDocument& old, co
     // may still show the names from before a rename or an added class.
     const NumberingRules::Renames& renames = classTreePage->renames;
     codes.typeNames = NumberingRules::FirstLevelNames(ini);
-    codes.typeCodes = NumberingRules::CodesByName(codes.typeNames, ClassCodePage::names(classCodePage->typeRows),
-                                                  ClassCodePage::codes(classCodePage->typeRows), renames.types);
+    codes.typeCodes = NumberingRules::CodesByName(codes.typeNames, classCodePage->typeRows->names(),
+                                                  classCodePage->typeRows->codes(), renames.types);
     codes.classNames = NumberingRules::SecondLevelNames(ini);
-    codes.classCodes = NumberingRules::CodesByName(codes.classNames, ClassCodePage::names(classCodePage->classRows),
-                                                   ClassCodePage::codes(classCodePage->classRows), renames.classes);
+    codes.classCodes = NumberingRules::CodesByName(codes.classNames, classCodePage->classRows->names(),
+                                                   classCodePage->classRows->codes(), renames.classes);
     NumberingRules::WriteCodes(ini, codes);
     const QString noRule = QStringLiteral("No-Rule");
     const QString locked = QStringLiteral("Locked"), around = QStringLiteral("AroundSetNo");
@@ -389,6 +405,7 @@ bool frmOptions::cmdApply_Click()
     if (classTreePage->treeComplete)
         classTreePage->List1->clear();
     OptionsApplied = true;
+    m_appliedState = pagesState();
     cmdCancel->setEnabled(false);
 
     if (grown) {
@@ -412,7 +429,8 @@ bool frmOptions::cmdApply_Click()
 
 void frmOptions::cmdOK_Click()
 {
-    if (!OptionsApplied && !cmdApply_Click())
+    // What was changed since the last 应用 is saved as well.
+    if ((!OptionsApplied || pagesState() != m_appliedState) && !cmdApply_Click())
         return;
     FirstRunOptions = false;
     Dialogs::msgBox(QStringLiteral("要使配置生效，请重新运行Ledgerkeeper。    "), Dialogs::Style::Information,

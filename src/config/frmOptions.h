@@ -77,8 +77,12 @@ public:
 
     bool OptionsApplied = false;
 
-    void LoadLoginPage();
-    void LoadSymbolPage();
+    void LoadLoginPage(const IniDocument& ini);
+    // Reads the class-code page from kd.ini: once, when the window loads.
+    void LoadSymbolPage(const IniDocument& ini);
+    // The class-code rows follow the class lists as saved (at every page change); what was
+    // typed on the page stays.
+    void FollowClassLists();
     void tvwMain_NodeClick(QTreeWidgetItem* node);
     // Checks every page, then rewrites kd.ini; false (nothing written, the window stays as it
     // was) when a value is refused or the file cannot be written.
@@ -99,8 +103,12 @@ private:
     void SaveNumberingRules(IniDocument& ini, const IniDocument& old, const QString& digits);
     void enableCommands();
     void syncCodeBoxes();
+    // What every page shows, as one text.
+    QString pagesState() const;
 
     bool m_fullLoaded = false;   // the settings file held the incoming types: every page was read
     bool m_loginLoaded = false;  // the login page was read
     int m_currentPage = 0;
+    QString m_appliedState;  // pagesState() at the last 应用
+    int m_followedSorts = 0;  // the class page's writes the code rows follow
 };

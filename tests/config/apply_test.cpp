@@ -1,6 +1,7 @@
 // Loading kd.ini into the settings window's pages and rewriting it with Apply.
 #include "OptionsFixture.h"
 
+#include "config/CodeRowList.h"
 #include "config/OptionPages.h"
 #include "core/modGeneral.h"
 #include "platform/CodePage.h"
@@ -107,8 +108,8 @@ TEST_F(ApplyTest, LoadShowsEveryKeyInItsControl)
     for (const auto& c : cases)
         EXPECT_EQ(stateOf(c.control), QString::fromUtf8(c.state)) << c.control;
     // The code rows get their boxes when their page is first shown; their codes are read before.
-    EXPECT_EQ(ClassCodePage::codes(w->classCodePage->typeRows).value(1), QStringLiteral("B"));
-    EXPECT_EQ(ClassCodePage::codes(w->classCodePage->classRows).value(2), QStringLiteral("H"));
+    EXPECT_EQ(w->classCodePage->typeRows->codes().value(1), QStringLiteral("B"));
+    EXPECT_EQ(w->classCodePage->classRows->codes().value(2), QStringLiteral("H"));
     EXPECT_EQ(childTexts(QStringLiteral("IN")), (QStringList{QStringLiteral("收文甲"), QStringLiteral("收文乙")}));
     EXPECT_EQ(childTexts(QStringLiteral("IN-0")), (QStringList{QStringLiteral("通知"), QStringLiteral("会议通知")}));
     EXPECT_EQ(childTexts(QStringLiteral("Draw-0")), (QStringList{QStringLiteral("J01"), QStringLiteral("J02")}));
@@ -240,7 +241,7 @@ TEST_F(ApplyTest, ARefusedApplyLeavesTheFileByteForByte)
         {"minutes that are no number",
          [](frmOptions* w) { w->otherOptionsPage->txtDelayMinutes->setText(QStringLiteral("5分")); }, "必须是整数"},
         {"a code with a comma",
-         [](frmOptions* w) { w->classCodePage->box(w->classCodePage->typeRows, 0)->setText(QStringLiteral("A,X")); },
+         [](frmOptions* w) { w->classCodePage->typeRows->box(0)->setText(QStringLiteral("A,X")); },
          "逗号"},
         {"an empty link symbol",
          [](frmOptions* w) { w->classCodePage->txtLinkSymbol->setText(QStringLiteral(" ")); }, "必须指定一个连字符"},

@@ -2,6 +2,7 @@
 // stored records when the digit count grows.
 #include "OptionsFixture.h"
 
+#include "config/CodeRowList.h"
 #include "config/NumberingRules.h"
 #include "config/OptionPages.h"
 #include "config/Renumbering.h"
@@ -17,13 +18,18 @@
 #include <QFocusEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QRegularExpression>
 #include <QScrollBar>
 #include <QTest>
 
 using namespace modGeneral;
 
 namespace {
+
+// The widget shows wholly inside the list's viewport.
+bool inView(const CodeRowList* rows, const QWidget* w)
+{
+    return w && w->isVisible() && rows->pic2->rect().contains(QRect(w->mapTo(rows->pic2, QPoint()), w->size()));
+}
 
 class NumberingTest : public OptionsFixture
 {
@@ -138,15 +144,15 @@ TEST_F(NumberingTest, CodeRowsAreWholeNamesAndEveryClassOfANameGetsItsPrefix)
                             "in-1^1=通知\nin-1^Count=1\nout-0^1=Note,note,通知\nout-0^Count=1\n"
                             "[No-Rule]\nComp=U\nIn-Out=I,O\nType^1=W,F\nType^Count=1\nLinkSymbol=.\nNoDigitsCount=3\n"));
     frmOptions* w = open(frmOptions::ClassCodePageNo);
-    EXPECT_EQ(ClassCodePage::names(w->classCodePage->typeRows),
+    EXPECT_EQ(w->classCodePage->typeRows->names(),
               (QStringList{QStringLiteral("文件"), QStringLiteral("File"), QStringLiteral("file")}));
-    EXPECT_EQ(ClassCodePage::names(w->classCodePage->classRows),
+    EXPECT_EQ(w->classCodePage->classRows->names(),
               (QStringList{QStringLiteral("会议通知"), QStringLiteral("通知"), QStringLiteral("Note"), QStringLiteral("note")}));
     // A row without a stored code shows its name.
-    EXPECT_EQ(ClassCodePage::codes(w->classCodePage->typeRows), (QStringList{QStringLiteral("W"), QStringLiteral("F"), QStringLiteral("file")}));
+    EXPECT_EQ(w->classCodePage->typeRows->codes(), (QStringList{QStringLiteral("W"), QStringLiteral("F"), QStringLiteral("file")}));
     const QStringList codes = {QStringLiteral("HT"), QStringLiteral("TZ"), QStringLiteral("N1"), QStringLiteral("N2")};
     for (int i = 0; i < 4; ++i)
-        w->classCodePage->classRows.boxes[i]->setText(codes[i]);
+        w->classCodePage->classRows->box(i)->setText(codes[i]);
     ASSERT_TRUE(w->cmdApply_Click());
     const struct {
         const char* key;
@@ -169,12 +175,7 @@ TEST_F(NumberingTest, TheScrollBarShowsFromTheTenthRow)
             types << QStringLiteral("类型%1").arg(i);
         writeIni(QStringLiteral("[FileType]\nInceptType^1=%1\nInceptType^Count=1\nInceptTypeCount=0\nIssueTypeCount=0\n").arg(types.join(u',')));
         frmOptions* w = open(frmOptions::ClassCodePageNo);
-        QScrollBar* bar = w->classCodePage->typeRows.FlatScrollBar;
-        EXPECT_EQ(!bar->isHidden(), rows == 10) << rows;
-        if (rows == 10) {
-            bar->setValue(bar->maximum());
-            EXPECT_EQ(w->classCodePage->typeRows.pic2->y(), -Twips::toPixels(bar->maximum()));
-        }
+        EXPECT_EQ(!w->classCodePage->typeRows->FlatScrollBar->isHidden(), rows == 10) << rows;
         closeWindow();
     }
 }
@@ -184,8 +185,7 @@ TEST_F(NumberingTest, CodeRowsShowAsTheyComeIntoViewAndEveryRowIsSavedAndChecked
     writeManyRows();
     frmOptions* w = open();
     ClassCodePage* page = w->classCodePage;
-    // The rows of a page not shown yet have no boxes; Apply stores their codes as they were read.
-    EXPECT_TRUE(page->findChildren<QLineEdit*>(QRegularExpression(QStringLiteral("^txt(Type|Class)Symbol"))).isEmpty());
+    // The page not shown yet, Apply stores every code as it was read.
     ASSERT_TRUE(w->cmdApply_Click());
     const IniDocument applied = IniDocument::load(kdIni());
     const QStringList classCodes =
@@ -198,15 +198,14 @@ TEST_F(NumberingTest, CodeRowsShowAsTheyComeIntoViewAndEveryRowIsSavedAndChecked
     // Scrolled to the end, the last row shows in the viewport with its name and code, and what
     // is typed into it is saved.
     w->ShowPage(frmOptions::ClassCodePageNo);
-    QScrollBar* bar = page->classRows.FlatScrollBar;
+    QScrollBar* bar = page->classRows->FlatScrollBar;
     bar->setValue(bar->maximum());
     QCoreApplication::processEvents();
     auto* last = page->findChild<QLineEdit*>(QStringLiteral("txtClassSymbol(59)"));
     auto* lastLabel = page->findChild<QLabel*>(QStringLiteral("lblClassSymbolTip(59)"));
     ASSERT_TRUE(last && lastLabel);
     EXPECT_TRUE(last->isVisible());
-    EXPECT_TRUE(
-        page->classRows.pic1->rect().contains(QRect(last->mapTo(page->classRows.pic1, QPoint()), last->size())));
+    EXPECT_TRUE(inView(page->classRows, last));
     EXPECT_EQ(last->text(), QStringLiteral("C59"));
     EXPECT_EQ(lastLabel->text(), QStringLiteral("类别59:"));
     last->selectAll();
@@ -243,24 +242,35 @@ TEST_F(NumberingTest, TabAndEnterWalkTheCodeRowsInTheirOrder)
         QApplication::processEvents();
     };
 
-    // Back from the first class row: the last type row, below the view.
-    page->classRows.boxes[0]->setFocus();
+    // Back from the first class row: the last type row, scrolled into view.
+    page->classRows->focusRow(0, Qt::OtherFocusReason);
     QApplication::processEvents();
     press(Qt::Key_Tab, Qt::ShiftModifier);
     ASSERT_TRUE(QTest::qWaitFor([&] { return focused() == row("txtTypeSymbol", 29); })) << focused();
+    EXPECT_TRUE(inView(page->typeRows, QApplication::focusWidget()));
 
     // Enter goes down the type rows and on to the first class row; Tab goes down the class rows.
-    page->typeRows.boxes[0]->setFocus();
+    page->typeRows->focusRow(0, Qt::OtherFocusReason);
     QApplication::processEvents();
+    // The row with the focus always shows, scrolled into view.
     for (int k = 1; k < 30; ++k) {
         press(Qt::Key_Return);
         ASSERT_EQ(focused(), row("txtTypeSymbol", k));
+        ASSERT_TRUE(inView(page->typeRows, QApplication::focusWidget())) << k;
     }
     press(Qt::Key_Return);
     ASSERT_EQ(focused(), row("txtClassSymbol", 0));
+    ASSERT_TRUE(inView(page->classRows, QApplication::focusWidget()));
     for (int k = 1; k < 60; ++k) {
         press(Qt::Key_Tab);
         ASSERT_EQ(focused(), row("txtClassSymbol", k));
+        ASSERT_TRUE(inView(page->classRows, QApplication::focusWidget())) << k;
+    }
+    // Back up the rows to the first one, which shows again.
+    for (int k = 58; k >= 0; --k) {
+        press(Qt::Key_Tab, Qt::ShiftModifier);
+        ASSERT_EQ(focused(), row("txtClassSymbol", k));
+        ASSERT_TRUE(inView(page->classRows, QApplication::focusWidget())) << k;
     }
 }
 
@@ -389,10 +399,11 @@ TEST_F(NumberingTest, ASmallerCountIsRefusedAndAfterTheRepairAnyCountIsStored)
     EXPECT_EQ(w->numberingPage->txtNoDigitsCount->text(), QStringLiteral("10"));
     EXPECT_EQ(stored("No-Rule", "NoDigitsCount"), QStringLiteral("10"));
 
-    // A change of the count not yet applied is replaced when the code page is picked.
+    // A change of the count not yet applied stays when another page is picked.
     w->numberingPage->UpDown1_Change(1);
     w->ShowPage(frmOptions::ClassCodePageNo);
-    EXPECT_EQ(w->numberingPage->txtNoDigitsCount->text(), QStringLiteral("10"));
+    EXPECT_EQ(w->numberingPage->txtNoDigitsCount->text(), QStringLiteral("11"));
+    w->numberingPage->UpDown1_Change(-1);
 
     storeNumbers("infile", "inceptno", {QStringLiteral("X-12")});
     ConfigRepaired = true;

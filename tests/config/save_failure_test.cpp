@@ -37,6 +37,7 @@ protected:
 
 public:
     frmOptions* openOptions() { return open(frmOptions::ClassTreePageNo); }
+    using OptionsFixture::addNode;
     using OptionsFixture::openRepair;
 };
 
@@ -53,6 +54,9 @@ TEST_F(SettingsSaveFailureTest, EverySettingsWindowSaysWhatWasNotSavedWhereAndWh
         return [how](SettingsSaveFailureTest* t) -> std::function<void()> {
             frmOptions* w = t->openOptions();
             const std::string route = how;
+            // A page change writes a tree that was changed.
+            if (route == "page")
+                t->addNode(QStringLiteral("IN-0"), "cmdAddNextGradeNode", QStringLiteral("新类"));
             return [w, route] {
                 if (route == "确定")
                     w->cmdOK_Click();

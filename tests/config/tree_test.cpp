@@ -3,6 +3,7 @@
 #include "OptionsFixture.h"
 
 #include "config/ClassLists.h"
+#include "config/CodeRowList.h"
 #include "config/OptionPages.h"
 #include "core/modGeneral.h"
 #include "platform/Files.h"
@@ -155,7 +156,7 @@ TEST_F(TreeTest, APageChangeWritesTheListsAndTheStampButNoOtherKey)
     EXPECT_EQ(IniDocument::load(kdIni()).value(QStringLiteral("Other"), QStringLiteral("Obsolete")), QStringLiteral("gone"));
     // The class-code page follows the lists just written.
     window()->ShowPage(frmOptions::ClassCodePageNo);
-    EXPECT_EQ(window()->classCodePage->typeRows.boxes.size(), 4);
+    EXPECT_EQ(window()->classCodePage->typeRows->count(), 4);
 }
 
 TEST_F(TreeTest, APageChangeWithATypeWithoutClassesKeepsThatSideAndItsStamp)
@@ -264,11 +265,11 @@ TEST_F(TreeTest, ARenamedClassAndEveryOtherClassKeepTheirNumberingCodes)
     menu("cmdRenameNode");
     window()->ShowPage(frmOptions::ClassCodePageNo);  // the lists are written at the page change
     const ClassCodePage* page = window()->classCodePage;
-    EXPECT_EQ(ClassCodePage::names(page->classRows),
+    EXPECT_EQ(page->classRows->names(),
               (QStringList{QStringLiteral("公告"), QStringLiteral("会议通知"), QStringLiteral("函"), QStringLiteral("通知")}));
-    EXPECT_EQ(ClassCodePage::codes(page->classRows),
+    EXPECT_EQ(page->classRows->codes(),
               (QStringList{QStringLiteral("T"), QStringLiteral("M"), QStringLiteral("H"), QStringLiteral("T")}));
-    EXPECT_EQ(ClassCodePage::codes(page->typeRows), (QStringList{QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C")}));
+    EXPECT_EQ(page->typeRows->codes(), (QStringList{QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C")}));
 
     // Another rename applied at once, while the code page still shows the name from before it.
     dialogs.inputNext(QStringLiteral("函件"));
