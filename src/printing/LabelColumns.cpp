@@ -66,7 +66,7 @@ QString printedText(const QString& realColumn, const QVariant& value)
         QStringList names;
         for (const modGeneral::LinkItem& item : modGeneral::ListedLinks(stored))
             names << item.name;
-        return names.join(u'\n');
+        return names.join(u'、');
     }
     static const QRegularExpression midnight(QStringLiteral("^(\\d{4}-\\d{2}-\\d{2}) 00:00:00$"));
     const QRegularExpressionMatch m = midnight.match(stored);

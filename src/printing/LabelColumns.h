@@ -29,8 +29,9 @@ std::optional<Db::Recordset> firstRow(const QSqlDatabase& db, const QString& tab
                                       Db::Error* error = nullptr);
 
 // What a print shows for a value read from a label table's column: a date at midnight as the
-// date alone; the files linked in the Attachments column by their names, one a line, as the
-// register window's link list shows them; in any other value a "," starts a new line.
+// date alone; the files linked in the Attachments column by their names as the register window's
+// link list shows them, on one line joined by "、" (a list of lines would run over the fields
+// laid out below); in any other value a "," starts a new line.
 QString printedText(const QString& realColumn, const QVariant& value);
 
 // The message for a stored name that is no column of the label table, and its title.

@@ -129,9 +129,9 @@ TEST_F(DesignerTest, SaveThenPrintRoundTripForEachKind)
           {QStringLiteral("Attachments"),
            QStringLiteral("Co.-I-R1-N1-(2004)001/附件一,检查表.txt^Co.-I-R1-N1-(2004)001/关于安全检查的通知.docx")}},
          {QStringLiteral("inceptno"), QStringLiteral("issuedepart"), QStringLiteral("inceptdate"), QStringLiteral("Attachments")},
-         // The linked files print by their names, one a line, as the register window lists them.
+         // The linked files print by their names, as the register window lists them.
          {QStringLiteral("Co.-I-R1-N1-(2004)001"), QStringLiteral("甲方\n乙方"), QStringLiteral("2004-05-07"),
-          QStringLiteral("附件一,检查表.txt\n关于安全检查的通知.docx")}},
+          QStringLiteral("附件一,检查表.txt、关于安全检查的通知.docx")}},
         {1, 2, QStringLiteral("labelofoutfile"),
          {{QStringLiteral("issueno"), QStringLiteral("O-7")}, {QStringLiteral("ratify-content"), QStringLiteral("同意")}},
          {QStringLiteral("issueno"), QStringLiteral("ratify-content")},
