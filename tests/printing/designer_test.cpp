@@ -5,7 +5,6 @@
 #include "core/WindowUtils.h"
 #include "platform/CodePage.h"
 #include "platform/report/PreviewWindow.h"
-#include "printing/designer/DrawingTools.h"
 #include "printing/designer/frmProperty.h"
 #include "registers/common/window/RecordPrinting.h"
 
@@ -403,7 +402,7 @@ TEST_F(DesignerTest, TheDesignersStatusTextsGoWhenARegisterBecomesTheActiveWindo
     w = designer();
     ASSERT_NE(w, nullptr);
     QTest::mouseMove(w->picPaper, QPoint(600, 600));
-    ASSERT_TRUE(DrawingTools::isPositionText(modGeneral::GetStatusText(2))) << modGeneral::GetStatusText(2).toStdString();
+    ASSERT_TRUE(modGeneral::GetStatusText(2).startsWith(QStringLiteral("当前鼠标位置"))) << modGeneral::GetStatusText(2).toStdString();
     main->MdiArea->setActiveSubWindow(MainWindowFixture::frameOf(incoming));
     QApplication::processEvents();
     EXPECT_EQ(modGeneral::GetStatusText(2), QStringLiteral("编辑新记录"));
