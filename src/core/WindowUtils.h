@@ -8,6 +8,7 @@
 
 class QEvent;
 class QLabel;
+class QMdiSubWindow;
 class QPushButton;
 class QMouseEvent;
 class QTreeWidget;
@@ -26,6 +27,12 @@ void CenterChildForm(QWidget* mainWindow, QWidget* child);
 // since the frame is made after the window). The window keeps that size: it is never left
 // maximised beside a maximised register window.
 void FrameAndCenterChildForm(QWidget* child, Qt::WindowFlags frameFlags);
+// For every child window the main window's area takes in: the window lies wholly inside the
+// area whenever it is shown, placed, sized or restored and whenever the area changes size (a
+// window larger than the area is made as small as the area, or shows its top left corner), and
+// a window that becomes active never takes over the maximised state of another (the windows
+// that fill the area maximise themselves).
+void PlaceInMainArea(QMdiSubWindow* sub);
 // A fixed-size dialog child window (the query and maintenance windows) on its first show: a
 // fixed single frame with a close box, centred in the main window. placed guards the once.
 void PlaceFixedChildForm(QWidget* child, bool& placed);

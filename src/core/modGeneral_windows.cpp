@@ -98,6 +98,72 @@ void keepOwnSize(QMdiSubWindow* sub)
         sub->showNormal();
 }
 
+// Moves a child window of the main window's area, in its normal state, wholly inside the area;
+// a window larger than the area is made as small as the area where it may be sized, else its
+// top left corner is kept in view.
+void moveInsideArea(QMdiSubWindow* sub)
+{
+    QWidget* inner = sub->parentWidget();
+    if (!inner || !sub->isVisible() || sub->isMaximized() || sub->isMinimized())
+        return;
+    const QSize room = inner->size();
+    if (room.isEmpty())
+        return;
+    QRect r = sub->geometry();
+    const QSize fit = r.size().boundedTo(room).expandedTo(sub->minimumSize());
+    if (fit != r.size()) {
+        sub->resize(fit);
+        r.setSize(fit);
+    }
+    const QPoint inside(std::clamp(r.x(), 0, std::max(0, room.width() - r.width())),
+                        std::clamp(r.y(), 0, std::max(0, room.height() - r.height())));
+    if (inside != r.topLeft())
+        sub->move(inside);
+}
+
+// Keeps a child window inside the area whenever it is shown, placed, sized or restored and
+// whenever the area changes size. While the clerk holds a mouse button (dragging the window by
+// its title bar or its border) it goes where it is taken.
+class KeepInside : public QObject
+{
+public:
+    explicit KeepInside(QMdiSubWindow* sub) : QObject(sub), m_sub(sub)
+    {
+        sub->installEventFilter(this);
+        if (sub->parentWidget())
+            sub->parentWidget()->installEventFilter(this);
+    }
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        bool check = false;
+        switch (event->type()) {
+        case QEvent::Show:
+        case QEvent::WindowStateChange:
+            check = watched == m_sub;
+            break;
+        case QEvent::Move:
+            check = watched == m_sub && QApplication::mouseButtons() == Qt::NoButton;
+            break;
+        case QEvent::Resize:
+            check = watched != m_sub || QApplication::mouseButtons() == Qt::NoButton;
+            break;
+        default:
+            break;
+        }
+        if (check && m_sub && !m_placing) {
+            m_placing = true;
+            moveInsideArea(m_sub);
+            m_placing = false;
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    QPointer<QMdiSubWindow> m_sub;
+    bool m_placing = false;
+};
+
 // Keeps a child window centred while the area it sits in changes size, until the clerk moves
 // it: at the first start the settings window opens while the main window is still taking its
 // maximised size, and a place reckoned in the smaller area would leave its title bar under the
@@ -195,6 +261,15 @@ void FrameAndCenterChildForm(QWidget* child, Qt::WindowFlags frameFlags)
                 }
         },
         Qt::QueuedConnection);
+}
+
+void PlaceInMainArea(QMdiSubWindow* sub)
+{
+    // The windows that fill the area maximise themselves when they become active; one that
+    // takes the activation with its own size leaves the maximised window under it as it is.
+    if (QMdiArea* area = sub->mdiArea())
+        area->setOption(QMdiArea::DontMaximizeSubWindowOnActivation);
+    new KeepInside(sub);
 }
 
 void PlaceFixedChildForm(QWidget* child, bool& placed)

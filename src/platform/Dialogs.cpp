@@ -14,7 +14,9 @@
 #include <QInputDialog>
 #include <QMessageBox>
 #include <QPrintDialog>
+#include <QPointer>
 #include <QPrinter>
+#include <QWidget>
 
 namespace Dialogs {
 namespace {
@@ -22,7 +24,9 @@ namespace {
 int g_openDialogs = 0;
 
 // Counts an open dialog. While it waits for the clerk, the busy pointer of the work that opened
-// it is lifted, and set again when the work goes on.
+// it is lifted, and set again when the work goes on. The window that was active when the dialog
+// opened is active again when it closes: the window manager may hand the activation to another
+// window of the program (the main window under a free preview), whose keys would then answer.
 class OpenGuard
 {
 public:
@@ -35,11 +39,15 @@ public:
             m_lifted.prepend(*busy);
             QGuiApplication::restoreOverrideCursor();
         }
+        if (qobject_cast<QApplication*>(QCoreApplication::instance()))
+            m_active = QApplication::activeWindow();
     }
     ~OpenGuard()
     {
         for (const QCursor& busy : std::as_const(m_lifted))
             QGuiApplication::setOverrideCursor(busy);
+        if (m_active && m_active->isVisible() && QApplication::activeWindow() != m_active)
+            m_active->activateWindow();
         --g_openDialogs;
     }
     OpenGuard(const OpenGuard&) = delete;
@@ -47,6 +55,7 @@ public:
 
 private:
     QList<QCursor> m_lifted;
+    QPointer<QWidget> m_active;
 };
 
 QWidget* ownerOf(QWidget* parent)

@@ -1,5 +1,9 @@
 #include "printing/LabelColumns.h"
 
+#include "registers/common/LinkedFiles.h"
+
+#include <QRegularExpression>
+
 namespace LabelColumns {
 
 QStringList entries(const QString& list)
@@ -53,6 +57,21 @@ std::optional<Db::Recordset> firstRow(const QSqlDatabase& db, const QString& tab
                      QStringLiteral("SELECT ") + quoted.join(u',') + QStringLiteral(" FROM ") + Db::quote(table) +
                          QStringLiteral(" LIMIT 1"),
                      {}, error);
+}
+
+QString printedText(const QString& realColumn, const QVariant& value)
+{
+    const QString stored = value.isNull() ? QString() : value.toString();
+    if (realColumn.compare(QLatin1String("Attachments"), Qt::CaseInsensitive) == 0) {
+        QStringList names;
+        for (const modGeneral::LinkItem& item : modGeneral::ListedLinks(stored))
+            names << item.name;
+        return names.join(u'、');
+    }
+    static const QRegularExpression midnight(QStringLiteral("^(\\d{4}-\\d{2}-\\d{2}) 00:00:00$"));
+    const QRegularExpressionMatch m = midnight.match(stored);
+    QString text = m.hasMatch() ? m.captured(1) : stored;
+    return text.replace(u',', u'\n');
 }
 
 QString badColumnText()

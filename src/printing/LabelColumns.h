@@ -7,6 +7,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <QVariant>
 
 #include <optional>
 
@@ -26,6 +27,12 @@ bool resolve(const QStringList& tableColumns, const QStringList& storedNames, QS
 // when the table has no row. None when the query fails.
 std::optional<Db::Recordset> firstRow(const QSqlDatabase& db, const QString& table, const QStringList& realNames,
                                       Db::Error* error = nullptr);
+
+// What a print shows for a value read from a label table's column: a date at midnight as the
+// date alone; the files linked in the Attachments column by their names as the register window's
+// link list shows them, on one line joined by "、" (a list of lines would run over the fields
+// laid out below); in any other value a "," starts a new line.
+QString printedText(const QString& realColumn, const QVariant& value);
 
 // The message for a stored name that is no column of the label table, and its title.
 QString badColumnText();

@@ -112,6 +112,7 @@ QWidget* load(const QString& name)
     if (it->kind == Kind::Child && modGeneral::MainMdiArea) {
         QMdiSubWindow* sub = modGeneral::MainMdiArea->addSubWindow(w);
         sub->setAttribute(Qt::WA_DeleteOnClose);
+        modGeneral::PlaceInMainArea(sub);
         sub->setWindowTitle(w->windowTitle());
         QObject::connect(w, &QWidget::windowTitleChanged, sub, &QWidget::setWindowTitle);
         // The frame goes when its window is destroyed. Queued: when the frame itself is being

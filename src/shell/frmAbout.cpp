@@ -7,6 +7,7 @@
 #include "shell/Application.h"
 #include "shell/Windows.h"
 
+#include <QKeyEvent>
 #include <QLinearGradient>
 #include <QMouseEvent>
 #include <QPainter>
@@ -15,7 +16,12 @@ using namespace modGeneral;
 
 namespace {
 
-const Windows::Registrar aboutRegistrar(QStringLiteral("frmAbout"), Windows::Kind::Child, [] { return new frmAbout; });
+// A free window over the main window rather than one of its child windows: taking the
+// activation in the main window's area would make the window under it give up its place (a
+// register minimises itself, the designer brings the main toolbar back), and the About window
+// leaves them as they are.
+const Windows::Registrar aboutRegistrar(QStringLiteral("frmAbout"), Windows::Kind::TopLevel,
+                                        [] { return new frmAbout(modGeneral::MainWindow); });
 
 QPixmap bannerPicture(const QSize& size)
 {
@@ -42,13 +48,15 @@ QPixmap bannerPicture(const QSize& size)
 
 }  // namespace
 
-frmAbout::frmAbout()
-    : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint)
+frmAbout::frmAbout(QWidget* owner)
+    : QWidget(owner, Qt::Tool | Qt::FramelessWindowHint)
 {
     setObjectName(QStringLiteral("frmAbout"));
     setWindowTitle(QStringLiteral("关于 Ledgerkeeper"));
     setFixedSize(Twips::toPixels(5970), Twips::toPixels(3900));
     setMouseTracking(true);
+    // The window takes the keys while it is open: Esc closes it.
+    setFocusPolicy(Qt::StrongFocus);
 
     // Label4 lies over the whole window, under the other controls: a click on it closes.
     Label4 = NamedLabel(this, QStringLiteral("Label4"), QString(), rect());
@@ -138,6 +146,15 @@ void frmAbout::mouseMoveEvent(QMouseEvent* event)
 {
     Form_MouseMove();
     QWidget::mouseMoveEvent(event);
+}
+
+void frmAbout::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Escape) {
+        closeWindow();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 void frmAbout::mouseDoubleClickEvent(QMouseEvent*)

@@ -1,6 +1,6 @@
 #pragma once
 // The About window: the version and the user's organisation and name over a background picture;
-// a click anywhere on it closes it.
+// a click anywhere on it, or Esc, closes it. It stands over its owner (the main window).
 #include <QLabel>
 #include <QWidget>
 
@@ -8,7 +8,7 @@ class frmAbout : public QWidget
 {
     Q_OBJECT
 public:
-    frmAbout();
+    explicit frmAbout(QWidget* owner = nullptr);
 
     QLabel* lblVersion = nullptr;
     QWidget* Picture1 = nullptr;
@@ -20,6 +20,7 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void showEvent(QShowEvent* event) override;

@@ -124,9 +124,13 @@ TEST_F(DesignerTest, SaveThenPrintRoundTripForEachKind)
         {0, 1, QStringLiteral("labelofinfile"),
          {{QStringLiteral("inceptno"), QStringLiteral("Co.-I-R1-N1-(2004)001")},
           {QStringLiteral("issuedepart"), QStringLiteral("甲方,乙方")},
-          {QStringLiteral("inceptdate"), QStringLiteral("2004-05-07 00:00:00")}},
-         {QStringLiteral("inceptno"), QStringLiteral("issuedepart"), QStringLiteral("inceptdate")},
-         {QStringLiteral("Co.-I-R1-N1-(2004)001"), QStringLiteral("甲方\n乙方"), QStringLiteral("2004-05-07")}},
+          {QStringLiteral("inceptdate"), QStringLiteral("2004-05-07 00:00:00")},
+          {QStringLiteral("Attachments"),
+           QStringLiteral("Co.-I-R1-N1-(2004)001/附件一,检查表.txt^Co.-I-R1-N1-(2004)001/关于安全检查的通知.docx")}},
+         {QStringLiteral("inceptno"), QStringLiteral("issuedepart"), QStringLiteral("inceptdate"), QStringLiteral("Attachments")},
+         // The linked files print by their names, as the register window lists them.
+         {QStringLiteral("Co.-I-R1-N1-(2004)001"), QStringLiteral("甲方\n乙方"), QStringLiteral("2004-05-07"),
+          QStringLiteral("附件一,检查表.txt、关于安全检查的通知.docx")}},
         {1, 2, QStringLiteral("labelofoutfile"),
          {{QStringLiteral("issueno"), QStringLiteral("O-7")}, {QStringLiteral("ratify-content"), QStringLiteral("同意")}},
          {QStringLiteral("issueno"), QStringLiteral("ratify-content")},
@@ -378,6 +382,30 @@ TEST_F(DesignerTest, StatusBarNamesTheToolInChinese)
     w->M_Temp_Exit_Click();
     QApplication::processEvents();
     EXPECT_FALSE(Windows::isLoaded(QStringLiteral("frmPrint")));
+    EXPECT_EQ(modGeneral::GetStatusText(3), QString());
+}
+
+// The mouse position belongs to the designer: the register that printed through it, made the
+// active window again, shows its own mode in its place.
+TEST_F(DesignerTest, TheDesignersStatusTextsGoWhenARegisterBecomesTheActiveWindow)
+{
+    frmPrint* w = design(0, {QStringLiteral("inceptno")});
+    ASSERT_NE(w, nullptr);
+    ASSERT_TRUE(w->cmdSave_Click());
+    w->M_Temp_Exit_Click();
+    QApplication::processEvents();
+    main->M_Rec_Incept->trigger();
+    QWidget* incoming = Windows::find(QStringLiteral("frmInfile"));
+    ASSERT_NE(incoming, nullptr);
+    ASSERT_EQ(modGeneral::GetStatusText(2), QStringLiteral("编辑新记录"));
+    RecordPrinting::PrintWithTemplate(1);
+    w = designer();
+    ASSERT_NE(w, nullptr);
+    QTest::mouseMove(w->picPaper, QPoint(600, 600));
+    ASSERT_TRUE(modGeneral::GetStatusText(2).startsWith(QStringLiteral("当前鼠标位置"))) << modGeneral::GetStatusText(2).toStdString();
+    main->MdiArea->setActiveSubWindow(MainWindowFixture::frameOf(incoming));
+    QApplication::processEvents();
+    EXPECT_EQ(modGeneral::GetStatusText(2), QStringLiteral("编辑新记录"));
     EXPECT_EQ(modGeneral::GetStatusText(3), QString());
 }
 

@@ -1,4 +1,4 @@
-// The print command: dispatch over the print styles, always ending in a new record.
+// The print command: dispatch over the print styles, the printed record staying on screen.
 #include "DrawingFixture.h"
 
 #include "registers/common/window/RecordPrinting.h"
@@ -27,14 +27,15 @@ protected:
         dialogs.clear();
         return w;
     }
-    void expectNewRecord(frmDrawing* w)
+    // The viewed record is still shown after its print, ready to print again.
+    void expectRecordStays(frmDrawing* w)
     {
-        EXPECT_EQ(status(), QStringLiteral("编辑新记录"));
-        EXPECT_EQ(field(w, 3)->text(), QString());
-        EXPECT_TRUE(w->cmdSave->isEnabled());
+        EXPECT_EQ(status(), QStringLiteral("浏览记录"));
+        EXPECT_EQ(field(w, 3)->text(), QStringLiteral("S-101"));
+        EXPECT_FALSE(w->cmdSave->isEnabled());
         EXPECT_TRUE(w->cmdAdd->isEnabled());
         EXPECT_TRUE(w->cmdClose->isEnabled());
-        EXPECT_FALSE(w->cmdPrint->isEnabled());
+        EXPECT_TRUE(w->cmdPrint->isEnabled());
         EXPECT_FALSE(ModifyMode);
     }
 };
@@ -48,7 +49,7 @@ TEST_F(PrintTest, EveryStyleButTheTemplatesShowsTheNotice)
         EXPECT_TRUE(Windows::isLoaded(QStringLiteral("rptInceptDrawing_2"))) << style.toStdString();
         EXPECT_TRUE(dialogs.shown.isEmpty()) << dialogs.lastText().toStdString();
         EXPECT_EQ(CurrentReportStyle, style);
-        expectNewRecord(w);
+        expectRecordStays(w);
         EXPECT_EQ(rows(QStringLiteral("labelofdrawing")).size(), 1) << "the notice keeps its record";
         Windows::unload(QStringLiteral("rptInceptDrawing_2"));
         Windows::unload(QStringLiteral("frmDrawing"));
@@ -63,7 +64,7 @@ TEST_F(PrintTest, DesignedTemplateGetsTheDrawingKind)
     setStyle(QStringLiteral("Manual_Draw"));
     w->cmdPrint_Click();
     EXPECT_EQ(dialogs.lastText(), QStringLiteral("未指定打印模板，请确认 系统设置 中已指定了正确的模板。    "));
-    expectNewRecord(w);
+    expectRecordStays(w);
 
     int kind = 0;
     RecordPrinting::PrintWithTemplate = [&kind](int k) { kind = k; };
@@ -74,7 +75,7 @@ TEST_F(PrintTest, DesignedTemplateGetsTheDrawingKind)
         w->cmdPrint_Click();
         EXPECT_EQ(kind, 3);
         EXPECT_TRUE(dialogs.shown.isEmpty());
-        expectNewRecord(w);
+        expectRecordStays(w);
     }
 }
 
@@ -90,7 +91,7 @@ TEST_F(PrintTest, DocumentTemplatePrintsTheLabelTableOrReportsAMissingTemplate)
     w->cmdPrint_Click();
     EXPECT_EQ(dialogs.lastText(), QStringLiteral("未指定打印模板，请确认 系统设置 中已指定了正确的模板。    "));
     EXPECT_TRUE(call.isEmpty());
-    expectNewRecord(w);
+    expectRecordStays(w);
 
     // A template without its field list file: the message names the file that is missing.
     QDir().mkpath(userFolder() + QStringLiteral("/Template"));
@@ -101,7 +102,7 @@ TEST_F(PrintTest, DocumentTemplatePrintsTheLabelTableOrReportsAMissingTemplate)
     EXPECT_TRUE(dialogs.lastText().contains(userFolder() + QStringLiteral("/Template/drw_W.fmt")))
         << dialogs.lastText().toStdString();
     EXPECT_TRUE(call.isEmpty());
-    expectNewRecord(w);
+    expectRecordStays(w);
 
     WriteChunkedIni(QStringLiteral("drawing"), QStringLiteral("fields"), QStringLiteral("drawingno,drawingname"),
                     userFolder() + QStringLiteral("/Template/drw_W.fmt"));
@@ -110,7 +111,7 @@ TEST_F(PrintTest, DocumentTemplatePrintsTheLabelTableOrReportsAMissingTemplate)
     EXPECT_EQ(call, (QStringList{QStringLiteral("drawingno,drawingname"), QStringLiteral("/data/kd_draw.docx"),
                                  QStringLiteral("labelofdrawing"), QStringLiteral("hidden")}));
     EXPECT_TRUE(w->isVisible());
-    expectNewRecord(w);
+    expectRecordStays(w);
 }
 
 TEST_F(PrintTest, APrinterErrorOfTheNoticeIsReportedAndTheWindowGoesOn)
@@ -127,5 +128,9 @@ TEST_F(PrintTest, APrinterErrorOfTheNoticeIsReportedAndTheWindowGoesOn)
     EXPECT_EQ(dialogs.lastText(), QStringLiteral("异常错误，无法打印！"));
     EXPECT_EQ(shell.endCount, 0);
     EXPECT_FALSE(Shell::programEnded());
-    expectNewRecord(w);
+    // A save that prints goes on to the next new record.
+    EXPECT_EQ(status(), QStringLiteral("编辑新记录"));
+    EXPECT_EQ(field(w, 3)->text(), QString());
+    EXPECT_TRUE(w->cmdSave->isEnabled());
+    EXPECT_FALSE(w->cmdPrint->isEnabled());
 }

@@ -112,7 +112,8 @@ TEST_F(LifecycleTest, AnotherChildWindowTakesOverAndAQueryJumpCollapsesTheYear)
     QApplication::processEvents();
     EXPECT_FALSE(CameFromQuery);
     EXPECT_NE(main->MdiArea->activeSubWindow(), frameOf(w));
-    EXPECT_TRUE(main->MdiArea->activeSubWindow()->isMaximized()) << "the other window covers this one";
+    EXPECT_FALSE(main->MdiArea->activeSubWindow()->isMaximized()) << "the other window keeps its own size";
+    EXPECT_TRUE(frameOf(w)->isMinimized());
 
     QTreeWidgetItem* year = w->nodeByKey(QStringLiteral("Y2004"));
     ASSERT_NE(year, nullptr);

@@ -1,4 +1,5 @@
-// The print command: dispatch over the print styles, then a new record in the same class.
+// The print command: dispatch over the print styles, then a new record in the same class, or
+// the browsed record that was printed still on screen.
 #include "IncomingFixture.h"
 
 #include "registers/common/window/RecordPrinting.h"
@@ -96,7 +97,7 @@ TEST_F(PrintTest, DocumentTemplateStyleHandsOverTheFieldListWhileTheWindowIsHidd
     expectNewRecordAfterPrint(w);
 }
 
-TEST_F(PrintTest, NewRecordAfterPrintingLiesInTheTypeAndClassOfThePrintedRecord)
+TEST_F(PrintTest, APrintedBrowsedRecordStaysOnScreenAndTheNextNewRecordLiesInItsClass)
 {
     twoTypes();
     setStyle(QString());
@@ -110,7 +111,18 @@ TEST_F(PrintTest, NewRecordAfterPrintingLiesInTheTypeAndClassOfThePrintedRecord)
     QueryRecordNo = QStringLiteral("Co.-I-R2-L2-(2004)004");
     w->cmdRefresh_Click();
     ASSERT_EQ(status(), QStringLiteral("浏览记录"));
+    const qint64 printed = w->viewedRowId();
     w->cmdPrintLabel_Click();
+    // The record printed is the one shown, as the tree still highlights it, and it can be
+    // printed again.
+    EXPECT_EQ(status(), QStringLiteral("浏览记录"));
+    EXPECT_EQ(w->viewedRowId(), printed);
+    EXPECT_EQ(field(w, 0)->text(), QStringLiteral("Co.-I-R2-L2-(2004)004"));
+    EXPECT_TRUE(w->cmdPrintLabel->isEnabled());
+    EXPECT_TRUE(w->cmdAdd->isEnabled());
+    EXPECT_TRUE(w->cmdClose->isEnabled());
+    EXPECT_FALSE(w->cmdSave->isEnabled());
+    w->cmdAdd_Click();
     EXPECT_EQ(w->cobFileType->currentText(), QStringLiteral("Root2"));
     EXPECT_EQ(w->cobFileClass->currentText(), QStringLiteral("Leaf2"));
     EXPECT_EQ(field(w, 0)->text(), QStringLiteral("Co.-I-R2-L2-(2004)005"));

@@ -7,6 +7,11 @@
 #include "platform/Shell.h"
 #include "support/FakePrinter.h"
 
+#include <QApplication>
+#include <QPointer>
+#include <QPushButton>
+#include <QTest>
+
 using namespace modGeneral;
 
 class ReportTest : public IncomingFixture
@@ -158,12 +163,40 @@ TEST_F(ReportTest, PrintCommandOpensTheLayoutOfTheStyleWithTheViewedRecord)
         auto* report = qobject_cast<Report::PreviewWindow*>(Windows::find(name));
         ASSERT_NE(report, nullptr) << style;
         EXPECT_EQ(text(report->document(), QStringLiteral("txtFileName")), QStringLiteral("通知"));
-        EXPECT_EQ(status(), QStringLiteral("编辑新记录"));
-        EXPECT_FALSE(w->cmdPrintLabel->isEnabled());
+        // The printed record stays on screen.
+        EXPECT_EQ(status(), QStringLiteral("浏览记录"));
+        EXPECT_TRUE(w->cmdPrintLabel->isEnabled());
     }
     EXPECT_EQ(text(qobject_cast<Report::PreviewWindow*>(Windows::find(QStringLiteral("rptInceptDispose_2")))->document(),
                    QStringLiteral("label14")),
               QStringLiteral("2004-08-28 09:05"));
+}
+
+// The window manager may hand the activation to another window of the program when the print
+// dialog closes; the sheet is the active window again, and Esc closes it.
+TEST_F(ReportTest, TheSheetIsActiveAgainAfterItsPrintDialogAndClosesOnEsc)
+{
+    insertRows(QStringLiteral("labelofinfile"),
+               {labelRow(QStringLiteral("A-001"), QStringLiteral("2004-08-28 00:00:00"), QStringLiteral("2004-08-01 00:00:00"))});
+    QPointer<rptInceptDispose_2> sheet = rptInceptDispose_2::Show();
+    ASSERT_NE(sheet, nullptr);
+    sheet->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(sheet));
+    QWidget other;
+    other.show();
+    dialogs.onPrinterDialog = [&other] {
+        other.activateWindow();
+        EXPECT_TRUE(QTest::qWaitFor([&other] { return QApplication::activeWindow() == &other; }));
+    };
+    dialogs.printerAnswer(false);
+    QTest::mouseClick(sheet->findChild<QPushButton*>(QStringLiteral("cmdPrint")), Qt::LeftButton);
+    dialogs.onPrinterDialog = nullptr;
+    EXPECT_EQ(dialogs.printerDialogs, 1);
+    ASSERT_FALSE(sheet.isNull());
+    EXPECT_TRUE(QTest::qWaitFor([&sheet] { return QApplication::activeWindow() == sheet.data(); }));
+    QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : sheet.data(), Qt::Key_Escape);
+    EXPECT_TRUE(QTest::qWaitFor([&sheet] { return sheet.isNull(); }));
+    EXPECT_FALSE(Windows::isLoaded(QStringLiteral("rptInceptDispose_2")));
 }
 
 TEST_F(ReportTest, SaveWithTheLabelQuestionPrintsTheStoredRow)

@@ -56,7 +56,7 @@ TEST_F(PrintTest, Style1HasNoOutgoingLayoutAndStartsANewRecord)
     expectNewRecordAfterPrint(w);
 }
 
-TEST_F(PrintTest, Style2ShowsTheTransferSheetOfTheViewedRecordThenANewRecordInItsClass)
+TEST_F(PrintTest, Style2ShowsTheTransferSheetOfTheViewedRecordWhichStaysOnScreen)
 {
     twoTypes();
     setStyle(QStringLiteral("STYLE2"));
@@ -88,8 +88,14 @@ TEST_F(PrintTest, Style2ShowsTheTransferSheetOfTheViewedRecordThenANewRecordInIt
     EXPECT_EQ(sheetText(sheet, "Label38"), QStringLiteral("说明"));
     EXPECT_TRUE(dialogs.shown.isEmpty());
 
-    // The window went on at once with a new record in the printed record's type and class.
-    expectNewRecordAfterPrint(w);
+    // The printed record stays on screen, ready to print again; 新增 starts the next one in its
+    // type and class.
+    EXPECT_EQ(status(), QStringLiteral("浏览记录"));
+    EXPECT_EQ(field(w, 0)->text(), QStringLiteral("Co.-O-H-P-(2004)001"));
+    EXPECT_TRUE(w->cmdPrintLabel->isEnabled());
+    EXPECT_TRUE(w->cmdAdd->isEnabled());
+    EXPECT_TRUE(w->cmdClose->isEnabled());
+    w->cmdAdd_Click();
     EXPECT_EQ(w->cobFileType->currentText(), QStringLiteral("函件"));
     EXPECT_EQ(w->cobFileClass->currentText(), QStringLiteral("批复"));
     EXPECT_EQ(field(w, 0)->text(), QStringLiteral("Co.-O-H-P-(2004)002"));

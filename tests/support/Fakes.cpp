@@ -88,6 +88,8 @@ bool FakeDialogs::printer(QWidget*, QPrinter* printer)
 {
     ++printerDialogs;
     printerDocNames << printer->docName();
+    if (onPrinterDialog)
+        onPrinterDialog();
     if (m_printerAccept && printer->outputFileName().isEmpty() && !m_printerFile.isEmpty())
         printer->setOutputFileName(m_printerFile);
     return m_printerAccept;

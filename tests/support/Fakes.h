@@ -78,6 +78,8 @@ public:
 
     // Called when a box is shown, before it answers (a test may act "while the box is open").
     std::function<void(const Shown&)> onMessage;
+    // Called while the print dialog is open, before it answers.
+    std::function<void()> onPrinterDialog;
 
 private:
     QQueue<Dialogs::Answer> m_answers;

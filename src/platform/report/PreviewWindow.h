@@ -84,6 +84,8 @@ protected:
     bool setPrinterOrientation(QPageLayout::Orientation orientation);
 
     void closeEvent(QCloseEvent* event) override;
+    // Esc closes the preview, as it closes the program's dialogs.
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void focusWindowChanged(QWindow* window);

@@ -136,12 +136,20 @@ double DrawingTools::truncateDecimals(double value, int decimals)
     return std::trunc(v * scale + (v >= 0 ? 1e-9 : -1e-9)) / scale;
 }
 
+namespace {
+const QString kPositionHead = QStringLiteral("当前鼠标位置（cm）  ");
+}  // namespace
+
 QString DrawingTools::positionText(const QPointF& twips)
 {
     const double k = 567.0 * ZoomFactor;
     const auto text = [](double v) { return QString::number(v, 'g', 7); };
-    return QStringLiteral("当前鼠标位置（cm）  ") + text(truncateDecimals(twips.x() / k, 1)) + u',' +
-           text(truncateDecimals(twips.y() / k, 1));
+    return kPositionHead + text(truncateDecimals(twips.x() / k, 1)) + u',' + text(truncateDecimals(twips.y() / k, 1));
+}
+
+bool DrawingTools::isPositionText(const QString& text)
+{
+    return text.startsWith(kPositionHead);
 }
 
 }  // namespace modPrint

@@ -55,6 +55,8 @@ public:
     // Status panel 2 while the mouse is over the paper: the position in whole millimetres
     // cut, not rounded ("当前鼠标位置（cm）  3.1,12").
     static QString positionText(const QPointF& twips);
+    // Whether a status text is one that positionText made.
+    static bool isPositionText(const QString& text);
     // The tool as the clerk knows it from the toolbar, for status panel 3 ("直线" for "line");
     // no tool gives an empty text.
     static QString toolCaption(const QString& tool);

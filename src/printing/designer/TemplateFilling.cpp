@@ -4,21 +4,8 @@
 #include "printing/LabelColumns.h"
 #include "printing/designer/DesignPaper.h"
 
-#include <QRegularExpression>
-
 namespace modPrint {
 namespace {
-
-// A stored date without a time of day shows as its date.
-QString recordText(const QVariant& value)
-{
-    static const QRegularExpression midnight(QStringLiteral("^(\\d{4}-\\d{2}-\\d{2}) 00:00:00$"));
-    QString text = value.isNull() ? QString() : value.toString();
-    const QRegularExpressionMatch m = midnight.match(text);
-    if (m.hasMatch())
-        text = m.captured(1);
-    return text;
-}
 
 FillResult failure(const QString& error, const QString& title = QStringLiteral("错误"))
 {
@@ -76,8 +63,7 @@ FillResult FillPaperFromTemplate(DesignPaper& paper, const TemplateKind& kind)
         paper.addCaption(c);
     for (int i = 0; i < design.values.size(); ++i) {
         TemplateLabel v = design.values[i];
-        v.text = row->isEmpty() ? QString() : recordText(row->value(0, i));
-        v.text.replace(u',', u'\n');
+        v.text = row->isEmpty() ? QString() : LabelColumns::printedText(realValues[i], row->value(0, i));
         paper.addValue(v, design.values[i].text)->fitToText();
     }
     paper.update();

@@ -7,6 +7,7 @@
 #include "platform/report/PreviewWindow.h"
 #include "printing/designer/DesignerKeys.h"
 #include "printing/designer/DesignerState.h"
+#include "printing/designer/DrawingTools.h"
 #include "printing/designer/TemplateFile.h"
 #include "printing/designer/TemplateFilling.h"
 #include "printing/designer/frmProperty.h"
@@ -414,6 +415,16 @@ void frmPrint::Form_Deactivate()
     // The main toolbar comes back whenever another window is the active one.
     m_active = false;
     ShowMainToolbar(true);
+    clearOwnStatusTexts();
+}
+
+void frmPrint::clearOwnStatusTexts()
+{
+    // The mouse position in panel 2 and the tool in panel 3 belong to this window; a text that
+    // the window now active has put in panel 2 stays.
+    if (DrawingTools::isPositionText(modGeneral::GetStatusText(2)))
+        modGeneral::SetStatusText(2, QString());
+    modGeneral::SetStatusText(3, QString());
 }
 
 void frmPrint::SwitchDesignMode()
@@ -470,9 +481,7 @@ void frmPrint::closeEvent(QCloseEvent* e)
         return;
     }
     Windows::unload(QStringLiteral("frmProperty"));
-    modGeneral::SetStatusText(2, QString());
-    // The tool shown in panel 3 belongs to this window and goes with it.
-    modGeneral::SetStatusText(3, QString());
+    clearOwnStatusTexts();
     ShowMainToolbar(true);
     m_active = false;
     QWidget::closeEvent(e);

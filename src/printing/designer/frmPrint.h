@@ -110,6 +110,8 @@ private:
     void Form_Load();
     void Form_Activate();
     void Form_Deactivate();
+    // Empties the status panels this window writes, as it stops being the active window.
+    void clearOwnStatusTexts();
     void leaveDesigner();
     void hookSubWindow();
     void chooseTool(const QString& tool);

@@ -21,7 +21,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QRegularExpression>
 #include <QTemporaryDir>
 
 namespace modPrint2doc {
@@ -43,14 +42,6 @@ void reportFailure(const QString& reason)
 {
     warn(QStringLiteral("无法将当前记录打印到文档模板。") + modGeneral::Blanks(4) + QStringLiteral("\r\n") + reason,
          QStringLiteral("出错了"));
-}
-
-// A stored date at midnight has no time of day: it prints as the date alone.
-QString printedValue(const QString& stored)
-{
-    static const QRegularExpression midnight(QStringLiteral("^(\\d{4}-\\d{2}-\\d{2}) 00:00:00$"));
-    const QRegularExpressionMatch m = midnight.match(stored);
-    return m.hasMatch() ? m.captured(1) : stored;
 }
 
 // The number of the record in the label table (empty when it has none or cannot be read).
@@ -124,9 +115,7 @@ bool readValues(const QString& table, const QStringList& entries, QList<WordProc
         return false;
     }
     for (int i = 0; i < entries.size(); ++i) {
-        QString value = printedValue(rs->value(0, i).isNull() ? QString() : rs->value(0, i).toString());
-        value.replace(u',', u'\n');
-        fields->append({WordBookmarks::bookmarkOf(entries[i]), value});
+        fields->append({WordBookmarks::bookmarkOf(entries[i]), LabelColumns::printedText(columns[i], rs->value(0, i))});
     }
     return true;
 }

@@ -326,14 +326,19 @@ QList<LinkItem> ReadLinkString(const QString& linkString)
     return items;
 }
 
+QList<LinkItem> ListedLinks(const QString& linkString)
+{
+    QList<LinkItem> items = ReadLinkString(linkString);
+    items.removeIf([](const LinkItem& item) { return !listable(item); });
+    return items;
+}
+
 void ShowLinkString(const QString& linkString, QTreeWidget* linkList)
 {
     if (!linkList)
         return;
-    for (const LinkItem& item : ReadLinkString(linkString)) {
-        if (listable(item))
-            linkList->addTopLevelItem(new QTreeWidgetItem(QStringList{item.name, item.folder}));
-    }
+    for (const LinkItem& item : ListedLinks(linkString))
+        linkList->addTopLevelItem(new QTreeWidgetItem(QStringList{item.name, item.folder}));
 }
 
 QString PathToFileUrl(QString& path)

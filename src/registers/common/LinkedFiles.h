@@ -66,6 +66,9 @@ std::optional<QString> BuildLinkString(QTreeWidget* linkList);
 // The linked files of a stored LinkString, in any of its stored forms (one path; a folder
 // followed by "^" and names; full paths joined by "^"), "\" read as "/".
 QList<LinkItem> ReadLinkString(const QString& linkString);
+// The linked files of a LinkString that a link list shows, in its order (a file whose relative
+// folder leaves rf is never shown).
+QList<LinkItem> ListedLinks(const QString& linkString);
 // Appends the linked files of a LinkString at the end of the list.
 void ShowLinkString(const QString& linkString, QTreeWidget* linkList);
 // The file URL of an existing, not hidden file (or of a folder path ending in "/" that holds

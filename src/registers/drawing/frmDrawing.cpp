@@ -542,7 +542,7 @@ void frmDrawing::ViewDrawingRecord(const QString& drawingName, const QString& dr
     cmdAddTo->setEnabled(false);
     cmdRemove->setEnabled(false);
     SSTab1->setCurrentIndex(1);
-    SetStatusText(2, kBrowseText);
+    showModeText(kBrowseText);
     // 9.–11. The label copy of the shown record, then Print.
     if (BuildDrawingSql())
         RecordStore::copyToLabelTable(DbConnection(), QStringLiteral("labelofdrawing"), PendingDrawingRow);

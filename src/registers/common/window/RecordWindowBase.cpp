@@ -633,7 +633,7 @@ void RecordWindowBase::finishNewRecord()
     cmdAddLink->setEnabled(true);
     if (m_kind.firstTabOnNewRecord)
         SSTab1->setCurrentIndex(0);
-    SetStatusText(2, kNewText);
+    showModeText(kNewText);
     ModifyMode = false;
     txtNoStart->setText(QStringLiteral("0"));
 }
@@ -931,7 +931,7 @@ void RecordWindowBase::finishView(const QString& year)
     // The label copy: the record as shown, with its own levels and year.
     RecordStore::copyToLabelTable(DbConnection(), m_kind.reg->labelTable, recordRow(RowUse::ViewLabel, year, linkString()));
     cmdPrintLabel->setEnabled(true);
-    SetStatusText(2, kBrowseText);
+    showModeText(kBrowseText);
 }
 
 void RecordWindowBase::ModifyRecord()
@@ -944,7 +944,7 @@ void RecordWindowBase::ModifyRecord()
     m_modifyRowId = m_viewedRowId;
     m_droppedCopies.clear();
     m_changed = false;
-    SetStatusText(2, kModifyText);
+    showModeText(kModifyText);
     ModifyMode = true;
     cmdSave->setEnabled(true);
     cmdPrintLabel->setEnabled(false);
@@ -1018,7 +1018,8 @@ void RecordWindowBase::cmdRefresh_Click()
 
 void RecordWindowBase::cmdPrintLabel_Click()
 {
-    runPrintCommand();
+    // A browsed record stays on screen, as the tree still highlights it.
+    runPrintCommand(BrowsingRecord && !ModifyMode ? AfterPrint::SameRecord : AfterPrint::NewRecord);
 }
 
 void RecordWindowBase::noTemplateMessage()
@@ -1027,7 +1028,7 @@ void RecordWindowBase::noTemplateMessage()
                     Dialogs::Style::Exclamation, QStringLiteral("错误"));
 }
 
-RecordWindowBase::PrintOutcome RecordWindowBase::runPrintCommand()
+RecordWindowBase::PrintOutcome RecordWindowBase::runPrintCommand(AfterPrint after)
 {
     PrintOutcome outcome;
     CurrentReportStyle = ReadIni(QStringLiteral("Report"), QStringLiteral("ReportStyle"));
@@ -1073,6 +1074,12 @@ RecordWindowBase::PrintOutcome RecordWindowBase::runPrintCommand()
     } else {
         noTemplateMessage();
         outcome = noTemplate;
+    }
+    if (after == AfterPrint::SameRecord) {
+        cmdPrintLabel->setEnabled(true);
+        cmdAdd->setEnabled(true);
+        cmdClose->setEnabled(true);
+        return outcome;
     }
     newRecord();
     restoreTypeAndClass();
@@ -1282,8 +1289,16 @@ void RecordWindowBase::hookSubWindow()
     }
 }
 
+void RecordWindowBase::showModeText(const QString& text)
+{
+    m_modeText = text;
+    SetStatusText(2, text);
+}
+
 void RecordWindowBase::Form_Activate()
 {
+    if (!m_modeText.isEmpty())
+        SetStatusText(2, m_modeText);
     if (!QueryWindowOpen && m_sub)
         m_sub->showMaximized();
     if (CameFromQuery)

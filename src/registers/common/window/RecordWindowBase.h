@@ -253,8 +253,11 @@ public Q_SLOTS:
     void imgSwitch_Click();
 
 public:
+    // What the window shows once a print command has run: the next new record (after a save
+    // that prints) or the record still (a browsed record printed from its Print button).
+    enum class AfterPrint { NewRecord, SameRecord };
     // The print command; its outcome is what a save that prints reports.
-    PrintOutcome runPrintCommand();
+    PrintOutcome runPrintCommand(AfterPrint after = AfterPrint::NewRecord);
     // Selects a type / class by list position so that its handler runs once.
     void selectType(int index);
     void selectClass(int index);
@@ -322,6 +325,9 @@ protected:
     void finishView(const QString& year);
     // Browse-mode locking after a view (all fields, combos and text boxes locked, buttons).
     void enterBrowseMode();
+    // Shows the mode text in the status bar's panel 2 and keeps it, so the window shows it
+    // again whenever it becomes the active window (another window may have used the panel).
+    void showModeText(const QString& text);
     // Locks or unlocks every entry control (txtInput, rich text boxes, level combos and,
     // unless keepClassLocked, the type and class combos).
     void setFieldsLocked(bool locked, bool includeTypeAndClass);
@@ -435,6 +441,7 @@ private:
     UnsavedEdit m_unsaved;
     qint64 m_viewedRowId = -1;
     qint64 m_modifyRowId = -1;
+    QString m_modeText;
     int m_currentLinkSerial = 0;
     int m_nextLinkSerial = 0;
     bool m_unloaded = false;
