@@ -9,6 +9,7 @@
 
 #include <QKeyEvent>
 #include <QLinearGradient>
+#include <QMainWindow>
 #include <QMouseEvent>
 #include <QPainter>
 
