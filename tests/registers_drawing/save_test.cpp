@@ -237,7 +237,10 @@ TEST_F(SaveTest, NoticeQuestionCopiesTheSavedRecordAndPrintsIt)
     EXPECT_FALSE(ModifyMode);
 }
 
-TEST_F(SaveTest, NewLeafInACategoryNotYetOpenedIsShownOnce)
+// The category is not read to show the one new leaf (at a million drawings that would make
+// tens of thousands): it becomes the current node, and opened, shows the new drawing once among
+// the stored ones.
+TEST_F(SaveTest, NewLeafInACategoryNotYetOpenedIsShownOnceWhenItOpens)
 {
     insertRows(QStringLiteral("drawing"), {drawing()});
     frmDrawing* w = open();
@@ -245,7 +248,10 @@ TEST_F(SaveTest, NewLeafInACategoryNotYetOpenedIsShownOnce)
     ASSERT_FALSE(j01->isExpanded());
     fillNew(w, QStringLiteral("S-2"));
     w->cmdSave_Click();
-    EXPECT_TRUE(j01->isExpanded());
+    EXPECT_TRUE(DrawingTree::IsPending(j01));
+    EXPECT_EQ(j01->childCount(), 0);
+    EXPECT_EQ(w->TreeView1->currentItem(), j01);
+    j01->setExpanded(true);
     ASSERT_EQ(j01->childCount(), 2);
     EXPECT_EQ(j01->child(0)->text(0), QStringLiteral("J01结构施工图【TZ-001<S-101>】"));
     EXPECT_EQ(j01->child(1)->text(0), QStringLiteral("J01结构施工图【TZ-002<S-2>】"));
