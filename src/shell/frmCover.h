@@ -55,6 +55,7 @@ private:
     void Timer3_Timer();
     // Stops the checks; the program then ends with exitStatus.
     void stopChecks(int exitStatus = 0);
+    void makeLaterIndexes();
     void setLoading(const QString& text);
 
     int m_progressTwips = 0;
