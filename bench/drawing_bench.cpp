@@ -384,6 +384,8 @@ void BM_OpenOlderFile(benchmark::State& state)
     DrawingInstallation inst(rows);
     inst.close();
     const auto older = [] {
+        if (!DbConnectionOpen())
+            OpenDatabase();
         for (const char* index : {"drawing_requisitionno_length", "drawing_requisition_serial"})
             Db::exec(DbConnection(), QStringLiteral("DROP INDEX IF EXISTS %1").arg(QLatin1String(index)));
         CloseDbConnection();
@@ -412,11 +414,13 @@ void BM_OpenOlderFile(benchmark::State& state)
     raw.start();
     sqlite3* db = nullptr;
     if (sqlite3_open_v2(DatabasePath().toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK) {
-        sqlite3_exec(db,
-                     "CREATE INDEX drawing_requisition_serial ON drawing (rtrim(requisitionno, '0123456789') COLLATE "
-                     "NOCASE, length(requisitionno), requisitionno)",
-                     nullptr, nullptr, nullptr);
+        const int made = sqlite3_exec(db,
+                                      "CREATE INDEX drawing_requisition_serial ON drawing (rtrim(requisitionno, "
+                                      "'0123456789') COLLATE NOCASE, length(requisitionno), requisitionno)",
+                                      nullptr, nullptr, nullptr);
         state.counters["raw_index_ms"] = raw.nsecsElapsed() / 1e6;
+        if (made != SQLITE_OK)
+            state.SkipWithError(sqlite3_errmsg(db));
     }
     sqlite3_close(db);
     OpenDatabase();
