@@ -5,7 +5,6 @@
 #include "platform/DiskSpace.h"
 #include "platform/Log.h"
 
-#include <QDir>
 #include <QFileInfo>
 #include <QSqlDatabase>
 #include <QStorageInfo>
