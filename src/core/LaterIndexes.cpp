@@ -86,10 +86,14 @@ bool due(const QString& path)
         lacking = !missingIn(Db::connection(kConnection)).isEmpty();
         Db::close(kConnection);
     }
-    if (!lacking)
-        return false;
     bool noted = false;
     const qint64 roomAtFailure = modGeneral::ReadIni(kSection, kRoomKey).toLongLong(&noted);
+    if (!lacking) {
+        // A file that has them by now (put back from a copy, say) starts the rule afresh.
+        if (noted)
+            modGeneral::WriteIni(kSection, kRoomKey, QString());
+        return false;
+    }
     return !noted || roomFor(path) > roomAtFailure;
 }
 
