@@ -438,20 +438,20 @@ void frmDrawing::SaveDrawingRecord()
         showStoredCount();
         const int position = optLoadStyle[0]->isChecked() ? ConfiguredPosition(cobLocal) : ConfiguredPosition(cobSpecialist);
         if (QTreeWidgetItem* category = DrawingTree::Category(TreeView1, position)) {
+            QTreeWidgetItem* leaf = nullptr;
             if (DrawingTree::IsPending(category)) {
-                // A category not read yet stays so: it reads its leaves, the new one among them,
-                // when the clerk opens it, instead of making them all (tens of thousands at a
-                // million drawings) to show one. It becomes the current node, so the clerk sees
-                // where the drawing went.
-                TreeView1->setCurrentItem(category);
-                TreeView1->scrollToItem(category);
+                // A category not read yet reads its leaves as it opens, the new one among them.
+                category->setExpanded(true);
+                leaf = DrawingTree::Leaf(category, rowid);
             } else {
-                QTreeWidgetItem* leaf =
-                    DrawingTree::MakeLeaf(rowid, txtInput[1]->text(), txtInput[3]->text(), txtInput[9]->text(), false);
-                // The new leaf shows the requisition number trimmed; its keys stay as stored.
-                leaf->setText(0, DrawingTree::LeafText(txtInput[1]->text(), txtInput[9]->text().trimmed(), txtInput[3]->text()));
+                leaf = DrawingTree::MakeLeaf(rowid, txtInput[1]->text(), txtInput[3]->text(), txtInput[9]->text(), false);
                 category->addChild(leaf);
                 category->setExpanded(true);
+            }
+            if (leaf) {
+                // The new leaf shows the requisition number trimmed; its keys stay as stored.
+                leaf->setText(0, DrawingTree::LeafText(txtInput[1]->text(), txtInput[9]->text().trimmed(), txtInput[3]->text()));
+                TreeView1->scrollToItem(leaf);
             }
         }
     }
