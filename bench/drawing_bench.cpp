@@ -12,10 +12,15 @@
 // category under 100 ms; at 100,000 each under a third of that. Their anchor is the raw grouping statement (per position, its rows and
 // its rows with a leaf, over the whole table) through the SQLite C API (raw_group_ms); one
 // category has beside it the raw statement that reads that category's leaves (raw_category_ms).
-// The proposal of the next requisition number, goal under 100 ms at 1,000,000 rows, has beside
-// it its own statement through the C API (raw_ms) and a pass over every row (scan_ms).
+// The proposal of the next requisition number, goal under 100 ms at 1,000,000 rows whatever the
+// stored numbers look like (also with every second one suffixed), has beside it its own
+// statement through the C API (raw_ms) and a pass over every row (scan_ms). The first save into
+// a category not opened yet, goal under 100 ms at 1,000,000 rows; a file made before the
+// requisition numbers' index: its opening by the main window, goal under 100 ms at 1,000,000
+// rows, the index made by the splash's step beside it.
 #include "RegisterWindowBench.h"
 
+#include "core/LaterIndexes.h"
 #include "registers/drawing/frmDrawing.h"
 
 #include <benchmark/benchmark.h>
@@ -26,6 +31,8 @@
 #include <QTreeWidget>
 
 #include <numeric>
+
+#include <sqlite3.h>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -44,6 +51,12 @@ QString requisitionOf(int i)
 {
     return QStringLiteral("TZ-%1").arg(i + 1, 6, 10, QChar(u'0'));
 }
+// The numbers of a register that marks every second number with a suffix ("TZ-000002-A"): no
+// serial follows the prefix there.
+QString suffixedRequisitionOf(int i)
+{
+    return i % 2 == 1 ? requisitionOf(i) + QStringLiteral("-A") : requisitionOf(i);
+}
 
 QVariantList drawingRow(int i, int rows)
 {
@@ -60,6 +73,12 @@ QVariantList drawingRow(int i, int rows)
             requisitionOf(i),
             i % kJobs,
             i % kSpecialists};
+}
+QVariantList suffixedDrawingRow(int i, int rows)
+{
+    QVariantList row = drawingRow(i, rows);
+    row[9] = suffixedRequisitionOf(i);
+    return row;
 }
 
 QString listOf(const char* stem, int n)
@@ -85,13 +104,14 @@ public:
         w->txtInput[9]->setText(QStringLiteral("NEW-%1").arg(serial));
     }
 
-    explicit DrawingInstallation(int rows = kRows)
+    // suffixed: every second requisition number carries a suffix (suffixedRequisitionOf).
+    explicit DrawingInstallation(int rows = kRows, bool suffixed = false)
         : Installation(QStringLiteral("frmDrawing"), DrawingRegister(),
                        QStringLiteral("INSERT INTO drawing (specialist, drawinglocation, drawingno, drawingname, drawingver, "
                                       "incopy, inpages, indate, inceptunit, inceptcopy, cancellationinfo, localyear, "
                                       "requisitionno, firsttypeindex, secondtypeindex) "
                                       "VALUES (?, ?, ?, ?, '第 1 版', '1', '1', ?, ?, ?, ?, ?, ?, ?, ?)"),
-                       drawingRow, rows)
+                       suffixed ? suffixedDrawingRow : drawingRow, rows)
     {
         WriteChunkedIni(QStringLiteral("Drawing"), QStringLiteral("DrawingLocal"), listOf("J", kJobs));
         WriteChunkedIni(QStringLiteral("Drawing"), QStringLiteral("DrawingSpecialist"), listOf("专业", kSpecialists));
@@ -130,16 +150,21 @@ public:
                 "WHERE substr(requisitionno, 1, 3) = 'TZ-' COLLATE NOCASE AND length(requisitionno) > 3 AND " +
                     serial,
                 3);
+        const QByteArray stem = "rtrim(requisitionno, '0123456789') COLLATE NOCASE = 'TZ-'";
         return rawStatementMs(dbPath(),
                               "WITH RECURSIVE lengths(n) AS ("
-                              " SELECT (SELECT MIN(length(requisitionno)) FROM drawing WHERE length(requisitionno) > 3)"
-                              " UNION ALL"
-                              " SELECT (SELECT MIN(length(requisitionno)) FROM drawing WHERE length(requisitionno) > n)"
-                              " FROM lengths WHERE n IS NOT NULL) "
-                              "SELECT MAX((SELECT CAST(substr(requisitionno, 4) AS INTEGER) FROM drawing"
-                              " WHERE length(requisitionno) = n AND requisitionno >= 'TZ-0' AND requisitionno < 'TZ-:'"
-                              " AND substr(requisitionno, 1, 3) = 'TZ-' COLLATE NOCASE AND " +
-                                  serial + " ORDER BY requisitionno DESC LIMIT 1)) FROM lengths WHERE n IS NOT NULL",
+                              " SELECT (SELECT MIN(length(requisitionno)) FROM drawing WHERE " +
+                                  stem +
+                                  " AND length(requisitionno) > 3)"
+                                  " UNION ALL"
+                                  " SELECT (SELECT MIN(length(requisitionno)) FROM drawing WHERE " +
+                                  stem +
+                                  " AND length(requisitionno) > n)"
+                                  " FROM lengths WHERE n IS NOT NULL) "
+                                  "SELECT MAX((SELECT CAST(substr(requisitionno, 4) AS INTEGER) FROM drawing WHERE " +
+                                  stem +
+                                  " AND length(requisitionno) = n AND requisitionno >= 'TZ-0' AND requisitionno < 'TZ-:'"
+                                  " ORDER BY requisitionno DESC LIMIT 1)) FROM lengths WHERE n IS NOT NULL",
                               5);
     }
     // Opens a fresh connection to the database (its page cache empty), after dropping the file
@@ -293,14 +318,16 @@ void BM_ViewDrawingRecord(benchmark::State& state)
 }
 
 // The proposal of the next requisition number (a choice of specialist in an open window), every
-// stored number under the prefix. Counters: the first proposal on a fresh connection (first_ms);
+// stored number under the prefix; state.range(1): every second number carries a suffix (1), so
+// that half the stored numbers hold no serial, or none does (0). Counters: the first proposal on a fresh connection (first_ms);
 // the program's statement stepped through the SQLite C API on the same file (raw_ms), and the
 // same number found by a pass over every row (scan_ms: the prefix compared and the rest cast
 // row by row, as no index can serve).
 void BM_ProposeRequisitionNo(benchmark::State& state)
 {
     const int rows = static_cast<int>(state.range(0));
-    DrawingInstallation inst(rows);
+    const bool suffixed = state.range(1) != 0;
+    DrawingInstallation inst(rows, suffixed);
     frmDrawing* w = inst.openDrawing();
     inst.freshConnection(false);
     QElapsedTimer first;
@@ -309,10 +336,94 @@ void BM_ProposeRequisitionNo(benchmark::State& state)
     state.counters["first_ms"] = first.nsecsElapsed() / 1e6;
     for (auto _ : state)
         w->cobSpecialist_Click();
-    if (w->txtInput[9]->text() != requisitionOf(rows))
+    // With suffixes the last number (an even count of rows) is suffixed: the one before holds
+    // the largest serial.
+    if (w->txtInput[9]->text() != requisitionOf(suffixed ? rows - 1 : rows))
         state.SkipWithError("wrong proposal");
     state.counters["raw_ms"] = inst.rawProposalMs(false);
     state.counters["scan_ms"] = inst.rawProposalMs(true);
+}
+
+// The first save of a drawing into a job number whose category has not been opened in a window
+// just opened (5,000 stored leaves at 100,000 rows, 50,000 at 1,000,000): the taken-number
+// test, the row, and what the tree shows of it.
+void BM_SaveIntoUnopenedCategory(benchmark::State& state)
+{
+    const int rows = static_cast<int>(state.range(0));
+    DrawingInstallation inst(rows);
+    int saved = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        inst.close();
+        frmDrawing* w = inst.openDrawing();
+        DrawingInstallation::fillNewRecord(w);
+        const int position = saved % kJobs;
+        w->cobLocal->setCurrentIndex(position);
+        QTreeWidgetItem* category = w->TreeView1->topLevelItem(position);
+        if (!category || category->childCount() != 0) {
+            state.SkipWithError("the category was open already");
+            break;
+        }
+        state.ResumeTiming();
+        w->cmdSave_Click();
+        QCoreApplication::processEvents();
+        ++saved;
+    }
+    const int stored = Db::scalar(DbConnection(), QStringLiteral("SELECT COUNT(*) FROM drawing")).toInt();
+    if (!state.error_occurred() && stored != rows + saved)
+        state.SkipWithError("not every drawing was stored");
+}
+
+// A file made before the requisition numbers' index: the database opened as the main window's
+// load opens it (the mean), and apart, the splash's step that makes the index before it
+// (index_step_ms, the index made on a connection of its own; raw_index_ms, the same statement
+// through the SQLite C API).
+void BM_OpenOlderFile(benchmark::State& state)
+{
+    const int rows = static_cast<int>(state.range(0));
+    DrawingInstallation inst(rows);
+    inst.close();
+    const auto older = [] {
+        if (!DbConnectionOpen())
+            OpenDatabase();
+        for (const char* index : {"drawing_requisitionno_length", "drawing_requisition_serial"})
+            Db::exec(DbConnection(), QStringLiteral("DROP INDEX IF EXISTS %1").arg(QLatin1String(index)));
+        CloseDbConnection();
+    };
+    double stepMs = 0;
+    int steps = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        older();
+        QElapsedTimer step;
+        step.start();
+        if (LaterIndexes::due(DatabasePath()) && !LaterIndexes::make(DatabasePath()).isEmpty())
+            state.SkipWithError("the index was not made");
+        stepMs += step.nsecsElapsed() / 1e6;
+        ++steps;
+        older();
+        state.ResumeTiming();
+        if (!OpenDatabase()) {
+            state.SkipWithError("the database did not open");
+            break;
+        }
+    }
+    state.counters["index_step_ms"] = steps > 0 ? stepMs / steps : 0;
+    CloseDbConnection();
+    QElapsedTimer raw;
+    raw.start();
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(DatabasePath().toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK) {
+        const int made = sqlite3_exec(db,
+                                      "CREATE INDEX drawing_requisition_serial ON drawing (rtrim(requisitionno, "
+                                      "'0123456789') COLLATE NOCASE, length(requisitionno), requisitionno)",
+                                      nullptr, nullptr, nullptr);
+        state.counters["raw_index_ms"] = raw.nsecsElapsed() / 1e6;
+        if (made != SQLITE_OK)
+            state.SkipWithError(sqlite3_errmsg(db));
+    }
+    sqlite3_close(db);
+    OpenDatabase();
 }
 
 constexpr int kMillion = 1000000;
@@ -332,6 +443,12 @@ BENCHMARK_TEMPLATE(SaveNewRecord, DrawingInstallation)
     ->MinTime(2.0);
 const bool expandRegistered = (registerExpandAllBenchmark<DrawingInstallation>("BM_ExpandAllDrawing"), true);
 BENCHMARK(BM_ViewDrawingRecord)->Arg(kRows)->Arg(kMillion)->ArgName("rows")->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK(BM_ProposeRequisitionNo)->Arg(kRows)->Arg(kMillion)->ArgName("rows")->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_ProposeRequisitionNo)
+    ->ArgsProduct({{kRows, kMillion}, {0, 1}})
+    ->ArgNames({"rows", "suffixed"})
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(2.0);
+BENCHMARK(BM_SaveIntoUnopenedCategory)->Arg(kRows)->Arg(kMillion)->ArgName("rows")->Unit(benchmark::kMillisecond)->Iterations(8);
+BENCHMARK(BM_OpenOlderFile)->Arg(kRows)->Arg(kMillion)->ArgName("rows")->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace

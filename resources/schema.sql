@@ -101,14 +101,16 @@ CREATE TABLE drawing (
 -- tree's indexes hold every column the tree reads (year, class, number, name), so its queries
 -- never read the table. The drawing tree's indexes, one per grouping, hold what its categories
 -- and leaves read (position, name, number, requisition number, cancellation note). The program
--- creates them in older files when it opens them. The requisition numbers by their length serve
--- the proposal of the next one: serials of one length compare as their text does.
+-- creates them in older files at a start (src/core/LaterIndexes). The requisition numbers by
+-- their stem (the number without its trailing digits) and length serve the proposal of the
+-- next one: the numbers that carry a serial after the prefix share the prefix's stem, and
+-- serials of one length compare as their text does.
 CREATE INDEX infile_inceptno ON infile (inceptno);
 CREATE INDEX infile_tree ON infile (localyear, firsttypeindex, secondtypeindex, inceptno, filename);
 CREATE INDEX outfile_issueno ON outfile (issueno);
 CREATE INDEX outfile_tree ON outfile (localyear, firsttypeindex, secondtypeindex, issueno, filename);
 CREATE INDEX drawing_requisitionno ON drawing (requisitionno);
-CREATE INDEX drawing_requisitionno_length ON drawing (length(requisitionno), requisitionno);
+CREATE INDEX drawing_requisition_serial ON drawing (rtrim(requisitionno, '0123456789') COLLATE NOCASE, length(requisitionno), requisitionno);
 CREATE INDEX drawing_year ON drawing (localyear);
 CREATE INDEX drawing_job ON drawing (firsttypeindex, drawingname, drawingno, requisitionno, cancellationinfo);
 CREATE INDEX drawing_specialist ON drawing (secondtypeindex, drawingname, drawingno, requisitionno, cancellationinfo);

@@ -184,29 +184,6 @@ QString schemaTableName(const QString& table)
     return rs && rs->recordCount() > 0 ? rs->text(0, QStringLiteral("name")) : QString();
 }
 
-// The indexes added since the first files were made, created in files made before them (once;
-// a file that cannot take them, such as one without the table, still opens, and what they serve
-// is only slower): the record trees' covering indexes, of which the class tree's replace the
-// older indexes on year and class alone, and the drawings' requisition numbers by length.
-void ensureLaterIndexes()
-{
-    const QSqlDatabase db = DbConnection();
-    for (const auto& [table, number] : {std::pair{"infile", "inceptno"}, std::pair{"outfile", "issueno"}}) {
-        const QString t = QString::fromLatin1(table);
-        const QString made = QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON %2 (localyear, firsttypeindex, "
-                                            "secondtypeindex, %3, filename)")
-                                 .arg(Db::quote(t + QStringLiteral("_tree")), Db::quote(t), Db::quote(QString::fromLatin1(number)));
-        if (Db::exec(db, made))
-            Db::exec(db, QStringLiteral("DROP INDEX IF EXISTS %1").arg(Db::quote(t + QStringLiteral("_year_class"))));
-    }
-    for (const auto& [name, position] : {std::pair{"drawing_job", "firsttypeindex"}, std::pair{"drawing_specialist", "secondtypeindex"}})
-        Db::exec(db, QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON drawing (%2, drawingname, drawingno, requisitionno, "
-                                    "cancellationinfo)")
-                         .arg(QLatin1String(name), QLatin1String(position)));
-    Db::exec(db, QStringLiteral("CREATE INDEX IF NOT EXISTS drawing_requisitionno_length ON drawing "
-                                "(length(requisitionno), requisitionno)"));
-}
-
 // Set when the start-up check has used up the clean-exit note and restored the header, until
 // the connection takes the file over: an end in between leaves the file in order itself.
 bool g_databaseInHand = false;
@@ -387,8 +364,6 @@ bool OpenDatabase()
         }
         QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     }
-    if (ok)
-        ensureLaterIndexes();
     if (ok) {
         const QString drawing = ReadIni(QStringLiteral("Login"), QStringLiteral("DrawingVisible"));
         DrawingEnabled = drawing.isEmpty() || IniIsTrue(drawing);

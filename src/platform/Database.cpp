@@ -449,6 +449,12 @@ QString RowView::text(int column) const
     return p ? QString::fromUtf8(p, sqlite3_column_bytes(m_statement, column)) : QString();
 }
 
+QByteArrayView RowView::utf8(int column) const
+{
+    const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(m_statement, column));
+    return p ? QByteArrayView(p, sqlite3_column_bytes(m_statement, column)) : QByteArrayView();
+}
+
 bool forEachRow(const QSqlDatabase& db, const QString& sql, const QVariantList& params,
                 const std::function<void(const RowView&)>& take, Error* error)
 {

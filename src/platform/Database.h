@@ -2,6 +2,7 @@
 // The database layer: SQLite files through Qt SQL. Every value reaches SQL as a bound
 // parameter; identifiers come only from the schema and are quoted. Dates are stored as the
 // text "yyyy-MM-dd HH:mm:ss" (midnight means no time of day) and bound as that text.
+#include <QByteArrayView>
 #include <QDateTime>
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -73,6 +74,8 @@ public:
     qint64 integer(int column) const;
     // The value as text; a null string for NULL.
     QString text(int column) const;
+    // The value's text as the database holds it (UTF-8), valid until the next row.
+    QByteArrayView utf8(int column) const;
 
 private:
     friend bool forEachRow(const QSqlDatabase&, const QString&, const QVariantList&,

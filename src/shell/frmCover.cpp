@@ -1,5 +1,6 @@
 #include "shell/frmCover.h"
 
+#include "core/LaterIndexes.h"
 #include "core/SettingsFile.h"
 #include "core/Twips.h"
 #include "core/WindowUtils.h"
@@ -282,6 +283,9 @@ void frmCover::Timer1_Timer()
     case 6:
         setLoading(QStringLiteral("正在查找配置文件"));
         break;
+    case 5:
+        makeLaterIndexes();
+        break;
     case 4:
         SettingsFileValid = QFileInfo(SettingsPath()).isFile();
         setLoading(SettingsFileValid ? QStringLiteral("已找到配置文件") : QStringLiteral("未找到配置文件"));
@@ -342,6 +346,20 @@ void frmCover::Timer1_Timer()
     QPalette cp = lblCount->palette();
     cp.setColor(QPalette::WindowText, colour);
     lblCount->setPalette(cp);
+}
+
+// A file made by an older version gains the indexes added since, before the main window opens
+// it: at a million records that takes seconds, so the clerk reads what is going on meanwhile.
+void frmCover::makeLaterIndexes()
+{
+    const QString path = DatabasePath();
+    if (!DatabaseFound || !LaterIndexes::due(path))
+        return;
+    setLoading(QStringLiteral("正在为数据库建立索引"));
+    lblLoading->repaint();
+    const QString refused = LaterIndexes::make(path);
+    if (!refused.isEmpty())
+        startBox(refused, QStringLiteral("提示"));
 }
 
 void frmCover::Timer3_Timer()

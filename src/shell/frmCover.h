@@ -1,7 +1,8 @@
 #pragma once
 // The splash window: shown by the login window, it refuses a second running copy, offers a
 // default settings file when the user has none, runs nine timed checks with a status line and a
-// growing bar, hands over to the main window and closes itself 1.5 s later.
+// growing bar (one of them gives a file made by an older version the indexes added since),
+// hands over to the main window and closes itself 1.5 s later.
 #include <QLabel>
 #include <QWidget>
 
@@ -60,6 +61,7 @@ private:
     // program ends with the status of a refused start.
     void refuseStart(const QString& text, const QString& title);
     void setTimersEnabled(bool timer1, bool timer2, bool timer3);
+    void makeLaterIndexes();
     void setLoading(const QString& text);
 
     int m_progressTwips = 0;

@@ -1,5 +1,6 @@
 // The user's database file: its masked signature, OpenDatabase with its year list, option
 // flags and folders, the failure path, compaction and the automatic backup copy.
+#include "core/LaterIndexes.h"
 #include "core/modGeneral.h"
 #include "platform/Clock.h"
 #include "platform/Paths.h"
@@ -136,7 +137,9 @@ TEST_F(DatabaseFileTest, OpenDatabaseOpensAMaskedFileUnmaskedAndMakesTheFolders)
     EXPECT_TRUE(dialogs.shown.isEmpty());
 }
 
-TEST_F(DatabaseFileTest, OpenDatabaseGivesAnOlderFileTheLaterIndexes)
+// A start makes them before the main window opens the file (the splash's step), on a
+// connection of its own; the older indexes they replace go.
+TEST_F(DatabaseFileTest, AnOlderFileGainsTheLaterIndexes)
 {
     openDatabase();
     ASSERT_TRUE(fillInfile(DbConnection(), 3));
@@ -147,9 +150,11 @@ TEST_F(DatabaseFileTest, OpenDatabaseGivesAnOlderFileTheLaterIndexes)
         ASSERT_TRUE(Db::exec(DbConnection(), QStringLiteral("CREATE INDEX %1_year_class ON %1 (localyear, firsttypeindex, "
                                                             "secondtypeindex)").arg(t)));
     }
-    // Nor the drawing tree's indexes and the requisition numbers by length.
-    for (const char* index : {"drawing_job", "drawing_specialist", "drawing_requisitionno_length"})
+    // Nor the drawing tree's indexes; the requisition numbers by their length alone.
+    for (const char* index : {"drawing_job", "drawing_specialist", "drawing_requisition_serial"})
         ASSERT_TRUE(Db::exec(DbConnection(), QStringLiteral("DROP INDEX %1").arg(QLatin1String(index))));
+    ASSERT_TRUE(Db::exec(DbConnection(), QStringLiteral("CREATE INDEX drawing_requisitionno_length ON drawing "
+                                                        "(length(requisitionno), requisitionno)")));
     CloseDbConnection();
     const auto indexes = [] {
         const auto rs = Db::query(DbConnection(), QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'index' "
@@ -160,19 +165,20 @@ TEST_F(DatabaseFileTest, OpenDatabaseGivesAnOlderFileTheLaterIndexes)
         return names;
     };
     const QStringList expected{QStringLiteral("drawing_job"),
+                               QStringLiteral("drawing_requisition_serial"),
                                QStringLiteral("drawing_requisitionno"),
-                               QStringLiteral("drawing_requisitionno_length"),
                                QStringLiteral("drawing_specialist"),
                                QStringLiteral("drawing_year"),
                                QStringLiteral("infile_inceptno"),
                                QStringLiteral("infile_tree"),
                                QStringLiteral("outfile_issueno"),
                                QStringLiteral("outfile_tree")};
+    EXPECT_TRUE(LaterIndexes::due(dbPath()));
+    EXPECT_EQ(LaterIndexes::make(dbPath()), QString());
+    EXPECT_FALSE(LaterIndexes::due(dbPath()));  // nothing more to do
     ASSERT_TRUE(OpenDatabase());
     EXPECT_EQ(indexes(), expected);
     EXPECT_EQ(infileRows(), 3);
-    ASSERT_TRUE(OpenDatabase());  // and again: nothing more to do
-    EXPECT_EQ(indexes(), expected);
     EXPECT_TRUE(dialogs.shown.isEmpty());
 }
 

@@ -61,10 +61,10 @@ TEST_F(RequisitionTest, ProposalIsTheLargestStoredSerialOfThePrefixPlusOne)
     }
 }
 
-// The stored numbers are read by their length, a few of each: a longer serial with leading zeros,
-// a larger text that is no serial, another prefix's numbers and letter case are where such a
-// reading could go wrong. A file without the indexes (made by an older version) gets the same
-// number.
+// The stored numbers are read by their stem and length, a few of each: a longer serial with
+// leading zeros, a larger text that is no serial, numbers with a suffix, another prefix's
+// numbers, a prefix ending in digits and letter case are where such a reading could go wrong. A
+// file without the indexes (made by an older version) gets the same number.
 TEST_F(RequisitionTest, ProposalComparesSerialsAsNumbersWithOrWithoutTheIndexes)
 {
     struct Case {
@@ -101,6 +101,16 @@ TEST_F(RequisitionTest, ProposalComparesSerialsAsNumbersWithOrWithoutTheIndexes)
          {QStringLiteral("图纸Ä-007"), QStringLiteral("图纸ä-050"), QStringLiteral("图纸Ä-0a9"),
           QStringLiteral("圖紙Ä-099")},
          QStringLiteral("图纸Ä-008")},
+        // Numbers with a suffix: no serial follows the prefix, however many of them there are.
+        {"suffixed numbers between",
+         QStringLiteral("TZ-"),
+         {QStringLiteral("TZ-000001"), QStringLiteral("TZ-000002-A"), QStringLiteral("TZ-000003"),
+          QStringLiteral("TZ-000004-A"), QStringLiteral("TZ-000005B"), QStringLiteral("TZ-7-1")},
+         QStringLiteral("TZ-004")},
+        {"prefix ending in digits",
+         QStringLiteral("TZ20"),
+         {QStringLiteral("TZ2007"), QStringLiteral("TZ2099-B"), QStringLiteral("TZ21999"), QStringLiteral("tz2010")},
+         QStringLiteral("TZ20011")},
         {"empty prefix",
          QString(),
          {QStringLiteral("12"), QStringLiteral("0099"), QStringLiteral("A120")},
@@ -113,7 +123,7 @@ TEST_F(RequisitionTest, ProposalComparesSerialsAsNumbersWithOrWithoutTheIndexes)
     WriteIni(QStringLiteral("No-Rule"), QStringLiteral("NoDigitsCount"), QStringLiteral("3"));
     for (const bool indexed : {true, false}) {
         if (!indexed) {
-            for (const char* index : {"drawing_requisitionno_length", "drawing_requisitionno"})
+            for (const char* index : {"drawing_requisition_serial", "drawing_requisitionno"})
                 ASSERT_TRUE(Db::exec(DbConnection(), QStringLiteral("DROP INDEX %1").arg(QLatin1String(index))));
         }
         for (const Case& c : cases) {

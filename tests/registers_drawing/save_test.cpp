@@ -241,19 +241,46 @@ TEST_F(SaveTest, NoticeQuestionCopiesTheSavedRecordAndPrintsIt)
     EXPECT_FALSE(ModifyMode);
 }
 
-TEST_F(SaveTest, NewLeafInACategoryNotYetOpenedIsShownOnce)
+// A category not read yet reads its stored leaves as the save opens it: the new drawing shows
+// once among them, in view, in either grouping.
+TEST_F(SaveTest, NewLeafInACategoryNotYetOpenedIsShownOnceInViewAsItOpens)
 {
-    insertRows(QStringLiteral("drawing"), {drawing()});
-    frmDrawing* w = open();
-    QTreeWidgetItem* j01 = w->TreeView1->topLevelItem(0);
-    ASSERT_FALSE(j01->isExpanded());
-    fillNew(w, QStringLiteral("S-2"));
-    w->cmdSave_Click();
-    EXPECT_TRUE(j01->isExpanded());
-    ASSERT_EQ(j01->childCount(), 2);
-    EXPECT_EQ(j01->child(0)->text(0), QStringLiteral("J01结构施工图【TZ-001<S-101>】"));
-    EXPECT_EQ(j01->child(1)->text(0), QStringLiteral("J01结构施工图【TZ-002<S-2>】"));
-    EXPECT_EQ(w->Frame4->title(), QStringLiteral("图纸在库记录总数 2 条"));
+    constexpr int kStored = 200;  // more than the tree shows at once
+    QList<QVariantMap> stored;
+    for (int i = 1; i <= kStored; ++i)
+        stored << drawing({{QStringLiteral("drawingno"), QStringLiteral("S-1%1").arg(i, 3, 10, QChar(u'0'))},
+                           {QStringLiteral("requisitionno"), QStringLiteral("TZ-%1").arg(i, 3, 10, QChar(u'0'))}});
+    insertRows(QStringLiteral("drawing"), stored);
+    for (const bool bySpecialist : {false, true}) {
+        SCOPED_TRACE(bySpecialist ? "by specialist" : "by job number");
+        frmDrawing* w = open();
+        if (bySpecialist)
+            w->optLoadStyle[1]->setChecked(true);
+        QTreeWidgetItem* category = w->TreeView1->topLevelItem(0);
+        ASSERT_TRUE(DrawingTree::IsPending(category));
+        const QString number = QStringLiteral("S-NEW%1").arg(int(bySpecialist));
+        fillNew(w, number);
+        const int before = count();
+        w->cmdSave_Click();
+        ASSERT_EQ(count(), before + 1);
+        EXPECT_TRUE(category->isExpanded());
+        EXPECT_FALSE(DrawingTree::IsPending(category));
+        EXPECT_EQ(category->childCount(), before + 1);
+        QList<QTreeWidgetItem*> shown;
+        for (int i = 0; i < category->childCount(); ++i)
+            if (category->child(i)->data(0, DrawingTree::NumberRole).toString() == number)
+                shown << category->child(i);
+        ASSERT_EQ(shown.size(), 1);
+        const QString requisition = rows().last().value("requisitionno").toString();
+        EXPECT_EQ(shown.first()->text(0), QStringLiteral("J01结构施工图【%1<%2>】").arg(requisition, number));
+        EXPECT_EQ(category->child(0)->text(0), QStringLiteral("J01结构施工图【TZ-001<S-1001>】"));
+        // In view: its row lies wholly within the tree's height.
+        const QRect row = w->TreeView1->visualItemRect(shown.first());
+        EXPECT_GE(row.top(), 0);
+        EXPECT_LE(row.bottom(), w->TreeView1->viewport()->height()) << row.bottom();
+        EXPECT_EQ(w->Frame4->title(), QStringLiteral("图纸在库记录总数 %1 条").arg(before + 1));
+        w->close();
+    }
 }
 
 TEST_F(SaveTest, ARecordOnAFullDiskIsNotStoredAndTheClerkIsToldWhy)

@@ -8,7 +8,11 @@
 #include "shell/Termination.h"
 #include "shell/frmCover.h"
 #include "support/RenameFault.h"
+#include "support/SmallDisk.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QLockFile>
 
 #include <csignal>
@@ -32,6 +36,47 @@ protected:
         Db::close(QStringLiteral("fill"));
     }
     void damageMiddlePage(bool keepTime) { ASSERT_TRUE(::damageMiddlePage(dbPath(), keepTime)); }
+    // A file made before the requisition numbers' index: drawings stored, the index missing.
+    void olderDrawingFile(int drawings)
+    {
+        ASSERT_TRUE(Db::open(QStringLiteral("older"), dbPath(), false));
+        const auto run = [](const QString& sql, const QVariantList& params = {}) {
+            return Db::exec(Db::connection(QStringLiteral("older")), sql, params);
+        };
+        EXPECT_TRUE(run(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < ?) "
+                                       "INSERT INTO drawing (drawingname, drawingno, requisitionno) "
+                                       "SELECT '图纸' || i, 'S-' || i, printf('TZ-%06d', i) FROM n"),
+                        {drawings}));
+        // As such a file is: no free pages where the index was.
+        EXPECT_TRUE(run(QStringLiteral("DROP INDEX drawing_requisition_serial")));
+        EXPECT_TRUE(run(QStringLiteral("VACUUM")));
+        Db::close(QStringLiteral("older"));
+    }
+    bool hasRequisitionIndex() const
+    {
+        if (!Db::open(QStringLiteral("probe"), dbPath(), true))
+            return false;
+        const int found = Db::scalar(Db::connection(QStringLiteral("probe")),
+                                     QStringLiteral("SELECT count(*) FROM sqlite_master WHERE name = 'drawing_requisition_serial'"))
+                              .toInt();
+        Db::close(QStringLiteral("probe"));
+        return found == 1;
+    }
+    // A start up to the step after the configuration's search: the splash's text then.
+    QString startToStepFive()
+    {
+        frmCover* w = openCover();
+        if (!w)
+            return {};
+        clock.advance(1200);
+        EXPECT_EQ(w->CheckStep, 5);
+        const QString text = w->lblLoading->text();
+        Windows::unload(QStringLiteral("frmCover"));
+        flushDeletes();
+        Application::releaseSingleInstance();
+        return text;
+    }
+    static constexpr const char* kIndexing = "正在为数据库建立索引";
     static constexpr const char* kConfigWarning = "系统配置文件出错！\n进入系统后请在系统设置窗口   重新配置系统！";
 };
 
@@ -462,4 +507,52 @@ TEST_F(CoverTest, ASecondRunningCopyIsRefusedButTheOwnLockIsNot)
     EXPECT_EQ(dialogs.shown.size(), 0);
     clock.advance(2700);
     EXPECT_NE(shownMainWindow(), nullptr);
+}
+
+// A file made by an older version gains the later indexes in a step of the splash that says
+// so, before the main window opens it; a current file has nothing to make there.
+TEST_F(CoverTest, AnOlderFileGainsItsIndexesInAStepThatSaysSo)
+{
+    writeDefaultSettings();
+    olderDrawingFile(100);
+    ASSERT_FALSE(hasRequisitionIndex());
+    EXPECT_EQ(startToStepFive(), QString::fromUtf8(kIndexing));
+    EXPECT_TRUE(hasRequisitionIndex());
+    EXPECT_EQ(startToStepFive(), QStringLiteral("正在查找配置文件"));
+    EXPECT_EQ(dialogs.shown.size(), 0);
+}
+
+// A disk too full to hold the indexes is told once, in the program's words. Later starts do not
+// try again (and pay a pass over the drawings) while the disk holds no more room than it did;
+// once room is made, a start makes them.
+TEST_F(CoverTest, ADiskTooFullForTheIndexesIsToldOnceAndTriedAgainOnlyWithMoreRoom)
+{
+    writeDefaultSettings();
+    olderDrawingFile(40000);
+    SmallDisk disk(userFolder(), 16);
+    if (!disk.mounted())
+        GTEST_SKIP() << "no right to mount a small file system here";
+    ASSERT_TRUE(disk.fill());
+    // Room for the settings file, not for the index.
+    const QString filler = userFolder() + QStringLiteral("/filler");
+    ASSERT_TRUE(QFile::resize(filler, QFileInfo(filler).size() - 256 * 1024));
+
+    EXPECT_EQ(startToStepFive(), QString::fromUtf8(kIndexing));
+    ASSERT_EQ(dialogs.shown.size(), 1);
+    EXPECT_EQ(dialogs.lastText(),
+              QStringLiteral("存放“%1”的磁盘已满，未能为数据库建立索引。\r记录照常保存，只是部分查找（如提出申请单号）较慢；"
+                             "请腾出磁盘空间，程序将在以后启动时再建立索引。")
+                  .arg(QDir::toNativeSeparators(userFolder())));
+    EXPECT_EQ(dialogs.shown.last().title, QStringLiteral("提示"));
+    EXPECT_FALSE(hasRequisitionIndex());
+
+    EXPECT_EQ(startToStepFive(), QStringLiteral("正在查找配置文件"));
+    EXPECT_EQ(dialogs.shown.size(), 1);
+    EXPECT_FALSE(hasRequisitionIndex());
+
+    ASSERT_TRUE(QFile::remove(filler));
+    EXPECT_EQ(startToStepFive(), QString::fromUtf8(kIndexing));
+    EXPECT_EQ(dialogs.shown.size(), 1);
+    EXPECT_TRUE(hasRequisitionIndex());
+    EXPECT_EQ(ReadIni(QStringLiteral("Other"), QStringLiteral("IndexRoomAtFailure")), QString());
 }

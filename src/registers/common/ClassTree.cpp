@@ -54,8 +54,8 @@ QTreeWidgetItem* makeLeaf(qint64 rowid, const QString& fileName, const QString& 
     static_assert(RecordIdRole == NodeImageRole + 1 && RecordNameRole == NodeImageRole + 2 &&
                   RecordNumberRole == NodeImageRole + 3);
     static const QIcon picture = TreeImage(4);
-    return new LeafItem(NodeImageRole, 4, picture, rowid, {fileName, number}, 2,
-                        [](const LeafItem::Texts& t) { return LeafTextOf(t[0], t[1]); });
+    return new LeafItem(NodeImageRole, 4, picture, rowid, {fileName, number},
+                        [](const LeafItem::Texts& t) { return LeafTextOf(t[0].toString(), t[1].toString()); });
 }
 
 // The class nodes of a built tree by key (the leaves are never walked).

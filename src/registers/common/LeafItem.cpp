@@ -1,14 +1,70 @@
 #include "registers/common/LeafItem.h"
 
-LeafItem::LeafItem(int firstRole, int image, const QIcon& picture, qint64 rowid, Texts texts, int textCount, TextOf text)
+#include <QStringDecoder>
+
+#include <algorithm>
+#include <utility>
+
+LeafItem::Texts::Texts(std::initializer_list<QStringView> texts)
+{
+    Q_ASSERT(texts.size() <= m_ends.size());
+    qsizetype size = 0;
+    for (QStringView text : texts)
+        size += text.size();
+    m_all.reserve(size);
+    for (QStringView text : texts) {
+        m_all += text;
+        m_ends[m_count++] = m_all.size();
+    }
+}
+
+LeafItem::Texts LeafItem::Texts::fromUtf8(std::initializer_list<QByteArrayView> texts)
+{
+    Q_ASSERT(texts.size() <= 3);
+    // Each text is whole: no state is carried from one to the next.
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    qsizetype space = 0;
+    for (QByteArrayView text : texts)
+        space += decoder.requiredSpace(text.size());
+    Texts made;
+    if (space == 0) {
+        made.m_count = int(texts.size());
+        return made;
+    }
+    made.m_all.resize(space);
+    QChar* const start = made.m_all.data();
+    QChar* out = start;
+    for (QByteArrayView text : texts) {
+        out = decoder.appendToBuffer(out, text);
+        made.m_ends[made.m_count++] = out - start;
+    }
+    made.m_all.truncate(out - start);
+    return made;
+}
+
+QStringView LeafItem::Texts::operator[](int i) const
+{
+    const qsizetype begin = i > 0 ? m_ends[i - 1] : 0;
+    return QStringView(m_all).sliced(begin, m_ends[i] - begin);
+}
+
+void LeafItem::Texts::set(int i, QStringView text)
+{
+    const qsizetype begin = i > 0 ? m_ends[i - 1] : 0;
+    const qsizetype grown = text.size() - (m_ends[i] - begin);
+    m_all.replace(begin, m_ends[i] - begin, text.data(), text.size());
+    for (int j = i; j < m_count; ++j)
+        m_ends[j] += grown;
+}
+
+LeafItem::LeafItem(int firstRole, int image, const QIcon& picture, qint64 rowid, Texts texts, TextOf text)
     : QTreeWidgetItem(UserType),
       m_texts(std::move(texts)),
       m_picture(picture),
       m_rowid(rowid),
       m_text(text),
       m_firstRole(firstRole),
-      m_image(image),
-      m_textCount(textCount)
+      m_image(image)
 {
     // A leaf never has children: the view neither asks nor remembers it as expanded.
     setFlags(flags() | Qt::ItemNeverHasChildren);
@@ -27,8 +83,8 @@ QVariant LeafItem::data(int column, int role) const
             return m_image;
         if (role == m_firstRole + 1)
             return m_rowid;
-        if (role >= m_firstRole + 2 && role < m_firstRole + 2 + m_textCount)
-            return m_texts[role - m_firstRole - 2];
+        if (role >= m_firstRole + 2 && role < m_firstRole + 2 + m_texts.count())
+            return m_texts[role - m_firstRole - 2].toString();
     }
     return QTreeWidgetItem::data(column, role);
 }
@@ -42,8 +98,8 @@ void LeafItem::setData(int column, int role, const QVariant& value)
             m_image = value.toInt();
         else if (role == m_firstRole + 1)
             m_rowid = value.toLongLong();
-        else if (role >= m_firstRole + 2 && role < m_firstRole + 2 + m_textCount)
-            m_texts[role - m_firstRole - 2] = value.toString();
+        else if (role >= m_firstRole + 2 && role < m_firstRole + 2 + m_texts.count())
+            m_texts.set(role - m_firstRole - 2, value.toString());
         else
             return QTreeWidgetItem::setData(column, role, value);
         emitDataChanged();

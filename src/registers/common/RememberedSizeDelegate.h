@@ -1,6 +1,6 @@
 #pragma once
 // The item delegate of a register's tree whose column is sized to its contents. The view
-// measures up to a thousand rows again whenever its layout or scroll range changes (a category
+// measures the rows in view and those nearest them again whenever its layout or scroll range changes (a category
 // that opens does so three times), and laying out a text is the dearest part of it. The
 // delegate remembers the size of each text it has measured, so a row is laid out once and the
 // column comes out exactly as before. What it remembers is forgotten when the font, the picture

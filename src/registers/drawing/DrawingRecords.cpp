@@ -9,29 +9,32 @@ QString NextRequisitionNo(Db::Error* error)
 {
     using namespace modGeneral;
     const QString prefix = ReadIni(QStringLiteral("Drawing"), QStringLiteral("DrawingRequisitionNoStyle"));
-    // The serial part: what follows the prefix, digits only (no sign, no blank). Serials of one
-    // length compare as their text does, so the largest serial is the largest of the last numbers
-    // of each stored length, which the index on (length, number) finds with a step per length
-    // instead of a pass over every row. Within a length only the numbers between prefix + "0"
-    // and prefix + ":" (the character after "9") are read: compared as the column compares
-    // (ASCII letter case aside), they hold every number with digits after the prefix. The range
-    // only narrows what is read; the conditions that decide are those a full pass applies, so a
-    // file without the index proposes the same number, only more slowly.
+    // The serial part: what follows the prefix, digits only (no sign, no blank). Such a number
+    // is the prefix's stem (the prefix without its trailing digits) followed by digits only, so
+    // its own stem, the number without its trailing digits, is the prefix's: the index on
+    // (stem, length, number) holds the numbers that may carry a serial together, whatever else
+    // is stored (numbers with a suffix, another prefix's). Serials of one length compare as their
+    // text does, so the largest serial is the largest of the last numbers of each stored length,
+    // a step per length. Within a length, a number of the prefix's stem lies between prefix + "0"
+    // and prefix + ":" (the character after "9"), compared as the column compares (ASCII letter
+    // case aside), exactly when digits alone follow the prefix. A file without the index
+    // proposes the same number, only more slowly. The stem's expression is the index's own.
     const int width = static_cast<int>(prefix.size());
+    const QString stem = QStringLiteral("rtrim(requisitionno, '0123456789') COLLATE NOCASE");
+    const QString ofStem = stem + QStringLiteral(" = rtrim(?, '0123456789')");
     const QVariant largest = Db::scalar(
         DbConnection(),
         QStringLiteral("WITH RECURSIVE lengths(n) AS ("
-                       " SELECT (SELECT MIN(length(requisitionno)) FROM drawing WHERE length(requisitionno) > ?)"
+                       " SELECT (SELECT MIN(length(requisitionno)) FROM drawing WHERE %1 AND length(requisitionno) > ?)"
                        " UNION ALL"
-                       " SELECT (SELECT MIN(length(requisitionno)) FROM drawing WHERE length(requisitionno) > n)"
+                       " SELECT (SELECT MIN(length(requisitionno)) FROM drawing WHERE %1 AND length(requisitionno) > n)"
                        " FROM lengths WHERE n IS NOT NULL) "
                        "SELECT MAX((SELECT CAST(substr(requisitionno, ? + 1) AS INTEGER) FROM drawing"
-                       " WHERE length(requisitionno) = n AND requisitionno >= ? AND requisitionno < ?"
-                       " AND substr(requisitionno, 1, ?) = ? COLLATE NOCASE"
-                       " AND substr(requisitionno, ? + 1) NOT GLOB '*[^0-9]*'"
+                       " WHERE %1 AND length(requisitionno) = n AND requisitionno >= ? AND requisitionno < ?"
                        " ORDER BY requisitionno DESC LIMIT 1)) "
-                       "FROM lengths WHERE n IS NOT NULL"),
-        {width, width, prefix + u'0', prefix + u':', width, prefix, width}, error);
+                       "FROM lengths WHERE n IS NOT NULL")
+            .arg(ofStem),
+        {prefix, width, prefix, width, prefix, prefix + u'0', prefix + u':'}, error);
     if (error && error->isSet())
         return {};
     const QString serial = QString::number(largest.toLongLong() + 1);

@@ -28,9 +28,17 @@ QIcon Image(int image)
     return image >= 1 && image <= 3 ? images[image - 1] : QIcon();
 }
 
-QString LeafText(const QString& name, const QString& requisitionNo, const QString& drawingNo)
+QString LeafText(QStringView name, QStringView requisitionNo, QStringView drawingNo)
 {
-    return name + u'【' + requisitionNo + u'<' + drawingNo + QStringLiteral(">】");
+    QString text;
+    text.reserve(name.size() + requisitionNo.size() + drawingNo.size() + 4);
+    text += name;
+    text += u'【';
+    text += requisitionNo;
+    text += u'<';
+    text += drawingNo;
+    text += QStringView(u">】");
+    return text;
 }
 
 void LoadDrawingTreeRoots(const QString& listText, QTreeWidget* tree)
@@ -58,19 +66,44 @@ QTreeWidgetItem* Category(QTreeWidget* tree, int position)
     return node->data(0, KeyRole).toString() == CategoryKey(position) ? node : nullptr;
 }
 
-QTreeWidgetItem* MakeLeaf(qint64 rowid, const QString& name, const QString& drawingNo, const QString& requisitionNo,
-                          bool cancelled)
+namespace {
+
+// A leaf of the row with its texts (name, drawing number, requisition number).
+QTreeWidgetItem* makeLeaf(qint64 rowid, LeafItem::Texts texts, bool cancelled)
 {
     static_assert(RowIdRole == ImageRole + 1 && NameRole == ImageRole + 2 && NumberRole == ImageRole + 3 &&
                   RequisitionRole == ImageRole + 4);
-    const int image = cancelled ? 3 : 2;
-    return new LeafItem(ImageRole, image, Image(image), rowid, {name, drawingNo, requisitionNo}, 3,
+    static const QIcon pictures[2] = {Image(2), Image(3)};
+    return new LeafItem(ImageRole, cancelled ? 3 : 2, pictures[cancelled ? 1 : 0], rowid, std::move(texts),
                         [](const LeafItem::Texts& t) { return LeafText(t[0], t[2], t[1]); });
+}
+
+}  // namespace
+
+QTreeWidgetItem* MakeLeaf(qint64 rowid, const QString& name, const QString& drawingNo, const QString& requisitionNo,
+                          bool cancelled)
+{
+    return makeLeaf(rowid, {name, drawingNo, requisitionNo}, cancelled);
 }
 
 bool IsLeaf(const QTreeWidgetItem* item)
 {
     return item && item->data(0, KeyRole).toString().isEmpty() && item->data(0, RowIdRole).isValid();
+}
+
+QTreeWidgetItem* Leaf(const QTreeWidgetItem* category, qint64 rowid)
+{
+    int low = 0;
+    int high = category->childCount();
+    while (low < high) {
+        const int middle = low + (high - low) / 2;
+        if (category->child(middle)->data(0, RowIdRole).toLongLong() < rowid)
+            low = middle + 1;
+        else
+            high = middle;
+    }
+    QTreeWidgetItem* leaf = category->child(low);
+    return leaf && leaf->data(0, RowIdRole).toLongLong() == rowid ? leaf : nullptr;
 }
 
 namespace {
@@ -163,7 +196,8 @@ bool PopulateCategory(QTreeWidgetItem* category, bool byJobNumber, Db::Error* er
         {QStringLiteral("作废"), position},
         [&made](const Db::RowView& row) {
             const qint64 rowid = row.integer(0);
-            made.append({rowid, MakeLeaf(rowid, row.text(1), row.text(2), row.text(3), row.integer(4) != 0)});
+            made.append({rowid, makeLeaf(rowid, LeafItem::Texts::fromUtf8({row.utf8(1), row.utf8(2), row.utf8(3)}),
+                                         row.integer(4) != 0)});
         },
         error);
     if (!read) {

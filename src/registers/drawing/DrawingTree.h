@@ -11,6 +11,7 @@
 
 #include <QIcon>
 #include <QString>
+#include <QStringView>
 
 class QTreeWidget;
 class QTreeWidgetItem;
@@ -31,7 +32,7 @@ enum Role : int {
 
 QString CategoryKey(int position);
 QIcon Image(int image);
-QString LeafText(const QString& name, const QString& requisitionNo, const QString& drawingNo);
+QString LeafText(QStringView name, QStringView requisitionNo, QStringView drawingNo);
 
 // Replaces the tree's content by one category node per element of the comma list (empty
 // elements included; an empty list gives none).
@@ -42,6 +43,8 @@ QTreeWidgetItem* Category(QTreeWidget* tree, int position);
 QTreeWidgetItem* MakeLeaf(qint64 rowid, const QString& name, const QString& drawingNo, const QString& requisitionNo,
                           bool cancelled);
 bool IsLeaf(const QTreeWidgetItem* item);
+// The leaf of the row under a read category (its leaves are in storage order), or nullptr.
+QTreeWidgetItem* Leaf(const QTreeWidgetItem* category, qint64 rowid);
 
 // What the loader found.
 struct LoadResult {

@@ -447,15 +447,21 @@ void frmDrawing::SaveDrawingRecord()
         showStoredCount();
         const int position = optLoadStyle[0]->isChecked() ? ConfiguredPosition(cobLocal) : ConfiguredPosition(cobSpecialist);
         if (QTreeWidgetItem* category = DrawingTree::Category(TreeView1, position)) {
-            // A category not read yet reads its leaves, the new one among them, as it opens.
-            if (!DrawingTree::IsPending(category)) {
-                QTreeWidgetItem* leaf =
-                    DrawingTree::MakeLeaf(rowid, txtInput[1]->text(), txtInput[3]->text(), txtInput[9]->text(), false);
+            QTreeWidgetItem* leaf = nullptr;
+            if (DrawingTree::IsPending(category)) {
+                // A category not read yet reads its leaves as it opens, the new one among them.
+                category->setExpanded(true);
+                leaf = DrawingTree::Leaf(category, rowid);
+            } else {
+                leaf = DrawingTree::MakeLeaf(rowid, txtInput[1]->text(), txtInput[3]->text(), txtInput[9]->text(), false);
+                category->addChild(leaf);
+                category->setExpanded(true);
+            }
+            if (leaf) {
                 // The new leaf shows the requisition number trimmed; its keys stay as stored.
                 leaf->setText(0, DrawingTree::LeafText(txtInput[1]->text(), txtInput[9]->text().trimmed(), txtInput[3]->text()));
-                category->addChild(leaf);
+                TreeView1->scrollToItem(leaf);
             }
-            category->setExpanded(true);
         }
     }
     // 6. The notice, or the next record.

@@ -57,6 +57,8 @@ namespace {
 const QString kNewText = QStringLiteral("编辑新记录");
 const QString kModifyText = QStringLiteral("修改记录！");
 constexpr int kLinkSerialRole = Qt::UserRole + 7;
+// Rows the tree measures to size its column: those in view and the ones nearest them.
+constexpr int kMeasuredRows = 100;
 
 }  // namespace
 
@@ -94,6 +96,9 @@ void RecordWindowBase::createControls()
     // Sized to its contents, the column is measured again at every relayout (three times when a
     // class opens): each leaf's text is measured once and remembered.
     TreeView1->setItemDelegate(new RememberedSizeDelegate(TreeView1));
+    // Qt measures a thousand rows by default: a category of tens of thousands of leaves that
+    // opens (and scrolls to a new one) would lay out a thousand texts each time.
+    TreeView1->header()->setResizeContentsPrecision(kMeasuredRows);
     // Every node is one line of text beside a small picture: the view never measures rows one by one.
     TreeView1->setUniformRowHeights(true);
     TreeView1->viewport()->installEventFilter(this);
