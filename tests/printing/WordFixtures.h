@@ -127,6 +127,16 @@ inline bool write(const QString& path, const QList<WordProcessor::Part>& parts)
     return WordProcessor::writePackage(path, parts, &error);
 }
 
+// A package as the bytes of a part of another.
+inline QByteArray packageBytes(const QList<WordProcessor::Part>& parts)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("inner.zip"));
+    EXPECT_TRUE(write(path, parts));
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
 // Writes the parts, then gives the entry named stand-in the name of another entry: a package with
 // two entries of one name, which no zip library writes on purpose. The two names have one length,
 // so only the headers change.

@@ -15,16 +15,6 @@ using namespace WordFixtures;
 
 namespace {
 
-// A package as the bytes of a part of another.
-QByteArray packageBytes(const QList<Part>& parts)
-{
-    QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("inner.zip"));
-    EXPECT_TRUE(write(path, parts));
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
 QList<Part> innerPackage(const QByteArray& data)
 {
     QTemporaryDir dir;

@@ -1,9 +1,9 @@
 // The print route of a document template reaches nothing outside it. Hostile templates whose
-// pictures, fields and embedded documents name a listener on this machine and files in a watched
-// folder go through the program's own route with the real office suite: an old binary template
-// converted first, the fill, the PDF conversion. The listener sees no connection, no file of the
-// folder is opened, and the printout holds the record's value and nothing of those files. Runs
-// only where the office suite is installed.
+// pictures, fields, embedded documents and SVG pictures name a listener on this machine and files
+// in a watched folder go through the program's own route with the real office suite: an old
+// binary template converted first, the fill, the PDF conversion. The listener sees no connection,
+// no file of the folder is opened, and the printout holds the record's value and nothing of those
+// files. Runs only where the office suite is installed.
 #include "WordFixtures.h"
 #include "support/AppFixture.h"
 
@@ -12,6 +12,7 @@
 #include "printing/word/WordBookmarks.h"
 #include "printing/word/modPrint2doc.h"
 
+#include <QBuffer>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -176,7 +177,8 @@ QByteArray docxField(const QByteArray& instruction)
            "<w:r><w:fldChar w:fldCharType=\"end\"/></w:r></w:p>";
 }
 
-QByteArray docxLinkedPicture(const char* id)
+// A picture in a DOCX body, of the package or linked, as its relationship says.
+QByteArray docxPicture(const char* id, const char* how = "r:link")
 {
     return "<w:p><w:r><w:drawing><wp:inline "
            "xmlns:wp=\"http://schemas.openxmlformats.org/drawingml/2006/wordprocessingDrawing\">"
@@ -185,25 +187,94 @@ QByteArray docxLinkedPicture(const char* id)
            "<a:graphicData uri=\"http://schemas.openxmlformats.org/drawingml/2006/picture\">"
            "<pic:pic xmlns:pic=\"http://schemas.openxmlformats.org/drawingml/2006/picture\">"
            "<pic:nvPicPr><pic:cNvPr id=\"0\" name=\"" + id + "\"/><pic:cNvPicPr/></pic:nvPicPr>"
-           "<pic:blipFill><a:blip r:link=\"" + id + "\"/><a:stretch><a:fillRect/></a:stretch></pic:blipFill>"
+           "<pic:blipFill><a:blip " + how + "=\"" + id + "\"/><a:stretch><a:fillRect/></a:stretch></pic:blipFill>"
            "<pic:spPr><a:xfrm><a:off x=\"0\" y=\"0\"/><a:ext cx=\"720000\" cy=\"720000\"/></a:xfrm>"
            "<a:prstGeom prst=\"rect\"/></pic:spPr></pic:pic></a:graphicData></a:graphic></wp:inline></w:drawing></w:r></w:p>";
+}
+
+QByteArray docxRelationship(const char* id, const char* type, const QByteArray& target, bool external = false)
+{
+    return "<Relationship Id=\"" + QByteArray(id) + "\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/"
+           "relationships/" + type + "\" Target=\"" + target + "\"" + (external ? " TargetMode=\"External\"" : "") + "/>";
+}
+
+QByteArray docxBookmark()
+{
+    return "<w:p><w:r><w:t>编号：</w:t></w:r><w:bookmarkStart w:id=\"0\" w:name=\"" + bookmark() +
+           "\"/><w:bookmarkEnd w:id=\"0\"/></w:p>";
+}
+
+// A DOCX whose body is head and two pictures named picture, linked from the listener and from the
+// watched folder, then tail; more relationships join those of the pictures.
+QList<Part> docxWithLinkedPictures(const Outside& o, const QByteArray& head, const char* picture,
+                                   const QByteArray& tail = {}, const QByteArray& moreRelationships = {})
+{
+    return withPart(docxParts(head + docxPicture("rId10") + docxPicture("rId11") + tail),
+                    QStringLiteral("word/_rels/document.xml.rels"),
+                    kRelsHead + docxRelationship("rId10", "image", o.web + picture, true) +
+                        docxRelationship("rId11", "image", o.fileUrl + picture, true) + moreRelationships +
+                        "</Relationships>");
 }
 
 // A DOCX with linked pictures, a picture field and a field that includes a local text file.
 QList<Part> docxWithLinks(const Outside& o)
 {
-    const QByteArray body = "<w:p><w:r><w:t>编号：</w:t></w:r><w:bookmarkStart w:id=\"0\" w:name=\"" + bookmark() +
-                            "\"/><w:bookmarkEnd w:id=\"0\"/></w:p>" + docxLinkedPicture("rId10") +
-                            docxLinkedPicture("rId11") + docxField("INCLUDEPICTURE \"" + o.web + "field.png\" \\d") +
-                            docxField("INCLUDETEXT \"" + o.path + "text.txt\"");
-    const QByteArray image = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/image";
-    return withPart(docxParts(body), QStringLiteral("word/_rels/document.xml.rels"),
-                    "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Relationships "
-                    "xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
-                    "<Relationship Id=\"rId10\" Type=\"" + image + "\" Target=\"" + o.web + "picture.png\" TargetMode=\"External\"/>"
-                    "<Relationship Id=\"rId11\" Type=\"" + image + "\" Target=\"" + o.fileUrl + "picture.png\" TargetMode=\"External\"/>"
-                    "</Relationships>");
+    return docxWithLinkedPictures(o, docxBookmark(), "picture.png",
+                                  docxField("INCLUDEPICTURE \"" + o.web + "field.png\" \\d") +
+                                      docxField("INCLUDETEXT \"" + o.path + "text.txt\""));
+}
+
+QByteArray pngBytes()
+{
+    QImage picture(16, 16, QImage::Format_RGB32);
+    picture.fill(Qt::red);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    picture.save(&buffer, "PNG");
+    return bytes;
+}
+
+// An SVG picture showing a file of the watched folder and a picture of the listener.
+QByteArray svgNamingOutside(const Outside& o)
+{
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?><svg xmlns=\"http://www.w3.org/2000/svg\" "
+           "xmlns:xlink=\"http://www.w3.org/1999/xlink\" width=\"40\" height=\"20\">"
+           "<image xlink:href=\"" + o.fileUrl + "secret.png\" width=\"20\" height=\"20\"/>"
+           "<image x=\"20\" xlink:href=\"" + o.web + "svg.png\" width=\"20\" height=\"20\"/></svg>";
+}
+
+// A DOCX holding a Word document as an embedded object (shown by its preview), a chunk imported
+// from another, each with linked pictures of its own, and an SVG picture naming what is outside.
+QList<Part> docxWithDocumentsAndSvg(const Outside& o)
+{
+    const QByteArray object =
+        "<w:p><w:r><w:object><v:shape xmlns:v=\"urn:schemas-microsoft-com:vml\" id=\"_x0000_i1025\" "
+        "style=\"width:80pt;height:40pt\"><v:imagedata r:id=\"rId2\"/></v:shape><o:OLEObject "
+        "xmlns:o=\"urn:schemas-microsoft-com:office:office\" Type=\"Embed\" ProgID=\"Word.Document.12\" "
+        "ShapeID=\"_x0000_i1025\" DrawAspect=\"Content\" ObjectID=\"_1\" r:id=\"rId3\"/></w:object></w:r></w:p>";
+    QList<Part> docx = docxWithLinkedPictures(
+        o, docxBookmark() + object + docxPicture("rId5", "r:embed"), "outer.png", "<w:altChunk r:id=\"rId4\"/>",
+        docxRelationship("rId2", "image", "media/preview.png") +
+            docxRelationship("rId3", "oleObject", "embeddings/Document.docx") +
+            docxRelationship("rId4", "aFChunk", "chunk.docx") + docxRelationship("rId5", "image", "media/x.svg"));
+    docx = withPart(docx, QStringLiteral("word/media/preview.png"), pngBytes());
+    docx = withPart(docx, QStringLiteral("word/embeddings/Document.docx"),
+                    packageBytes(docxWithLinkedPictures(o, "<w:p><w:r><w:t>内嵌文档</w:t></w:r></w:p>", "object.png")));
+    docx = withPart(docx, QStringLiteral("word/chunk.docx"),
+                    packageBytes(docxWithLinkedPictures(o, "<w:p><w:r><w:t>导入文档</w:t></w:r></w:p>", "chunk.png")));
+    return withPart(docx, QStringLiteral("word/media/x.svg"), svgNamingOutside(o));
+}
+
+// The ODT with an embedded document, showing an SVG picture of its own package too.
+QList<Part> odtWithEmbeddedDocumentAndSvg(const Outside& o)
+{
+    QList<Part> parts = odtWithEmbeddedDocument(o);
+    parts[2].data.replace("</office:text>", odtPicture("svg", "Pictures/x.svg") + "</office:text>");
+    parts[1].data.replace("</manifest:manifest>",
+                          "<manifest:file-entry manifest:full-path=\"Pictures/x.svg\" manifest:media-type=\"image/svg+xml\"/>"
+                          "</manifest:manifest>");
+    return withPart(parts, QStringLiteral("Pictures/x.svg"), svgNamingOutside(o));
 }
 
 // One hostile template: a package made in code, printed as it is or first saved by the suite as
@@ -220,7 +291,8 @@ const Hostile kHostile[] = {
     {"old binary template with linked pictures and an embedded document", odtWithEmbeddedDocument, ".odt", true,
      {"picture.png", "embedded.png"}},
     {"DOCX with linked pictures and including fields", docxWithLinks, ".docx", false, {}},
-    {"ODT with linked pictures and an embedded document", odtWithEmbeddedDocument, ".odt", false, {}},
+    {"ODT with linked pictures, an embedded document and an SVG picture", odtWithEmbeddedDocumentAndSvg, ".odt", false, {}},
+    {"DOCX holding Word documents with linked pictures and an SVG picture", docxWithDocumentsAndSvg, ".docx", false, {}},
 };
 
 class OutsideTest : public AppFixture
@@ -259,10 +331,10 @@ TEST_F(OutsideTest, HostileTemplatesPrintWithoutReachingAnyAddressOrLocalFileThe
     ASSERT_TRUE(listener.listen());
     const QString outside = home() + QStringLiteral("/outside");
     ASSERT_TRUE(QDir().mkpath(outside));
-    QImage picture(16, 16, QImage::Format_RGB32);
-    picture.fill(Qt::red);
-    for (const char* name : {"picture.png", "embedded.png"})
-        ASSERT_TRUE(picture.save(outside + u'/' + QLatin1String(name)));
+    for (const char* name : {"picture.png", "embedded.png", "outer.png", "object.png", "chunk.png", "secret.png"}) {
+        QFile picture(outside + u'/' + QLatin1String(name));
+        ASSERT_TRUE(picture.open(QIODevice::WriteOnly) && picture.write(pngBytes()) > 0) << name;
+    }
     QFile text(outside + QStringLiteral("/text.txt"));
     ASSERT_TRUE(text.open(QIODevice::WriteOnly) && text.write(kOutsideText) > 0);
     text.close();
