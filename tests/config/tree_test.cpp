@@ -403,7 +403,10 @@ TEST_F(TreeTest, ARenameWhoseListsAreLeftHalfPlacedIsUndoneByTheNextStartAsTheRe
         menu("cmdRenameNode");
         ASSERT_EQ(fault.targets().mid(4, 2), (QStringList{QStringLiteral("kd.ini"), QStringLiteral("QX200.swz")}));
     }
-    EXPECT_TRUE(dialogs.lastText().startsWith(QStringLiteral("设置保存未能完成"))) << dialogs.lastText().toStdString();
+    // The records were not committed, so the next start undoes the lists, as the message says.
+    EXPECT_TRUE(dialogs.lastText().startsWith(QStringLiteral("分类未保存，记录未作更改：配置文件与用户信息尚未全部复原，"
+                                                             "程序下次启动时将撤销这次保存")))
+        << dialogs.lastText().toStdString();
     ASSERT_FALSE(Files::pendingSets().isEmpty());
     EXPECT_EQ(column(QStringLiteral("SELECT DISTINCT filetype FROM infile")), QStringList{QStringLiteral("收文甲")});
     EXPECT_EQ(childTexts(QStringLiteral("IN")).value(0), QStringLiteral("收文甲"));
