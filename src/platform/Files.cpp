@@ -29,6 +29,7 @@ namespace {
 
 bool g_singleInstanceHeld = false;
 RenameFunction g_rename = ::rename;
+StepFunction g_beforeFinish = nullptr;
 // The temporaries and old files of sets that could be neither finished nor undone yet: the next
 // start still needs them.
 QSet<QString> g_held;
@@ -395,6 +396,8 @@ bool undoAll(const Journal& journal, QString* error)
 // and last the journal.
 void finish(const QString& name, const Journal& journal)
 {
+    if (g_beforeFinish)
+        g_beforeFinish();
     for (const auto& f : journal.files) {
         if (!f.old.isEmpty())
             ::unlink(native(f.old).constData());
@@ -1119,6 +1122,11 @@ void forgetPendingSetsForTests()
 void setRenameForTests(RenameFunction rename)
 {
     g_rename = rename ? rename : ::rename;
+}
+
+void setBeforeFinishForTests(StepFunction step)
+{
+    g_beforeFinish = step;
 }
 
 }  // namespace Files
