@@ -29,7 +29,7 @@ namespace {
 
 bool g_singleInstanceHeld = false;
 RenameFunction g_rename = ::rename;
-StepFunction g_beforeFinish = nullptr;
+StepFunction g_finishStep = nullptr;
 // The temporaries and old files of sets that could be neither finished nor undone yet: the next
 // start still needs them.
 QSet<QString> g_held;
@@ -396,8 +396,8 @@ bool undoAll(const Journal& journal, QString* error)
 // and last the journal.
 void finish(const QString& name, const Journal& journal)
 {
-    if (g_beforeFinish)
-        g_beforeFinish();
+    if (g_finishStep)
+        g_finishStep();
     for (const auto& f : journal.files) {
         if (!f.old.isEmpty())
             ::unlink(native(f.old).constData());
@@ -406,6 +406,8 @@ void finish(const QString& name, const Journal& journal)
     }
     ::unlink(native(name).constData());
     syncFolderOf(name);
+    if (g_finishStep)
+        g_finishStep();
 }
 
 enum class Settled { Placed, Undone, Pending };
@@ -1124,9 +1126,9 @@ void setRenameForTests(RenameFunction rename)
     g_rename = rename ? rename : ::rename;
 }
 
-void setBeforeFinishForTests(StepFunction step)
+void setFinishStepForTests(StepFunction step)
 {
-    g_beforeFinish = step;
+    g_finishStep = step;
 }
 
 }  // namespace Files

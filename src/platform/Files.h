@@ -229,9 +229,9 @@ int removeOrphanedTemporaries(const QString& folder);
 // fails; nullptr puts ::rename back).
 using RenameFunction = int (*)(const char* from, const char* to);
 void setRenameForTests(RenameFunction rename);
-// Called just before a settled set's journal and second names are removed (a test that kills the
-// program there sees the moment after a records' transaction committed); nullptr: nothing.
+// Called just before and just after a settled set's journal and second names are removed (a test
+// that kills the program there sees the moments around a records' transaction); nullptr: nothing.
 using StepFunction = void (*)();
-void setBeforeFinishForTests(StepFunction step);
+void setFinishStepForTests(StepFunction step);
 
 }  // namespace Files

@@ -37,7 +37,7 @@ bool killedAtStep(int step, const std::function<void()>& work)
         g_step = step;
         g_seen = 0;
         Files::setRenameForTests(&renameCounted);
-        Files::setBeforeFinishForTests(&countStep);
+        Files::setFinishStepForTests(&countStep);
         work();
         ::_exit(0);
     }

@@ -1,8 +1,9 @@
 #pragma once
 // A kill at one chosen step: a forked copy of the test runs a piece of work and is killed
-// (SIGKILL, as by the system) just before the files module's step number `step`, counted from
-// one over every rename and every removal of a settled set's journal. The work's database
-// connection is the child's own: the caller closes its connection before and opens it after.
+// (SIGKILL, as by the system) at the files module's step number `step`, counted from one over
+// every rename (just before it) and the moments just before and just after a settled set's
+// journal is removed. The work's database connection is the child's own: the caller closes its
+// connection before and opens it after.
 #include <functional>
 
 // True when the child was killed at that step; false when the work ended before reaching it.
