@@ -12,6 +12,7 @@
 #include "config/frmOptions.h"
 #include "config/frmRepair.h"
 #include "core/modGeneral.h"
+#include "platform/Profile.h"
 #include "shell/Windows.h"
 #include "BenchHome.h"
 #include "support/PaintCount.h"
@@ -92,7 +93,8 @@ public:
 
     // rows records of table with the number column, all of type 0 and class 0 (spread over the
     // 50 types and classes and 10 years when spread is set).
-    void fill(const QString& table, const QString& numberColumn, const QString& code, bool spread = false)
+    void fill(const QString& table, const QString& numberColumn, const QString& code, bool spread = false,
+              int rows = kRows)
     {
         if (spread) {
             Db::Transaction t(DbConnection());
@@ -112,7 +114,7 @@ public:
         Db::Statement insert(DbConnection(), QStringLiteral("INSERT INTO %1 (filename, %2, filetype, fileclass, firsttypeindex, "
                                                             "secondtypeindex, localyear) VALUES (?, ?, ?, ?, 0, 0, '2004')")
                                                  .arg(table, numberColumn));
-        for (int i = 0; i < kRows; ++i)
+        for (int i = 0; i < rows; ++i)
             insert.exec({QStringLiteral("文件%1").arg(i),
                          QStringLiteral("Co.-%1-T0-C0-(2004)%2").arg(code).arg(i % 1000, 3, 10, QChar(u'0')),
                          QStringLiteral("类型0"), QStringLiteral("类别0-0")});
@@ -310,20 +312,27 @@ void BM_RenameClassIn100kRecords(benchmark::State& state)
 }
 BENCHMARK(BM_RenameClassIn100kRecords)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-void BM_Renumber100kIncomingAnd100kOutgoing(benchmark::State& state)
+// The renumbering pass over range(0) incoming and as many outgoing records.
+void BM_RenumberIncomingAndOutgoing(benchmark::State& state)
 {
     Installation inst;
-    inst.fill(QStringLiteral("infile"), QStringLiteral("inceptno"), QStringLiteral("I"));
-    inst.fill(QStringLiteral("outfile"), QStringLiteral("issueno"), QStringLiteral("O"));
+    const int rows = static_cast<int>(state.range(0));
+    inst.fill(QStringLiteral("infile"), QStringLiteral("inceptno"), QStringLiteral("I"), false, rows);
+    inst.fill(QStringLiteral("outfile"), QStringLiteral("issueno"), QStringLiteral("O"), false, rows);
     int width = 3;
     for (auto _ : state) {
-        const bool ok = Renumbering::RenumberAllRecords(width, width + 1);
-        if (!ok)
+        // The settings with the new count are saved with the records, as the settings window does.
+        IniDocument ini = IniDocument::load(SettingsPath());
+        ini.setValue(QStringLiteral("No-Rule"), QStringLiteral("NoDigitsCount"), QString::number(width + 1));
+        const auto save = [&](const std::function<bool()>& commitRecords) {
+            return bool(SaveSettingsWithRecords(ini, commitRecords));
+        };
+        if (Renumbering::RenumberAllRecords(width, width + 1, save) != Renumbering::Outcome::Renumbered)
             state.SkipWithError("renumbering failed");
         ++width;
     }
 }
-BENCHMARK(BM_Renumber100kIncomingAnd100kOutgoing)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_RenumberIncomingAndOutgoing)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_RepairRebuildOver100kRows(benchmark::State& state)
 {

@@ -301,7 +301,9 @@ void ClassTreePage::cmdRenameNode_Click()
         node->setText(0, old);
         renames = renamesBefore;
     };
-    // The records change in a transaction that is committed only once the lists are written.
+    // The records change in a transaction whose commit is the one moment at which the records
+    // and the lists change together: interrupted before it, the next start undoes the lists;
+    // after it, the next start finishes them.
     int changed = 0;
     QStringList refusedRoots;
     QSqlDatabase db = DbConnection();
@@ -312,20 +314,9 @@ void ClassTreePage::cmdRenameNode_Click()
                         Dialogs::Style::Exclamation, QStringLiteral("错误"), this);
         return;
     }
-    // Should the lists be left half placed, the records stay as they are: the next start then
-    // undoes the lists too.
-    if (!writeSorts(&refusedRoots, true)) {
+    if (!writeSorts(&refusedRoots, [&] { return transaction.commit(); })) {
         undoRename();
-        return;  // writeSorts said why; the transaction rolls back
-    }
-    if (!transaction.commit()) {
-        // The lists were written with the new name: they take the old one back.
-        undoRename();
-        QStringList ignored;
-        writeSorts(&ignored);
-        Dialogs::msgBox(QStringLiteral("更新") + rc.kind + QStringLiteral("失败，记录未作更改！    "),
-                        Dialogs::Style::Exclamation, QStringLiteral("错误"), this);
-        return;
+        return;  // writeSorts said why; the records are as they were
     }
     forgetWrittenNodes(refusedRoots);
     Dialogs::msgBox(QStringLiteral("在") + rc.kind + QStringLiteral("中进行了 ") + QString::number(changed) +
@@ -344,7 +335,7 @@ void ClassTreePage::cmdSaveSorts_Click()
         forgetWrittenNodes(refusedRoots);
 }
 
-bool ClassTreePage::writeSorts(QStringList* refusedRoots, bool undoIfInterrupted)
+bool ClassTreePage::writeSorts(QStringList* refusedRoots, const std::function<bool()>& commitRecords)
 {
     bool readable = true;
     IniDocument ini = IniDocument::load(SettingsPath(), &readable);
@@ -366,8 +357,7 @@ bool ClassTreePage::writeSorts(QStringList* refusedRoots, bool undoIfInterrupted
     // The numbering codes stay with their names (stored by position, they would move).
     NumberingRules::AlignCodes(before, ini, renames);
     // The stamp the login compares with the type counts is written in the same replacement.
-    if (const SettingsSave saved =
-            SaveSettingsWithStamp(ini, undoIfInterrupted ? IfInterrupted::Undo : IfInterrupted::Settle);
+    if (const SettingsSave saved = commitRecords ? SaveSettingsWithRecords(ini, commitRecords) : SaveSettingsWithStamp(ini);
         !saved) {
         Dialogs::msgBox(saved.text(QStringLiteral("分类未保存")), Dialogs::Style::Exclamation, QStringLiteral("错误"),
                         this);

@@ -10,6 +10,7 @@
 #include <QVector>
 
 #include <array>
+#include <functional>
 
 class CodeRowList;
 class QCheckBox;
@@ -95,9 +96,9 @@ private:
     // Writes the tree's class lists, the codes that follow them and the matching stamp into
     // kd.ini in one replacement; a root refused for a type without classes is left as stored and
     // named in refusedRoots ("IN-", "OUT-"). False when kd.ini cannot be read or written (said).
-    // undoIfInterrupted: a save that renamed records follow only once it is placed; left half
-    // placed, the next start undoes it rather than finish it, as the records keep the old name.
-    bool writeSorts(QStringList* refusedRoots, bool undoIfInterrupted = false);
+    // commitRecords: a save joined with records renamed in the transaction open on the database,
+    // which it commits once the lists are placed (SaveSettingsWithRecords).
+    bool writeSorts(QStringList* refusedRoots, const std::function<bool()>& commitRecords = {});
     // The added nodes that were written can no longer be deleted (those of a refused root can).
     void forgetWrittenNodes(const QStringList& refusedRoots);
 };

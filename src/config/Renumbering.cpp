@@ -68,14 +68,14 @@ std::optional<QString> WidenedNumber(const QString& number, int oldDigitCount, i
     return p.Head + p.TrimmedSerial.rightJustified(newDigitCount, u'0') + p.Tail;
 }
 
-bool RenumberAllRecords(int oldDigitCount, int newDigitCount, QWidget* parent)
+Outcome RenumberAllRecords(int oldDigitCount, int newDigitCount, const SaveWithRecords& save, QWidget* parent)
 {
     using namespace modGeneral;
     QSqlDatabase db = DbConnection();
     frmShowInfo& info = frmShowInfo::instance();
-    auto done = [&](bool ok) {
+    auto done = [&](Outcome outcome) {
         frmShowInfo::unload();
-        return ok;
+        return outcome;
     };
 
     // Every row of both tables is checked before anything changes.
@@ -90,26 +90,28 @@ bool RenumberAllRecords(int oldDigitCount, int newDigitCount, QWidget* parent)
         if (!rows) {
             Dialogs::msgBox(QStringLiteral("读取记录编号失败，记录编号未作更改！"), Dialogs::Style::Exclamation,
                             QStringLiteral("提示"), parent);
-            return done(false);
+            return done(Outcome::Failed);
         }
         for (int r = 0; r < rows->recordCount(); ++r) {
             const QString number = rows->value(r, 1).toString();
             const auto widened = WidenedNumber(number, oldDigitCount, newDigitCount);
             if (!widened) {
                 Dialogs::msgBox(QString::fromUtf8(pass.misfit), Dialogs::Style::Exclamation, QStringLiteral("提示"), parent);
-                return done(false);
+                return done(Outcome::Misfit);
             }
             if (*widened != number)
                 changes[p].append({rows->value(r, 0).toLongLong(), *widened});
         }
     }
 
-    Db::Transaction transaction(db);
-    if (!transaction.ok()) {
+    const auto failed = [&] {
         Dialogs::msgBox(QStringLiteral("更新记录编号失败，记录编号未作更改！"), Dialogs::Style::Exclamation,
                         QStringLiteral("提示"), parent);
-        return done(false);
-    }
+        return done(Outcome::Failed);
+    };
+    Db::Transaction transaction(db);
+    if (!transaction.ok())
+        return failed();
     for (int p = 0; p < 2; ++p) {
         const Pass& pass = kPasses[p];
         info.setTip(QString::fromUtf8(pass.busy));
@@ -120,9 +122,7 @@ bool RenumberAllRecords(int oldDigitCount, int newDigitCount, QWidget* parent)
         for (int i = 0; i < total; ++i) {
             if (!update.ok() || !update.exec({changes[p][i].number, changes[p][i].rowid})) {
                 transaction.rollback();
-                Dialogs::msgBox(QStringLiteral("更新记录编号失败，记录编号未作更改！"), Dialogs::Style::Exclamation,
-                                QStringLiteral("提示"), parent);
-                return done(false);
+                return failed();
             }
             const int percent = static_cast<int>(static_cast<qint64>(i + 1) * 100 / total);
             if (percent != shownPercent) {
@@ -133,15 +133,13 @@ bool RenumberAllRecords(int oldDigitCount, int newDigitCount, QWidget* parent)
             }
         }
     }
-    if (!transaction.commit()) {
-        Dialogs::msgBox(QStringLiteral("更新记录编号失败，记录编号未作更改！"), Dialogs::Style::Exclamation,
-                        QStringLiteral("提示"), parent);
-        return done(false);
-    }
+    // The settings with the new count are placed and the numbers committed at one moment.
+    if (!save([&] { return transaction.commit(); }))
+        return done(Outcome::Failed);
     info.setTip(QStringLiteral("记录编号已更新完成！"));
     Clock::doEvents();
     Clock::pause(2000);
-    return done(true);
+    return done(Outcome::Renumbered);
 }
 
 }  // namespace Renumbering

@@ -4,6 +4,7 @@
 // rewritten, in one transaction.
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 class QWidget;
@@ -26,8 +27,14 @@ NumberParts SplitRecordNumber(const QString& number, int oldDigitCount);
 // None when the number has no serial of the old width.
 std::optional<QString> WidenedNumber(const QString& number, int oldDigitCount, int newDigitCount);
 
-// Renumbers infile and outfile with the progress window. False after the message of the table
-// whose number does not fit (nothing changed then), or when the update failed.
-bool RenumberAllRecords(int oldDigitCount, int newDigitCount, QWidget* parent = nullptr);
+// How a renumbering ended: every number widened and committed with the settings; not begun, as
+// a stored number does not fit (told); or nothing changed, as the update or the save failed (told).
+enum class Outcome { Renumbered, Misfit, Failed };
+// Saves the settings that hold the new digit count together with the records' transaction,
+// which commitRecords commits (SaveSettingsWithRecords), and tells the clerk when that failed.
+using SaveWithRecords = std::function<bool(const std::function<bool()>& commitRecords)>;
+// Renumbers infile and outfile with the progress window, in one transaction that save commits
+// with the settings: the stored numbers and the digit count change at one moment.
+Outcome RenumberAllRecords(int oldDigitCount, int newDigitCount, const SaveWithRecords& save, QWidget* parent = nullptr);
 
 }  // namespace Renumbering

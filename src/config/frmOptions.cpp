@@ -31,6 +31,8 @@
 #include <QPushButton>
 #include <QTreeWidget>
 
+#include <functional>
+
 using namespace modGeneral;
 
 namespace {
@@ -397,31 +399,41 @@ bool frmOptions::cmdApply_Click()
     SaveNumberingRules(ini, old, digits);
     OptionKeys::Apply(this, ini, old, m_fullLoaded, m_loginLoaded);
     // The stamp the login compares with the type counts is written in the same replacement.
-    if (const SettingsSave saved = SaveSettingsWithStamp(ini); !saved) {
-        Dialogs::msgBox(saved.text(QStringLiteral("设置未保存")), Dialogs::Style::Exclamation, QStringLiteral("错误"),
-                        this);
-        return false;
+    const auto saved = [this](const SettingsSave& save) {
+        if (!save)
+            Dialogs::msgBox(save.text(QStringLiteral("设置未保存")), Dialogs::Style::Exclamation,
+                            QStringLiteral("错误"), this);
+        return bool(save);
+    };
+    // A grown count is saved with the renumbered records, committed at one moment with them.
+    auto renumbered = Renumbering::Outcome::Misfit;
+    if (grown) {
+        setEnabled(false);
+        renumbered = Renumbering::RenumberAllRecords(
+            oldCount, newCount,
+            [&](const std::function<bool()>& commitRecords) { return saved(SaveSettingsWithRecords(ini, commitRecords)); },
+            this);
+        setEnabled(true);
+        if (renumbered == Renumbering::Outcome::Failed)
+            return false;  // told; neither the settings nor the records changed
+        // The records keep their numbers that do not fit: the stored count stays theirs.
+        if (renumbered == Renumbering::Outcome::Misfit)
+            SetIniValue(ini, QStringLiteral("No-Rule"), QStringLiteral("NoDigitsCount"), txtOriginalDigitsCount->text().trimmed());
     }
+    if (renumbered != Renumbering::Outcome::Renumbered && !saved(SaveSettingsWithStamp(ini)))
+        return false;
     if (classTreePage->treeComplete)
         classTreePage->List1->clear();
     OptionsApplied = true;
     m_appliedState = pagesState();
     cmdCancel->setEnabled(false);
-
-    if (grown) {
-        setEnabled(false);
-        const bool renumbered = Renumbering::RenumberAllRecords(oldCount, newCount, this);
-        setEnabled(true);
-        if (renumbered) {
-            txtOriginalDigitsCount->setText(numberingPage->txtNoDigitsCount->text());
-        } else {
-            // The records keep their numbers: the stored count goes back to theirs, and the
-            // restore window offers the copy made before.
-            WriteIni(QStringLiteral("No-Rule"), QStringLiteral("NoDigitsCount"), txtOriginalDigitsCount->text().trimmed());
-            if (QWidget* restore = Windows::show(QStringLiteral("frmRestore"))) {
-                restore->raise();
-                restore->activateWindow();
-            }
+    if (renumbered == Renumbering::Outcome::Renumbered) {
+        txtOriginalDigitsCount->setText(numberingPage->txtNoDigitsCount->text());
+    } else if (grown) {
+        // The restore window offers the copy made before.
+        if (QWidget* restore = Windows::show(QStringLiteral("frmRestore"))) {
+            restore->raise();
+            restore->activateWindow();
         }
     }
     return true;

@@ -128,6 +128,10 @@ struct SettingsSave {
         Saved,
         Unchanged,  // kd.ini and the stamp are both the old ones
         Pending,    // kd.ini is the new one, the stamp not yet: the next start finishes or undoes the save
+        RecordsUnchanged,  // saved with records (SaveSettingsWithRecords): their transaction did not
+                           // commit, and kd.ini and the stamp are the old ones again
+        PendingUndo,       // saved with records whose transaction did not commit, and kd.ini and
+                           // the stamp could not all be given back: the next start undoes the save
     };
     Outcome outcome = Saved;
     Files::Failure failure;  // the failed write itself; none when refused while a set is left half replaced
@@ -146,6 +150,12 @@ enum class IfInterrupted { Settle, Undo };
 // read-only is left alone (Unchanged), and so is every file while a set of files is left half
 // replaced (Files::pendingSets): the settings could have been read from either side of it.
 SettingsSave SaveSettingsWithStamp(const IniDocument& settings, IfInterrupted ifInterrupted = IfInterrupted::Settle);
+// The same save joined with records changed in a transaction that is open on DbConnection():
+// commitRecords commits it once kd.ini and the stamp are placed, and that commit is the one
+// moment at which records and files change together. A save that fails or is interrupted at any
+// step before it leaves records and files old (a kill: after the next start); one interrupted
+// after it is finished by the next start. The transaction is not committed unless Saved.
+SettingsSave SaveSettingsWithRecords(const IniDocument& settings, const std::function<bool()>& commitRecords);
 // Finishes a replacement of the user's files that a copy of the program left half done when it
 // was killed (settings and stamp, a restored database), so that the login compares a whole pair.
 void FinishInterruptedUserWrites();
@@ -191,7 +201,8 @@ inline const QString kUnsettledAtStart =
 // Removes the program's leftover temporaries that no running copy owns from the folders it
 // writes in steps: the data root, the user store's folder, UserFolder and its Backup and
 // Template folders. Replacements of several files that a copy of the program left half done
-// (Files::Commit) are finished first. Returns how many temporaries it removed.
+// (Files::Commit) are finished first, those of every user's folder too. Returns how many
+// temporaries it removed.
 int RemoveStaleTemporaries();
 bool MaskDatabaseHeader(const QString& path);
 bool UnmaskDatabaseHeader(const QString& path);

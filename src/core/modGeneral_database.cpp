@@ -424,8 +424,14 @@ int RemoveStaleTemporaries()
     }
     folders.removeDuplicates();
     // A half-done replacement may name temporaries in another of these folders: every one is
-    // finished before any temporary is taken for a leftover.
-    for (const QString& folder : folders)
+    // finished before any temporary is taken for a leftover. So are those of every other user's
+    // folder, whose sets may hold the user store that every user shares: settled before this
+    // user changes it, they never place an older store over a newer one.
+    QStringList settled = folders;
+    for (const QFileInfo& f : QDir(Paths::dataRoot()).entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::NoSymLinks))
+        settled << f.absoluteFilePath();
+    settled.removeDuplicates();
+    for (const QString& folder : std::as_const(settled))
         Files::completeInterruptedCommits(folder);
     int removed = 0;
     for (const QString& folder : folders)

@@ -1,5 +1,6 @@
 // Settings store and user store of modGeneral.
 #include "core/modGeneral.h"
+#include "core/CommitMarks.h"
 
 #include "platform/CodePage.h"
 #include "platform/Files.h"
@@ -238,7 +239,13 @@ QString SettingsSave::text(const QString& notSaved) const
         return QStringLiteral("设置保存未能完成：配置文件已是新的版本，用户信息尚未更新。程序下次启动时将完成或撤销"
                               "这次保存，请退出并重新启动程序！\r原因：") +
                Files::causeText(failure) + u'。';
+    if (outcome == PendingUndo)
+        return notSaved + QStringLiteral("，记录未作更改：配置文件与用户信息尚未全部复原，程序下次启动时将撤销"
+                                         "这次保存，请退出并重新启动程序！\r原因：") +
+               Files::causeText(failure) + u'。';
     const QString unchanged = notSaved + QStringLiteral("，原配置文件保持不变");
+    if (outcome == RecordsUnchanged)
+        return QStringLiteral("更新记录失败，记录未作更改，") + unchanged + QStringLiteral("！");
     // Refused before anything was written, as every command is while a set of files is left half
     // replaced.
     if (!refusedFor.isEmpty())
@@ -246,29 +253,66 @@ QString SettingsSave::text(const QString& notSaved) const
     return Files::failureText(failure, unchanged);
 }
 
-SettingsSave SaveSettingsWithStamp(const IniDocument& settings, IfInterrupted ifInterrupted)
+namespace {
+
+// The checks and the staging that every save of the settings with their stamp starts with: false,
+// with result saying why, when the save ends there and nothing was written.
+bool stageSettingsSave(Files::Commit& set, const IniDocument& settings, SettingsSave* result)
 {
     // A commit would settle a set this copy left pending before placing these settings, which
     // may have been read from the other side of it.
-    if (const QList<Files::PendingSet> sets = Files::pendingSets(); !sets.isEmpty())
-        return {SettingsSave::Unchanged, {}, sets};
+    if (const QList<Files::PendingSet> sets = Files::pendingSets(); !sets.isEmpty()) {
+        *result = {SettingsSave::Unchanged, {}, sets};
+        return false;
+    }
     const QString path = SettingsPath();
-    SettingsSave result;
-    // Why a step failed, read from the failure itself; the log keeps the system's words.
-    const auto failed = [&](SettingsSave::Outcome outcome) {
-        result.outcome = outcome;
-        result.failure = Files::lastFailure();
-        return result;
-    };
-    if (!replaceable(path))
-        return failed(SettingsSave::Unchanged);
+    if (!replaceable(path) || !set.stageBytes(path, settings.toBytes()) || !StageSettingsStamp(set, settings)) {
+        // Why a step failed, read from the failure itself; the log keeps the system's words.
+        *result = {SettingsSave::Unchanged, Files::lastFailure(), {}};
+        return false;
+    }
+    return true;
+}
+
+SettingsSave failedSave(SettingsSave::Outcome outcome)
+{
+    return {outcome, Files::lastFailure(), {}};
+}
+
+}  // namespace
+
+SettingsSave SaveSettingsWithStamp(const IniDocument& settings, IfInterrupted ifInterrupted)
+{
     Files::Commit set(UserFolder);
     if (ifInterrupted == IfInterrupted::Undo)
         set.undoIfInterrupted();
-    if (!set.stageBytes(path, settings.toBytes()) || !StageSettingsStamp(set, settings))
-        return failed(SettingsSave::Unchanged);
+    SettingsSave result;
+    if (!stageSettingsSave(set, settings, &result))
+        return result;
     if (!set.commit())
-        return failed(set.pending() ? SettingsSave::Pending : SettingsSave::Unchanged);
+        return failedSave(set.pending() ? SettingsSave::Pending : SettingsSave::Unchanged);
+    return result;
+}
+
+SettingsSave SaveSettingsWithRecords(const IniDocument& settings, const std::function<bool()>& commitRecords)
+{
+    Files::Commit set(UserFolder);
+    set.decideByRecords(DatabasePath());
+    SettingsSave result;
+    if (!stageSettingsSave(set, settings, &result))
+        return result;
+    // The mark goes in with the records: committed, it tells a later start to finish the files.
+    if (!CommitMarks::write(DbConnection(), set.mark()))
+        return {SettingsSave::RecordsUnchanged, {}, {}};
+    // The files left pending here are undone by the next start: the records are not committed.
+    if (!set.commit())
+        return failedSave(set.pending() ? SettingsSave::PendingUndo : SettingsSave::Unchanged);
+    const bool committed = commitRecords();
+    if (!set.finishWithRecords(committed))
+        return failedSave(SettingsSave::PendingUndo);
+    if (!committed)
+        return {SettingsSave::RecordsUnchanged, {}, {}};
+    CommitMarks::remove(DbConnection(), set.mark());
     return result;
 }
 

@@ -29,6 +29,7 @@ namespace {
 
 bool g_singleInstanceHeld = false;
 RenameFunction g_rename = ::rename;
+StepFunction g_finishStep = nullptr;
 // The temporaries and old files of sets that could be neither finished nor undone yet: the next
 // start still needs them.
 QSet<QString> g_held;
@@ -42,6 +43,7 @@ struct Unsettled
     QStringList targets;
 };
 QList<Unsettled> g_pending;
+MarkStore g_marks;
 
 QByteArray native(const QString& path)
 {
@@ -246,17 +248,44 @@ struct Journal
     using File = Commit::File;
     QList<File> files;
     bool undoing = false;
-    bool undoable = true;  // false for a journal of the earlier form, which keeps no old files
+    bool undoable = true;  // false for a journal of the first form, which keeps no old files
+    QString database;      // the database whose transaction decides the set (empty: none does)
+    QString mark;
 };
 
+QByteArray encoded(const QString& text)
+{
+    return text.toUtf8().toPercentEncoding("/");
+}
+
+// The form written now: "lk-commit 3", place or undo, the deciding database and mark (empty
+// lines when none), then four lines a file: temporary, target, old file, what the placed target is.
 QByteArray journalText(const Journal& journal)
 {
-    QByteArray text("lk-commit 2\n");
+    QByteArray text("lk-commit 3\n");
     text += journal.undoing ? "undo\n" : "place\n";
+    text += encoded(journal.database) + '\n' + encoded(journal.mark) + '\n';
     for (const auto& f : journal.files)
-        text += f.temp.toUtf8().toPercentEncoding("/") + '\n' + f.target.toUtf8().toPercentEncoding("/") + '\n' +
-                f.old.toUtf8().toPercentEncoding("/") + '\n';
+        text += encoded(f.temp) + '\n' + encoded(f.target) + '\n' + encoded(f.old) + '\n' + f.placed + '\n';
     return text;
+}
+
+// What a file is, as a rename keeps it: device, inode, size and time of last change; empty when
+// there is none.
+QByteArray identityOf(const QString& path)
+{
+    struct stat st {};
+    if (::lstat(native(path).constData(), &st) != 0 || !S_ISREG(st.st_mode))
+        return {};
+    return QByteArray::number(quint64(st.st_dev)) + ':' + QByteArray::number(quint64(st.st_ino)) + ':' +
+           QByteArray::number(qint64(st.st_size)) + ':' + QByteArray::number(qint64(st.st_mtim.tv_sec)) + '.' +
+           QByteArray::number(qint64(st.st_mtim.tv_nsec));
+}
+
+// Whether the target of a file whose temporary is gone is the file that was staged for it.
+bool isPlaced(const Journal::File& f)
+{
+    return f.placed.isEmpty() || identityOf(f.target) == f.placed;  // an earlier form cannot tell
 }
 
 // Writes the journal's text under name in one step, replacing what stood there.
@@ -285,15 +314,24 @@ bool readJournal(const QString& path, Journal* journal)
         return false;
     const QList<QByteArray> lines = f.readAll().split('\n');
     auto text = [&](qsizetype i) { return QString::fromUtf8(QByteArray::fromPercentEncoding(lines[i])); };
-    // The earlier form: "lk-commit 1", then temporary and target, placed only.
+    // The earlier forms: "lk-commit 1", then temporary and target, placed only; "lk-commit 2",
+    // place or undo, then temporary, target and old file.
     const bool earlier = lines.value(0) == "lk-commit 1";
-    if (!earlier && (lines.value(0) != "lk-commit 2" || (lines.value(1) != "place" && lines.value(1) != "undo")))
+    const bool second = lines.value(0) == "lk-commit 2";
+    if (!earlier && ((!second && lines.value(0) != "lk-commit 3") || (lines.value(1) != "place" && lines.value(1) != "undo")))
         return false;
+    const bool current = !earlier && !second;
     journal->undoing = !earlier && lines.value(1) == "undo";
     journal->undoable = !earlier;
-    const qsizetype width = earlier ? 2 : 3;
-    for (qsizetype i = earlier ? 1 : 2; i + width - 1 < lines.size() && !lines[i].isEmpty(); i += width) {
-        Journal::File file{text(i), text(i + 1), earlier ? QString() : text(i + 2)};
+    if (current) {
+        journal->database = text(2);
+        journal->mark = text(3);
+    }
+    const qsizetype width = earlier ? 2 : current ? 4 : 3;
+    const qsizetype first = earlier ? 1 : current ? 4 : 2;
+    for (qsizetype i = first; i + width - 1 < lines.size() && !lines[i].isEmpty(); i += width) {
+        Journal::File file{text(i), text(i + 1), earlier ? QString() : text(i + 2),
+                           current ? lines[i + 3] : QByteArray()};
         if (!besideAsTemporary(file.temp, file.target) ||
             (!file.old.isEmpty() && !besideAsTemporary(file.old, file.target)))
             return false;
@@ -303,13 +341,19 @@ bool readJournal(const QString& path, Journal* journal)
 }
 
 // Renames every temporary that is still there onto its target, stopping at the first that
-// fails. A temporary that is gone was placed before.
+// fails. A temporary that is gone was placed before, unless its target is not the staged file:
+// then it was lost, and the set cannot be finished.
 bool placeAll(const Journal& journal, QString* error)
 {
     for (const auto& f : journal.files) {
         struct stat st {};
-        if (::lstat(native(f.temp).constData(), &st) != 0)
-            continue;
+        if (::lstat(native(f.temp).constData(), &st) != 0) {
+            if (isPlaced(f))
+                continue;
+            qCWarning(lkFiles).noquote() << "a staged file is neither there nor placed:" << f.temp;
+            setError(error, f.target, ENOENT);
+            return false;
+        }
         errno = 0;
         if (!S_ISREG(st.st_mode) || leadsOutOfFolder(f.target) || !renameDurably(f.temp, f.target)) {
             setError(error, f.target, errno ? errno : EINVAL);
@@ -329,8 +373,17 @@ bool undoAll(const Journal& journal, QString* error)
     for (const auto& f : journal.files) {
         if (nameTaken(f.temp))
             continue;
-        const bool back = f.old.isEmpty() ? ::unlink(native(f.target).constData()) == 0 || errno == ENOENT
-                                          : !nameTaken(f.old) || renameDurably(f.old, f.target);
+        bool back = true;
+        if (f.old.isEmpty()) {
+            back = ::unlink(native(f.target).constData()) == 0 || errno == ENOENT;
+        } else if (nameTaken(f.old)) {
+            back = renameDurably(f.old, f.target);
+        } else if (!f.placed.isEmpty() && identityOf(f.target) == f.placed) {
+            // An old file that is gone was given back before, unless the target is still the
+            // new one: then the old content is lost and the set cannot be undone.
+            errno = ENOENT;
+            back = false;
+        }
         if (!back && error->isEmpty())
             setError(error, f.target, errno);
         ok = back && ok;
@@ -343,6 +396,8 @@ bool undoAll(const Journal& journal, QString* error)
 // and last the journal.
 void finish(const QString& name, const Journal& journal)
 {
+    if (g_finishStep)
+        g_finishStep();
     for (const auto& f : journal.files) {
         if (!f.old.isEmpty())
             ::unlink(native(f.old).constData());
@@ -351,6 +406,8 @@ void finish(const QString& name, const Journal& journal)
     }
     ::unlink(native(name).constData());
     syncFolderOf(name);
+    if (g_finishStep)
+        g_finishStep();
 }
 
 enum class Settled { Placed, Undone, Pending };
@@ -360,8 +417,12 @@ enum class Settled { Placed, Undone, Pending };
 // done now: the journal stays. error gets why a file could not be placed (or, for a set that was
 // being undone already, given back). undoWritten: the journal on the disk says undoing already
 // (a set undone when interrupted), while this call still places it.
+Settled settleByRecords(const QString& name, const Journal& journal, QString* error);
+
 Settled settle(const QString& name, Journal journal, QString* error, bool undoWritten = false)
 {
+    if (!journal.mark.isEmpty())
+        return settleByRecords(name, journal, error);
     QString why;
     Failure cause;  // the failure why tells of
     Settled settled = Settled::Undone;
@@ -394,6 +455,28 @@ Settled settle(const QString& name, Journal journal, QString* error, bool undoWr
     if (error && !why.isEmpty())
         *error = why;
     return settled;
+}
+
+// Settles a set decided by records: finished when the mark of its transaction is in the
+// database, undone when it is not; the way is never turned, since the records went that way.
+// Pending when the database cannot tell now, or the files cannot be moved.
+Settled settleByRecords(const QString& name, const Journal& journal, QString* error)
+{
+    const MarkState state = g_marks.lookUp ? g_marks.lookUp(journal.database, journal.mark) : MarkState::Unknown;
+    QString why;
+    if (state == MarkState::Unknown) {
+        qCWarning(lkFiles).noquote() << "the database that decides a set cannot tell whether it committed:"
+                                     << journal.database;
+        setError(&why, journal.database, EIO, true);
+    } else if (state == MarkState::Committed ? placeAll(journal, &why) : undoAll(journal, &why)) {
+        finish(name, journal);
+        if (g_marks.forget)
+            g_marks.forget(journal.database, journal.mark);
+        return state == MarkState::Committed ? Settled::Placed : Settled::Undone;
+    }
+    if (error)
+        *error = why;
+    return Settled::Pending;
 }
 
 // Notes the set of the journal at name as pending (once), so that none of its files is written
@@ -442,6 +525,31 @@ QList<QPair<QString, qint64>> journalsIn(const QString& folder)
             found.append({f.absoluteFilePath(), m.captured(1).toLongLong()});
     }
     return found;
+}
+
+// The temporaries and old files that the journals of folder and of the data root's folders still
+// need: a user's set may stage a file in a folder every user shares (the user store's), while its
+// journal lies in that user's own folder, which another user's start does not settle.
+QSet<QString> namedByJournals(const QString& folder)
+{
+    QStringList folders{folder};
+    if (const QString root = Paths::dataRootIfKnown(); !root.isEmpty()) {
+        folders << root;
+        for (const QFileInfo& f :
+             QDir(root).entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden | QDir::NoSymLinks))
+            folders << f.absoluteFilePath();
+    }
+    QSet<QString> named;
+    for (const QString& f : std::as_const(folders)) {
+        for (const auto& [name, pid] : journalsIn(f)) {
+            Journal journal;
+            if (!readJournal(name, &journal))
+                continue;
+            for (const auto& file : std::as_const(journal.files))
+                named << file.temp << file.old;
+        }
+    }
+    return named;
 }
 
 // Whether path is a symbolic link that leads out of the folder it stands in.
@@ -710,7 +818,7 @@ QString Commit::reserve(const QString& target, QString* error)
             return temp;
         }
     }
-    m_files.append({temp, absolute, {}});
+    m_files.append({temp, absolute, {}, {}});
     return temp;
 }
 
@@ -772,6 +880,32 @@ bool Commit::keepOldFiles(QString* error)
     return true;
 }
 
+namespace {
+
+// Places a set decided by records and keeps its journal for finishWithRecords. When a file
+// cannot be placed, the placed ones get their old content back (the records are not committed
+// then), or the set is left pending for the next start, which undoes it as the mark is missing.
+bool placeForRecords(const QString& name, const Journal& journal, QString* error, bool* pending)
+{
+    QString why;
+    if (placeAll(journal, &why))
+        return true;
+    const Failure cause = t_lastFailure;
+    QString ignored;
+    if (undoAll(journal, &ignored)) {
+        finish(name, journal);
+    } else {
+        *pending = true;
+        notePending(name, journal, cause);
+    }
+    t_lastFailure = cause;
+    if (error)
+        *error = why;
+    return false;
+}
+
+}  // namespace
+
 bool Commit::commit(QString* error)
 {
     m_pending = false;
@@ -805,11 +939,15 @@ bool Commit::commit(QString* error)
     }
     if (!keepOldFiles(error))
         return false;
+    for (auto& file : m_files)
+        file.placed = identityOf(file.temp);
     Journal journal;
     journal.files = m_files;
+    journal.database = m_database;
+    journal.mark = m_mark;
     // A set undone when interrupted is written as being undone: a next start that finds it
     // gives every placed file back. This copy still places it now.
-    journal.undoing = m_undoIfInterrupted;
+    journal.undoing = m_undoIfInterrupted && m_mark.isEmpty();
     const QString name = m_journalFolder + QStringLiteral("/lk-commit.") +
                          QString::number(QCoreApplication::applicationPid()) + u'-' +
                          QUuid::createUuid().toString(QUuid::Id128) + QStringLiteral(".journal");
@@ -817,6 +955,12 @@ bool Commit::commit(QString* error)
         return false;
     // Decided: from here on the set is placed, or undone, now or at the next start.
     m_done = true;
+    if (!m_mark.isEmpty()) {
+        if (!placeForRecords(name, journal, error, &m_pending))
+            return false;
+        m_journal = name;
+        return true;
+    }
     journal.undoing = false;
     QString why;
     const Settled settled = settle(name, journal, &why, m_undoIfInterrupted);
@@ -826,6 +970,38 @@ bool Commit::commit(QString* error)
     if (error && !why.isEmpty())
         *error = why;
     return settled == Settled::Placed;
+}
+
+void Commit::decideByRecords(const QString& database)
+{
+    m_database = QFileInfo(database).absoluteFilePath();
+    m_mark = QUuid::createUuid().toString(QUuid::Id128);
+}
+
+bool Commit::finishWithRecords(bool committed, QString* error)
+{
+    Journal journal;
+    if (m_journal.isEmpty() || !readJournal(m_journal, &journal))
+        return committed;
+    if (committed) {
+        finish(m_journal, journal);
+        return true;
+    }
+    QString why;
+    if (undoAll(journal, &why)) {
+        finish(m_journal, journal);
+        return true;
+    }
+    m_pending = true;
+    notePending(m_journal, journal, t_lastFailure);
+    if (error)
+        *error = why;
+    return false;
+}
+
+void setMarkStore(const MarkStore& store)
+{
+    g_marks = store;
 }
 
 int completeInterruptedCommits(const QString& folder)
@@ -896,6 +1072,7 @@ int removeStaleTemporaries(const QString& folder)
     completeInterruptedCommits(folder);
     const bool onlyCopyRunning = g_singleInstanceHeld;
     const qint64 self = QCoreApplication::applicationPid();
+    const QSet<QString> named = namedByJournals(folder);
     int removed = 0;
     const QDir dir(folder);
     for (const QFileInfo& f : dir.entryInfoList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks)) {
@@ -906,7 +1083,7 @@ int removeStaleTemporaries(const QString& folder)
             stale = pid != self && (onlyCopyRunning || !processAlive(pid));
         else if (owner == Owner::Unknown)
             stale = onlyCopyRunning;
-        if (stale && !f.isSymLink() && !g_held.contains(f.absoluteFilePath()) &&
+        if (stale && !f.isSymLink() && !g_held.contains(f.absoluteFilePath()) && !named.contains(f.absoluteFilePath()) &&
             ::unlink(native(f.absoluteFilePath()).constData()) == 0)
             ++removed;
     }
@@ -916,13 +1093,14 @@ int removeStaleTemporaries(const QString& folder)
 int removeOrphanedTemporaries(const QString& folder)
 {
     const qint64 self = QCoreApplication::applicationPid();
+    const QSet<QString> named = namedByJournals(folder);
     int removed = 0;
     const QDir dir(folder);
     for (const QFileInfo& f : dir.entryInfoList({QStringLiteral("*.part-*")},
                                                 QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks)) {
         qint64 pid = 0;
         if (temporaryOwner(f.fileName(), &pid) != Owner::Known || pid == self || processAlive(pid) || f.isSymLink() ||
-            g_held.contains(f.absoluteFilePath()))
+            g_held.contains(f.absoluteFilePath()) || named.contains(f.absoluteFilePath()))
             continue;
         if (::unlink(native(f.absoluteFilePath()).constData()) == 0)
             ++removed;
@@ -946,6 +1124,11 @@ void forgetPendingSetsForTests()
 void setRenameForTests(RenameFunction rename)
 {
     g_rename = rename ? rename : ::rename;
+}
+
+void setFinishStepForTests(StepFunction step)
+{
+    g_finishStep = step;
 }
 
 }  // namespace Files

@@ -94,6 +94,15 @@ bool nameTaken(const QString& path);
 // start-up cleans) finishes the renames, or undoes them when they still fail. So does it for a
 // copy of the program that died after the decision. One that dies before it leaves only
 // temporaries, which the start-up removes; the old files stand.
+// The journal also records what each placed file is (its device, inode, size and time of last
+// change: a rename keeps them), so that a temporary found missing is taken for placed only when
+// its target is that very file; a temporary lost otherwise turns the set to undoing.
+//
+// A set that goes with records changed in a database transaction is decided by that transaction
+// instead (decideByRecords): the caller writes mark() in the transaction, commit() places the
+// files and keeps the journal, the caller commits the transaction (the one moment of decision
+// for records and files together) and then calls finishWithRecords(). A set interrupted anywhere
+// is finished by the next start when the mark is in the database, and undone when it is not.
 class Commit
 {
 public:
@@ -126,12 +135,23 @@ public:
     // the set has to go too. Called before commit().
     void undoIfInterrupted() { m_undoIfInterrupted = true; }
 
+    // Makes the set one decided by a transaction of the database at database (see above); called
+    // before commit(). mark() is the name the caller writes in that transaction.
+    void decideByRecords(const QString& database);
+    QString mark() const { return m_mark; }
+    // After commit() placed the set: committed says whether the records' transaction committed.
+    // When it did, the set is finished (true); when not, every file gets its old content back
+    // (true), or, when that fails, the set is left pending (false, error says why) for the next
+    // start to undo.
+    bool finishWithRecords(bool committed, QString* error = nullptr);
+
     // A file of the set as its journal names it.
     struct File
     {
         QString temp;
         QString target;
         QString old;  // a second name of the target's old content (empty: there was none)
+        QByteArray placed;  // what the target is once placed (empty in a journal of an earlier form)
     };
 
 private:
@@ -144,7 +164,20 @@ private:
     bool m_done = false;
     bool m_pending = false;
     bool m_undoIfInterrupted = false;
+    QString m_database;  // the database whose transaction decides the set (empty: none does)
+    QString m_mark;
+    QString m_journal;   // the journal kept until finishWithRecords
 };
+
+// Whether the transaction that wrote a mark into a database committed: the program's core tells
+// the files module how to read (and afterwards remove) a mark, so that the settling of a set
+// decided by records can be done at any start.
+enum class MarkState { Committed, NotCommitted, Unknown };
+struct MarkStore {
+    MarkState (*lookUp)(const QString& database, const QString& mark) = nullptr;
+    void (*forget)(const QString& database, const QString& mark) = nullptr;
+};
+void setMarkStore(const MarkStore& store);
 
 // Finishes or undoes, in folder, the commits whose journal a copy of the program left behind
 // (owner rules as for removeStaleTemporaries); returns how many it settled. A journal whose set
@@ -182,16 +215,23 @@ bool singleInstanceHeld();
 // no running copy owns, and nothing else; returns how many it removed. While this process
 // holds the single-instance lock no other copy can own one, and leftovers of the program's
 // earlier naming (which names no owner) go too; otherwise only temporaries whose owner
-// process is gone are removed. Interrupted commits of folder are finished first.
+// process is gone are removed. Interrupted commits of folder are finished first. A temporary or
+// old file that a journal of folder or of a folder of the data root names is never removed: a
+// user's set may stage a file in a folder that every user shares.
 int removeStaleTemporaries(const QString& folder);
 // Removes from folder only temporaries of the program's current naming whose owning process is
-// gone: for folders outside the data root (a backup folder the clerk chose), which copies of the
-// program on other data roots may share. A commit does it for every folder it stages files in.
+// gone (and no journal names, as above): for folders outside the data root (a backup folder the
+// clerk chose), which copies of the program on other data roots may share. A commit does it for
+// every folder it stages files in.
 int removeOrphanedTemporaries(const QString& folder);
 
 // The rename every step of this module goes through (::rename unless a test put in one that
 // fails; nullptr puts ::rename back).
 using RenameFunction = int (*)(const char* from, const char* to);
 void setRenameForTests(RenameFunction rename);
+// Called just before and just after a settled set's journal and second names are removed (a test
+// that kills the program there sees the moments around a records' transaction); nullptr: nothing.
+using StepFunction = void (*)();
+void setFinishStepForTests(StepFunction step);
 
 }  // namespace Files

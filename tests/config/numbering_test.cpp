@@ -8,8 +8,10 @@
 #include "config/Renumbering.h"
 #include "core/Twips.h"
 #include "core/modGeneral.h"
+#include "platform/Files.h"
 #include "platform/Profile.h"
 #include "shell/frmShowInfo.h"
+#include "support/KillAt.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -336,6 +338,40 @@ TEST_F(NumberingTest, AGrownDigitCountRenumbersEveryStoredNumberAfterTheBackup)
     dialogs.clear();
     ASSERT_TRUE(w->cmdApply_Click());
     EXPECT_TRUE(dialogs.shown.isEmpty());
+}
+
+// Apply with one more digit, killed at every step (each rename of the files module, and the
+// moments around the removal of the settings' journal, which the records' commit precedes): after
+// the next start the stored count is the width of every stored number.
+TEST_F(NumberingTest, ARenumberingKilledAtEveryStepLeavesTheCountAndTheNumbersOfOneSide)
+{
+    storeNumbers("infile", "inceptno", {QStringLiteral("Co.-I-A-T-(2004)004号"), QStringLiteral("Co.-I-A-T-(2004)017号")});
+    storeNumbers("outfile", "issueno", {QStringLiteral("Co.-O-C-T-(2004)120号码")});
+    int changes = 0;
+    for (int step = 1; step < 20; ++step) {
+        SCOPED_TRACE(step);
+        const QString before = stored("No-Rule", "NoDigitsCount");
+        frmOptions* w = open(frmOptions::NumberingPageNo);
+        w->numberingPage->UpDown1_Change(1);
+        dialogs.answerNext(Dialogs::Answer::No);  // no backup copy
+        CloseDbConnection();
+        const bool killed = killedAtStep(step, [&] {
+            openDatabase();
+            w->cmdApply_Click();
+        });
+        closeWindow();
+        Files::forgetPendingSetsForTests();
+        RemoveStaleTemporaries();  // the next start
+        openDatabase();
+        const int count = stored("No-Rule", "NoDigitsCount").toInt();
+        for (const QString& number : numbers("infile", "inceptno") + numbers("outfile", "issueno"))
+            EXPECT_EQ(Renumbering::SplitRecordNumber(number, 0).SerialDigits.size(), count)
+                << number.toStdString() << ": the stored count and the numbers of different sides";
+        changes += stored("No-Rule", "NoDigitsCount") != before ? 1 : 0;
+        if (!killed)
+            break;
+    }
+    EXPECT_GT(changes, 1);  // kills fell after the moment of decision too
 }
 
 TEST_F(NumberingTest, ANumberThatDoesNotFitLeavesBothTablesAndHandsOverToTheRestore)

@@ -8,6 +8,8 @@
 #include "core/modGeneral.h"
 #include "platform/Files.h"
 #include "platform/Profile.h"
+#include "support/FailingDisk.h"
+#include "support/KillAt.h"
 #include "support/OrdinaryUser.h"
 #include "support/RenameFault.h"
 
@@ -16,6 +18,10 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QTreeWidget>
+
+#include <cerrno>
+#include <cstdio>
+#include <memory>
 
 using namespace modGeneral;
 
@@ -50,6 +56,37 @@ protected:
             for (int r = 0; r < rows->recordCount(); ++r)
                 values << rows->value(r, 0).toString();
         return values;
+    }
+    // 25 incoming records of the first type; the stamp written for the lists.
+    void insertRecordsOfTheFirstType()
+    {
+        QList<QVariantMap> rows;
+        for (int i = 0; i < 25; ++i)
+            rows.append({{"filetype", "收文甲"}, {"fileclass", "通知"}, {"firsttypeindex", 0}, {"secondtypeindex", 0}});
+        insertRows(QStringLiteral("infile"), rows);
+        WriteUserInfo(QStringLiteral("Default"), QStringLiteral("UserSN"), SettingsStamp(IniDocument::load(kdIni())));
+    }
+    // Renames the first incoming type to name through the page, the backup made before.
+    void renameFirstType(const QString& name)
+    {
+        window()->classTreePage->RenameBackedUp = true;
+        dialogs.inputNext(name);
+        select(QStringLiteral("IN-0"));
+        menu("cmdRenameNode");
+    }
+    // The next start's settling; then the records' type is the one the lists hold, and the stamp
+    // is the lists' one. Gives the type's name.
+    QString startAndCheckAgreement()
+    {
+        EXPECT_TRUE(asIfThisCopyDied(userFolder()));
+        RemoveStaleTemporaries();
+        EXPECT_TRUE(Files::pendingSets().isEmpty());
+        const QString type = stored("FileType", "InceptType").section(u',', 0, 0);
+        EXPECT_EQ(column(QStringLiteral("SELECT DISTINCT filetype FROM infile")), QStringList{type})
+            << "records and lists of different sides";
+        EXPECT_EQ(ReadUserInfo(QStringLiteral("Default"), QStringLiteral("UserSN")),
+                  SettingsStamp(IniDocument::load(kdIni())));
+        return type;
     }
 };
 
@@ -404,7 +441,10 @@ TEST_F(TreeTest, ARenameWhoseListsAreLeftHalfPlacedIsUndoneByTheNextStartAsTheRe
         menu("cmdRenameNode");
         ASSERT_EQ(fault.targets().mid(4, 2), (QStringList{QStringLiteral("kd.ini"), QStringLiteral("QX200.swz")}));
     }
-    EXPECT_TRUE(dialogs.lastText().startsWith(QStringLiteral("设置保存未能完成"))) << dialogs.lastText().toStdString();
+    // The records were not committed, so the next start undoes the lists, as the message says.
+    EXPECT_TRUE(dialogs.lastText().startsWith(QStringLiteral("分类未保存，记录未作更改：配置文件与用户信息尚未全部复原，"
+                                                             "程序下次启动时将撤销这次保存")))
+        << dialogs.lastText().toStdString();
     ASSERT_FALSE(Files::pendingSets().isEmpty());
     EXPECT_EQ(column(QStringLiteral("SELECT DISTINCT filetype FROM infile")), QStringList{QStringLiteral("收文甲")});
     EXPECT_EQ(childTexts(QStringLiteral("IN")).value(0), QStringLiteral("收文甲"));
@@ -436,6 +476,93 @@ TEST_F(TreeTest, ARenameWhoseListsAreLeftHalfPlacedIsUndoneByTheNextStartAsTheRe
     ASSERT_TRUE(held);
     for (int r = 0; r < held->recordCount(); ++r)
         EXPECT_EQ(types.value(held->value(r, 0).toInt()), held->value(r, 1).toString()) << "a record's type the lists lack";
+}
+
+// A rename of a type that records hold, killed at every step (each rename of the files module,
+// and the moments around the removal of the lists' journal, which the records' commit precedes):
+// after the next start the records' type is the one the lists hold.
+TEST_F(TreeTest, ARenameKilledAtEveryStepLeavesRecordsAndListsThatAgree)
+{
+    insertRecordsOfTheFirstType();
+    int changes = 0;
+    for (int step = 1; step < 20; ++step) {
+        SCOPED_TRACE(step);
+        const QString before = stored("FileType", "InceptType").section(u',', 0, 0);
+        CloseDbConnection();
+        const bool killed = killedAtStep(step, [&] {
+            openDatabase();
+            renameFirstType(before == QStringLiteral("收文一") ? QStringLiteral("收文二") : QStringLiteral("收文一"));
+        });
+        openDatabase();
+        changes += startAndCheckAgreement() != before ? 1 : 0;
+        closeWindow();
+        open();
+        if (!killed)
+            break;
+    }
+    EXPECT_GT(changes, 1);  // kills fell after the moment of decision too
+}
+
+// The disk that fails from a step on: after the files' rename number diskFrom, SQLite's writes
+// fail too (the records' commit), and from rename number renamesFrom on every rename fails.
+struct DiskFailingFrom
+{
+    static inline int diskFrom = 0;
+    static inline int renamesFrom = 0;
+    static inline int seen = 0;
+    static inline std::unique_ptr<FailingDisk> disk;
+    static int rename(const char* from, const char* to)
+    {
+        ++seen;
+        if (renamesFrom > 0 && seen >= renamesFrom) {
+            errno = EIO;
+            return -1;
+        }
+        const int done = std::rename(from, to);
+        if (seen == diskFrom)
+            disk = std::make_unique<FailingDisk>();
+        return done;
+    }
+};
+
+// A rename on a disk that fails from each step on (the files' renames, the records' commit):
+// the clerk is told what really happened, and after the next start, with a disk that works
+// again, the records and the lists agree, both unchanged.
+TEST_F(TreeTest, ARenameOnADiskFailingFromEachStepOnIsToldAsItEnded)
+{
+    insertRecordsOfTheFirstType();
+    FailingDisk::install();
+    CloseDbConnection();
+    openDatabase();  // through the layer that lets the disk fail
+    const QString notSaved = QStringLiteral("读写“%1”时磁盘出错，分类未保存，原配置文件保持不变。").arg(userFolder());
+    const struct {
+        int diskFrom;     // after this rename (the journal's is 1, kd.ini's 2) SQLite's writes fail
+        int renamesFrom;  // from this rename on every one fails (0: none)
+        QString told;     // the start of the message
+    } cases[] = {
+        {0, 1, notSaved},  // the journal cannot be placed: nothing is decided
+        {0, 2, QStringLiteral("读写“%1”时磁盘出错，分类未保存，原配置文件保持不变。").arg(kdIni())},  // undone at once
+        {2, 0, QStringLiteral("更新记录失败，记录未作更改，分类未保存，原配置文件保持不变！")},
+        {2, 3, QStringLiteral("分类未保存，记录未作更改：配置文件与用户信息尚未全部复原，程序下次启动时将撤销这次保存")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.told.toStdString());
+        dialogs.clear();
+        DiskFailingFrom::diskFrom = c.diskFrom;
+        DiskFailingFrom::renamesFrom = c.renamesFrom;
+        DiskFailingFrom::seen = 0;
+        Files::setRenameForTests(&DiskFailingFrom::rename);
+        renameFirstType(QStringLiteral("收文一"));
+        Files::setRenameForTests(nullptr);
+        DiskFailingFrom::disk.reset();
+        EXPECT_TRUE(dialogs.lastText().startsWith(c.told)) << dialogs.lastText().toStdString();
+        EXPECT_EQ(childTexts(QStringLiteral("IN")).value(0), QStringLiteral("收文甲"));
+        CloseDbConnection();
+        openDatabase();
+        EXPECT_EQ(startAndCheckAgreement(), QStringLiteral("收文甲"));
+        closeWindow();
+        open();
+    }
 }
 
 }  // namespace

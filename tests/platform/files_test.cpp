@@ -36,6 +36,11 @@ protected:
         n.sort();
         return n;
     }
+    QByteArray contentOf(const QString& name) const
+    {
+        QFile f(path(name));
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
     QTemporaryDir dir;
 };
 
@@ -503,6 +508,31 @@ TEST_F(FilesTest, AHalfPlacedSetKeepsItsFilesAndIsSettledBeforeTheNextOne)
         ASSERT_TRUE(f.open(QIODevice::ReadOnly));
         EXPECT_EQ(f.readAll(), "third " + QByteArray(name));
     }
+}
+
+// A staged file that is gone when the set is settled (removed by a start that took it for a
+// leftover) is taken for placed only when its target is that very file: otherwise the set is
+// undone, and every target holds its old content again.
+TEST_F(FilesTest, AStagedFileLostBeforeItsSetIsSettledTurnsTheSetToUndoing)
+{
+    put(QStringLiteral("a"), "old a");
+    put(QStringLiteral("b"), "old b");
+    {
+        Files::Commit set(dir.path());
+        ASSERT_TRUE(set.stageBytes(path(QStringLiteral("a")), "new a"));
+        ASSERT_TRUE(set.stageBytes(path(QStringLiteral("b")), "new b"));
+        RenameFault fault({}, 3);  // the journal and a go through; b and the undo of a fail
+        EXPECT_FALSE(set.commit());
+        ASSERT_TRUE(set.pending());
+    }
+    for (const QString& name : QDir(dir.path()).entryList({QStringLiteral("b.part-*")}, QDir::Files))
+        if (contentOf(name) == "new b") {
+            ASSERT_TRUE(QFile::remove(path(name)));  // b's staged copy is lost
+        }
+    nextStart(dir.path());
+    EXPECT_EQ(names(), (QStringList{"a", "b"}));
+    EXPECT_EQ(contentOf(QStringLiteral("a")), QByteArray("old a"));
+    EXPECT_EQ(contentOf(QStringLiteral("b")), QByteArray("old b"));
 }
 
 }  // namespace
