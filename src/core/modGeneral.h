@@ -141,15 +141,11 @@ struct SettingsSave {
     // stays unsaved ("设置未保存").
     QString text(const QString& notSaved) const;
 };
-// What the next start does with a save left half placed: finish it, or undo it when it cannot
-// (Settle), or only undo it (Undo: for a save that goes with a change made elsewhere only once the
-// save is placed, which an interrupted save loses).
-enum class IfInterrupted { Settle, Undo };
 // Writes settings as the user's kd.ini and the matching stamp as one replacement: after a failure,
 // or a kill and the next start, both are the old ones or both the new. An existing kd.ini made
 // read-only is left alone (Unchanged), and so is every file while a set of files is left half
 // replaced (Files::pendingSets): the settings could have been read from either side of it.
-SettingsSave SaveSettingsWithStamp(const IniDocument& settings, IfInterrupted ifInterrupted = IfInterrupted::Settle);
+SettingsSave SaveSettingsWithStamp(const IniDocument& settings);
 // The same save joined with records changed in a transaction that is open on DbConnection():
 // commitRecords commits it once kd.ini and the stamp are placed, and that commit is the one
 // moment at which records and files change together. A save that fails or is interrupted at any

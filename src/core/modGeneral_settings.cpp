@@ -281,11 +281,9 @@ SettingsSave failedSave(SettingsSave::Outcome outcome)
 
 }  // namespace
 
-SettingsSave SaveSettingsWithStamp(const IniDocument& settings, IfInterrupted ifInterrupted)
+SettingsSave SaveSettingsWithStamp(const IniDocument& settings)
 {
     Files::Commit set(UserFolder);
-    if (ifInterrupted == IfInterrupted::Undo)
-        set.undoIfInterrupted();
     SettingsSave result;
     if (!stageSettingsSave(set, settings, &result))
         return result;
