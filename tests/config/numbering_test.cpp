@@ -8,6 +8,7 @@
 #include "core/Twips.h"
 #include "core/modGeneral.h"
 #include "platform/Profile.h"
+#include "shell/frmMain.h"
 #include "shell/frmShowInfo.h"
 
 #include <QApplication>
