@@ -67,6 +67,18 @@ install(CODE "
                             \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${LK_INSTALL_APPDIR}/ledgerkeeper\"
                     COMMAND_ERROR_IS_FATAL ANY)
   endif()")
+# The machine's installation settings, in the configuration folder of the prefix the install is
+# made for, which only the install knows (`cmake --install --prefix`, /usr for the package): /etc
+# for the prefixes / and /usr, /etc/opt/… for one under /opt, else etc/ under the prefix. A file
+# there that the administrator edited is kept, and the shipped one goes beside it as
+# ledgerkeeper.ini.new (the package marks it as a configuration file, which dpkg keeps alike). The
+# program folder records where they went, so the program reads its own installation's file.
+# Before the program folder's copy is replaced: it tells an edited file from the shipped one.
+install(CODE "
+  set(LK_SYSCONFDIR \"${CMAKE_INSTALL_SYSCONFDIR}\")
+  set(LK_INSTALL_APPDIR \"${LK_INSTALL_APPDIR}\")
+  set(LK_SETTINGS_FILE \"${PROJECT_SOURCE_DIR}/resources/ledgerkeeper.ini\")
+  include(\"${PROJECT_SOURCE_DIR}/packaging/InstallMachineSettings.cmake\")")
 # The copied resources, and what the build tool made from them (a data root that an earlier
 # run left in app/ is not installed). The program folder keeps its ledgerkeeper.ini: the
 # defaults that hold when the machine's file is gone, and the file a build-folder run reads.
@@ -87,16 +99,6 @@ install(FILES ${LK_PACKAGING_DIR}/changelog.gz ${PROJECT_SOURCE_DIR}/packaging/c
         DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/ledgerkeeper)
 install(FILES ${PROJECT_SOURCE_DIR}/packaging/lintian-overrides DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides
         RENAME ledgerkeeper)
-# The machine's installation settings, in the configuration folder of the prefix the install is
-# made for, which only the install knows (`cmake --install --prefix`, /usr for the package):
-# nothing lands outside the prefix but the package's /etc/ledgerkeeper (an edited file survives
-# an upgrade: the package marks it as a configuration file). The program folder records where
-# they went, so the program reads its own installation's file.
-install(CODE "
-  set(LK_SYSCONFDIR \"${CMAKE_INSTALL_SYSCONFDIR}\")
-  set(LK_INSTALL_APPDIR \"${LK_INSTALL_APPDIR}\")
-  set(LK_SETTINGS_FILE \"${PROJECT_SOURCE_DIR}/resources/ledgerkeeper.ini\")
-  include(\"${PROJECT_SOURCE_DIR}/packaging/InstallMachineSettings.cmake\")")
 # The record of what the install put in place, for the uninstall target below; the last install
 # step, so every file is in it.
 set(LK_INSTALL_RECORD ${PROJECT_BINARY_DIR}/install_record.txt)

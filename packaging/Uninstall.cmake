@@ -3,8 +3,10 @@
 # leaves empty: a folder named ledgerkeeper and the folders inside it (lib/ledgerkeeper/…,
 # etc/ledgerkeeper, share/doc/ledgerkeeper). Folders shared with other programs (bin/,
 # share/applications/, the icon theme's folders …), the prefix and the folders that hold it stay.
-# A folder of ours that holds something else (a file of the user's) stays with it. The users'
-# records are in their data roots, never under the prefix, and are not touched.
+# A folder of ours that holds something else (a file of the user's) stays with it, as does the
+# installation settings file when the administrator edited it (it stays, with its folder, for the
+# next install). The users' records are in their data roots, never under the prefix, and are not
+# touched.
 cmake_minimum_required(VERSION 3.25)
 
 if(NOT EXISTS "${LK_INSTALL_RECORD}")
@@ -37,7 +39,20 @@ endfunction()
 set(failed)
 set(folders)
 foreach(file IN LISTS files)
+  # The installation settings go only while they hold what the install put there.
+  set(installed "")
+  if(file MATCHES "^settings ([0-9a-f]+) (.*)$")
+    set(installed "${CMAKE_MATCH_1}")
+    set(file "${CMAKE_MATCH_2}")
+  endif()
   cmake_path(SET file NORMALIZE "${file}")
+  if(installed AND EXISTS "${file}")
+    file(SHA256 "${file}" present)
+    if(NOT present STREQUAL installed)
+      message(STATUS "Kept: ${file} (edited since the install)")
+      continue()
+    endif()
+  endif()
   if(EXISTS "${file}" OR IS_SYMLINK "${file}")
     message(STATUS "Removing: ${file}")
     file(REMOVE "${file}")

@@ -13,7 +13,8 @@ esac
 bash scripts/setup.sh
 export QT_QPA_PLATFORM=offscreen
 # Both builds compile the sources sixteen at a time (a unity build): the toolkit's headers are
-# then read once per unit instead of once per file, which is most of the build's time.
+# then read once per unit instead of once per file, which is most of the build's time. The normal
+# run then checks that every source compiles on its own as well.
 unity=(-DCMAKE_UNITY_BUILD=ON -DCMAKE_UNITY_BUILD_BATCH_SIZE=16)
 if [ "$sanitize" = 1 ]; then
   # Leak checking stays off: the toolkit, fontconfig and the offscreen platform keep caches
@@ -32,6 +33,10 @@ if [ "$sanitize" = 1 ]; then
   exit 0
 fi
 rm -rf build-test
-cmake -S . -B build-test -DCMAKE_BUILD_TYPE=Release -DLEDGERKEEPER_BENCH=OFF "${unity[@]}"
+# The benchmarks are built with the tests (not run), so that one that no longer compiles shows.
+cmake -S . -B build-test -DCMAKE_BUILD_TYPE=Release -DCMAKE_EXPORT_COMPILE_COMMANDS=ON "${unity[@]}"
 cmake --build build-test -j"$(nproc)"
+# The unity build would hide a source that leans on another's includes: each source compiles on
+# its own too, checked with the compiler's syntax pass (a fraction of a build without units).
+bash scripts/check_sources.sh build-test
 ctest --test-dir build-test --output-on-failure -j"$(nproc)"

@@ -104,7 +104,7 @@ ClassTreePage::ClassTreePage(QWidget* parent)
     help1->setGeometry(Twips::rect(4800, 700, 3000, 900));
     help1->setWordWrap(true);
     auto* help2 = new QLabel(
-        QStringLiteral("除图纸分类外，为收文、发文添加的一二级分类名称将直接反映在“分类名识别码设置”页中。您必须为每个分类指定一个伪码"
+        QStringLiteral("除图纸分类外，为收文、发文添加的一二级分类名称将直接反映在“文件分类识别码”页中。您必须为每个分类指定一个伪码"
                        "该伪码将代入自动编号前缀。如果您在后期增加了分类或修改了某个分类名，您也必须重新检查或设置所有分类伪码。"),
         this);
     help2->setGeometry(Twips::rect(4800, 1700, 3000, 2600));

@@ -16,6 +16,8 @@
 #include <QIcon>
 #include <QLibraryInfo>
 #include <QLocale>
+#include <QRegularExpression>
+#include <QStringList>
 #include <QTimer>
 #include <QTranslator>
 #include <QWidget>
@@ -187,14 +189,38 @@ void reportNoDisplay(const QByteArray& typedName, const QByteArray& cause)
 // While the application object connects to the window system, the toolkit's messages wait here:
 // when no window system can be reached (a display named but not there), the toolkit would end
 // the process with an abort and the advice to reinstall; the program says instead, in one line,
-// that it needs a graphical session, and ends with status 1.
+// that it needs a graphical session, or that the platform it was asked for is not installed, and
+// ends with status 1.
 QByteArray g_startTypedName;
 QList<std::tuple<QtMsgType, QByteArray, QByteArray, QString>> g_startMessages;
 QtMessageHandler g_handlerBeforeStart = nullptr;
 
+// The platforms asked for that the toolkit has no plugin for, from its warnings
+// ("Could not find the Qt platform plugin "name" in …").
+QStringList unknownPlatforms()
+{
+    static const QRegularExpression notFound(QStringLiteral("^Could not find the Qt platform plugin \"([^\"]*)\""));
+    QStringList names;
+    for (const auto& [type, category, function, text] : g_startMessages)
+        if (const QRegularExpressionMatch m = notFound.match(text); type == QtWarningMsg && m.hasMatch())
+            names << m.captured(1);
+    return names;
+}
+
 void holdStartMessage(QtMsgType type, const QMessageLogContext& context, const QString& message)
 {
     if (type == QtFatalMsg) {
+        if (const QStringList unknown = unknownPlatforms(); !unknown.isEmpty()) {
+            // The toolkit's fatal message lists the plugins it has.
+            static const QRegularExpression available(QStringLiteral("Available platform plugins are: ([^\n]*)\\."));
+            QString said = unknown.join(QStringLiteral(", "));
+            if (const QString installed = available.match(message).captured(1); !installed.isEmpty())
+                said += QStringLiteral("; available: ") + installed;
+            std::fprintf(stderr, "%s: 未知的图形平台 (unknown platform): %s\n", g_startTypedName.constData(),
+                         said.toLocal8Bit().constData());
+            std::fflush(stderr);
+            std::_Exit(1);
+        }
         // The cause is the platform plugin's first warning ("could not connect to display …").
         QByteArray cause = "no window system could be reached";
         for (const auto& [heldType, category, function, text] : g_startMessages)
@@ -347,10 +373,10 @@ int run(int argc, char** argv)
     for (int i = 1; i < argc; ++i)
         arguments << QByteArray(argv[i]);
     const CommandLine::Reading line = CommandLine::read(arguments);
-    if (line.answer != CommandLine::Answer::Run)
-        answerOnTerminal(line.answer, typedName);
     if (refuseArguments(line, typedName))
         return 1;
+    if (line.answer != CommandLine::Answer::Run)
+        answerOnTerminal(line.answer, typedName);
     if (!displayNamed(line)) {
         reportNoDisplay(typedName, "neither DISPLAY nor WAYLAND_DISPLAY is set, nor --display given");
         return 1;

@@ -53,33 +53,29 @@ Reading read(const QList<QByteArray>& arguments)
         const QByteArray body = argument.mid(dashes);
         const qsizetype equals = body.indexOf('=');
         const QByteArray name = equals < 0 ? body : body.left(equals);
-        if (dashes == 0 || name.isEmpty()) {
-            reading.errors << "Unknown option: " + argument;
-            continue;
-        }
-        if (const Answer own = ownOption(name); own != Answer::Run && equals < 0) {
-            // The first of them answers, as the toolkit's parser does.
-            if (reading.answer == Answer::Run)
-                reading.answer = own;
-            continue;
-        }
+        const Answer own = ownOption(name);
         const ToolkitOption* option = toolkitOption(name);
-        if (!option) {
+        if (dashes == 0 || name.isEmpty() || (own == Answer::Run && !option)) {
             reading.errors << "Unknown option: " + argument;
             continue;
         }
         const QByteArray typed = argument.left(dashes + name.size());
-        if (!option->valueName) {
+        const bool takesValue = option && option->valueName;
+        if (!takesValue) {
             if (equals >= 0)
                 reading.errors << "Unexpected value after '" + typed + "'.";
-            else
+            else if (option)
                 reading.toolkitArguments << '-' + name;
+            else if (reading.answer == Answer::Run)
+                reading.answer = own;  // the first of them answers, as the toolkit's parser does
             continue;
         }
+        // The value follows after "=" or as the next argument; an argument that is itself an
+        // option is never taken as one ("--style --help" lacks its style).
         QByteArray value;
         if (equals >= 0)
             value = body.mid(equals + 1);
-        else if (i + 1 < arguments.size())
+        else if (i + 1 < arguments.size() && !arguments[i + 1].startsWith('-'))
             value = arguments[++i];
         if (value.isEmpty()) {
             reading.errors << "Missing value after '" + typed + "'.";

@@ -2,7 +2,8 @@
 // The program's command line, read before anything asks for a window system: its own options
 // (--help, --help-all, --version) and the toolkit's options it takes and hands on. Every option
 // is written with two dashes or one ("--style", "-style"); a value follows as the next argument
-// or after "=" ("--style Fusion", "--style=Fusion"). Anything else is refused.
+// or after "=" ("--style Fusion", "--style=Fusion"), and an argument that begins with a dash is
+// never a value. Anything else is refused, and a refusal outweighs help and version.
 #include <QByteArray>
 #include <QList>
 
@@ -21,7 +22,7 @@ std::span<const ToolkitOption> toolkitOptions();
 enum class Answer { Run, Help, HelpAll, Version };
 
 struct Reading {
-    // Help and version answer even beside arguments that are refused.
+    // The first of help, help-all and version; it answers only when nothing is refused.
     Answer answer = Answer::Run;
     // The toolkit's options as the toolkit reads them: "-name", then the value if it takes one.
     QList<QByteArray> toolkitArguments;

@@ -10,6 +10,7 @@
 #include "core/modGeneral.h"
 #include "platform/Files.h"
 #include "platform/Profile.h"
+#include "shell/frmMain.h"
 #include "shell/frmShowInfo.h"
 #include "support/KillAt.h"
 

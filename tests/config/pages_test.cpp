@@ -24,8 +24,11 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
 
 using namespace modGeneral;
 
@@ -145,6 +148,23 @@ TEST_F(PagesTest, PageAndGroupTitlesLieOnTheirFramesTopLine)
         EXPECT_GT(label.bottom(), frame.top()) << group->title().toStdString();
     }
     EXPECT_GE(titled, 9);  // the nine pages at least
+}
+
+// A page's hint that sends the clerk to another page ("…“name”页…") names a page of the tree.
+TEST_F(PagesTest, EveryPageAHintNamesIsInThePageTree)
+{
+    frmOptions* w = open();
+    QStringList pages;
+    for (QTreeWidgetItemIterator it(w->tvwMain); *it; ++it)
+        pages << (*it)->text(0);
+    static const QRegularExpression named(QStringLiteral("“([^”]+)”页"));
+    int hints = 0;
+    for (QLabel* label : w->findChildren<QLabel*>())
+        for (const QRegularExpressionMatch& m : named.globalMatch(label->text())) {
+            ++hints;
+            EXPECT_TRUE(pages.contains(m.captured(1))) << m.captured(1).toStdString();
+        }
+    EXPECT_GE(hints, 1);
 }
 
 TEST_F(PagesTest, QuickFillListEditing)

@@ -6,7 +6,9 @@
 #     those of --help-all), asks the installed launcher for --version and --help without a window
 #     system, and starts the installed program headless in an empty home: the login window has
 #     to come up, its records go to the home's data folder and nothing is written into the
-#     program folder; the uninstall target then takes it all away again.
+#     program folder; installed again, it puts the shipped settings file back but keeps one the
+#     administrator edited (the shipped one beside it); the uninstall target then takes it all
+#     away again but for edited settings.
 #   install_check.sh deb <cpack> <build folder>
 #     makes the DEB package and checks its dependencies against what the program loads, its
 #     contents and, when lintian is installed, what lintian says of it.
@@ -91,10 +93,11 @@ check_uninstall() {
     esac
   done < <(cd "$stage" && find . -type d -path '*/ledgerkeeper*' | cut -c3-)
   [ -d "$stage$prefix/bin" ] && [ -d "$stage$prefix/share/applications" ] || fail "the uninstall removed shared folders"
-  if "$tool" --build "$build_folder" --target uninstall >"$work/uninstall.log" 2>&1; then
+  if "$tool" --build "$build_folder" --target uninstall >"$work/uninstall-again.log" 2>&1; then
     fail "a second uninstall found something to remove"
   fi
-  grep -q "Nothing to uninstall" "$work/uninstall.log" || fail "a second uninstall said: $(tail -n 5 "$work/uninstall.log")"
+  grep -q "Nothing to uninstall" "$work/uninstall-again.log" \
+    || fail "a second uninstall said: $(tail -n 5 "$work/uninstall-again.log")"
 }
 
 check_staging() {
@@ -102,7 +105,7 @@ check_staging() {
     kept_record="$build/install_record.txt"
     mv "$kept_record" "$work/kept_record.txt"
   fi
-  DESTDIR="$work/stage" "$tool" --install "$build" --prefix /usr >/dev/null
+  stage_install
   local root="$work/stage/usr"
   local app="$root/lib/ledgerkeeper"
   # The /usr prefix keeps its configuration in /etc, as the package does.
@@ -198,9 +201,34 @@ check_staging() {
   after=$(cd "$app" && find . -printf '%p %s %T@\n' | sort)
   [ "$before" = "$after" ] || fail "the program wrote into its program folder: $(diff <(echo "$before") <(echo "$after"))"
 
-  # Taken away again: an administrator's copy of the settings stays, with its folder.
-  echo "[Installation]" >"$work/stage/etc/ledgerkeeper/ledgerkeeper.ini.orig"
-  check_uninstall "$build" "$work/stage" "$work/stage/etc/ledgerkeeper/ledgerkeeper.ini.orig" /usr
+  # Installed again: settings as shipped are put in place again; settings the administrator
+  # edited stay as they are, the shipped ones beside them (and the install says so).
+  local settings="$work/stage/etc/ledgerkeeper/ledgerkeeper.ini"
+  local shipped="$source_dir/resources/ledgerkeeper.ini"
+  stage_install
+  cmp -s "$settings" "$shipped" || fail "a second install changed the shipped settings"
+  [ ! -e "$settings.new" ] || fail "a second install over the shipped settings put a copy beside them"
+  printf '[Installation]\r\nDefaultSpecialPassword=edited\r\n' >"$work/edited.ini"
+  cp "$work/edited.ini" "$settings"
+  stage_install
+  cmp -s "$settings" "$work/edited.ini" || fail "a second install replaced the administrator's edited settings"
+  cmp -s "$settings.new" "$shipped" || fail "the shipped settings are not installed beside the edited ones"
+  grep -q "Keeping: $settings" "$work/install.log" || fail "the install did not say it kept the settings"
+  # Taken away again: the administrator's settings stay, with their folder, whether the install
+  # kept them or they were edited after it; the shipped copy beside them goes.
+  check_uninstall "$build" "$work/stage" "$settings" /usr
+  rm "$settings"
+  stage_install
+  cp "$work/edited.ini" "$settings"
+  check_uninstall "$build" "$work/stage" "$settings" /usr
+  grep -q "Kept: $settings (edited since the install)" "$work/uninstall.log" \
+    || fail "the uninstall did not say it kept the edited settings"
+}
+
+# Installs the build into the staging folder as the check began it, the output in install.log.
+stage_install() {
+  DESTDIR="$work/stage" "$tool" --install "$build" --prefix /usr >"$work/install.log" 2>&1 \
+    || fail "the install: $(tail -n 5 "$work/install.log")"
 }
 
 # The package of an installed file, without its architecture; with /usr merged, the file may be

@@ -26,23 +26,31 @@ TEST(CommandLineReading, ToolkitOptionsInEveryWrittenFormAndEveryRefusal)
          Answer::Run,
          {"-session", "1a_2b", "-stylesheet", "look.qss", "-platformtheme", "gtk3"},
          {}},
-        // The next argument is the value, whatever it looks like.
-        {{"--style", "--help"}, Answer::Run, {"-style", "--help"}, {}},
-        // A value-taking option without its value, and a value given to one that takes none.
+        // A value-taking option without its value, and a value given to one that takes none,
+        // the program's own options as the toolkit's. An option is never another's value.
         {{"-style"}, Answer::Run, {}, {"Missing value after '-style'."}},
         {{"--display="}, Answer::Run, {}, {"Missing value after '--display'."}},
+        {{"--style", "--help"}, Answer::Help, {}, {"Missing value after '--style'."}},
+        {{"--stylesheet", "-reverse"}, Answer::Run, {"-reverse"}, {"Missing value after '--stylesheet'."}},
+        {{"--style=-x"}, Answer::Run, {"-style", "-x"}, {}},
         {{"--reverse=yes"}, Answer::Run, {}, {"Unexpected value after '--reverse'."}},
+        {{"--version=1", "-h=", "--help-all=x"},
+         Answer::Run,
+         {},
+         {"Unexpected value after '--version'.", "Unexpected value after '-h'.",
+          "Unexpected value after '--help-all'."}},
         // The toolkit's options that are not taken are unknown like any other, their value too.
         {{"--qmljsdebugger", "port:1234", "-geometry=10x10"},
          Answer::Run,
          {},
          {"Unknown option: --qmljsdebugger", "Unknown option: port:1234", "Unknown option: -geometry=10x10"}},
         {{"extra", "-", "--"}, Answer::Run, {}, {"Unknown option: extra", "Unknown option: -", "Unknown option: --"}},
-        // The first answer wins; what is refused beside it is still named.
+        // The first answer wins; what is refused beside it is still named (and outweighs it).
         {{"-x", "--help", "--version"}, Answer::Help, {}, {"Unknown option: -x"}},
+        {{"--help", "--bogus"}, Answer::Help, {}, {"Unknown option: --bogus"}},
+        {{"--", "--version"}, Answer::Version, {}, {"Unknown option: --"}},
         {{"-help-all"}, Answer::HelpAll, {}, {}},
         {{"-v"}, Answer::Version, {}, {}},
-        {{"--version=2"}, Answer::Run, {}, {"Unknown option: --version=2"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.arguments.join(' ').toStdString());

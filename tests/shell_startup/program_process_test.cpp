@@ -120,6 +120,17 @@ TEST(ProgramProcess, TheCommandLineRefusesWhatItDoesNotKnowAndAnswersHelpAndVers
          1,
          {"Missing value after '-style'."},
          {}},
+        // A refusal outweighs help and version, wherever they stand; an option is never another
+        // option's value, and a value given to an option that takes none is refused alike for all.
+        {{QStringLiteral("--bogus"), QStringLiteral("--version")}, {}, 1, {"Unknown option: --bogus"}, {}},
+        {{QStringLiteral("--help"), QStringLiteral("--bogus")}, {}, 1, {"Unknown option: --bogus"}, {}},
+        {{QStringLiteral("--"), QStringLiteral("--version")}, {}, 1, {"Unknown option: --"}, {}},
+        {{QStringLiteral("--style"), QStringLiteral("--help")}, {}, 1, {"Missing value after '--style'."}, {}},
+        {{QStringLiteral("--version=1"), QStringLiteral("--reverse=1")},
+         {},
+         1,
+         {"Unexpected value after '--version'.", "Unexpected value after '--reverse'."},
+         {}},
         {{QStringLiteral("--help")}, QStringLiteral("ledgerkeeper"), 0, {}, "Usage: ledgerkeeper [options]"},
         {{QStringLiteral("--help")}, {}, 0, {}, "Usage: " + kProgram.toLocal8Bit() + " [options]"},
         {{QStringLiteral("--version")}, QStringLiteral("ledgerkeeper"), 0, {}, "Ledgerkeeper 3.1.0\n"},
@@ -137,7 +148,11 @@ TEST(ProgramProcess, TheCommandLineRefusesWhatItDoesNotKnowAndAnswersHelpAndVers
             EXPECT_TRUE(run.errors.contains(line)) << run.errors.toStdString();
         EXPECT_FALSE(run.errors.contains("Unknown option: -platform"));
         EXPECT_FALSE(run.errors.contains("Unknown option: offscreen"));
-        EXPECT_TRUE(run.output.startsWith(c.outputStart)) << run.output.toStdString();
+        if (c.outputStart.isEmpty()) {
+            EXPECT_TRUE(run.output.isEmpty()) << run.output.toStdString();
+        } else {
+            EXPECT_TRUE(run.output.startsWith(c.outputStart)) << run.output.toStdString();
+        }
         EXPECT_FALSE(run.errors.contains(kLoginShown));
     }
 }
@@ -218,6 +233,12 @@ TEST(ProgramProcess, WithoutADisplayTheCommandLineIsCheckedAndTheStartSaysWhy)
         {"an unknown option", {QStringLiteral("--bogus")}, {}, "Unknown option: --bogus"},
         {"no display named", {}, {}, "needs a graphical session"},
         {"a display that is not there", {}, absent, "needs a graphical session"},
+        // A platform the toolkit has no plugin for is named as such, not the session (a display
+        // is named here; whether it is there does not matter).
+        {"an unknown platform",
+         {QStringLiteral("--platform"), QStringLiteral("bogus")},
+         absent,
+         "unknown platform): bogus; available: "},
         // A display named on the command line is the toolkit's to reach: the start says that
         // display cannot be reached, not that none is named.
         {"a display named by the option",
