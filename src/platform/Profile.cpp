@@ -5,7 +5,6 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QRegularExpression>
 
 namespace {
 
@@ -62,25 +61,36 @@ QString quotedIfNeeded(const QString& value)
     return value;
 }
 
-// The lines of the file's bytes; CR LF, LF and CR alone each end a line, and a last line
-// without a line end counts.
-QList<QByteArray> splitLines(const QByteArray& bytes)
+// The lines of the file's bytes or text; CR LF, LF and CR alone each end a line, and a last
+// line without a line end counts.
+template <typename Text, typename Char>
+QList<Text> splitLinesOf(const Text& text)
 {
-    QList<QByteArray> out;
+    QList<Text> out;
     qsizetype start = 0;
-    const qsizetype n = bytes.size();
+    const qsizetype n = text.size();
     for (qsizetype i = 0; i < n; ++i) {
-        const char c = bytes[i];
-        if (c != '\r' && c != '\n')
+        const Char c = text[i];
+        if (c != Char(u'\r') && c != Char(u'\n'))
             continue;
-        out << bytes.mid(start, i - start);
-        if (c == '\r' && i + 1 < n && bytes[i + 1] == '\n')
+        out << text.mid(start, i - start);
+        if (c == Char(u'\r') && i + 1 < n && text[i + 1] == Char(u'\n'))
             ++i;
         start = i + 1;
     }
     if (start < n)
-        out << bytes.mid(start);
+        out << text.mid(start);
     return out;
+}
+
+QList<QByteArray> splitLines(const QByteArray& bytes)
+{
+    return splitLinesOf<QByteArray, char>(bytes);
+}
+
+QStringList splitLines(const QString& text)
+{
+    return splitLinesOf<QString, QChar>(text);
 }
 
 const QByteArray kUtf8Mark("\xEF\xBB\xBF");
@@ -135,10 +145,7 @@ IniDocument IniDocument::fromBytes(const QByteArray& bytes)
     const QString text = decode(body, doc.m_utf8);
     if (!undecodable(text)) {
         // A line end never occurs inside a character, so the text splits as the bytes do.
-        static const QRegularExpression lineEnd(QStringLiteral("\r\n|\r|\n"));
-        doc.lines = text.split(lineEnd);
-        if (doc.lines.last().isEmpty())
-            doc.lines.removeLast();
+        doc.lines = splitLines(text);
         return doc;
     }
     // Line by line, keeping each damaged line's bytes.
@@ -157,13 +164,23 @@ IniDocument IniDocument::fromBytes(const QByteArray& bytes)
 
 void IniDocument::ensureIndex() const
 {
-    if (m_indexed && lines.constData() == m_indexedData && lines.size() == m_indexedSize)
+    if (indexCurrent())
         return;
     m_sections.clear();
     m_sectionByName.clear();
+    indexLinesFrom(0);
+}
+
+bool IniDocument::indexCurrent() const
+{
+    return m_indexed && lines.constData() == m_indexedData && lines.size() == m_indexedSize;
+}
+
+void IniDocument::indexLinesFrom(int first) const
+{
     QString name;
     QString key;
-    for (int i = 0; i < lines.size(); ++i) {
+    for (int i = first; i < lines.size(); ++i) {
         if (isSectionLine(lines[i], &name)) {
             // A name that occurs twice is found at its first section.
             const QString folded = name.toCaseFolded();
@@ -186,6 +203,17 @@ void IniDocument::ensureIndex() const
     }
     m_indexed = true;
     indexSynced();
+}
+
+void IniDocument::appendLines(const QStringList& added)
+{
+    // Lines added at the end extend an index that is current instead of making the next lookup
+    // index the whole file again.
+    const bool current = indexCurrent();
+    const int first = static_cast<int>(lines.size());
+    lines += added;
+    if (current)
+        indexLinesFrom(first);
 }
 
 void IniDocument::indexSynced() const
@@ -319,6 +347,11 @@ bool IniDocument::removeSection(const QString& section)
     return true;
 }
 
+bool IniDocument::hasSection(const QString& section) const
+{
+    return sectionIndex(section) >= 0;
+}
+
 QStringList IniDocument::sectionNames() const
 {
     QStringList names;
@@ -405,9 +438,12 @@ int IniDocument::removeSections(const std::function<bool(const QString& name)>& 
 
 void IniDocument::appendSection(const QString& section, const QList<QPair<QString, QString>>& values)
 {
-    lines.append(u'[' + section.trimmed() + u']');
+    QStringList added;
+    added.reserve(values.size() + 1);
+    added.append(u'[' + section.trimmed() + u']');
     for (const auto& [key, value] : values)
-        lines.append(key.trimmed() + u'=' + quotedIfNeeded(singleLine(value)));
+        added.append(key.trimmed() + u'=' + quotedIfNeeded(singleLine(value)));
+    appendLines(added);
 }
 
 void IniDocument::appendSectionCopy(const IniDocument& from, int sectionLine, const QString& section)
@@ -415,25 +451,42 @@ void IniDocument::appendSectionCopy(const IniDocument& from, int sectionLine, co
     if (sectionLine < 0 || sectionLine >= from.lines.size())
         return;
     const int end = from.sectionEnd(sectionLine);
-    lines.append(u'[' + section.trimmed() + u']');
+    const qsizetype first = lines.size();
+    QStringList added;
+    added.append(u'[' + section.trimmed() + u']');
     for (int i = sectionLine + 1; i < end; ++i) {
         if (i < from.m_raw.size() && from.m_raw[i].damaged) {
-            while (m_raw.size() < lines.size())
+            while (m_raw.size() < first + added.size())
                 m_raw.append(RawLine{});
             m_raw.append(from.m_raw[i]);
         }
-        lines.append(from.lines[i]);
+        added.append(from.lines[i]);
     }
+    appendLines(added);
 }
 
 QByteArray IniDocument::toBytes() const
 {
     QByteArray out = m_utf8 ? kUtf8Mark : QByteArray();
+    // The lines between damaged ones are encoded in one piece with their line ends: the code
+    // page has no state across characters, so the bytes are those of line by line, made by one
+    // conversion instead of one per line.
+    QString run;
+    const auto flush = [&] {
+        out += encode(run, m_utf8);
+        run.clear();
+    };
     for (int i = 0; i < lines.size(); ++i) {
-        const bool raw = i < m_raw.size() && m_raw[i].damaged && m_raw[i].text == lines[i];
-        out += raw ? m_raw[i].bytes : encode(lines[i], m_utf8);
-        out += "\r\n";
+        if (i < m_raw.size() && m_raw[i].damaged && m_raw[i].text == lines[i]) {
+            flush();
+            out += m_raw[i].bytes;
+            out += "\r\n";
+            continue;
+        }
+        run += lines[i];
+        run += QLatin1String("\r\n");
     }
+    flush();
     return out;
 }
 
