@@ -5,12 +5,32 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QStringView>
 
 namespace {
 
-bool isSectionLine(const QString& line, QString* name = nullptr)
+// The form names are compared in: trimmed and case-folded. Names are almost always ASCII,
+// folded here without the Unicode tables that a file of tens of thousands of keys would
+// otherwise go through for every key.
+QString foldedName(QStringView name)
 {
-    const QString t = line.trimmed();
+    const QStringView t = name.trimmed();
+    QString folded(t.size(), Qt::Uninitialized);
+    QChar* out = folded.data();
+    for (qsizetype i = 0; i < t.size(); ++i) {
+        const char16_t c = t[i].unicode();
+        if (c >= 0x80)
+            return t.toString().toCaseFolded();
+        out[i] = QChar(c >= u'A' && c <= u'Z' ? char16_t(c + (u'a' - u'A')) : c);
+    }
+    return folded;
+}
+
+// Both look at views of the line: indexing a file of tens of thousands of lines then copies
+// only the folded names it keeps.
+bool isSectionLine(QStringView line, QStringView* name)
+{
+    const QStringView t = line.trimmed();
     if (!t.startsWith(u'['))
         return false;
     const qsizetype close = t.indexOf(u']');
@@ -21,18 +41,36 @@ bool isSectionLine(const QString& line, QString* name = nullptr)
     return true;
 }
 
+bool isSectionLine(QStringView line, QString* name = nullptr)
+{
+    QStringView view;
+    if (!isSectionLine(line, &view))
+        return false;
+    if (name)
+        *name = view.toString();
+    return true;
+}
+
 // Splits a key line; false for lines that hold no key (comments, blank lines, an empty name).
 // A line without "=" is a key with an empty value.
-bool splitKeyLine(const QString& line, QString* key, QString* value)
+bool keyOfLine(QStringView line, QStringView* key)
 {
     const qsizetype eq = line.indexOf(u'=');
-    const QString k = (eq < 0 ? line : line.left(eq)).trimmed();
-    if (k.isEmpty() || k.startsWith(u';'))
+    *key = (eq < 0 ? line : line.left(eq)).trimmed();
+    return !key->isEmpty() && !key->startsWith(u';');
+}
+
+bool splitKeyLine(QStringView line, QString* key, QString* value)
+{
+    QStringView k;
+    if (!keyOfLine(line, &k))
         return false;
     if (key)
-        *key = k;
-    if (value)
-        *value = eq < 0 ? QString() : line.mid(eq + 1);
+        *key = k.toString();
+    if (value) {
+        const qsizetype eq = line.indexOf(u'=');
+        *value = eq < 0 ? QString() : line.mid(eq + 1).toString();
+    }
     return true;
 }
 
@@ -178,12 +216,12 @@ bool IniDocument::indexCurrent() const
 
 void IniDocument::indexLinesFrom(int first) const
 {
-    QString name;
-    QString key;
+    QStringView name;
+    QStringView key;
     for (int i = first; i < lines.size(); ++i) {
         if (isSectionLine(lines[i], &name)) {
             // A name that occurs twice is found at its first section.
-            const QString folded = name.toCaseFolded();
+            const QString folded = foldedName(name);
             if (!m_sectionByName.contains(folded))
                 m_sectionByName.insert(folded, static_cast<int>(m_sections.size()));
             IndexedSection section;
@@ -195,8 +233,8 @@ void IniDocument::indexLinesFrom(int first) const
             continue;
         IndexedSection& current = m_sections.last();
         current.length = i - current.start + 1;
-        if (splitKeyLine(lines[i], &key, nullptr)) {
-            const QString folded = key.toCaseFolded();
+        if (keyOfLine(lines[i], &key)) {
+            const QString folded = foldedName(key);
             if (!current.keys.contains(folded))
                 current.keys.insert(folded, i - current.start);
         }
@@ -225,7 +263,7 @@ void IniDocument::indexSynced() const
 int IniDocument::sectionIndex(const QString& section) const
 {
     ensureIndex();
-    return m_sectionByName.value(section.trimmed().toCaseFolded(), -1);
+    return m_sectionByName.value(foldedName(section), -1);
 }
 
 int IniDocument::findSection(const QString& section) const
@@ -247,7 +285,7 @@ int IniDocument::findKey(int sectionLine, const QString& key) const
     ensureIndex();
     for (const IndexedSection& section : m_sections)
         if (section.start == sectionLine) {
-            const int offset = section.keys.value(key.trimmed().toCaseFolded(), -1);
+            const int offset = section.keys.value(foldedName(key), -1);
             return offset < 0 ? -1 : sectionLine + offset;
         }
     return -1;
@@ -270,7 +308,7 @@ void IniDocument::setLineAsWritten(const QString& section, const QString& key, c
 
 void IniDocument::putLine(const QString& section, const QString& key, const QString& line, bool keepStoredKey)
 {
-    const QString folded = key.trimmed().toCaseFolded();
+    const QString folded = foldedName(key);
     const int s = sectionIndex(section);
     if (s < 0) {
         IndexedSection added;
@@ -279,7 +317,7 @@ void IniDocument::putLine(const QString& section, const QString& key, const QStr
         added.keys.insert(folded, 1);
         lines.append(u'[' + section.trimmed() + u']');
         lines.append(line);
-        m_sectionByName.insert(section.trimmed().toCaseFolded(), static_cast<int>(m_sections.size()));
+        m_sectionByName.insert(foldedName(section), static_cast<int>(m_sections.size()));
         m_sections.append(added);
         indexSynced();
         return;
