@@ -34,12 +34,33 @@ QStringList childTexts(const QTreeWidgetItem* node)
     return texts;
 }
 
-// Adds the types of one root and returns whether every one of its class lists found its type.
-bool loadRoot(QTreeWidget* tree, QTreeWidgetItem* rootNode, const IniDocument& ini, const RootInfo& info, int count)
+// A node not yet in a tree; nodes are made apart and added to the tree in whole lists, which
+// costs the tree's model one insertion per list instead of one per node.
+QTreeWidgetItem* detachedNode(const QString& key, const QString& text)
+{
+    auto* item = new QTreeWidgetItem;
+    item->setText(0, text);
+    item->setData(0, NodeKeyRole, key);
+    return item;
+}
+
+// Children keyed parentKey-0, parentKey-1, … for texts, added to parent at once.
+void addChildNodes(QTreeWidgetItem* parent, const QString& parentKey, const QStringList& texts)
+{
+    QList<QTreeWidgetItem*> children;
+    children.reserve(texts.size());
+    const QString head = parentKey + u'-';
+    for (int i = 0; i < texts.size(); ++i)
+        children << detachedNode(head + QString::number(i), texts[i]);
+    parent->addChildren(children);
+}
+
+// Adds the types of one root (not yet in the tree) and returns whether every one of its class
+// lists found its type.
+bool loadRoot(QTreeWidgetItem* rootNode, const IniDocument& ini, const RootInfo& info, int count)
 {
     const QStringList types = modGeneral::TextValues::splitList(modGeneral::ChunkedValueOf(ini, kFileType, info.listKey));
-    for (int i = 0; i < types.size(); ++i)
-        AddNode(tree, rootNode, info.nodePrefix + QString::number(i), types[i]);
+    addChildNodes(rootNode, NodeKey(rootNode), types);
     bool complete = count == types.size();
     for (int t = 0; t < count; ++t) {
         const QStringList classes =
@@ -52,8 +73,7 @@ bool loadRoot(QTreeWidget* tree, QTreeWidgetItem* rootNode, const IniDocument& i
             complete = false;
             continue;
         }
-        for (int j = 0; j < classes.size(); ++j)
-            AddNode(tree, type, NodeKey(type) + u'-' + QString::number(j), classes[j]);
+        addChildNodes(type, NodeKey(type), classes);
     }
     return complete;
 }
@@ -120,11 +140,11 @@ bool LoadSortTree(QTreeWidget* tree, const IniDocument& ini)
     const int outCount = StoredCount(modGeneral::IniValueOf(ini, kFileType, QStringLiteral("IssueTypeCount")));
     if (inCount < 0 || outCount < 0)
         return false;
-    QTreeWidgetItem* in = AddNode(tree, nullptr, QStringLiteral("IN"), QStringLiteral("收文类"));
-    QTreeWidgetItem* out = AddNode(tree, nullptr, QStringLiteral("OUT"), QStringLiteral("发文类"));
-    AddNode(tree, nullptr, QStringLiteral("DRAWING"), QStringLiteral("图纸类"));
-    const bool inComplete = loadRoot(tree, in, ini, rootInfo(QStringLiteral("IN")), inCount);
-    const bool outComplete = loadRoot(tree, out, ini, rootInfo(QStringLiteral("OUT")), outCount);
+    QTreeWidgetItem* in = detachedNode(QStringLiteral("IN"), QStringLiteral("收文类"));
+    QTreeWidgetItem* out = detachedNode(QStringLiteral("OUT"), QStringLiteral("发文类"));
+    const bool inComplete = loadRoot(in, ini, rootInfo(QStringLiteral("IN")), inCount);
+    const bool outComplete = loadRoot(out, ini, rootInfo(QStringLiteral("OUT")), outCount);
+    tree->addTopLevelItems({in, out, detachedNode(QStringLiteral("DRAWING"), QStringLiteral("图纸类"))});
     in->setExpanded(true);
     out->setExpanded(true);
     return inComplete && outComplete;
@@ -140,12 +160,11 @@ bool LoadDrawingSortNodes(QTreeWidget* tree, const IniDocument& ini)
         const char* key;
     } groups[] = {{"工号", "DrawingLocal"}, {"专业", "DrawingSpecialist"}, {"领图单位", "InceptDrawingUnit"}};
     for (int k = 0; k < 3; ++k) {
-        QTreeWidgetItem* group =
-            AddNode(tree, drawing, QStringLiteral("Draw-") + QString::number(k), QString::fromUtf8(groups[k].text));
-        const QStringList items =
-            modGeneral::TextValues::splitList(modGeneral::ChunkedValueOf(ini, kDrawing, QLatin1String(groups[k].key)));
-        for (int i = 0; i < items.size(); ++i)
-            AddNode(tree, group, NodeKey(group) + u'-' + QString::number(i), items[i]);
+        const QString key = QStringLiteral("Draw-") + QString::number(k);
+        QTreeWidgetItem* group = detachedNode(key, QString::fromUtf8(groups[k].text));
+        addChildNodes(group, key,
+                      modGeneral::TextValues::splitList(modGeneral::ChunkedValueOf(ini, kDrawing, QLatin1String(groups[k].key))));
+        drawing->addChild(group);
     }
     return true;
 }

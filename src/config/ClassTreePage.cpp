@@ -95,6 +95,9 @@ ClassTreePage::ClassTreePage(QWidget* parent)
     TreeView1->setObjectName(QStringLiteral("TreeView1"));
     TreeView1->setGeometry(Twips::rect(300, 600, 4300, 3950));
     TreeView1->setHeaderHidden(true);
+    // Every row is one line of text; the view then lays out tens of thousands of classes
+    // without asking each row for its height.
+    TreeView1->setUniformRowHeights(true);
     TreeView1->setToolTip(QStringLiteral("从右键菜单选择相应操作"));
     TreeView1->viewport()->installEventFilter(this);
     List1 = new QListWidget(this);

@@ -30,20 +30,18 @@ int countOf(const IniDocument& ini, const QString& key)
 // The No-Style prefix of every class of the side's types that has a code row, in the order the
 // prefixes are written.
 // classRow: the row of each class name.
-void collectPrefixes(const IniDocument& ini, const Codes& codes, const QHash<QString, int>& classRow, const QString& typeKey,
-                     const QString& classPrefix, const QString& stylePrefix, const QString& sideCode,
-                     QList<QPair<QString, QString>>* prefixes)
+void collectPrefixes(const Codes& codes, const QHash<QString, int>& classRow, const StoredLists::Side& side,
+                     const QString& stylePrefix, const QString& sideCode, QList<QPair<QString, QString>>* prefixes)
 {
-    const QStringList types = listOf(ini, QStringLiteral("FileType"), typeKey);
     const QString& l = codes.linkSymbol;
     for (int r = 0; r < codes.typeNames.size(); ++r) {
         // What every prefix of the type begins with, made once for all its classes.
         const QString head = codes.comp + l + sideCode + l + codes.typeCodes.value(r) + l;
-        for (int t = 0; t < types.size(); ++t) {
-            if (types[t] != codes.typeNames[r])
+        for (int t = 0; t < side.types.size(); ++t) {
+            if (side.types[t] != codes.typeNames[r])
                 continue;
             const QString keyHead = stylePrefix + QString::number(t) + u'-';
-            const QStringList classes = listOf(ini, QStringLiteral("FileClass"), classPrefix + QString::number(t));
+            const QStringList classes = side.classes.value(t);
             for (int c = 0; c < classes.size(); ++c) {
                 const int k = classRow.value(classes[c], -1);
                 if (k < 0 || classes[c].isEmpty())
@@ -54,6 +52,18 @@ void collectPrefixes(const IniDocument& ini, const Codes& codes, const QHash<QSt
     }
 }
 
+StoredLists::Side readSide(const IniDocument& ini, const QString& typeKey, const QString& classPrefix)
+{
+    StoredLists::Side side;
+    side.types = listOf(ini, QStringLiteral("FileType"), typeKey);
+    side.count = countOf(ini, typeKey + QStringLiteral("Count"));
+    const int lists = qMax(side.count, static_cast<int>(side.types.size()));
+    side.classes.reserve(lists);
+    for (int t = 0; t < lists; ++t)
+        side.classes << listOf(ini, QStringLiteral("FileClass"), classPrefix + QString::number(t));
+    return side;
+}
+
 // Writes the prefixes into No-Style. A file without that section gets it whole at once, which
 // stays fast with tens of thousands of classes; otherwise (or for a value longer than a written
 // value may be) each key is set as any other.
@@ -61,7 +71,7 @@ void writePrefixes(IniDocument& ini, const QList<QPair<QString, QString>>& prefi
 {
     const QString section = QStringLiteral("No-Style");
     constexpr int kLongestWritten = 350;
-    bool whole = !ini.sectionNames().contains(section, Qt::CaseInsensitive);
+    bool whole = !ini.hasSection(section);
     for (const auto& prefix : prefixes)
         whole = whole && prefix.second.size() <= kLongestWritten;
     if (whole) {
@@ -112,15 +122,25 @@ QStringList FirstLevelNames(const IniDocument& ini)
 
 QStringList SecondLevelNames(const IniDocument& ini)
 {
+    return StoredLists::read(ini).secondLevelNames();
+}
+
+StoredLists StoredLists::read(const IniDocument& ini)
+{
+    return {readSide(ini, QStringLiteral("InceptType"), QStringLiteral("in-")),
+            readSide(ini, QStringLiteral("IssueType"), QStringLiteral("out-"))};
+}
+
+QStringList StoredLists::secondLevelNames() const
+{
     QStringList names;
-    for (int t = 0; t < countOf(ini, QStringLiteral("InceptTypeCount")); ++t)
-        names += listOf(ini, QStringLiteral("FileClass"), QStringLiteral("in-") + QString::number(t));
-    for (int t = 0; t < countOf(ini, QStringLiteral("IssueTypeCount")); ++t)
-        names += listOf(ini, QStringLiteral("FileClass"), QStringLiteral("out-") + QString::number(t));
+    for (const Side* side : {&in, &out})
+        for (int t = 0; t < side->count; ++t)
+            names += side->classes.value(t);
     return UniqueNames(names);
 }
 
-void WriteCodes(IniDocument& ini, const Codes& codes)
+void WriteCodes(IniDocument& ini, const Codes& codes, const StoredLists& lists)
 {
     using modGeneral::SetIniValue;
     SetIniValue(ini, kNoRule, QStringLiteral("Comp"), codes.comp.trimmed());
@@ -138,10 +158,8 @@ void WriteCodes(IniDocument& ini, const Codes& codes)
     for (int k = 0; k < codes.classNames.size(); ++k)
         classRow.insert(codes.classNames[k], k);
     QList<QPair<QString, QString>> prefixes;
-    collectPrefixes(ini, codes, classRow, QStringLiteral("InceptType"), QStringLiteral("in-"), QStringLiteral("In-"),
-                    codes.inCode, &prefixes);
-    collectPrefixes(ini, codes, classRow, QStringLiteral("IssueType"), QStringLiteral("out-"), QStringLiteral("Out-"),
-                    codes.outCode, &prefixes);
+    collectPrefixes(codes, classRow, lists.in, QStringLiteral("In-"), codes.inCode, &prefixes);
+    collectPrefixes(codes, classRow, lists.out, QStringLiteral("Out-"), codes.outCode, &prefixes);
     writePrefixes(ini, prefixes);
 }
 

@@ -3,6 +3,7 @@
 // type and class (section No-Style): the names that get a code, the sample number of the
 // numbering page, and the writing of the codes and prefixes.
 #include <QHash>
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -24,6 +25,18 @@ QStringList UniqueNames(const QStringList& names);
 QStringList FirstLevelNames(const IniDocument& ini);
 QStringList SecondLevelNames(const IniDocument& ini);
 
+// The type and class lists of kd.ini read once, for the steps that each walk all of them.
+struct StoredLists {
+    struct Side {
+        QStringList types;
+        int count = 0;                 // the stored type count
+        QList<QStringList> classes;    // of every type up to its list or its count
+    };
+    Side in, out;
+    static StoredLists read(const IniDocument& ini);
+    QStringList secondLevelNames() const;  // as SecondLevelNames
+};
+
 struct Codes {
     QString comp;        // unit code as typed
     QString inCode;      // incoming code as typed
@@ -34,7 +47,8 @@ struct Codes {
 };
 // Writes Comp, In-Out, Type and Class of No-Rule, then the No-Style prefix of every incoming and
 // outgoing class of the class lists that ini holds.
-void WriteCodes(IniDocument& ini, const Codes& codes);
+// lists: those of ini as StoredLists::read reads them.
+void WriteCodes(IniDocument& ini, const Codes& codes, const StoredLists& lists);
 
 // Class renames made in the settings window, new name → old name, for the first level (types)
 // and the second level (classes). A code belongs to a name: a renamed class keeps its code.

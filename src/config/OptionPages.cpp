@@ -131,7 +131,13 @@ QString OptionsPage::state() const
                 int depth = 0;
                 for (const QTreeWidgetItem* p = (*it)->parent(); p; p = p->parent())
                     ++depth;
-                parts << QString::number(depth) + u' ' + (*it)->text(0);
+                // Made in one piece: the class tree has tens of thousands of nodes.
+                const QString text = (*it)->text(0);
+                const QString number = QString::number(depth);
+                QString line;
+                line.reserve(number.size() + 1 + text.size());
+                line.append(number).append(u' ').append(text);
+                parts << line;
             }
         }
     }

@@ -305,10 +305,12 @@ void frmOptions::SaveNumberingRules(IniDocument& ini, const IniDocument& old, co
     codes.typeNames = NumberingRules::FirstLevelNames(ini);
     codes.typeCodes = NumberingRules::CodesByName(codes.typeNames, classCodePage->typeRows->names(),
                                                   classCodePage->typeRows->codes(), renames.types);
-    codes.classNames = NumberingRules::SecondLevelNames(ini);
+    // The class lists just written, read once for the rows and the prefixes.
+    const NumberingRules::StoredLists lists = NumberingRules::StoredLists::read(ini);
+    codes.classNames = lists.secondLevelNames();
     codes.classCodes = NumberingRules::CodesByName(codes.classNames, classCodePage->classRows->names(),
                                                    classCodePage->classRows->codes(), renames.classes);
-    NumberingRules::WriteCodes(ini, codes);
+    NumberingRules::WriteCodes(ini, codes, lists);
     const QString noRule = QStringLiteral("No-Rule");
     const QString locked = QStringLiteral("Locked"), around = QStringLiteral("AroundSetNo");
     if (m_fullLoaded) {

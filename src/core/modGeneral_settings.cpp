@@ -58,20 +58,20 @@ QString leftChars(const QString& text, int max)
 QStringList chunkPieces(const QString& value)
 {
     QStringList pieces;
-    QString piece;
+    pieces.reserve(value.size() / kChunkChars + 1);
+    qsizetype start = 0;
     int chars = 0;
     for (qsizetype i = 0; i < value.size(); ++i) {
-        piece += value.at(i);
         if (value.at(i).isHighSurrogate() && i + 1 < value.size() && value.at(i + 1).isLowSurrogate())
-            piece += value.at(++i);
+            ++i;
         if (++chars == kChunkChars) {
-            pieces << piece;
-            piece.clear();
+            pieces << value.mid(start, i + 1 - start);
+            start = i + 1;
             chars = 0;
         }
     }
-    if (!piece.isEmpty())
-        pieces << piece;
+    if (start < value.size())
+        pieces << value.mid(start);
     return pieces;
 }
 

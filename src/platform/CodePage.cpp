@@ -89,6 +89,23 @@ Converter& encoder()
 constexpr int kTrailCount = 0x100 - 0x40;
 using TwoByteTable = std::vector<char16_t>;  // (lead - 0x81) * kTrailCount + (trail - 0x40); 0: none
 
+// Converts two bytes into exactly two bytes; false when the converter writes anything else.
+bool convertPair(iconv_t cd, const char (&in)[2], char (&out)[2])
+{
+    char from[2] = {in[0], in[1]};
+    char to[8];
+    char* inPtr = from;
+    char* outPtr = to;
+    size_t inLeft = 2;
+    size_t outLeft = sizeof to;
+    iconv(cd, nullptr, nullptr, nullptr, nullptr);
+    if (iconv(cd, &inPtr, &inLeft, &outPtr, &outLeft) == static_cast<size_t>(-1) || inLeft != 0 || outPtr - to != 2)
+        return false;
+    out[0] = to[0];
+    out[1] = to[1];
+    return true;
+}
+
 TwoByteTable makeTwoByteTable()
 {
     TwoByteTable table(static_cast<size_t>(0xFE - 0x81 + 1) * kTrailCount, 0);
@@ -97,15 +114,9 @@ TwoByteTable makeTwoByteTable()
         return table;
     for (int lead = 0x81; lead <= 0xFE; ++lead)
         for (int trail = 0x40; trail <= 0xFF; ++trail) {
-            char in[2] = {static_cast<char>(lead), static_cast<char>(trail)};
-            char out[8];
-            char* inPtr = in;
-            char* outPtr = out;
-            size_t inLeft = 2;
-            size_t outLeft = sizeof out;
-            iconv(cd, nullptr, nullptr, nullptr, nullptr);
-            if (iconv(cd, &inPtr, &inLeft, &outPtr, &outLeft) == static_cast<size_t>(-1) || inLeft != 0 ||
-                outPtr - out != 2)
+            const char in[2] = {static_cast<char>(lead), static_cast<char>(trail)};
+            char out[2];
+            if (!convertPair(cd, in, out))
                 continue;
             table[static_cast<size_t>((lead - 0x81) * kTrailCount + (trail - 0x40))] =
                 static_cast<char16_t>(quint8(out[0]) | (quint8(out[1]) << 8));
@@ -116,9 +127,15 @@ TwoByteTable makeTwoByteTable()
 
 // Decodes ASCII and two-byte characters; false at the first byte that needs the converter
 // (a four-byte character, an invalid sequence).
-bool decodeCommon(const QByteArray& bytes, QString* text)
+const TwoByteTable& twoByteTable()
 {
     static const TwoByteTable table = makeTwoByteTable();
+    return table;
+}
+
+bool decodeCommon(const QByteArray& bytes, QString* text)
+{
+    const TwoByteTable& table = twoByteTable();
     text->resize(bytes.size());
     char16_t* out = reinterpret_cast<char16_t*>(text->data());
     const auto* in = reinterpret_cast<const quint8*>(bytes.constData());
@@ -140,6 +157,52 @@ bool decodeCommon(const QByteArray& bytes, QString* text)
         i += 2;
     }
     text->truncate(n);
+    return true;
+}
+
+// The two bytes the converter writes for each character of the table above (0: none), taken
+// once from the converter itself, so that a file made of them is encoded without it.
+std::vector<quint16> makeEncodeTable()
+{
+    std::vector<quint16> table(0x10000, 0);
+    iconv_t cd = iconv_open("GB18030", "UTF-16LE");
+    if (cd == reinterpret_cast<iconv_t>(-1))
+        return table;
+    const TwoByteTable& decoded = twoByteTable();
+    for (const char16_t u : decoded) {
+        if (u == 0 || table[u] != 0)
+            continue;
+        const char in[2] = {static_cast<char>(u & 0xFF), static_cast<char>(u >> 8)};
+        char out[2];
+        if (!convertPair(cd, in, out))
+            continue;
+        table[u] = static_cast<quint16>((quint8(out[0]) << 8) | quint8(out[1]));
+    }
+    iconv_close(cd);
+    return table;
+}
+
+// Encodes ASCII and two-byte characters; false at the first character that needs the
+// converter.
+bool encodeCommon(const QString& text, QByteArray* bytes)
+{
+    static const std::vector<quint16> table = makeEncodeTable();
+    bytes->resize(text.size() * 2);
+    char* out = bytes->data();
+    qsizetype n = 0;
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        if (u < 0x80) {
+            out[n++] = static_cast<char>(u);
+            continue;
+        }
+        const quint16 pair = table[u];
+        if (pair == 0)
+            return false;
+        out[n++] = static_cast<char>(pair >> 8);
+        out[n++] = static_cast<char>(pair & 0xFF);
+    }
+    bytes->truncate(n);
     return true;
 }
 
@@ -176,6 +239,10 @@ QByteArray fromUnicode(const QString& text)
 {
     if (text.isEmpty() || !encoder().ok())
         return {};
+    // Large texts (a whole settings file) are almost all ASCII and two-byte characters.
+    constexpr qsizetype kTableWorthwhile = 4096;
+    if (QByteArray common; text.size() >= kTableWorthwhile && encodeCommon(text, &common))
+        return common;
     // Unpaired surrogates cannot be encoded; they become '?'.
     return encoder().convert(utf16le(text), QByteArray("?"), 2);
 }

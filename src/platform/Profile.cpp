@@ -5,13 +5,32 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QRegularExpression>
+#include <QStringView>
 
 namespace {
 
-bool isSectionLine(const QString& line, QString* name = nullptr)
+// The form names are compared in: trimmed and case-folded. Names are almost always ASCII,
+// folded here without the Unicode tables that a file of tens of thousands of keys would
+// otherwise go through for every key.
+QString foldedName(QStringView name)
 {
-    const QString t = line.trimmed();
+    const QStringView t = name.trimmed();
+    QString folded(t.size(), Qt::Uninitialized);
+    QChar* out = folded.data();
+    for (qsizetype i = 0; i < t.size(); ++i) {
+        const char16_t c = t[i].unicode();
+        if (c >= 0x80)
+            return t.toString().toCaseFolded();
+        out[i] = QChar(c >= u'A' && c <= u'Z' ? char16_t(c + (u'a' - u'A')) : c);
+    }
+    return folded;
+}
+
+// Both look at views of the line: indexing a file of tens of thousands of lines then copies
+// only the folded names it keeps.
+bool isSectionLine(QStringView line, QStringView* name)
+{
+    const QStringView t = line.trimmed();
     if (!t.startsWith(u'['))
         return false;
     const qsizetype close = t.indexOf(u']');
@@ -22,18 +41,36 @@ bool isSectionLine(const QString& line, QString* name = nullptr)
     return true;
 }
 
+bool isSectionLine(QStringView line, QString* name = nullptr)
+{
+    QStringView view;
+    if (!isSectionLine(line, &view))
+        return false;
+    if (name)
+        *name = view.toString();
+    return true;
+}
+
 // Splits a key line; false for lines that hold no key (comments, blank lines, an empty name).
 // A line without "=" is a key with an empty value.
-bool splitKeyLine(const QString& line, QString* key, QString* value)
+bool keyOfLine(QStringView line, QStringView* key)
 {
     const qsizetype eq = line.indexOf(u'=');
-    const QString k = (eq < 0 ? line : line.left(eq)).trimmed();
-    if (k.isEmpty() || k.startsWith(u';'))
+    *key = (eq < 0 ? line : line.left(eq)).trimmed();
+    return !key->isEmpty() && !key->startsWith(u';');
+}
+
+bool splitKeyLine(QStringView line, QString* key, QString* value)
+{
+    QStringView k;
+    if (!keyOfLine(line, &k))
         return false;
     if (key)
-        *key = k;
-    if (value)
-        *value = eq < 0 ? QString() : line.mid(eq + 1);
+        *key = k.toString();
+    if (value) {
+        const qsizetype eq = line.indexOf(u'=');
+        *value = eq < 0 ? QString() : line.mid(eq + 1).toString();
+    }
     return true;
 }
 
@@ -62,25 +99,36 @@ QString quotedIfNeeded(const QString& value)
     return value;
 }
 
-// The lines of the file's bytes; CR LF, LF and CR alone each end a line, and a last line
-// without a line end counts.
-QList<QByteArray> splitLines(const QByteArray& bytes)
+// The lines of the file's bytes or text; CR LF, LF and CR alone each end a line, and a last
+// line without a line end counts.
+template <typename Text, typename Char>
+QList<Text> splitLinesOf(const Text& text)
 {
-    QList<QByteArray> out;
+    QList<Text> out;
     qsizetype start = 0;
-    const qsizetype n = bytes.size();
+    const qsizetype n = text.size();
     for (qsizetype i = 0; i < n; ++i) {
-        const char c = bytes[i];
-        if (c != '\r' && c != '\n')
+        const Char c = text[i];
+        if (c != Char(u'\r') && c != Char(u'\n'))
             continue;
-        out << bytes.mid(start, i - start);
-        if (c == '\r' && i + 1 < n && bytes[i + 1] == '\n')
+        out << text.mid(start, i - start);
+        if (c == Char(u'\r') && i + 1 < n && text[i + 1] == Char(u'\n'))
             ++i;
         start = i + 1;
     }
     if (start < n)
-        out << bytes.mid(start);
+        out << text.mid(start);
     return out;
+}
+
+QList<QByteArray> splitLines(const QByteArray& bytes)
+{
+    return splitLinesOf<QByteArray, char>(bytes);
+}
+
+QStringList splitLines(const QString& text)
+{
+    return splitLinesOf<QString, QChar>(text);
 }
 
 const QByteArray kUtf8Mark("\xEF\xBB\xBF");
@@ -135,10 +183,7 @@ IniDocument IniDocument::fromBytes(const QByteArray& bytes)
     const QString text = decode(body, doc.m_utf8);
     if (!undecodable(text)) {
         // A line end never occurs inside a character, so the text splits as the bytes do.
-        static const QRegularExpression lineEnd(QStringLiteral("\r\n|\r|\n"));
-        doc.lines = text.split(lineEnd);
-        if (doc.lines.last().isEmpty())
-            doc.lines.removeLast();
+        doc.lines = splitLines(text);
         return doc;
     }
     // Line by line, keeping each damaged line's bytes.
@@ -157,16 +202,26 @@ IniDocument IniDocument::fromBytes(const QByteArray& bytes)
 
 void IniDocument::ensureIndex() const
 {
-    if (m_indexed && lines.constData() == m_indexedData && lines.size() == m_indexedSize)
+    if (indexCurrent())
         return;
     m_sections.clear();
     m_sectionByName.clear();
-    QString name;
-    QString key;
-    for (int i = 0; i < lines.size(); ++i) {
+    indexLinesFrom(0);
+}
+
+bool IniDocument::indexCurrent() const
+{
+    return m_indexed && lines.constData() == m_indexedData && lines.size() == m_indexedSize;
+}
+
+void IniDocument::indexLinesFrom(int first) const
+{
+    QStringView name;
+    QStringView key;
+    for (int i = first; i < lines.size(); ++i) {
         if (isSectionLine(lines[i], &name)) {
             // A name that occurs twice is found at its first section.
-            const QString folded = name.toCaseFolded();
+            const QString folded = foldedName(name);
             if (!m_sectionByName.contains(folded))
                 m_sectionByName.insert(folded, static_cast<int>(m_sections.size()));
             IndexedSection section;
@@ -178,14 +233,25 @@ void IniDocument::ensureIndex() const
             continue;
         IndexedSection& current = m_sections.last();
         current.length = i - current.start + 1;
-        if (splitKeyLine(lines[i], &key, nullptr)) {
-            const QString folded = key.toCaseFolded();
+        if (keyOfLine(lines[i], &key)) {
+            const QString folded = foldedName(key);
             if (!current.keys.contains(folded))
                 current.keys.insert(folded, i - current.start);
         }
     }
     m_indexed = true;
     indexSynced();
+}
+
+void IniDocument::appendLines(const QStringList& added)
+{
+    // Lines added at the end extend an index that is current instead of making the next lookup
+    // index the whole file again.
+    const bool current = indexCurrent();
+    const int first = static_cast<int>(lines.size());
+    lines += added;
+    if (current)
+        indexLinesFrom(first);
 }
 
 void IniDocument::indexSynced() const
@@ -197,7 +263,7 @@ void IniDocument::indexSynced() const
 int IniDocument::sectionIndex(const QString& section) const
 {
     ensureIndex();
-    return m_sectionByName.value(section.trimmed().toCaseFolded(), -1);
+    return m_sectionByName.value(foldedName(section), -1);
 }
 
 int IniDocument::findSection(const QString& section) const
@@ -219,7 +285,7 @@ int IniDocument::findKey(int sectionLine, const QString& key) const
     ensureIndex();
     for (const IndexedSection& section : m_sections)
         if (section.start == sectionLine) {
-            const int offset = section.keys.value(key.trimmed().toCaseFolded(), -1);
+            const int offset = section.keys.value(foldedName(key), -1);
             return offset < 0 ? -1 : sectionLine + offset;
         }
     return -1;
@@ -242,7 +308,7 @@ void IniDocument::setLineAsWritten(const QString& section, const QString& key, c
 
 void IniDocument::putLine(const QString& section, const QString& key, const QString& line, bool keepStoredKey)
 {
-    const QString folded = key.trimmed().toCaseFolded();
+    const QString folded = foldedName(key);
     const int s = sectionIndex(section);
     if (s < 0) {
         IndexedSection added;
@@ -251,7 +317,7 @@ void IniDocument::putLine(const QString& section, const QString& key, const QStr
         added.keys.insert(folded, 1);
         lines.append(u'[' + section.trimmed() + u']');
         lines.append(line);
-        m_sectionByName.insert(section.trimmed().toCaseFolded(), static_cast<int>(m_sections.size()));
+        m_sectionByName.insert(foldedName(section), static_cast<int>(m_sections.size()));
         m_sections.append(added);
         indexSynced();
         return;
@@ -317,6 +383,11 @@ bool IniDocument::removeSection(const QString& section)
         return false;
     removeLines(s, sectionEnd(s));
     return true;
+}
+
+bool IniDocument::hasSection(const QString& section) const
+{
+    return sectionIndex(section) >= 0;
 }
 
 QStringList IniDocument::sectionNames() const
@@ -405,9 +476,12 @@ int IniDocument::removeSections(const std::function<bool(const QString& name)>& 
 
 void IniDocument::appendSection(const QString& section, const QList<QPair<QString, QString>>& values)
 {
-    lines.append(u'[' + section.trimmed() + u']');
+    QStringList added;
+    added.reserve(values.size() + 1);
+    added.append(u'[' + section.trimmed() + u']');
     for (const auto& [key, value] : values)
-        lines.append(key.trimmed() + u'=' + quotedIfNeeded(singleLine(value)));
+        added.append(key.trimmed() + u'=' + quotedIfNeeded(singleLine(value)));
+    appendLines(added);
 }
 
 void IniDocument::appendSectionCopy(const IniDocument& from, int sectionLine, const QString& section)
@@ -415,25 +489,42 @@ void IniDocument::appendSectionCopy(const IniDocument& from, int sectionLine, co
     if (sectionLine < 0 || sectionLine >= from.lines.size())
         return;
     const int end = from.sectionEnd(sectionLine);
-    lines.append(u'[' + section.trimmed() + u']');
+    const qsizetype first = lines.size();
+    QStringList added;
+    added.append(u'[' + section.trimmed() + u']');
     for (int i = sectionLine + 1; i < end; ++i) {
         if (i < from.m_raw.size() && from.m_raw[i].damaged) {
-            while (m_raw.size() < lines.size())
+            while (m_raw.size() < first + added.size())
                 m_raw.append(RawLine{});
             m_raw.append(from.m_raw[i]);
         }
-        lines.append(from.lines[i]);
+        added.append(from.lines[i]);
     }
+    appendLines(added);
 }
 
 QByteArray IniDocument::toBytes() const
 {
     QByteArray out = m_utf8 ? kUtf8Mark : QByteArray();
+    // The lines between damaged ones are encoded in one piece with their line ends: the code
+    // page has no state across characters, so the bytes are those of line by line, made by one
+    // conversion instead of one per line.
+    QString run;
+    const auto flush = [&] {
+        out += encode(run, m_utf8);
+        run.clear();
+    };
     for (int i = 0; i < lines.size(); ++i) {
-        const bool raw = i < m_raw.size() && m_raw[i].damaged && m_raw[i].text == lines[i];
-        out += raw ? m_raw[i].bytes : encode(lines[i], m_utf8);
-        out += "\r\n";
+        if (i < m_raw.size() && m_raw[i].damaged && m_raw[i].text == lines[i]) {
+            flush();
+            out += m_raw[i].bytes;
+            out += "\r\n";
+            continue;
+        }
+        run += lines[i];
+        run += QLatin1String("\r\n");
     }
+    flush();
     return out;
 }
 

@@ -41,6 +41,7 @@ public:
     bool removeKey(const QString& section, const QString& key);
     bool removeSection(const QString& section);
 
+    bool hasSection(const QString& section) const;
     QStringList sectionNames() const;
     QStringList keyNames(const QString& section) const;
 
@@ -100,6 +101,9 @@ private:
         QHash<QString, int> keys;  // case-folded key -> offset of its first line from start
     };
     void ensureIndex() const;
+    bool indexCurrent() const;
+    void indexLinesFrom(int first) const;  // indexes lines [first, end) after what is indexed
+    void appendLines(const QStringList& added);
     int sectionIndex(const QString& section) const;  // index into m_sections, -1 if none
     void indexSynced() const;
 

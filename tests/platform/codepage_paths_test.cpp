@@ -36,6 +36,29 @@ TEST(CodePageTest, InvalidBytesBecomeReplacementCharactersAndReadingGoesOn)
     EXPECT_EQ(CodePage::fromUnicode(QStringLiteral("a") + QChar(0xD800) + QStringLiteral("收")), QByteArray("a?\xCA\xD5"));
 }
 
+TEST(CodePageTest, ALargeTextIsEncodedAsEachOfItsCharactersAlone)
+{
+    // Every character of the two-byte range, the ASCII range and the ones the converter writes
+    // otherwise (four bytes, a lone surrogate), in a text large enough for the table.
+    QString text;
+    for (int lead = 0x81; lead <= 0xFE; ++lead)
+        for (int trail = 0x40; trail <= 0xFE; ++trail) {
+            const char pair[2] = {static_cast<char>(lead), static_cast<char>(trail)};
+            const QString c = CodePage::toUnicode(QByteArray(pair, 2));
+            if (c.size() == 1 && c != QChar(0xFFFD))
+                text += c;
+        }
+    for (char16_t c = 1; c < 0x80; ++c)
+        text += QChar(c);
+    QByteArray alone;
+    for (const QChar c : text)
+        alone += CodePage::fromUnicode(QString(c));
+    ASSERT_GT(text.size(), 20000);
+    EXPECT_EQ(CodePage::fromUnicode(text), alone);
+    const QString rare = QStringLiteral("𠀀") + QChar(0xD800) + QChar(0x80);
+    EXPECT_EQ(CodePage::fromUnicode(text + rare), alone + CodePage::fromUnicode(rare));
+}
+
 class PathsTest : public ::testing::Test
 {
 protected:

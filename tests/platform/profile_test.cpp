@@ -306,3 +306,25 @@ TEST(IniDocumentIndex, LookupsFollowEveryEditAndTheFirstOfRepeatedNames)
     doc.setValue(QStringLiteral("B"), QStringLiteral("K"), QStringLiteral("10"));
     EXPECT_EQ(copy.value(QStringLiteral("B"), QStringLiteral("K")), QStringLiteral("6"));
 }
+
+TEST(IniDocumentIndex, SectionsAppendedAfterLookupsAreFoundAsIfTheFileWereReadAgain)
+{
+    const IniDocument from = IniDocument::fromBytes(bytesOf("[Src]\r\nBad=\x81\x20\xFE\r\nok=1\r\n"));
+    const QByteArray nonAscii = CodePage::fromUnicode(QStringLiteral("[Ärger]\r\nSchlüssel=2\r\n"));
+    IniDocument doc = IniDocument::fromBytes(bytesOf("[A]\r\nk=1\r\n") + nonAscii);
+    // Looked up first, so that the appended lines extend an index that is in use.
+    EXPECT_EQ(doc.value(QStringLiteral("ärger"), QStringLiteral("SCHLÜSSEL")), QStringLiteral("2"));
+    doc.appendSection(QStringLiteral("New"), {{QStringLiteral("Key"), QStringLiteral("v")}, {QStringLiteral("key"), QStringLiteral("w")}});
+    doc.appendSection(QStringLiteral("a"), {{QStringLiteral("k"), QStringLiteral("3")}});
+    doc.appendSectionCopy(from, 0, QStringLiteral("Copy"));
+    EXPECT_EQ(doc.value(QStringLiteral("NEW"), QStringLiteral("KEY")), QStringLiteral("v"));  // the first of a repeated key
+    EXPECT_EQ(doc.value(QStringLiteral("A"), QStringLiteral("k")), QStringLiteral("1"));      // the first [A]
+    EXPECT_EQ(doc.value(QStringLiteral("copy"), QStringLiteral("OK")), QStringLiteral("1"));
+    EXPECT_TRUE(doc.hasSection(QStringLiteral(" copy ")));
+    EXPECT_FALSE(doc.hasSection(QStringLiteral("Src")));
+    doc.setValue(QStringLiteral("New"), QStringLiteral("Extra"), QStringLiteral("x"));
+    doc.setValue(QStringLiteral("Copy"), QStringLiteral("ok"), QStringLiteral("2"));
+    EXPECT_EQ(doc.toBytes(), bytesOf("[A]\r\nk=1\r\n") + nonAscii +
+                                 bytesOf("[New]\r\nKey=v\r\nkey=w\r\nExtra=x\r\n[a]\r\nk=3\r\n"
+                                         "[Copy]\r\nBad=\x81\x20\xFE\r\nok=2\r\n"));
+}
