@@ -14,6 +14,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLockFile>
+#include <QPointer>
 
 #include <csignal>
 #include <functional>
@@ -339,10 +340,11 @@ TEST_F(CoverTest, AfterARunThatDidNotEndCleanlyOrAChangedFileEveryPageIsChecked)
         dialogs.clear();
         shell.endCount = 0;
 
-        frmCover* w = openCover();
+        // The refused start closes the splash, which goes with it.
+        QPointer<frmCover> w = openCover();
         clock.advance(600);
         EXPECT_EQ(dialogs.lastText(), QStringLiteral("数据库格式错误，程序无法运行！"));
-        EXPECT_FALSE(w->DatabaseFound);
+        EXPECT_TRUE(!w || !w->DatabaseFound);
         EXPECT_EQ(shownMainWindow(), nullptr);
         EXPECT_GE(shell.endCount, 1);
         closeAllWindows();
