@@ -502,7 +502,6 @@ bool CompactDatabase(const QString& targetPath)
     }
     if (!ok) {
         QFile::remove(temp);
-        const QString& outcome = notCompacted;
         // The cause is read from the failure itself: the refused link, the errno of a file step,
         // or SQLite's code.
         const QString link = Files::linkOutOf(target);
@@ -510,7 +509,7 @@ bool CompactDatabase(const QString& targetPath)
                                        : placeCode     ? DiskSpace::causeOfErrno(placeCode)
                                                        : DiskSpace::causeOf(error, temp);
         if (cause != DiskSpace::Cause::Other || placeCode || error.systemCode)
-            Dialogs::msgBox(DiskSpace::failureText(folder, cause, outcome, link), Dialogs::Style::Exclamation,
+            Dialogs::msgBox(DiskSpace::failureText(folder, cause, notCompacted, link), Dialogs::Style::Exclamation,
                             QStringLiteral("错误"));
         else
             Dialogs::msgBox(QStringLiteral("未知错误！\r错误号：") + QString::number(error.number) + error.description +
