@@ -161,22 +161,34 @@ bool refuseArguments(const CommandLine::Reading& line, const QByteArray& typedNa
     return !line.errors.isEmpty();
 }
 
-// Whether the window system the toolkit will connect to is named at all: X11 needs DISPLAY or
-// --display, Wayland WAYLAND_DISPLAY; a platform chosen by name (QT_QPA_PLATFORM or --platform,
-// possibly a list of fallbacks) that is neither, such as offscreen, draws without one.
-bool displayNamed(const CommandLine::Reading& line)
+// Why the window system the toolkit will connect to is not named, empty when it is: X11 needs
+// DISPLAY or --display, Wayland WAYLAND_DISPLAY; a platform chosen by name (QT_QPA_PLATFORM or
+// --platform, possibly a list of fallbacks) that is neither, such as offscreen, draws without one.
+// The reason names the display that the chosen platforms need, not one they would not use.
+QByteArray missingDisplay(const CommandLine::Reading& line)
 {
     const bool x11 = !qEnvironmentVariableIsEmpty("DISPLAY") || !line.display.isEmpty();
     const bool wayland = !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
     const QByteArray chosen = line.platform.isEmpty() ? qgetenv("QT_QPA_PLATFORM") : line.platform;
     if (chosen.trimmed().isEmpty())
-        return x11 || wayland;
+        return x11 || wayland ? QByteArray() : QByteArray("neither DISPLAY nor WAYLAND_DISPLAY is set, nor --display given");
+    QList<QByteArray> needs;
     for (const QByteArray& entry : chosen.split(';')) {
         const QByteArray name = entry.split(':').first().trimmed();
-        if (name == "xcb" ? x11 : name.startsWith("wayland") ? wayland : !name.isEmpty())
-            return true;
+        if (name == "xcb") {
+            if (x11)
+                return {};
+            needs << "the xcb platform needs DISPLAY or --display, and neither is given";
+        } else if (name.startsWith("wayland")) {
+            if (wayland)
+                return {};
+            needs << "the " + name + " platform needs WAYLAND_DISPLAY, which is not set";
+        } else if (!name.isEmpty()) {
+            return {};
+        }
     }
-    return false;
+    return needs.isEmpty() ? QByteArray("neither DISPLAY nor WAYLAND_DISPLAY is set, nor --display given")
+                           : needs.join("; ");
 }
 
 void reportNoDisplay(const QByteArray& typedName, const QByteArray& cause)
@@ -377,8 +389,8 @@ int run(int argc, char** argv)
         return 1;
     if (line.answer != CommandLine::Answer::Run)
         answerOnTerminal(line.answer, typedName);
-    if (!displayNamed(line)) {
-        reportNoDisplay(typedName, "neither DISPLAY nor WAYLAND_DISPLAY is set, nor --display given");
+    if (const QByteArray missing = missingDisplay(line); !missing.isEmpty()) {
+        reportNoDisplay(typedName, missing);
         return 1;
     }
     preferXcb(line);

@@ -229,10 +229,21 @@ TEST(ProgramProcess, WithoutADisplayTheCommandLineIsCheckedAndTheStartSaysWhy)
         QStringList arguments;
         QString display;  // null: unset
         QByteArray said;
+        QString waylandDisplay = {};  // null: unset
     } cases[] = {
         {"an unknown option", {QStringLiteral("--bogus")}, {}, "Unknown option: --bogus"},
         {"no display named", {}, {}, "needs a graphical session"},
         {"a display that is not there", {}, absent, "needs a graphical session"},
+        // The display named is the one the chosen platform needs, not one it would not use.
+        {"Wayland chosen, only an X display set",
+         {QStringLiteral("--platform"), QStringLiteral("wayland")},
+         absent,
+         "the wayland platform needs WAYLAND_DISPLAY, which is not set"},
+        {"X11 chosen, only a Wayland display set",
+         {QStringLiteral("--platform"), QStringLiteral("xcb")},
+         {},
+         "the xcb platform needs DISPLAY or --display, and neither is given",
+         QStringLiteral("wayland-47")},
         // A platform the toolkit has no plugin for is named as such, not the session (a display
         // is named here; whether it is there does not matter).
         {"an unknown platform",
@@ -248,7 +259,9 @@ TEST(ProgramProcess, WithoutADisplayTheCommandLineIsCheckedAndTheStartSaysWhy)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        ProgramRun run(home, {{QStringLiteral("QT_QPA_PLATFORM"), QString()}, {QStringLiteral("DISPLAY"), c.display}});
+        ProgramRun run(home, {{QStringLiteral("QT_QPA_PLATFORM"), QString()},
+                              {QStringLiteral("DISPLAY"), c.display},
+                              {QStringLiteral("WAYLAND_DISPLAY"), c.waylandDisplay}});
         run.start(c.arguments);
         ASSERT_TRUE(run.finish());
         EXPECT_EQ(run.process.exitStatus(), QProcess::NormalExit);
