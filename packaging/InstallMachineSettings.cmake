@@ -3,7 +3,11 @@
 # LK_INSTALL_APPDIR (the program folder, relative to the prefix) and LK_SETTINGS_FILE set.
 # The configuration folder follows GNUInstallDirs: /etc for the prefixes / and /usr, /etc/opt/…
 # for one under /opt, else etc/ under the prefix. Run before the program folder is installed.
-set(prefix "${CMAKE_INSTALL_PREFIX}")
+# A relative prefix (`cmake --install build --prefix relprefix`) is resolved as CMake resolves it
+# for every other file of the install: against the folder the install was started from.
+cmake_path(ABSOLUTE_PATH CMAKE_INSTALL_PREFIX BASE_DIRECTORY "${CMAKE_CURRENT_BINARY_DIR}" NORMALIZE
+           OUTPUT_VARIABLE prefix)
+string(REGEX REPLACE "(.)/$" "\\1" prefix "${prefix}")
 if(IS_ABSOLUTE "${LK_SYSCONFDIR}")
   set(sysconfdir "${LK_SYSCONFDIR}")
 elseif(prefix MATCHES "^/(usr/?)?$")

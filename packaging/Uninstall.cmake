@@ -36,6 +36,26 @@ function(lk_our_folder path result)
   endwhile()
 endfunction()
 
+# Every recorded file is looked for before anything is removed: a file that is not there (taken
+# away by hand, or a record that names it where it never was) is said, and the record is kept,
+# rather than an uninstall that reports success over files it never found. The installation
+# settings file is the administrator's to remove.
+set(missing)
+foreach(file IN LISTS files)
+  if(file MATCHES "^settings [0-9a-f]+ ")
+    continue()
+  endif()
+  if(NOT IS_ABSOLUTE "${file}" OR NOT (EXISTS "${file}" OR IS_SYMLINK "${file}"))
+    list(APPEND missing "${file}")
+  endif()
+endforeach()
+if(missing)
+  list(JOIN missing "\n  " missing)
+  message(FATAL_ERROR "The install recorded in ${LK_INSTALL_RECORD} put these files in place, but they are not "
+                      "there; nothing was removed and the record is kept:\n  ${missing}\n"
+                      "Remove the rest of that install by hand, or delete the record if it is gone.")
+endif()
+
 set(failed)
 set(folders)
 foreach(file IN LISTS files)

@@ -223,6 +223,40 @@ check_staging() {
   check_uninstall "$build" "$work/stage" "$settings" /usr
   grep -q "Kept: $settings (edited since the install)" "$work/uninstall.log" \
     || fail "the uninstall did not say it kept the edited settings"
+  check_relative_paths
+}
+
+# A relative prefix and a relative staging folder are resolved as CMake resolves them, against
+# the folder the install was started from; the record names every file in full, so the uninstall
+# (which runs in the build folder) finds them all. An uninstall that misses a recorded file says
+# so, removes nothing and keeps the record.
+check_relative_paths() {
+  mkdir -p "$work/here"
+  (cd "$work/here" && "$tool" --install "$build" --prefix relprefix) >"$work/install.log" 2>&1 \
+    || fail "the install with a relative prefix: $(tail -n 5 "$work/install.log")"
+  local root="$work/here/relprefix"
+  check_settings_record "$root/lib/ledgerkeeper" "$root/etc/ledgerkeeper"
+  grep -vE '^(settings [0-9a-f]+ )?/' "$build/install_record.txt" && fail "the install record names relative paths"
+  echo mine >"$root/lib/ledgerkeeper/notes.txt"
+  check_uninstall "$build" "$root" "$root/lib/ledgerkeeper/notes.txt" ""
+
+  (cd "$work/here" && DESTDIR=staged "$tool" --install "$build" --prefix /usr) >"$work/install.log" 2>&1 \
+    || fail "the install into a relative staging folder: $(tail -n 5 "$work/install.log")"
+  root="$work/here/staged"
+  [ -x "$root/usr/lib/ledgerkeeper/ledgerkeeper" ] || fail "the relative staging folder is not where CMake put it"
+  rm "$root/usr/share/man/man1/ledgerkeeper.1.gz"
+  if "$tool" --build "$build" --target uninstall >"$work/uninstall.log" 2>&1; then
+    fail "an uninstall that missed a recorded file succeeded"
+  fi
+  # CMake folds the message's lines.
+  local said
+  said=$(tr -s '\n ' '  ' <"$work/uninstall.log")
+  [[ "$said" == *"not there; nothing was removed and the record is kept"* ]] \
+    || fail "the uninstall did not say that it missed files: $said"
+  [[ "$said" == *"$root/usr/share/man/man1/ledgerkeeper.1.gz"* ]] || fail "the uninstall did not name the missing file"
+  [ -x "$root/usr/lib/ledgerkeeper/ledgerkeeper" ] && [ -f "$build/install_record.txt" ] \
+    || fail "the uninstall removed files or the record after missing one"
+  rm "$build/install_record.txt"
 }
 
 # Installs the build into the staging folder as the check began it, the output in install.log.
