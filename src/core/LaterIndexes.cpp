@@ -14,10 +14,15 @@ namespace LaterIndexes {
 namespace {
 
 const QString kConnection = QStringLiteral("lk-later-indexes");
-// The bytes free on the database's disk when the indexes last could not be made for want of
-// room (empty: no such failure).
 const QString kSection = QStringLiteral("Other");
+// The bytes the missing indexes were estimated to need when they last could not be made for
+// want of room (empty: no such failure).
+const QString kNeededKey = QStringLiteral("IndexRoomNeeded");
+// What an earlier version noted instead: the bytes free at that failure. A start tries again
+// once the disk has more room than that; the next failure notes the room needed.
 const QString kRoomKey = QStringLiteral("IndexRoomAtFailure");
+// The rows whose index is built in memory to estimate the size of the whole.
+constexpr int kSampleRows = 2000;
 
 struct Index {
     const char* name;
@@ -72,9 +77,60 @@ bool makeMissing(const QSqlDatabase& db, Db::Error* error)
     return !error->isSet();
 }
 
+// The room noted at a failure goes once the indexes are there.
+void forgetFailure()
+{
+    for (const QString& key : {kNeededKey, kRoomKey})
+        if (!modGeneral::ReadIni(kSection, key).isEmpty())
+            modGeneral::WriteIni(kSection, key, QString());
+}
+
 qint64 roomFor(const QString& path)
 {
     return QStorageInfo(QFileInfo(path).absolutePath()).bytesAvailable();
+}
+
+// The bytes one missing index takes in the file: the same index built in memory on a sample of
+// the table's rows, scaled to the table's rows (by its largest row id, which a delete only makes
+// an overestimate of). 0 when it cannot be told.
+qint64 estimatedSize(const QSqlDatabase& db, const Index& index)
+{
+    const QString definition = QLatin1String(index.definition);
+    const qsizetype open = definition.indexOf(u'(');
+    const QString table = definition.left(open).trimmed();
+    const QString key = definition.mid(open);
+    const qint64 rows = Db::scalar(db, QStringLiteral("SELECT max(rowid) FROM %1").arg(Db::quote(table))).toLongLong();
+    if (rows <= 0)
+        return 0;
+    const auto pages = [&db] {
+        return Db::scalar(db, QStringLiteral("PRAGMA lk_sample.page_count")).toLongLong() *
+               Db::scalar(db, QStringLiteral("PRAGMA lk_sample.page_size")).toLongLong();
+    };
+    qint64 size = 0;
+    if (Db::exec(db, QStringLiteral("ATTACH DATABASE ':memory:' AS lk_sample")) &&
+        Db::exec(db, QStringLiteral("CREATE TABLE lk_sample.%1 AS SELECT * FROM main.%1 LIMIT %2")
+                         .arg(Db::quote(table))
+                         .arg(kSampleRows))) {
+        const qint64 sampled = Db::scalar(db, QStringLiteral("SELECT count(*) FROM lk_sample.%1").arg(Db::quote(table))).toLongLong();
+        const qint64 before = pages();
+        if (sampled > 0 && Db::exec(db, QStringLiteral("CREATE INDEX lk_sample.lk_estimate ON %1 %2").arg(Db::quote(table), key)))
+            size = (pages() - before) * rows / sampled;
+    }
+    Db::exec(db, QStringLiteral("DETACH DATABASE lk_sample"));
+    return size;
+}
+
+// The room the missing indexes need on the database's disk: their estimated size with a
+// quarter more for the pages a build leaves part full, and a little for the journal of the
+// pages it changes.
+qint64 roomNeeded(const QSqlDatabase& db)
+{
+    const QStringList missing = missingIn(db);
+    qint64 bytes = 0;
+    for (const Index& index : kIndexes)
+        if (missing.contains(QLatin1String(index.name)))
+            bytes += estimatedSize(db, index);
+    return bytes + bytes / 4 + (256 << 10);
 }
 
 }  // namespace
@@ -86,15 +142,18 @@ bool due(const QString& path)
         lacking = !missingIn(Db::connection(kConnection)).isEmpty();
         Db::close(kConnection);
     }
-    bool noted = false;
-    const qint64 roomAtFailure = modGeneral::ReadIni(kSection, kRoomKey).toLongLong(&noted);
+    bool needNoted = false;
+    const qint64 needed = modGeneral::ReadIni(kSection, kNeededKey).toLongLong(&needNoted);
+    bool roomNoted = false;
+    const qint64 roomAtFailure = modGeneral::ReadIni(kSection, kRoomKey).toLongLong(&roomNoted);
     if (!lacking) {
         // A file that has them by now (put back from a copy, say) starts the rule afresh.
-        if (noted)
-            modGeneral::WriteIni(kSection, kRoomKey, QString());
+        forgetFailure();
         return false;
     }
-    return !noted || roomFor(path) > roomAtFailure;
+    if (needNoted)
+        return roomFor(path) >= needed;
+    return !roomNoted || roomFor(path) > roomAtFailure;
 }
 
 QString make(const QString& path)
@@ -105,22 +164,29 @@ QString make(const QString& path)
         made = makeMissing(Db::connection(kConnection), &error);
         Db::close(kConnection);
     }
-    bool noted = false;
-    modGeneral::ReadIni(kSection, kRoomKey).toLongLong(&noted);
     if (made) {
-        if (noted)
-            modGeneral::WriteIni(kSection, kRoomKey, QString());
+        forgetFailure();
         return {};
     }
     qCWarning(lkDb).noquote() << "the later indexes could not be made in" << path << ':' << error.description;
     if (DiskSpace::causeOf(error, path) != DiskSpace::Cause::Full)
         return {};
-    modGeneral::WriteIni(kSection, kRoomKey, QString::number(roomFor(path)));
-    if (noted)
-        return {};
+    // The estimate is made in memory, on a connection that the full disk cannot stop reading.
+    qint64 needed = 0;
+    if (Db::open(kConnection, path, false)) {
+        needed = roomNeeded(Db::connection(kConnection));
+        Db::close(kConnection);
+    }
+    // Never less than what was there this time, which was not enough.
+    needed = qMax(needed, roomFor(path) + 1);
+    modGeneral::WriteIni(kSection, kNeededKey, QString::number(needed));
+    modGeneral::WriteIni(kSection, kRoomKey, QString());
+    qCInfo(lkDb).noquote() << "the later indexes need about" << needed << "bytes free; the next try waits for them";
+    const qint64 megabytes = (needed + (1 << 20) - 1) >> 20;
     return DiskSpace::causeText(QFileInfo(path).absolutePath(), DiskSpace::Cause::Full) +
-           QStringLiteral("，未能为数据库建立索引。\r记录照常保存，只是部分查找（如提出申请单号）较慢；"
-                          "请腾出磁盘空间，程序将在以后启动时再建立索引。");
+           QStringLiteral("，未能为数据库建立索引（约需 %1 MB 可用空间）。\r记录照常保存，只是部分查找（如提出申请单号）较慢；"
+                          "请腾出磁盘空间，磁盘空间足够时程序将在启动时再建立索引。")
+               .arg(megabytes);
 }
 
 }  // namespace LaterIndexes

@@ -524,10 +524,11 @@ TEST_F(CoverTest, AnOlderFileGainsItsIndexesInAStepThatSaysSo)
     EXPECT_EQ(dialogs.shown.size(), 0);
 }
 
-// A disk too full to hold the indexes is told once, in the program's words. Later starts do not
-// try again (and pay a pass over the drawings) while the disk holds no more room than it did;
-// once room is made, a start makes them.
-TEST_F(CoverTest, ADiskTooFullForTheIndexesIsToldOnceAndTriedAgainOnlyWithMoreRoom)
+// A disk too full to hold the indexes is told in the program's words, with the room they need.
+// Later starts do not try again (and pay a pass over the drawings) while the disk holds less
+// than that, however much it grew; a start that does try and fails again says so again; once
+// the room is there, a start makes them.
+TEST_F(CoverTest, ADiskTooFullForTheIndexesIsToldAtEachTryAndTriedAgainOnlyWithTheRoomTheyNeed)
 {
     writeDefaultSettings();
     olderDrawingFile(40000);
@@ -538,23 +539,34 @@ TEST_F(CoverTest, ADiskTooFullForTheIndexesIsToldOnceAndTriedAgainOnlyWithMoreRo
     // Room for the settings file, not for the index.
     const QString filler = userFolder() + QStringLiteral("/filler");
     ASSERT_TRUE(QFile::resize(filler, QFileInfo(filler).size() - 256 * 1024));
+    const QString full = QStringLiteral("存放“%1”的磁盘已满，未能为数据库建立索引（约需 ").arg(QDir::toNativeSeparators(userFolder()));
+    const QString rest = QStringLiteral(" MB 可用空间）。\r记录照常保存，只是部分查找（如提出申请单号）较慢；"
+                                        "请腾出磁盘空间，磁盘空间足够时程序将在启动时再建立索引。");
 
     EXPECT_EQ(startToStepFive(), QString::fromUtf8(kIndexing));
     ASSERT_EQ(dialogs.shown.size(), 1);
-    EXPECT_EQ(dialogs.lastText(),
-              QStringLiteral("存放“%1”的磁盘已满，未能为数据库建立索引。\r记录照常保存，只是部分查找（如提出申请单号）较慢；"
-                             "请腾出磁盘空间，程序将在以后启动时再建立索引。")
-                  .arg(QDir::toNativeSeparators(userFolder())));
+    EXPECT_TRUE(dialogs.lastText().startsWith(full) && dialogs.lastText().endsWith(rest)) << dialogs.lastText().toStdString();
     EXPECT_EQ(dialogs.shown.last().title, QStringLiteral("提示"));
     EXPECT_FALSE(hasRequisitionIndex());
+    const qint64 needed = ReadIni(QStringLiteral("Other"), QStringLiteral("IndexRoomNeeded")).toLongLong();
+    EXPECT_EQ(dialogs.lastText().mid(full.size()).section(u' ', 0, 0).toLongLong(), (needed + (1 << 20) - 1) >> 20);
 
+    // More room, still short of what they need: no try.
+    ASSERT_TRUE(QFile::resize(filler, QFileInfo(filler).size() - 256 * 1024));
     EXPECT_EQ(startToStepFive(), QStringLiteral("正在查找配置文件"));
     EXPECT_EQ(dialogs.shown.size(), 1);
     EXPECT_FALSE(hasRequisitionIndex());
 
+    // A try that fails again is told again.
+    ASSERT_TRUE(WriteIni(QStringLiteral("Other"), QStringLiteral("IndexRoomNeeded"), QStringLiteral("1")));
+    EXPECT_EQ(startToStepFive(), QString::fromUtf8(kIndexing));
+    ASSERT_EQ(dialogs.shown.size(), 2);
+    EXPECT_TRUE(dialogs.lastText().startsWith(full)) << dialogs.lastText().toStdString();
+    EXPECT_FALSE(hasRequisitionIndex());
+
     ASSERT_TRUE(QFile::remove(filler));
     EXPECT_EQ(startToStepFive(), QString::fromUtf8(kIndexing));
-    EXPECT_EQ(dialogs.shown.size(), 1);
+    EXPECT_EQ(dialogs.shown.size(), 2);
     EXPECT_TRUE(hasRequisitionIndex());
-    EXPECT_EQ(ReadIni(QStringLiteral("Other"), QStringLiteral("IndexRoomAtFailure")), QString());
+    EXPECT_EQ(ReadIni(QStringLiteral("Other"), QStringLiteral("IndexRoomNeeded")), QString());
 }
