@@ -330,9 +330,18 @@ void BM_QueryWindow(benchmark::State& state)
     w->list->clearRows();
     QCoreApplication::processEvents();
     state.counters["rss_cleared_MB"] = RegisterWindowBench::procStatusKb("VmRSS:") / 1024.0;
+    // The window closed with a full list (close_ms: until the clerk's next event is answered).
+    double unused = 0;
+    if (runQuery(&unused) < 0)
+        state.SkipWithError("the run did not end");
     QueryWorker::WaitForAll();
+    QElapsedTimer closing;
+    closing.start();
     Windows::unload(QStringLiteral("frmQuery"));
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCoreApplication::processEvents();
+    state.counters["close_ms"] = closing.nsecsElapsed() / 1e6;
+    QueryWorker::WaitForAll();
     QCoreApplication::processEvents();
     state.counters["rss_closed_MB"] = RegisterWindowBench::procStatusKb("VmRSS:") / 1024.0;
 }

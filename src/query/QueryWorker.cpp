@@ -92,6 +92,21 @@ void Start(QObject* receiver, KeywordQuery::Kind kind, const QString& line, Keyw
     thread->start();
 }
 
+void FreeRows(QVector<ResultList::Row> rows)
+{
+    if (rows.isEmpty())
+        return;
+    HoldHeap();
+    QThread* thread = QThread::create([rows = std::move(rows)]() mutable {
+        rows = {};
+        ReleaseHeap();
+    });
+    QObject::connect(thread, &QThread::finished, thread, &QObject::deleteLater);
+    g_threads.removeAll(nullptr);
+    g_threads << thread;
+    thread->start(QThread::LowPriority);
+}
+
 bool OpenRunConnection(const QString& connection, const QString& path, Db::Error* error)
 {
     if (!Db::open(connection, path, true, error))

@@ -31,7 +31,12 @@ constexpr int kFirstPartRows = 100;
 constexpr int kPartRows = 2000;
 constexpr int kLargestPartRows = 16000;
 
-// Waits until every started query has ended (program exit, tests).
+// Frees the rows on a thread of its own: a list of a million rows takes a third of a second to
+// free, which a closing window would otherwise hold the clerk for. The heap is held until they
+// are freed. WaitForAll waits for it too.
+void FreeRows(QVector<ResultList::Row> rows);
+
+// Waits until every started query, and every freeing of rows, has ended (program exit, tests).
 void WaitForAll();
 
 // The query window holds the heap while it is open, and a run while it goes on (window thread

@@ -9,6 +9,7 @@
 #include <QTreeView>
 
 #include <algorithm>
+#include <utility>
 
 ResultList::ResultList(QObject* parent) : QAbstractTableModel(parent) {}
 
@@ -116,6 +117,16 @@ void ResultList::clearRows()
     beginResetModel();
     m_rows.clear();
     endResetModel();
+}
+
+QVector<ResultList::Row> ResultList::takeRows()
+{
+    if (m_rows.isEmpty())
+        return {};
+    beginResetModel();
+    QVector<Row> taken = std::exchange(m_rows, {});
+    endResetModel();
+    return taken;
 }
 
 void ResultList::addRows(QVector<Row> rows)

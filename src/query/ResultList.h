@@ -44,6 +44,8 @@ public:
 
     // ---- rows ----
     void clearRows();
+    // Empties the list and hands its rows to the caller, who frees them where it suits.
+    QVector<Row> takeRows();
     // Appends rows; while a sort is in force they take their places in it.
     void addRows(QVector<Row> rows);
     int count() const { return static_cast<int>(m_rows.size()); }

@@ -192,7 +192,10 @@ frmQuery::frmQuery()
 
 frmQuery::~frmQuery()
 {
-    // Handed back once the list is gone: the release waits for this destruction to end.
+    // The rows are freed away from the window thread, so the window closes at once however long
+    // its list; the heap is handed back once they are gone (the release waits for that, and for
+    // this destruction to end).
+    QueryWorker::FreeRows(list->takeRows());
     QueryWorker::ReleaseHeap();
 }
 
