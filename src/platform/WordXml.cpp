@@ -264,7 +264,8 @@ bool convertToUtf8(const QByteArray& data, const QString& encoding, QByteArray* 
 
 // A part's text as UTF-8, read in the encoding it declares as the office suite reads it: UTF-16
 // by its byte order mark or its first characters, else the encoding its XML declaration names
-// (UTF-8 when it names none). False when the bytes are no text of that encoding.
+// (UTF-8 when it names none; see below for a UTF-16 label on 8-bit bytes). False when the bytes
+// are no text of that encoding.
 bool readAsUtf8(const QByteArray& data, QByteArray* out)
 {
     const XmlUnits units(data);
@@ -280,6 +281,14 @@ bool readAsUtf8(const QByteArray& data, QByteArray* out)
         const qsizetype end = units.find(start + 5, "?>");
         if (end > 0)
             encoding = declaredEncoding(units, start + 5, end);
+    }
+    // A UTF-16 label on a part whose first bytes are 8-bit is a common writer's slip: the bytes
+    // are read as they are, and the part, once written back, says UTF-8. No bytes read as markup
+    // both ways (read in 16-bit units, 8-bit markup holds no "<"), so whatever the office suite
+    // makes of the slip, it sees what is cleaned here or no document at all.
+    if (encoding.startsWith(QLatin1String("utf-16"))) {
+        *out = data;
+        return true;
     }
     for (const char* same : {"", "utf-8", "utf8", "us-ascii", "ascii"})
         if (encoding == QLatin1String(same)) {
