@@ -523,6 +523,18 @@ bool looksLikeXml(const QByteArray& data)
     return prolog.declared || prolog.kind == Prolog::InternalSubset || !xmlRootName(data).isEmpty();
 }
 
+bool isOdtTextType(const QByteArray& mimetype)
+{
+    return mimetype == "application/vnd.oasis.opendocument.text" ||
+           mimetype == "application/vnd.oasis.opendocument.text-template";
+}
+
+bool holdsBothFormats(QList<Part>& parts)
+{
+    return findPart(parts, QStringLiteral("[Content_Types].xml")) &&
+           (findPart(parts, QStringLiteral("mimetype")) || findPart(parts, QStringLiteral("META-INF/manifest.xml")));
+}
+
 bool isWebUrl(const char* value)
 {
     const QString url = squeezedLink(value);
