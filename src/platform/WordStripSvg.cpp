@@ -102,6 +102,27 @@ QString shownLink(const char* value)
     return link.size() > 120 ? link.left(120) + u'…' : link;
 }
 
+// Whether XML text holds an svg element under any prefix ("<svg" or "<p:svg" ended by a blank,
+// ">" or "/"), wherever it stands.
+bool holdsSvgElement(const QByteArray& xml)
+{
+    const auto isBlank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
+    const auto isNameChar = [&isBlank](char c) { return !isBlank(c) && !std::strchr("<>/:=\"'", c); };
+    for (qsizetype at = xml.indexOf("svg"); at >= 0; at = xml.indexOf("svg", at + 3)) {
+        const char after = at + 3 < xml.size() ? xml[at + 3] : '>';
+        if (after != '>' && after != '/' && !isBlank(after))
+            continue;
+        qsizetype i = at - 1;
+        if (i >= 0 && xml[i] == ':') {
+            for (--i; i >= 0 && isNameChar(xml[i]);)
+                --i;
+        }
+        if (i >= 0 && xml[i] == '<')
+            return true;
+    }
+    return false;
+}
+
 bool cleanSvgBytes(QByteArray& data, const QString& partName, QStringList* removed, QString* error, int depth);
 bool isGzip(const QByteArray& data);
 bool gunzip(const QByteArray& in, QByteArray* out);
@@ -122,7 +143,7 @@ bool dataLeadsOut(const char* value, const QString& partName, int depth)
                                    base64 ? payload : QByteArray::fromBase64(payload)};
     for (int i = 0; i < 2; ++i) {
         QByteArray picture = readings[i];
-        if (!isSvg(picture) && !(i == 0 && meta.contains("svg")))
+        if (!isSvg(picture) && !holdsSvg(picture) && !(i == 0 && meta.contains("svg")))
             continue;
         QByteArray content;
         if (depth >= kMaxNesting || (isGzip(picture) && !gunzip(picture, &content)))
@@ -275,6 +296,13 @@ bool cleanSvg(QByteArray& data, const QString& partName, QStringList* removed, Q
     }
     data = packed;
     return true;
+}
+
+bool holdsSvg(const QByteArray& data)
+{
+    QByteArray content;
+    const QByteArray& xml = isGzip(data) && gunzip(data, &content) ? content : data;
+    return xmlRootName(xml) != QLatin1String("svg") && looksLikeXml(xml) && holdsSvgElement(xml);
 }
 
 }  // namespace WordProcessor::Strip

@@ -1,6 +1,7 @@
 // Pictures are told by their content, as the office suite tells them: an SVG picture is held to
 // the SVG rule whatever the name, content type or "data:" type that calls it something else,
-// compressed or not, in a DOCX, an ODT and a document embedded in either.
+// compressed or not, and inside an element of another kind, in a DOCX, an ODT and a document
+// embedded in either.
 #include "WordFixtures.h"
 
 #include "platform/WordProcessor.h"
@@ -22,6 +23,9 @@ const QByteArray kSvgHead = "<svg xmlns=\"http://www.w3.org/2000/svg\" xmlns:xli
 // An SVG picture showing a file of the clerk's disk beside a shape of its own.
 const QByteArray kLeakingSvg =
     kSvgHead + "<image xlink:href=\"file:///home/clerk/secret.png\" width=\"9\" height=\"9\"/><rect id=\"keep\"/></svg>";
+
+// The same picture inside an element of another kind, where the office suite finds and draws it.
+const QByteArray kWrappedSvg = "<?xml version=\"1.0\"?><x xmlns=\"urn:x\">" + kLeakingSvg + "</x>";
 
 // The bytes as an .svgz file holds them.
 QByteArray gzipped(const QByteArray& data)
@@ -69,6 +73,7 @@ TEST(WordPictureContent, DataPicturesAreHeldToTheSvgRuleWhateverTheirType)
         {"typed PNG, compressed", "data:image/png;base64," + gzipped(kLeakingSvg).toBase64()},
         {"without a type", "data:," + kLeakingSvg.toPercentEncoding()},
         {"typed as text, in base64 it does not declare", "data:text/plain," + kLeakingSvg.toBase64()},
+        {"inside other XML", "data:image/png;base64," + kWrappedSvg.toBase64()},
     };
     QTemporaryDir dir;
     for (const auto& c : cases) {
@@ -96,6 +101,9 @@ TEST(WordPictureContent, PicturePartsCalledPngAreHeldToTheSvgRule)
 {
     const QList<Part> docx = docxWithPng(kLeakingSvg);
     const QList<Part> odt = odtWithPng(gzipped(kLeakingSvg));
+    // A web address in an SVG picture inside other XML: the DOCX rules would keep it as a link.
+    QByteArray webInside = kWrappedSvg;
+    webInside.replace("file:///home/clerk/secret.png", "http://example.invalid/secret.svg#a").replace("<image", "<use");
     const struct {
         const char* label;
         QList<Part> parts;
@@ -108,6 +116,12 @@ TEST(WordPictureContent, PicturePartsCalledPngAreHeldToTheSvgRule)
          ".docx", "word/embeddings/Document1.docx → word/media/image1.png → file:///home/clerk/secret.png"},
         {"odt in an odt", withPart(odtParts("<text:p/>"), QStringLiteral("Object 1"), packageBytes(odt)), ".odt",
          "Object 1 → Pictures/image1.png → file:///home/clerk/secret.png"},
+        {"docx, inside other XML, compressed", docxWithPng(gzipped(kWrappedSvg)), ".docx",
+         "word/media/image1.png → file:///home/clerk/secret.png"},
+        {"odt, inside other XML, compressed", odtWithPng(gzipped(kWrappedSvg)), ".odt",
+         "Pictures/image1.png → file:///home/clerk/secret.png"},
+        {"docx, inside other XML", docxWithPng(webInside), ".docx",
+         "word/media/image1.png → http://example.invalid/secret.svg#a"},
     };
     QTemporaryDir dir;
     for (const auto& c : cases) {
