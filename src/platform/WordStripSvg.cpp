@@ -145,11 +145,15 @@ bool dataLeadsOut(const char* value, const QString& partName, int depth)
         QByteArray picture = readings[i];
         if (!isSvg(picture) && !holdsSvg(picture) && !(i == 0 && meta.contains("svg")))
             continue;
-        QByteArray content;
-        if (depth >= kMaxNesting || (isGzip(picture) && !gunzip(picture, &content)))
+        if (depth >= kMaxNesting)
             return true;
-        if (isGzip(picture))
+        // A compressed picture is read inflated; one that does not inflate is not kept.
+        if (isGzip(picture)) {
+            QByteArray content;
+            if (!gunzip(picture, &content))
+                return true;
             picture = content;
+        }
         const QByteArray before = picture;
         QStringList inner;
         QString innerError;
