@@ -191,8 +191,9 @@ TEST(WordFiller, APackageThatIsBothADocxAndAnOdtIsRefused)
          withPart(both, QStringLiteral("mimetype"), "application/vnd.oasis.opendocument.textx"), ".odt"},
         {"docx with an odt mimetype alone",
          withPart(docx, QStringLiteral("mimetype"), "application/vnd.oasis.opendocument.text"), ".docx"},
-        {"odt with docx content types", withPart(odtParts(kOdtText), QStringLiteral("[Content_Types].xml"),
-                                                 partData(docx, QStringLiteral("[Content_Types].xml"))),
+        {"odt with docx content types",
+         withPart(odtParts(kOdtText), QStringLiteral("[Content_Types].xml"),
+                  partData(docx, QStringLiteral("[Content_Types].xml"))),
          ".odt"},
     };
     QTemporaryDir dir;
@@ -202,9 +203,9 @@ TEST(WordFiller, APackageThatIsBothADocxAndAnOdtIsRefused)
     }
 
     // Embedded in a template, such a package goes whole.
-    const Filled f = fillParts(dir, "embedded", withPart(docxParts("<w:p/>"), QStringLiteral("word/embeddings/Both.docx"),
-                                                         packageBytes(both)),
-                               ".docx");
+    const Filled f = fillParts(
+        dir, "embedded", withPart(docxParts("<w:p/>"), QStringLiteral("word/embeddings/Both.docx"), packageBytes(both)),
+        ".docx");
     EXPECT_EQ(lines(f.result.strippedParts), lines({QStringLiteral("word/embeddings/Both.docx")}));
 }
 

@@ -22,7 +22,8 @@ const QByteArray kSvgHead = "<svg xmlns=\"http://www.w3.org/2000/svg\" xmlns:xli
 
 // An SVG picture showing a file of the clerk's disk beside a shape of its own.
 const QByteArray kLeakingSvg =
-    kSvgHead + "<image xlink:href=\"file:///home/clerk/secret.png\" width=\"9\" height=\"9\"/><rect id=\"keep\"/></svg>";
+    kSvgHead +
+    "<image xlink:href=\"file:///home/clerk/secret.png\" width=\"9\" height=\"9\"/><rect id=\"keep\"/></svg>";
 
 // The same picture inside an element of another kind, where the office suite finds and draws it.
 const QByteArray kWrappedSvg = "<?xml version=\"1.0\"?><x xmlns=\"urn:x\">" + kLeakingSvg + "</x>";
@@ -112,8 +113,9 @@ TEST(WordPictureContent, PicturePartsCalledPngAreHeldToTheSvgRule)
     } cases[] = {
         {"docx", docx, ".docx", "word/media/image1.png → file:///home/clerk/secret.png"},
         {"odt, compressed", odt, ".odt", "Pictures/image1.png → file:///home/clerk/secret.png"},
-        {"docx in a docx", withPart(docxParts("<w:p/>"), QStringLiteral("word/embeddings/Document1.docx"), packageBytes(docx)),
-         ".docx", "word/embeddings/Document1.docx → word/media/image1.png → file:///home/clerk/secret.png"},
+        {"docx in a docx",
+         withPart(docxParts("<w:p/>"), QStringLiteral("word/embeddings/Document1.docx"), packageBytes(docx)), ".docx",
+         "word/embeddings/Document1.docx → word/media/image1.png → file:///home/clerk/secret.png"},
         {"odt in an odt", withPart(odtParts("<text:p/>"), QStringLiteral("Object 1"), packageBytes(odt)), ".odt",
          "Object 1 → Pictures/image1.png → file:///home/clerk/secret.png"},
         {"docx, inside other XML, compressed", docxWithPng(gzipped(kWrappedSvg)), ".docx",
