@@ -331,6 +331,7 @@ bool XmlPart::load(const QByteArray& data)
 {
     tooDeep = false;
     badEncoding = false;
+    mislabelled = false;
     QByteArray utf8;
     if (!readAsUtf8(data, &utf8)) {
         badEncoding = true;
@@ -346,9 +347,13 @@ bool XmlPart::load(const QByteArray& data)
         return false;
     }
     // The part is written back as UTF-8, and its declaration says so.
+    const bool narrow = XmlUnits(data).width() == 1;
     for (pugi::xml_node n = doc.first_child(); n; n = n.next_sibling())
-        if (n.type() == pugi::node_declaration && n.attribute("encoding"))
+        if (n.type() == pugi::node_declaration && n.attribute("encoding")) {
+            mislabelled =
+                mislabelled || (narrow && QByteArray(n.attribute("encoding").value()).toLower().startsWith("utf-16"));
             n.attribute("encoding").set_value("UTF-8");
+        }
     return true;
 }
 
@@ -477,7 +482,7 @@ bool editXml(Part& part, const std::function<bool(pugi::xml_document&)>& change,
         *error = xml.stripError();
         return false;
     }
-    if (change(xml.doc))
+    if (change(xml.doc) || xml.mislabelled)
         part.data = xml.save();
     return true;
 }

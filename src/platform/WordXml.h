@@ -41,6 +41,9 @@ struct XmlPart {
     pugi::xml_document doc;
     bool tooDeep = false;
     bool badEncoding = false;
+    // The part declared UTF-16 over 8-bit bytes, a writer's slip that some readers refuse: written
+    // back, it says what it is.
+    bool mislabelled = false;
     // Reads the part in the encoding it declares. False when the data is no text of that
     // encoding, no well-formed XML or nests deeper than any document does.
     bool load(const QByteArray& data);
@@ -74,8 +77,8 @@ std::vector<pugi::xml_node> nodesBetween(pugi::xml_node start, pugi::xml_node en
 // without recursion.
 bool removeAll(pugi::xml_node root, const std::function<bool(pugi::xml_node)>& doomed);
 
-// Rewrites one XML part; the change function says whether it changed anything. False when the
-// part cannot be read.
+// Rewrites one XML part; the change function says whether it changed anything (a mislabelled
+// part is rewritten anyway). False when the part cannot be read.
 bool editXml(Part& part, const std::function<bool(pugi::xml_document&)>& change, QString* error);
 
 // Whether a package's mimetype entry names an OpenDocument text package of the kinds filled here
