@@ -24,8 +24,6 @@ const QString kTooLarge = QStringLiteral("模板文件解压后过大或结构�
 const QString kDuplicateEntry =
     QStringLiteral("模板文件中有两个同名的部件“%1”，无法确定哪一个有效，为安全起见拒绝处理。");
 
-const char* const kOdtMime = "application/vnd.oasis.opendocument.text";
-
 struct ZipCloser {
     void operator()(zip_t* z) const
     {
@@ -270,13 +268,11 @@ Format detectFormat(const QString& path)
     ZipHandle z = openZip(path);
     if (!z)
         return Format::Unknown;
+    // A package that is both an ODT and a DOCX is told as either here; the cleaning refuses it.
     const zip_int64_t mime = zip_name_locate(z.get(), "mimetype", 0);
-    if (mime >= 0) {
-        QByteArray type;
-        if (readEntry(z.get(), static_cast<zip_uint64_t>(mime), 200, &type) && type.trimmed().startsWith(kOdtMime))
-            return Format::Odt;
-        return Format::Unknown;
-    }
+    QByteArray type;
+    if (mime >= 0 && readEntry(z.get(), static_cast<zip_uint64_t>(mime), 200, &type) && isOdtTextType(type))
+        return Format::Odt;
     if (zip_name_locate(z.get(), "[Content_Types].xml", 0) >= 0 && zip_name_locate(z.get(), "word/document.xml", 0) >= 0)
         return Format::Docx;
     return Format::Unknown;
@@ -450,6 +446,10 @@ bool isCompoundDocument(const QByteArray& data)
 bool stripMacrosAndLinks(Format format, QList<Part>* parts, QStringList* removed, QString* error)
 {
     removed->clear();
+    if (holdsBothFormats(*parts)) {
+        *error = kBothFormats;
+        return false;
+    }
     if (format == Format::Docx)
         return Strip::stripDocx(parts, removed, error, 0);
     if (format == Format::Odt)

@@ -14,7 +14,7 @@ namespace WordProcessor {
 enum class Format {
     Unknown,  // anything else (or unreadable)
     Docx,     // an OOXML word-processing package (document or template, with or without macros)
-    Odt,      // an OpenDocument text or text template
+    Odt,      // an OpenDocument text or text template (by the exact type its mimetype entry names)
     Doc,      // an old binary document or template (compound file); converted before filling
 };
 Format detectFormat(const QString& path);
@@ -63,7 +63,8 @@ bool writePackage(const QString& path, const QList<Part>& parts, QString* error)
 // cannot be read for sure (unreadable, nested too deep, no text of the encoding it declares or in
 // an encoding whose markup could read otherwise), declares entities or attribute defaults of its
 // own in an internal DTD subset, which the office suite would apply unseen, or is an SVG picture
-// whose style sheet loads from outside.
+// whose style sheet loads from outside; and when the package holds both a DOCX's and an ODT's
+// parts, which the office suite could read as either.
 bool stripMacrosAndLinks(Format format, QList<Part>* parts, QStringList* removed, QString* error);
 
 // One value for one bookmark. Line breaks ("\n") in the value become line breaks in the document.

@@ -31,6 +31,11 @@ bool neutraliseFields(pugi::xml_document& doc, const QString& partName, QStringL
 
 // Whether a part (or a picture written into one) is an SVG picture, told by its content.
 bool isSvg(const QByteArray& data);
+// Whether a part (or a picture) whose first element is another holds an SVG picture further in:
+// XML, compressed or not, with an svg element anywhere. The office suite takes data for an SVG
+// picture by marks near its start and then draws every svg element it meets, whatever holds it:
+// such data is held to the SVG rule as well as to the rules of what it is.
+bool holdsSvg(const QByteArray& data);
 // Takes out of an SVG picture every link that leads out of it, whatever the scheme or spelling:
 // an element that only shows what its link names goes whole, any other loses the link, and a
 // style sheet instruction that loads something refuses the template (a style sheet is not

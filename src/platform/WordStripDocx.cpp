@@ -415,6 +415,8 @@ bool stripDocx(QList<Part>* parts, QStringList* removed, QString* error, int dep
                 return stripDocxReferences(doc, partName, ids, holdsTemplate, removed);
             }, error);
         }
+        if (ok && holdsSvg(part.data))
+            ok = cleanSvg(part.data, part.name, removed, error);
         if (!ok)
             return false;
     }

@@ -9,12 +9,14 @@ using namespace WordProcessor::Xml;
 // Documents nest documents a level or two deep; a package deeper than this is not opened.
 constexpr int kMaxPackageDepth = 4;
 
-// The format of a package from its parts, as detectFormat tells it from the file.
+// The format of a package from its parts, as detectFormat tells it from the file. A package of
+// both formats is cleaned as neither: it goes whole.
 Format formatOf(QList<Part>& parts)
 {
+    if (holdsBothFormats(parts))
+        return Format::Unknown;
     if (const Part* mime = findPart(parts, QStringLiteral("mimetype")))
-        return mime->data.trimmed().startsWith("application/vnd.oasis.opendocument.text") ? Format::Odt
-                                                                                           : Format::Unknown;
+        return isOdtTextType(mime->data) ? Format::Odt : Format::Unknown;
     if (findPart(parts, QStringLiteral("[Content_Types].xml")) && findPart(parts, QStringLiteral("word/document.xml")))
         return Format::Docx;
     return Format::Unknown;

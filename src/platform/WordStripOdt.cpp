@@ -207,7 +207,7 @@ bool cleanWrittenPictures(pugi::xml_document& doc, const QString& partName, QStr
         if (!localIs(n, "binary-data"))
             continue;
         QByteArray picture = QByteArray::fromBase64(QByteArray(n.child_value()));
-        if (!isSvg(picture))
+        if (!isSvg(picture) && !holdsSvg(picture))
             continue;
         const QByteArray before = picture;
         if (!cleanSvg(picture, partName, removed, error))
@@ -296,6 +296,8 @@ bool stripOdt(QList<Part>* parts, QStringList* removed, QString* error, int dept
                 ok = false;
             }
         }
+        if (ok && holdsSvg(part.data))
+            ok = cleanSvg(part.data, partName, removed, error);
         if (!ok)
             return false;
     }

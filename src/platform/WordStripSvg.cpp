@@ -102,25 +102,65 @@ QString shownLink(const char* value)
     return link.size() > 120 ? link.left(120) + u'…' : link;
 }
 
+// Whether XML text holds an svg element under any prefix ("<svg" or "<p:svg" ended by a blank,
+// ">" or "/"), wherever it stands.
+bool holdsSvgElement(const QByteArray& xml)
+{
+    const auto isBlank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
+    const auto isNameChar = [&isBlank](char c) { return !isBlank(c) && !std::strchr("<>/:=\"'", c); };
+    for (qsizetype at = xml.indexOf("svg"); at >= 0; at = xml.indexOf("svg", at + 3)) {
+        const char after = at + 3 < xml.size() ? xml[at + 3] : '>';
+        if (after != '>' && after != '/' && !isBlank(after))
+            continue;
+        qsizetype i = at - 1;
+        if (i >= 0 && xml[i] == ':') {
+            for (--i; i >= 0 && isNameChar(xml[i]);)
+                --i;
+        }
+        if (i >= 0 && xml[i] == '<')
+            return true;
+    }
+    return false;
+}
+
 bool cleanSvgBytes(QByteArray& data, const QString& partName, QStringList* removed, QString* error, int depth);
+bool isGzip(const QByteArray& data);
+bool gunzip(const QByteArray& in, QByteArray* out);
 
 // Whether a "data:" link holds an SVG picture that, held to the same rule, would lose something
-// or be refused.
+// or be refused. The office suite tells a picture by its content, so the type the link names does
+// not decide: the payload is read as the link says and the other way (as base64 or as it stands),
+// compressed or not, and each reading that is an SVG picture is held to the rule. One the link
+// calls SVG is held to it even when it cannot be read.
 bool dataLeadsOut(const char* value, const QString& partName, int depth)
 {
     const QByteArray link = QByteArray(value).trimmed();
     const qsizetype comma = link.indexOf(',');
     const QByteArray meta = link.left(comma < 0 ? 0 : comma).toLower();
-    if (!meta.contains("svg"))
-        return false;
-    if (depth >= kMaxNesting)
-        return true;
     const QByteArray payload = QByteArray::fromPercentEncoding(link.mid(comma + 1));
-    QByteArray picture = meta.contains(";base64") ? QByteArray::fromBase64(payload) : payload;
-    const QByteArray before = picture;
-    QStringList inner;
-    QString innerError;
-    return !cleanSvgBytes(picture, partName, &inner, &innerError, depth + 1) || !inner.isEmpty() || picture != before;
+    const bool base64 = meta.contains(";base64");
+    const QByteArray readings[] = {base64 ? QByteArray::fromBase64(payload) : payload,
+                                   base64 ? payload : QByteArray::fromBase64(payload)};
+    for (int i = 0; i < 2; ++i) {
+        QByteArray picture = readings[i];
+        if (!isSvg(picture) && !holdsSvg(picture) && !(i == 0 && meta.contains("svg")))
+            continue;
+        if (depth >= kMaxNesting)
+            return true;
+        // A compressed picture is read inflated; one that does not inflate is not kept.
+        if (isGzip(picture)) {
+            QByteArray content;
+            if (!gunzip(picture, &content))
+                return true;
+            picture = content;
+        }
+        const QByteArray before = picture;
+        QStringList inner;
+        QString innerError;
+        if (!cleanSvgBytes(picture, partName, &inner, &innerError, depth + 1) || !inner.isEmpty() || picture != before)
+            return true;
+    }
+    return false;
 }
 
 bool cleanSvgBytes(QByteArray& data, const QString& partName, QStringList* removed, QString* error, int depth)
@@ -260,6 +300,13 @@ bool cleanSvg(QByteArray& data, const QString& partName, QStringList* removed, Q
     }
     data = packed;
     return true;
+}
+
+bool holdsSvg(const QByteArray& data)
+{
+    QByteArray content;
+    const QByteArray& xml = isGzip(data) && gunzip(data, &content) ? content : data;
+    return xmlRootName(xml) != QLatin1String("svg") && looksLikeXml(xml) && holdsSvgElement(xml);
 }
 
 }  // namespace WordProcessor::Strip

@@ -264,7 +264,8 @@ bool convertToUtf8(const QByteArray& data, const QString& encoding, QByteArray* 
 
 // A part's text as UTF-8, read in the encoding it declares as the office suite reads it: UTF-16
 // by its byte order mark or its first characters, else the encoding its XML declaration names
-// (UTF-8 when it names none). False when the bytes are no text of that encoding.
+// (UTF-8 when it names none; see below for a UTF-16 label on 8-bit bytes). False when the bytes
+// are no text of that encoding.
 bool readAsUtf8(const QByteArray& data, QByteArray* out)
 {
     const XmlUnits units(data);
@@ -280,6 +281,14 @@ bool readAsUtf8(const QByteArray& data, QByteArray* out)
         const qsizetype end = units.find(start + 5, "?>");
         if (end > 0)
             encoding = declaredEncoding(units, start + 5, end);
+    }
+    // A UTF-16 label on a part whose first bytes are 8-bit is a common writer's slip: the bytes
+    // are read as they are, and the part, once written back, says UTF-8. No bytes read as markup
+    // both ways (read in 16-bit units, 8-bit markup holds no "<"), so whatever the office suite
+    // makes of the slip, it sees what is cleaned here or no document at all.
+    if (encoding.startsWith(QLatin1String("utf-16"))) {
+        *out = data;
+        return true;
     }
     for (const char* same : {"", "utf-8", "utf8", "us-ascii", "ascii"})
         if (encoding == QLatin1String(same)) {
@@ -322,6 +331,7 @@ bool XmlPart::load(const QByteArray& data)
 {
     tooDeep = false;
     badEncoding = false;
+    mislabelled = false;
     QByteArray utf8;
     if (!readAsUtf8(data, &utf8)) {
         badEncoding = true;
@@ -337,9 +347,13 @@ bool XmlPart::load(const QByteArray& data)
         return false;
     }
     // The part is written back as UTF-8, and its declaration says so.
+    const bool narrow = XmlUnits(data).width() == 1;
     for (pugi::xml_node n = doc.first_child(); n; n = n.next_sibling())
-        if (n.type() == pugi::node_declaration && n.attribute("encoding"))
+        if (n.type() == pugi::node_declaration && n.attribute("encoding")) {
+            mislabelled =
+                mislabelled || (narrow && QByteArray(n.attribute("encoding").value()).toLower().startsWith("utf-16"));
             n.attribute("encoding").set_value("UTF-8");
+        }
     return true;
 }
 
@@ -468,7 +482,7 @@ bool editXml(Part& part, const std::function<bool(pugi::xml_document&)>& change,
         *error = xml.stripError();
         return false;
     }
-    if (change(xml.doc))
+    if (change(xml.doc) || xml.mislabelled)
         part.data = xml.save();
     return true;
 }
@@ -512,6 +526,18 @@ bool looksLikeXml(const QByteArray& data)
 {
     const Prolog prolog = readProlog(data);
     return prolog.declared || prolog.kind == Prolog::InternalSubset || !xmlRootName(data).isEmpty();
+}
+
+bool isOdtTextType(const QByteArray& mimetype)
+{
+    return mimetype == "application/vnd.oasis.opendocument.text" ||
+           mimetype == "application/vnd.oasis.opendocument.text-template";
+}
+
+bool holdsBothFormats(QList<Part>& parts)
+{
+    return findPart(parts, QStringLiteral("[Content_Types].xml")) &&
+           (findPart(parts, QStringLiteral("mimetype")) || findPart(parts, QStringLiteral("META-INF/manifest.xml")));
 }
 
 bool isWebUrl(const char* value)

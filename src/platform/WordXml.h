@@ -24,6 +24,9 @@ inline const QString kUnreadable = QStringLiteral("模板文件已损坏或无�
 inline const QString kTooDeep = QStringLiteral("模板文件中的 XML 内容嵌套层次过深，为安全起见拒绝处理。");
 inline const QString kBadEncoding =
     QStringLiteral("模板文件中有部件的内容与其声明的字符编码不符或使用了无法识别的字符编码，无法读取，为安全起见拒绝处理。");
+inline const QString kBothFormats =
+    QStringLiteral("模板文件同时带有 DOCX 和 ODT 两种格式的部件，无法确定文字处理程序按哪一种读取，为安全起见拒绝处理。"
+                   "请在文字处理程序中将其另存为其中一种格式后再试。");
 inline const QString kUnstrippable =
     QStringLiteral("模板文件的结构部分无法读取，无法去除其中的宏，为安全起见拒绝处理。");
 
@@ -38,6 +41,9 @@ struct XmlPart {
     pugi::xml_document doc;
     bool tooDeep = false;
     bool badEncoding = false;
+    // The part declared UTF-16 over 8-bit bytes, a writer's slip that some readers refuse: written
+    // back, it says what it is.
+    bool mislabelled = false;
     // Reads the part in the encoding it declares. False when the data is no text of that
     // encoding, no well-formed XML or nests deeper than any document does.
     bool load(const QByteArray& data);
@@ -71,9 +77,18 @@ std::vector<pugi::xml_node> nodesBetween(pugi::xml_node start, pugi::xml_node en
 // without recursion.
 bool removeAll(pugi::xml_node root, const std::function<bool(pugi::xml_node)>& doomed);
 
-// Rewrites one XML part; the change function says whether it changed anything. False when the
-// part cannot be read.
+// Rewrites one XML part; the change function says whether it changed anything (a mislabelled
+// part is rewritten anyway). False when the part cannot be read.
 bool editXml(Part& part, const std::function<bool(pugi::xml_document&)>& change, QString* error);
+
+// Whether a package's mimetype entry names an OpenDocument text package of the kinds filled here
+// (a document or its template), exactly: the office suite reads a package of any other type
+// otherwise, so "starts like" is not enough.
+bool isOdtTextType(const QByteArray& mimetype);
+// Whether a package holds both a DOCX's parts (its content types) and an ODT's (a mimetype entry
+// or a manifest). The office suite may read such a package as either format, while it would be
+// cleaned as one: it refuses the template.
+bool holdsBothFormats(QList<Part>& parts);
 
 // ---- links ----
 

@@ -76,6 +76,50 @@ TEST(WordEncoding, Utf16PartsAreCleanedAndFilled)
     }
 }
 
+TEST(WordEncoding, APartLabelledUtf16InEightBitBytesIsReadAsItsBytes)
+{
+    // A writer's slip: the declaration says UTF-16, the bytes are UTF-8. The part is read as its
+    // bytes, cleaned, filled, and written back under a declaration that says what it is, as is
+    // every such part, so that the copy reads alike in any reader.
+    const auto mislabelled = [](QByteArray part, const char* label) {
+        return part.replace("<?xml version=\"1.0\"", "<?xml version=\"1.0\" encoding=\"" + QByteArray(label) + "\"")
+            .replace("encoding=\"UTF-8\"", "");
+    };
+    const QByteArray body = "<w:p><w:r><w:t>编号：</w:t></w:r><w:bookmarkStart w:id=\"0\" w:name=\"接收号\"/>"
+                            "<w:bookmarkEnd w:id=\"0\"/></w:p>";
+    QTemporaryDir dir;
+    for (const char* label : {"UTF-16", "utf-16le"}) {
+        QList<Part> docx = docxParts(body);
+        docx = withPart(docx, QStringLiteral("word/document.xml"), mislabelled(docxDocument(body), label));
+        docx = withPart(
+            docx, QStringLiteral("word/_rels/document.xml.rels"),
+            mislabelled(kRelsHead + "<Relationship Id=\"rId5\" Type=\"http://schemas.openxmlformats.org/officeDocument/"
+                                    "2006/relationships/image\" Target=\"file:///etc/passwd\" TargetMode=\"External\"/>"
+                                    "</Relationships>",
+                        label));
+        // A part the cleaning leaves as it is, and which some readers refuse for its label.
+        docx = withPart(
+            docx, QStringLiteral("docProps/core.xml"),
+            mislabelled("<?xml version=\"1.0\"?><cp:coreProperties xmlns:cp=\"http://schemas.openxmlformats.org/"
+                        "package/2006/metadata/core-properties\" xmlns:dc=\"http://purl.org/dc/elements/1.1/\">"
+                        "<dc:title>收文</dc:title></cp:coreProperties>",
+                        label));
+        ASSERT_TRUE(partData(docx, QStringLiteral("word/document.xml")).contains(label)) << label;
+        const Filled f = fillParts(dir, label, docx, ".docx", {{QStringLiteral("接收号"), QStringLiteral("2024-17")}});
+        EXPECT_EQ(lines(f.result.strippedParts),
+                  lines({reference("word/_rels/document.xml.rels", "file:///etc/passwd")}))
+            << label;
+        EXPECT_TRUE(f.texts.contains(QStringLiteral("编号：2024-17"))) << label << ": " << lines(f.texts);
+        for (const char* name : {"word/document.xml", "docProps/core.xml"}) {
+            const QByteArray part = partData(f.parts, QLatin1String(name));
+            EXPECT_TRUE(part.startsWith("<?xml version=\"1.0\" encoding=\"UTF-8\""))
+                << label << ": " << part.toStdString();
+        }
+        EXPECT_TRUE(partData(f.parts, QStringLiteral("docProps/core.xml")).contains("<dc:title>收文</dc:title>"))
+            << label;
+    }
+}
+
 TEST(WordEncoding, APartThatIsNoTextOfItsEncodingIsRefusedForItsEncoding)
 {
     // GB2312 has no character for the bytes FF FF.

@@ -138,6 +138,14 @@ TEST(WordFiller, FormatIsToldByContentNotByName)
     ASSERT_TRUE(write(odtAsDoc, odtParts(kOdtText)));
     const QString otherZip = dir.filePath(QStringLiteral("sheet.docx"));
     ASSERT_TRUE(write(otherZip, {{QStringLiteral("mimetype"), "application/vnd.oasis.opendocument.spreadsheet"}}));
+    // An ODT is one only by its exact type: the office suite reads one that merely starts alike
+    // as something else.
+    const QString textTemplate = dir.filePath(QStringLiteral("template.ott"));
+    ASSERT_TRUE(write(textTemplate, withPart(odtParts(kOdtText), QStringLiteral("mimetype"),
+                                             "application/vnd.oasis.opendocument.text-template")));
+    const QString startsAlike = dir.filePath(QStringLiteral("alike.odt"));
+    ASSERT_TRUE(write(startsAlike, withPart(odtParts(kOdtText), QStringLiteral("mimetype"),
+                                            "application/vnd.oasis.opendocument.textx")));
     struct Case {
         QString path;
         Format format;
@@ -147,6 +155,8 @@ TEST(WordFiller, FormatIsToldByContentNotByName)
         {odtAsDoc, Format::Odt},
         {file("old.docx", QByteArray::fromHex("D0CF11E0A1B11AE1") + QByteArray(504, '\0')), Format::Doc},
         {otherZip, Format::Unknown},
+        {textTemplate, Format::Odt},
+        {startsAlike, Format::Unknown},
         {file("text.docx", "这不是文档"), Format::Unknown},
         {file("empty.docx", QByteArray()), Format::Unknown},
         {dir.filePath(QStringLiteral("missing.docx")), Format::Unknown},
@@ -156,6 +166,47 @@ TEST(WordFiller, FormatIsToldByContentNotByName)
     const FillResult r = fillTemplate(otherZip, dir.filePath(QStringLiteral("out.docx")), {});
     EXPECT_FALSE(r.ok);
     EXPECT_FALSE(r.error.isEmpty());
+}
+
+TEST(WordFiller, APackageThatIsBothADocxAndAnOdtIsRefused)
+{
+    // The office suite may read such a package as either format, while the cleaning would take it
+    // for one: with the other's links left in it, or with the record's values in parts never read.
+    const QList<Part> docx = docxParts(kDocxBody);
+    QList<Part> both = docx;
+    both.append(odtParts(kOdtText));
+    QList<Part> withoutManifest = both;
+    withoutManifest.removeIf([](const Part& p) { return p.name == QLatin1String("META-INF/manifest.xml"); });
+    QList<Part> withoutMimetype = both;
+    withoutMimetype.removeIf([](const Part& p) { return p.name == QLatin1String("mimetype"); });
+    const struct {
+        const char* label;
+        QList<Part> parts;
+        const char* suffix;
+    } cases[] = {
+        {"docx and odt", both, ".odt"},
+        {"docx and odt without a manifest", withoutManifest, ".docx"},
+        {"docx and odt without a mimetype", withoutMimetype, ".docx"},
+        {"odt type that only starts alike",
+         withPart(both, QStringLiteral("mimetype"), "application/vnd.oasis.opendocument.textx"), ".odt"},
+        {"docx with an odt mimetype alone",
+         withPart(docx, QStringLiteral("mimetype"), "application/vnd.oasis.opendocument.text"), ".docx"},
+        {"odt with docx content types",
+         withPart(odtParts(kOdtText), QStringLiteral("[Content_Types].xml"),
+                  partData(docx, QStringLiteral("[Content_Types].xml"))),
+         ".odt"},
+    };
+    QTemporaryDir dir;
+    for (const auto& c : cases) {
+        const QString error = refusal(dir, c.label, c.parts, c.suffix);
+        EXPECT_TRUE(error.contains(QStringLiteral("DOCX 和 ODT"))) << c.label << ": " << error.toStdString();
+    }
+
+    // Embedded in a template, such a package goes whole.
+    const Filled f = fillParts(
+        dir, "embedded", withPart(docxParts("<w:p/>"), QStringLiteral("word/embeddings/Both.docx"), packageBytes(both)),
+        ".docx");
+    EXPECT_EQ(lines(f.result.strippedParts), lines({QStringLiteral("word/embeddings/Both.docx")}));
 }
 
 TEST(WordFiller, PackagesThatUnpackBeyondTheLimitsAreRefused)
