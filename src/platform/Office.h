@@ -2,7 +2,10 @@
 // The office suite (LibreOffice) that converts documents and serves as the template editor.
 // It is always started with an argument list (no shell), a private profile of ours in which
 // macros are disabled, and a time limit; a conversion that runs past it is killed with all the
-// processes it started. Tests install a fake (tests/support/FakeOffice.h).
+// processes it started. A conversion runs in a sandbox (OfficeSandbox.h) that sees nothing but
+// its input, its output folder and the system's read-only parts, and none runs without one. A
+// template opened for the clerk to edit is not converted: the editor runs as any program of the
+// clerk's. Tests install a fake (tests/support/FakeOffice.h).
 #include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>

@@ -7,6 +7,7 @@
 #include "platform/Office.h"
 #include "printing/word/modPrint2doc.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -30,14 +31,19 @@ QString pdfText(const QString& pdf)
     return QString::fromUtf8(p.readAllStandardOutput());
 }
 
-bool processGone(qint64 pid)
+// The live processes that have argument among their arguments.
+QList<qint64> processesWith(const QByteArray& argument)
 {
-    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!stat.open(QIODevice::ReadOnly))
-        return true;
-    const QByteArray line = stat.readAll();
-    const char state = line.mid(line.lastIndexOf(')') + 2, 1).at(0);
-    return state == 'Z' || state == 'X';
+    QList<qint64> found;
+    const QStringList entries = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QString& entry : entries) {
+        bool number = false;
+        const qint64 pid = entry.toLongLong(&number);
+        QFile commandLine(QStringLiteral("/proc/%1/cmdline").arg(entry));
+        if (number && commandLine.open(QIODevice::ReadOnly) && commandLine.readAll().split('\0').contains(argument))
+            found.append(pid);
+    }
+    return found;
 }
 
 class OfficeTest : public AppFixture
@@ -132,12 +138,16 @@ TEST_F(OfficeTest, AMissingOrHangingSuiteIsReportedAndAHangingOneIsKilled)
     EXPECT_FALSE(Office::convert(home() + QStringLiteral("/sample template/kd_in.docx"), QStringLiteral("pdf"), home(), &output, &error));
     EXPECT_TRUE(error.contains(QStringLiteral("未找到文字处理程序"))) << error.toStdString();
 
-    // A suite that never finishes, and leaves a helper process of its own behind.
-    const QString script = home() + QStringLiteral("/hanging-office");
-    const QString helperPid = home() + QStringLiteral("/helper.pid");
+    // A suite that never finishes, and leaves a helper process of its own behind. In its sandbox
+    // the helper has a process number of its own: it is known by an argument only it has.
+    const QByteArray helper = "300." + QByteArray::number(QCoreApplication::applicationPid());
+    const QString suite = home() + QStringLiteral("/suite");
+    const QString out = home() + QStringLiteral("/out");
+    ASSERT_TRUE(QDir().mkpath(suite) && QDir().mkpath(out));
+    const QString script = suite + QStringLiteral("/hanging-office");
     QFile f(script);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(QStringLiteral("#!/bin/sh\nsleep 300 &\necho $! > '%1'\nwait\n").arg(helperPid).toUtf8());
+    f.write("#!/bin/sh\nsleep " + helper + " &\necho started > '" + out.toUtf8() + "/helper'\nwait\n");
     f.close();
     f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     useProgram(script);
@@ -145,19 +155,16 @@ TEST_F(OfficeTest, AMissingOrHangingSuiteIsReportedAndAHangingOneIsKilled)
     QElapsedTimer timer;
     timer.start();
     error.clear();
-    EXPECT_FALSE(Office::convert(home() + QStringLiteral("/sample template/kd_in.docx"), QStringLiteral("pdf"), home(), &output, &error));
+    EXPECT_FALSE(Office::convert(home() + QStringLiteral("/sample template/kd_in.docx"), QStringLiteral("pdf"), out, &output, &error));
     EXPECT_LT(timer.elapsed(), 20000);
     EXPECT_TRUE(error.contains(QStringLiteral("没有完成"))) << error.toStdString();
-    QFile pidFile(helperPid);
-    ASSERT_TRUE(pidFile.open(QIODevice::ReadOnly));
-    const qint64 pid = pidFile.readAll().trimmed().toLongLong();
-    ASSERT_GT(pid, 0);
+    ASSERT_TRUE(QFileInfo::exists(out + QStringLiteral("/helper")));
     // The kill is delivered asynchronously: the helper is gone within moments.
     timer.restart();
-    while (!processGone(pid) && timer.elapsed() < 5000)
+    while (!processesWith(helper).isEmpty() && timer.elapsed() < 5000)
         QThread::msleep(20);
-    EXPECT_TRUE(processGone(pid));
-    if (!processGone(pid))
+    EXPECT_EQ(processesWith(helper), QList<qint64>());
+    for (const qint64 pid : processesWith(helper))
         ::kill(static_cast<pid_t>(pid), SIGKILL);
 }
 
