@@ -65,6 +65,9 @@ bool writePackage(const QString& path, const QList<Part>& parts, QString* error)
 // own in an internal DTD subset, which the office suite would apply unseen, or is an SVG picture
 // whose style sheet loads from outside.
 bool stripMacrosAndLinks(Format format, QList<Part>* parts, QStringList* removed, QString* error);
+// Tests that show the office suite's sandbox holding by itself turn the cleaning above off (it
+// then removes nothing); nothing else does.
+void setCleaningSkippedForTests(bool skipped);
 
 // One value for one bookmark. Line breaks ("\n") in the value become line breaks in the document.
 struct Field {
