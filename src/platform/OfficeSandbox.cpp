@@ -15,7 +15,8 @@ const QString kMissing = QStringLiteral("未找到沙箱程序 bubblewrap，无�
                          QStringLiteral("\r\n请先安装 bubblewrap 软件包（sudo apt install bubblewrap）。");
 const QString kRefused = QStringLiteral("沙箱程序 bubblewrap 无法建立沙箱，无法处理文档模板：本系统多半不允许普通用户创建用户命名空间。") +
                          QStringLiteral("\r\n请系统管理员启用非特权用户命名空间（内核参数 kernel.unprivileged_userns_clone 设为 1，") +
-                         QStringLiteral("user.max_user_namespaces 大于 0；Ubuntu 还须允许 kernel.apparmor_restrict_unprivileged_userns）。");
+                         QStringLiteral("user.max_user_namespaces 大于 0；Ubuntu 24.04 还须为 /usr/bin/bwrap 设置允许用户命名空间的 AppArmor 配置，") +
+                         QStringLiteral("或将 kernel.apparmor_restrict_unprivileged_userns 设为 0）。");
 
 QString g_program;  // set by a test; empty: the one found on this machine
 QString g_working;  // the program that made a sandbox here
