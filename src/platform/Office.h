@@ -71,8 +71,9 @@ bool writeConversionSettings(const QString& profileFolder);
 // Writes fonts.conf into profileFolder: the font configuration of the conversions, in which
 // the Chinese faces with CFF outlines are hidden, so a printed document keeps its text.
 bool writeConversionFonts(const QString& profileFolder);
-// The environment a conversion runs in: this process's, with the font configuration of
-// writeConversionFonts.
+// The environment a conversion is given: this process's, with the font configuration of
+// writeConversionFonts. Of it, the sandbox lets only the language, time zone and font
+// configuration through.
 QProcessEnvironment conversionEnvironment(const QString& profileFolder);
 // The private profile of this process's conversions (a 0700 folder removed at exit), with the
 // settings of writeConversionSettings and its font configuration.

@@ -169,7 +169,7 @@ TEST_F(OfficeTest, TheSuiteSeesOnlyItsInputItsOutputFolderAndTheSystemAndNoNetwo
                               "out='" + out.toUtf8() + "/record.pdf'\n"
                               "{ echo \"root: $(ls -A / | tr '\\n' ' ')\"\n"
                               "  echo \"etc: $(ls -A /etc | tr '\\n' ' ')\"\n"
-                              "  echo \"tmp: $(ls -A /tmp | tr '\\n' ' ')\"\n"
+                              "  echo \"tmp: $(ls -A '" + QDir::tempPath().toUtf8() + "' | tr '\\n' ' ')\"\n"
                               "  echo \"home: $(ls -A '" + home().toUtf8() + "' | tr '\\n' ' ')\"\n"
                               "  echo \"in: $(ls -A '" + in.toUtf8() + "' | tr '\\n' ' ')\"\n"
                               "  env | sed 's/=.*//' | sort | tr '\\n' ' '; echo\n"
@@ -199,7 +199,7 @@ TEST_F(OfficeTest, TheSuiteSeesOnlyItsInputItsOutputFolderAndTheSystemAndNoNetwo
                                      QStringLiteral("localtime"), QStringLiteral("papersize")})
                     .isEmpty())
         << said[1].toStdString();
-    // The private /tmp holds the way to this test's folder and the profile, nothing of the
+    // The temporary folder holds the way to this test's folder and the profile, nothing of the
     // machine's; of the test's folder, the input's folder and the suite only.
     EXPECT_EQ(entries(2), QSet<QString>({QFileInfo(home()).fileName(), QFileInfo(Office::conversionProfile()).fileName()}))
         << said[2].toStdString();
