@@ -271,15 +271,10 @@ TEST_F(OfficeTest, AMissingOrHangingSuiteIsReportedAndAHangingOneIsKilled)
     // A suite that never finishes, and leaves a helper process of its own behind. In its sandbox
     // the helper has a process number of its own: it is known by an argument only it has.
     const QByteArray helper = "300." + QByteArray::number(QCoreApplication::applicationPid());
-    const QString suite = home() + QStringLiteral("/suite");
     const QString out = home() + QStringLiteral("/out");
-    ASSERT_TRUE(QDir().mkpath(suite) && QDir().mkpath(out));
-    const QString script = suite + QStringLiteral("/hanging-office");
-    QFile f(script);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write("#!/bin/sh\nsleep " + helper + " &\necho started > '" + out.toUtf8() + "/helper'\nwait\n");
-    f.close();
-    f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    ASSERT_TRUE(QDir().mkpath(out));
+    const QString script = home() + QStringLiteral("/suite/hanging-office");
+    ASSERT_TRUE(writeScript(script, "#!/bin/sh\nsleep " + helper + " &\necho started > '" + out.toUtf8() + "/helper'\nwait\n"));
     useProgram(script);
     Office::setTimeoutMs(1500);
     QElapsedTimer timer;
