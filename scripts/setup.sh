@@ -31,10 +31,11 @@ RUNTIME_PACKAGES=(
 )
 
 # What only some features need (the DEB package recommends them): the word processor for the
-# document templates, the spooler's client for printing, a PDF viewer for the help. An entry
-# may name alternatives ("a | b"); this script installs the first.
+# document templates and the sandbox it converts them in (without bubblewrap a template does
+# not print), the spooler's client for printing, a PDF viewer for the help. An entry may name
+# alternatives ("a | b"); this script installs the first.
 RECOMMENDED_PACKAGES=(
-  libreoffice-writer libreoffice-l10n-zh-cn
+  libreoffice-writer libreoffice-l10n-zh-cn bubblewrap
   cups-client "mupdf | pdf-viewer"
 )
 

@@ -2,6 +2,7 @@
 
 #include "platform/Files.h"
 #include "platform/Log.h"
+#include "platform/OfficeSandbox.h"
 #include "platform/Paths.h"
 #include "platform/Process.h"
 
@@ -27,18 +28,16 @@ QString profileUrl(const QString& folder)
 
 // Runs the program to its end while window events go on; false with a message on failure.
 // output receives what the program wrote.
-bool runToEnd(const QString& exe, const QStringList& arguments, const QProcessEnvironment& environment, int limitMs,
-              QString* error, QByteArray* output)
+bool runToEnd(const QString& exe, const QStringList& arguments, int limitMs, QString* error, QByteArray* output)
 {
     QProcess process;
     process.setProcessChannelMode(QProcess::MergedChannels);
-    process.setProcessEnvironment(environment);
     switch (Process::runToEnd(process, exe, arguments, limitMs)) {
     case Process::Outcome::Finished:
         *output = process.readAll();
         return true;
     case Process::Outcome::FailedToStart:
-        *error = kMissing;
+        *error = QStringLiteral("无法启动沙箱程序 %1。").arg(exe);
         return false;
     case Process::Outcome::TimedOut:
         break;
@@ -190,20 +189,32 @@ public:
                  QString* error) override
     {
         const QString exe = program();
-        const QString profile = conversionProfile();
         if (exe.isEmpty()) {
             *error = kMissing;
             return false;
         }
+        // The suite only ever runs in its sandbox: without one, nothing is converted.
+        if (!OfficeSandbox::available(error))
+            return false;
+        const QString profile = QFileInfo(conversionProfile()).canonicalFilePath();
         if (profile.isEmpty()) {
             *error = QStringLiteral("无法为文字处理程序建立私有配置目录。");
             return false;
         }
-        const QString target = Paths::join(outDir, QFileInfo(input).completeBaseName() + u'.' + format);
+        // The sandbox shows each path where it lies, so the suite is given the real ones.
+        const QString source = QFileInfo(input).canonicalFilePath();
+        const QString folder = QFileInfo(outDir).canonicalFilePath();
+        if (source.isEmpty() || folder.isEmpty()) {
+            *error = QStringLiteral("文字处理程序要转换的文件或输出文件夹不存在。");
+            return false;
+        }
+        const QString target = Paths::join(folder, QFileInfo(source).completeBaseName() + u'.' + format);
         QFile::remove(target);
         QByteArray said;
-        if (!runToEnd(exe, conversionArguments(profile, format, outDir, input), conversionEnvironment(profile),
-                      g_timeoutMs, error, &said))
+        const QStringList arguments =
+            OfficeSandbox::arguments(exe, profile, source, folder, conversionEnvironment(profile)) +
+            conversionArguments(profile, format, folder, source);
+        if (!runToEnd(OfficeSandbox::program(), arguments, g_timeoutMs, error, &said))
             return false;
         if (QFileInfo(target).size() <= 0) {
             qCWarning(lkOffice).noquote() << exe << "made no" << target << "from" << input << ':' << QString::fromLocal8Bit(said).trimmed();

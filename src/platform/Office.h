@@ -2,7 +2,10 @@
 // The office suite (LibreOffice) that converts documents and serves as the template editor.
 // It is always started with an argument list (no shell), a private profile of ours in which
 // macros are disabled, and a time limit; a conversion that runs past it is killed with all the
-// processes it started. Tests install a fake (tests/support/FakeOffice.h).
+// processes it started. A conversion runs in a sandbox (OfficeSandbox.h) that sees nothing but
+// its input, its output folder and the system's read-only parts, and none runs without one. A
+// template opened for the clerk to edit is not converted: the editor runs as any program of the
+// clerk's. Tests install a fake (tests/support/FakeOffice.h).
 #include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
@@ -68,8 +71,9 @@ bool writeConversionSettings(const QString& profileFolder);
 // Writes fonts.conf into profileFolder: the font configuration of the conversions, in which
 // the Chinese faces with CFF outlines are hidden, so a printed document keeps its text.
 bool writeConversionFonts(const QString& profileFolder);
-// The environment a conversion runs in: this process's, with the font configuration of
-// writeConversionFonts.
+// The environment a conversion is given: this process's, with the font configuration of
+// writeConversionFonts. Of it, the sandbox lets only the language, time zone and font
+// configuration through.
 QProcessEnvironment conversionEnvironment(const QString& profileFolder);
 // The private profile of this process's conversions (a 0700 folder removed at exit), with the
 // settings of writeConversionSettings and its font configuration.

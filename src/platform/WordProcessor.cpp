@@ -443,9 +443,20 @@ bool isCompoundDocument(const QByteArray& data)
 
 }  // namespace Xml
 
+namespace {
+bool g_cleaningSkipped = false;
+}  // namespace
+
+void setCleaningSkippedForTests(bool skipped)
+{
+    g_cleaningSkipped = skipped;
+}
+
 bool stripMacrosAndLinks(Format format, QList<Part>* parts, QStringList* removed, QString* error)
 {
     removed->clear();
+    if (g_cleaningSkipped)
+        return true;
     if (holdsBothFormats(*parts)) {
         *error = kBothFormats;
         return false;

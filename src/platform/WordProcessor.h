@@ -66,6 +66,9 @@ bool writePackage(const QString& path, const QList<Part>& parts, QString* error)
 // whose style sheet loads from outside; and when the package holds both a DOCX's and an ODT's
 // parts, which the office suite could read as either.
 bool stripMacrosAndLinks(Format format, QList<Part>* parts, QStringList* removed, QString* error);
+// Tests that show the office suite's sandbox holding by itself turn the cleaning above off (it
+// then removes nothing); nothing else does.
+void setCleaningSkippedForTests(bool skipped);
 
 // One value for one bookmark. Line breaks ("\n") in the value become line breaks in the document.
 struct Field {

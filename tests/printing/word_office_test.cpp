@@ -1,17 +1,23 @@
 // The real office suite: a filled sample template becomes a PDF holding the record's values; the
-// suite runs with a private profile that disables macros; a missing or hanging suite is reported
-// and a hanging one is killed with the processes it started.
+// suite runs with a private profile that disables macros, in a sandbox that shows it only its
+// input, its output folder and the system's read-only parts, and never without one; a missing or
+// hanging suite is reported and a hanging one is killed with the processes it started.
 #include "support/AppFixture.h"
+#include "support/ScopedEnvironment.h"
 
 #include "core/modGeneral.h"
 #include "platform/Office.h"
+#include "platform/OfficeSandbox.h"
 #include "printing/word/modPrint2doc.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QSet>
+#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QUrl>
@@ -30,14 +36,32 @@ QString pdfText(const QString& pdf)
     return QString::fromUtf8(p.readAllStandardOutput());
 }
 
-bool processGone(qint64 pid)
+// The live processes that have argument among their arguments.
+QList<qint64> processesWith(const QByteArray& argument)
 {
-    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!stat.open(QIODevice::ReadOnly))
-        return true;
-    const QByteArray line = stat.readAll();
-    const char state = line.mid(line.lastIndexOf(')') + 2, 1).at(0);
-    return state == 'Z' || state == 'X';
+    QList<qint64> found;
+    const QStringList entries = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QString& entry : entries) {
+        bool number = false;
+        const qint64 pid = entry.toLongLong(&number);
+        QFile commandLine(QStringLiteral("/proc/%1/cmdline").arg(entry));
+        if (number && commandLine.open(QIODevice::ReadOnly) && commandLine.readAll().split('\0').contains(argument))
+            found.append(pid);
+    }
+    return found;
+}
+
+bool writeScript(const QString& path, const QByteArray& text)
+{
+    QFile f(path);
+    return QDir().mkpath(QFileInfo(path).absolutePath()) && f.open(QIODevice::WriteOnly) && f.write(text) == text.size() &&
+           f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+}
+
+QSet<QString> lines(const QString& text)
+{
+    const QStringList list = text.split(u'\n', Qt::SkipEmptyParts);
+    return {list.begin(), list.end()};
 }
 
 class OfficeTest : public AppFixture
@@ -51,6 +75,7 @@ protected:
     void TearDown() override
     {
         Office::setTimeoutMs(120000);
+        OfficeSandbox::setProgram(QString());
         AppFixture::TearDown();
     }
     void useProgram(const QString& path)
@@ -124,6 +149,117 @@ TEST_F(OfficeTest, TheConversionSeesNoChineseFaceWithCffOutlines)
               list(plain, QStringLiteral(":fontformat=TrueType")).size());
 }
 
+// A stand-in suite reports what it finds in its sandbox: the file system holds the system's
+// read-only parts, the input (read-only), the output folder, the profile and nothing else; the
+// environment only what the conversion is given; no process of the machine and no network.
+TEST_F(OfficeTest, TheSuiteSeesOnlyItsInputItsOutputFolderAndTheSystemAndNoNetwork)
+{
+    QTcpServer listener;
+    ASSERT_TRUE(listener.listen(QHostAddress::LocalHost, 0));
+    const ScopedEnvironment planted("LK_PLANTED_VARIABLE", QStringLiteral("outside"));
+    const QString work = home() + QStringLiteral("/work");
+    const QString in = work + QStringLiteral("/in");
+    const QString out = work + QStringLiteral("/out");
+    const QString input = in + QStringLiteral("/record.docx");
+    ASSERT_TRUE(QDir().mkpath(in) && QDir().mkpath(out));
+    ASSERT_TRUE(QFile::copy(home() + QStringLiteral("/sample template/kd_in.docx"), input));
+    ASSERT_TRUE(QFile(in + QStringLiteral("/beside.txt")).open(QIODevice::WriteOnly));
+    const QString suite = home() + QStringLiteral("/suite/soffice");
+    const QByteArray report = "#!/bin/sh\n"
+                              "out='" + out.toUtf8() + "/record.pdf'\n"
+                              "{ echo \"root: $(ls -A / | tr '\\n' ' ')\"\n"
+                              "  echo \"etc: $(ls -A /etc | tr '\\n' ' ')\"\n"
+                              "  echo \"tmp: $(ls -A '" + QDir::tempPath().toUtf8() + "' | tr '\\n' ' ')\"\n"
+                              "  echo \"home: $(ls -A '" + home().toUtf8() + "' | tr '\\n' ' ')\"\n"
+                              "  echo \"in: $(ls -A '" + in.toUtf8() + "' | tr '\\n' ' ')\"\n"
+                              "  env | sed 's/=.*//' | sort | tr '\\n' ' '; echo\n"
+                              "  ( : >> '" + input.toUtf8() + "' ) 2>/dev/null && echo 'input writable'\n"
+                              "  [ -e /proc/" + QByteArray::number(QCoreApplication::applicationPid()) + " ] && echo 'machine processes'\n"
+                              "  bash -c 'exec 3<>/dev/tcp/127.0.0.1/" + QByteArray::number(listener.serverPort()) +
+                              "' 2>/dev/null && echo 'connected'\n"
+                              "} > \"$out.part\" 2>&1\n"
+                              "mv \"$out.part\" \"$out\"\n";
+    ASSERT_TRUE(writeScript(suite, report));
+    useProgram(suite);
+
+    QString output;
+    QString error;
+    ASSERT_TRUE(Office::convert(input, QStringLiteral("pdf"), out, &output, &error)) << error.toStdString();
+    QFile seen(output);
+    ASSERT_TRUE(seen.open(QIODevice::ReadOnly));
+    const QStringList said = QString::fromUtf8(seen.readAll()).split(u'\n');
+    ASSERT_GE(said.size(), 6) << said.join(u'\n').toStdString();
+    const auto entries = [&said](int line) { return lines(said[line].section(u':', 1).simplified().replace(u' ', u'\n')); };
+    EXPECT_TRUE(entries(0).subtract({QStringLiteral("usr"), QStringLiteral("bin"), QStringLiteral("sbin"), QStringLiteral("lib"),
+                                     QStringLiteral("lib32"), QStringLiteral("lib64"), QStringLiteral("libx32"), QStringLiteral("etc"),
+                                     QStringLiteral("var"), QStringLiteral("proc"), QStringLiteral("dev"), QStringLiteral("tmp")})
+                    .isEmpty())
+        << said[0].toStdString();
+    EXPECT_TRUE(entries(1).subtract({QStringLiteral("fonts"), QStringLiteral("libreoffice"), QStringLiteral("ld.so.cache"),
+                                     QStringLiteral("localtime"), QStringLiteral("papersize")})
+                    .isEmpty())
+        << said[1].toStdString();
+    // The temporary folder holds the way to this test's folder and the profile, nothing of the
+    // machine's; of the test's folder, the input's folder and the suite only.
+    EXPECT_EQ(entries(2), QSet<QString>({QFileInfo(home()).fileName(), QFileInfo(Office::conversionProfile()).fileName()}))
+        << said[2].toStdString();
+    EXPECT_EQ(entries(3), QSet<QString>({QStringLiteral("work"), QStringLiteral("suite")})) << said[3].toStdString();
+    // Of the input's folder, the input alone.
+    EXPECT_EQ(entries(4), QSet<QString>({QStringLiteral("record.docx")})) << said[4].toStdString();
+    const QSet<QString> variables = lines(said[5].simplified().replace(u' ', u'\n'));
+    EXPECT_FALSE(variables.contains(QStringLiteral("LK_PLANTED_VARIABLE"))) << said[5].toStdString();
+    EXPECT_FALSE(variables.contains(QStringLiteral("LEDGERKEEPER_HOME"))) << said[5].toStdString();
+    EXPECT_TRUE(variables.contains(QStringLiteral("FONTCONFIG_FILE"))) << said[5].toStdString();
+    // Nothing more: the input is not writable, no process of the machine shows, no connection.
+    EXPECT_EQ(said.mid(6).join(u'|'), QString()) << "the sandbox let through: " << said.join(u'\n').toStdString();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(listener.hasPendingConnections());
+}
+
+// Where no sandbox can be made, a print through a template refuses with a message that names what
+// to install or enable, whether the template is converted first or only to a PDF, and the suite
+// is never started.
+TEST_F(OfficeTest, WithoutASandboxAPrintRefusesAndTheSuiteNeverRuns)
+{
+    const QString started = home() + QStringLiteral("/suite-started");
+    const QString suite = home() + QStringLiteral("/suite/soffice");
+    ASSERT_TRUE(writeScript(suite, "#!/bin/sh\necho started >> '" + started.toUtf8() + "'\n"));
+    useProgram(suite);
+    // A sandbox program that cannot make namespaces, as on a system where they are turned off.
+    const QString refusing = home() + QStringLiteral("/refusing-bwrap");
+    ASSERT_TRUE(writeScript(refusing, "#!/bin/sh\necho 'bwrap: No permissions to creating new namespace' >&2\nexit 1\n"));
+    const QString oldBinary = home() + QStringLiteral("/old.dot");
+    QFile old(oldBinary);
+    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+    old.write(QByteArray::fromHex("D0CF11E0A1B11AE1") + QByteArray(504, '\0'));
+    old.close();
+    openDatabase();
+    insertRows(QStringLiteral("labelofinfile"), {{{QStringLiteral("inceptno"), QStringLiteral("Co.-I-R1-N1-042")}}});
+
+    struct Case {
+        const char* label;
+        QString sandbox;
+        QString says;
+    };
+    const Case cases[] = {
+        {"no sandbox program", home() + QStringLiteral("/no-such-bwrap"), QStringLiteral("请先安装 bubblewrap 软件包")},
+        {"no user namespaces", refusing, QStringLiteral("kernel.unprivileged_userns_clone")},
+    };
+    for (const Case& c : cases) {
+        for (const QString& templatePath : {home() + QStringLiteral("/sample template/kd_in.docx"), oldBinary}) {
+            SCOPED_TRACE(std::string(c.label) + " " + templatePath.toStdString());
+            OfficeSandbox::setProgram(c.sandbox);
+            dialogs.clear();
+            modPrint2doc::PrintRecordToWord(QStringLiteral("inceptno"), templatePath, QStringLiteral("labelofinfile"), false);
+            ASSERT_EQ(dialogs.shown.size(), 1);
+            EXPECT_TRUE(dialogs.lastText().contains(c.says)) << dialogs.lastText().toStdString();
+            EXPECT_TRUE(dialogs.lastText().contains(QStringLiteral("无法处理文档模板"))) << dialogs.lastText().toStdString();
+            EXPECT_TRUE(printer.spooled.isEmpty());
+            EXPECT_FALSE(QFileInfo::exists(started));
+        }
+    }
+}
+
 TEST_F(OfficeTest, AMissingOrHangingSuiteIsReportedAndAHangingOneIsKilled)
 {
     QString output;
@@ -132,32 +268,28 @@ TEST_F(OfficeTest, AMissingOrHangingSuiteIsReportedAndAHangingOneIsKilled)
     EXPECT_FALSE(Office::convert(home() + QStringLiteral("/sample template/kd_in.docx"), QStringLiteral("pdf"), home(), &output, &error));
     EXPECT_TRUE(error.contains(QStringLiteral("未找到文字处理程序"))) << error.toStdString();
 
-    // A suite that never finishes, and leaves a helper process of its own behind.
-    const QString script = home() + QStringLiteral("/hanging-office");
-    const QString helperPid = home() + QStringLiteral("/helper.pid");
-    QFile f(script);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(QStringLiteral("#!/bin/sh\nsleep 300 &\necho $! > '%1'\nwait\n").arg(helperPid).toUtf8());
-    f.close();
-    f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    // A suite that never finishes, and leaves a helper process of its own behind. In its sandbox
+    // the helper has a process number of its own: it is known by an argument only it has.
+    const QByteArray helper = "300." + QByteArray::number(QCoreApplication::applicationPid());
+    const QString out = home() + QStringLiteral("/out");
+    ASSERT_TRUE(QDir().mkpath(out));
+    const QString script = home() + QStringLiteral("/suite/hanging-office");
+    ASSERT_TRUE(writeScript(script, "#!/bin/sh\nsleep " + helper + " &\necho started > '" + out.toUtf8() + "/helper'\nwait\n"));
     useProgram(script);
     Office::setTimeoutMs(1500);
     QElapsedTimer timer;
     timer.start();
     error.clear();
-    EXPECT_FALSE(Office::convert(home() + QStringLiteral("/sample template/kd_in.docx"), QStringLiteral("pdf"), home(), &output, &error));
+    EXPECT_FALSE(Office::convert(home() + QStringLiteral("/sample template/kd_in.docx"), QStringLiteral("pdf"), out, &output, &error));
     EXPECT_LT(timer.elapsed(), 20000);
     EXPECT_TRUE(error.contains(QStringLiteral("没有完成"))) << error.toStdString();
-    QFile pidFile(helperPid);
-    ASSERT_TRUE(pidFile.open(QIODevice::ReadOnly));
-    const qint64 pid = pidFile.readAll().trimmed().toLongLong();
-    ASSERT_GT(pid, 0);
+    ASSERT_TRUE(QFileInfo::exists(out + QStringLiteral("/helper")));
     // The kill is delivered asynchronously: the helper is gone within moments.
     timer.restart();
-    while (!processGone(pid) && timer.elapsed() < 5000)
+    while (!processesWith(helper).isEmpty() && timer.elapsed() < 5000)
         QThread::msleep(20);
-    EXPECT_TRUE(processGone(pid));
-    if (!processGone(pid))
+    EXPECT_EQ(processesWith(helper), QList<qint64>());
+    for (const qint64 pid : processesWith(helper))
         ::kill(static_cast<pid_t>(pid), SIGKILL);
 }
 

@@ -1,14 +1,16 @@
-// The print route of a document template reaches nothing outside it. Hostile templates whose
-// pictures, fields, embedded documents and SVG pictures name a listener on this machine and files
-// in a watched folder go through the program's own route with the real office suite: an old
-// binary template converted first, the fill, the PDF conversion. The listener sees no connection,
-// no file of the folder is opened, and the printout holds the record's value and nothing of those
-// files. Runs only where the office suite is installed.
+// The print route of a document template reaches nothing outside it, even where the cleaning of
+// the template would miss something: the office suite's sandbox holds by itself. Hostile
+// templates whose pictures, fields, embedded documents and SVG pictures name a listener on this
+// machine and files in a watched folder go uncleaned through the program's own route with the
+// real office suite: an old binary template converted first, the fill, the PDF conversion. The
+// listener sees no connection, no file of the folder is opened, and the printout holds the
+// record's value and nothing of those files. Runs only where the office suite is installed.
 #include "WordFixtures.h"
 #include "support/AppFixture.h"
 
 #include "platform/Office.h"
 #include "platform/Process.h"
+#include "platform/WordProcessor.h"
 #include "printing/word/WordBookmarks.h"
 #include "printing/word/modPrint2doc.h"
 
@@ -302,6 +304,12 @@ protected:
     {
         AppFixture::SetUp();
         Office::setBackend(nullptr);  // the real suite
+        WordProcessor::setCleaningSkippedForTests(true);
+    }
+    void TearDown() override
+    {
+        WordProcessor::setCleaningSkippedForTests(false);
+        AppFixture::TearDown();
     }
 
     // Saves each source as an old binary template into folder with the conversion's profile, in
@@ -323,7 +331,7 @@ protected:
 
 }  // namespace
 
-TEST_F(OutsideTest, HostileTemplatesPrintWithoutReachingAnyAddressOrLocalFileTheyName)
+TEST_F(OutsideTest, UncleanedHostileTemplatesPrintWithoutReachingAnyAddressOrLocalFileTheyName)
 {
     if (Office::program().isEmpty())
         GTEST_SKIP() << "the office suite is not installed";
