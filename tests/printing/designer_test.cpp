@@ -391,6 +391,23 @@ TEST_F(DesignerTest, APrintRequestWhileDesigningAsksToSaveAndPrintsOnlyTheTempla
     EXPECT_EQ(again->picPaper->values.size(), 2);
 }
 
+// Right after a save the design has nothing unsaved: a print request asks nothing and prints the
+// saved template; a change after it is asked about again.
+TEST_F(DesignerTest, APrintRequestRightAfterASaveAsksNothing)
+{
+    frmPrint* w = design(0, {QStringLiteral("inceptno")});
+    ASSERT_NE(w, nullptr);
+    QTest::keyClick(w->picPaper, Qt::Key_S, Qt::ControlModifier);
+    ASSERT_TRUE(dialogs.sawText(QStringLiteral("设定的打印模板已被保存")));
+    ASSERT_FALSE(w->picPaper->isModified());
+
+    dialogs.clear();
+    RecordPrinting::PrintWithTemplate(1);
+    EXPECT_TRUE(dialogs.shown.isEmpty()) << dialogs.lastText().toStdString();
+    EXPECT_FALSE(DesignMode);
+    EXPECT_EQ(designer()->picPaper->values.size(), 1);
+}
+
 TEST_F(DesignerTest, TheMainToolbarComesBackWheneverTheDesignerIsNotActive)
 {
     frmPrint* w = design(0, {QStringLiteral("inceptno")});
