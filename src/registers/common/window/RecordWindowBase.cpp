@@ -1304,7 +1304,9 @@ void RecordWindowBase::Form_Activate()
 {
     if (!m_modeText.isEmpty())
         SetStatusText(2, m_modeText);
-    if (!QueryWindowOpen && m_sub)
+    // Maximised on every route, also while the query window or the designer is open: the query
+    // window stays a choice of the window menu.
+    if (m_sub)
         m_sub->showMaximized();
     if (CameFromQuery)
         collapseAfterQueryJump();
