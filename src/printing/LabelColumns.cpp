@@ -86,6 +86,8 @@ std::optional<QStringList> printedRows(const QString& table, const QString& colu
     };
     if (isTable(modGeneral::OutgoingRegister()) && isOneOf(column, {"AnnexTopic", "AnnexNo", "AnnexPages"}))
         return IssueLists::AnnexRowsOf(stored);
+    if (isTable(modGeneral::OutgoingRegister()) && isOneOf(column, {"inceptunit", "share", "Copyto", "copyshare"}))
+        return IssueLists::UnitItems(stored);
     if (isTable(modGeneral::DrawingRegister()) &&
         isOneOf(column, {"inceptunit", "inceptcopy", "inceptpages", "inceptdate", "inceptman", "inceptbrief"}))
         return stored.isEmpty() ? QStringList() : stored.split(DrawingIssueRows::Separator);
@@ -97,10 +99,13 @@ std::optional<QStringList> printedRows(const QString& table, const QString& colu
 QString printedText(const QString& table, const QString& realColumn, const QVariant& value)
 {
     const QString stored = value.isNull() ? QString() : value.toString();
-    if (std::optional<QStringList> rows = printedRows(table, realColumn, stored)) {
-        while (!rows->isEmpty() && rows->last().trimmed().isEmpty())
-            rows->removeLast();
-        return rows->join(u'、');
+    if (const std::optional<QStringList> rows = printedRows(table, realColumn, stored)) {
+        QStringList printed;
+        for (const QString& row : *rows)
+            printed << row.trimmed();
+        while (!printed.isEmpty() && printed.last().isEmpty())
+            printed.removeLast();
+        return printed.join(u'、');
     }
     static const QRegularExpression midnight(QStringLiteral("^(\\d{4}-\\d{2}-\\d{2}) 00:00:00$"));
     const QRegularExpressionMatch m = midnight.match(stored);

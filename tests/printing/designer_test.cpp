@@ -192,7 +192,7 @@ TEST_F(DesignerTest, SaveThenPrintRoundTripForEachKind)
 
 // A value of several rows prints its rows as the register window lists them, on one line joined
 // by "、", so it never runs over the field laid out below; a row keeps its place when one before
-// it is empty. A comma list of units is no list of rows: it still prints one unit a line.
+// it is empty. A comma in a text of one value still starts a new line.
 TEST_F(DesignerTest, ValuesOfSeveralRowsPrintOnOneLineAsTheRegisterListsThem)
 {
     struct Case {
@@ -212,9 +212,14 @@ TEST_F(DesignerTest, ValuesOfSeveralRowsPrintOnOneLineAsTheRegisterListsThem)
           {QStringLiteral("AnnexNo"), QStringLiteral("FJ-1,FJ-2,")},
           {QStringLiteral("AnnexPages"), QStringLiteral("5,3,")},
           {QStringLiteral("Attachments"), QStringLiteral("O-7/正文.docx^O-7/附图.png")},
-          {QStringLiteral("inceptunit"), QStringLiteral("市建设局,市财政局")}},
+          {QStringLiteral("inceptunit"), QStringLiteral("市建设局,市财政局")},
+          {QStringLiteral("share"), QStringLiteral("2,1")},
+          {QStringLiteral("Copyto"), QStringLiteral("档案室")},
+          {QStringLiteral("copyshare"), QStringLiteral("1")},
+          {QStringLiteral("filename"), QStringLiteral("甲方,乙方")}},
          {QStringLiteral("附件1、附件2"), QStringLiteral("FJ-1、FJ-2"), QStringLiteral("5、3"),
-          QStringLiteral("正文.docx、附图.png"), QStringLiteral("市建设局\n市财政局")}},
+          QStringLiteral("正文.docx、附图.png"), QStringLiteral("市建设局、市财政局"), QStringLiteral("2、1"),
+          QStringLiteral("档案室"), QStringLiteral("1"), QStringLiteral("甲方\n乙方")}},
         // Rows keep their places; a comma typed inside a row is stored full-width and prints so.
         {1, 2, QStringLiteral("labelofoutfile"),
          {{QStringLiteral("AnnexTopic"), QStringLiteral("附件1,,附件3，续")},
