@@ -7,6 +7,7 @@
 #include "platform/report/PreviewWindow.h"
 #include "printing/designer/frmProperty.h"
 #include "registers/common/window/RecordPrinting.h"
+#include "registers/common/window/RecordWindowBase.h"
 
 #include <QCheckBox>
 #include <QDir>
@@ -519,6 +520,31 @@ TEST_F(DesignerTest, TheDesignersStatusTextsGoWhenARegisterBecomesTheActiveWindo
     QApplication::processEvents();
     EXPECT_EQ(modGeneral::GetStatusText(2), QStringLiteral("编辑新记录"));
     EXPECT_EQ(modGeneral::GetStatusText(3), QString());
+}
+
+// The register's own print hands the record to the designer and goes on to a new record behind
+// it: the status bar keeps to the designer until the register is the active window again.
+TEST_F(DesignerTest, ARegisterPrintingThroughTheDesignerLeavesTheStatusBarToIt)
+{
+    frmPrint* w = design(0, {QStringLiteral("inceptno")});
+    ASSERT_TRUE(w->cmdSave_Click());
+    w->M_Temp_Exit_Click();
+    QApplication::processEvents();
+    modGeneral::WriteIni(QStringLiteral("Report"), QStringLiteral("ReportStyle"), QStringLiteral("manual_draw"));
+    main->M_Rec_Incept->trigger();
+    auto* incoming = Windows::find<RecordWindowBase>(QStringLiteral("frmInfile"));
+    ASSERT_NE(incoming, nullptr);
+    ASSERT_EQ(modGeneral::GetStatusText(2), QStringLiteral("编辑新记录"));
+
+    incoming->cmdPrintLabel_Click();
+    QApplication::processEvents();
+    w = designer();
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(main->MdiArea->activeSubWindow(), MainWindowFixture::frameOf(w));
+    EXPECT_EQ(modGeneral::GetStatusText(2), QString());
+    main->MdiArea->setActiveSubWindow(MainWindowFixture::frameOf(incoming));
+    QApplication::processEvents();
+    EXPECT_EQ(modGeneral::GetStatusText(2), QStringLiteral("编辑新记录"));
 }
 
 TEST_F(DesignerTest, DrawnLinesGoIntoTheSavedBackgroundAndTheStatusBarFollowsTheMouse)

@@ -1296,8 +1296,11 @@ void RecordWindowBase::hookSubWindow()
 
 void RecordWindowBase::showModeText(const QString& text)
 {
+    // The status bar speaks for the active window: a register that changes its mode behind
+    // another one (after handing a print to the designer) shows it when it is active again.
     m_modeText = text;
-    SetStatusText(2, text);
+    if (m_active || !m_sub)
+        SetStatusText(2, text);
 }
 
 void RecordWindowBase::Form_Activate()
