@@ -7,6 +7,8 @@
 
 #include <QRegularExpression>
 
+#include <initializer_list>
+
 namespace LabelColumns {
 
 QStringList entries(const QString& list)
