@@ -1,8 +1,13 @@
 #include "printing/LabelColumns.h"
 
 #include "registers/common/LinkedFiles.h"
+#include "registers/common/RegisterInfo.h"
+#include "registers/drawing/DrawingIssueRows.h"
+#include "registers/outgoing/IssueLists.h"
 
 #include <QRegularExpression>
+
+#include <initializer_list>
 
 namespace LabelColumns {
 
@@ -59,14 +64,50 @@ std::optional<Db::Recordset> firstRow(const QSqlDatabase& db, const QString& tab
                      {}, error);
 }
 
-QString printedText(const QString& realColumn, const QVariant& value)
+namespace {
+
+bool isOneOf(const QString& name, std::initializer_list<const char*> names)
 {
-    const QString stored = value.isNull() ? QString() : value.toString();
-    if (realColumn.compare(QLatin1String("Attachments"), Qt::CaseInsensitive) == 0) {
+    for (const char* n : names)
+        if (name.compare(QLatin1String(n), Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
+}
+
+// The rows of a multi-row value as they print, or none when the column holds a single value.
+std::optional<QStringList> printedRows(const QString& table, const QString& column, const QString& stored)
+{
+    if (isOneOf(column, {"Attachments"})) {
         QStringList names;
         for (const modGeneral::LinkItem& item : modGeneral::ListedLinks(stored))
             names << item.name;
-        return names.join(u'、');
+        return names;
+    }
+    const auto isTable = [&table](const modGeneral::RegisterInfo& info) {
+        return table.compare(info.labelTable, Qt::CaseInsensitive) == 0;
+    };
+    if (isTable(modGeneral::OutgoingRegister()) && isOneOf(column, {"AnnexTopic", "AnnexNo", "AnnexPages"}))
+        return IssueLists::AnnexRowsOf(stored);
+    if (isTable(modGeneral::OutgoingRegister()) && isOneOf(column, {"inceptunit", "share", "Copyto", "copyshare"}))
+        return IssueLists::UnitItems(stored);
+    if (isTable(modGeneral::DrawingRegister()) &&
+        isOneOf(column, {"inceptunit", "inceptcopy", "inceptpages", "inceptdate", "inceptman", "inceptbrief"}))
+        return stored.isEmpty() ? QStringList() : stored.split(DrawingIssueRows::Separator);
+    return std::nullopt;
+}
+
+}  // namespace
+
+QString printedText(const QString& table, const QString& realColumn, const QVariant& value)
+{
+    const QString stored = value.isNull() ? QString() : value.toString();
+    if (const std::optional<QStringList> rows = printedRows(table, realColumn, stored)) {
+        QStringList printed;
+        for (const QString& row : *rows)
+            printed << row.trimmed();
+        while (!printed.isEmpty() && printed.last().isEmpty())
+            printed.removeLast();
+        return printed.join(u'、');
     }
     static const QRegularExpression midnight(QStringLiteral("^(\\d{4}-\\d{2}-\\d{2}) 00:00:00$"));
     const QRegularExpressionMatch m = midnight.match(stored);

@@ -28,11 +28,17 @@ bool resolve(const QStringList& tableColumns, const QStringList& storedNames, QS
 std::optional<Db::Recordset> firstRow(const QSqlDatabase& db, const QString& table, const QStringList& realNames,
                                       Db::Error* error = nullptr);
 
-// What a print shows for a value read from a label table's column: a date at midnight as the
-// date alone; the files linked in the Attachments column by their names as the register window's
-// link list shows them, on one line joined by "、" (a list of lines would run over the fields
-// laid out below); in any other value a "," starts a new line.
-QString printedText(const QString& realColumn, const QVariant& value);
+// What a print shows for a value read from a column of a label table. A value of several rows
+// prints its rows as the register window lists them, on one line joined by "、", so it stays
+// within its field (a list of lines would run over the fields laid out below): the files linked
+// in the Attachments column by their names; an outgoing record's main and copy recipients and
+// their counts (comma lists that the transfer sheet pairs by position) and its annex topics,
+// numbers and pages (three rows, each stored as one comma column); a drawing's issue rows (unit,
+// copies, sheets, date, receiver, drawing numbers, each stored as one "#"-joined column). Rows
+// print trimmed and keep their places, so an empty row before a filled one prints as nothing
+// between two "、"; empty rows at the end are no rows. Any other value: a date at midnight as the
+// date alone, and a "," starts a new line.
+QString printedText(const QString& table, const QString& realColumn, const QVariant& value);
 
 // The message for a stored name that is no column of the label table, and its title.
 QString badColumnText();

@@ -2,6 +2,7 @@
 // labels made with the text tool, and what the saved background and the printed page hold.
 #include "DesignerFixture.h"
 
+#include "printing/designer/DesignCanvas.h"
 #include "printing/designer/TemplateFile.h"
 
 #include <QApplication>
@@ -11,6 +12,9 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QTest>
+#include <QWheelEvent>
+
+#include <algorithm>
 
 using namespace modPrint;
 
@@ -400,3 +404,32 @@ TEST_F(DesignerEditTest, TheIncomingChooserNamesTheFieldsAsTheIncomingWindowDoes
 }
 
 }  // namespace
+
+// The paper is taller than the area at every screen size: the wheel over it scrolls it, and a
+// click beside the scroll bar's handle moves it by what the area shows.
+TEST_F(DesignerEditTest, TheWheelAndTheScrollBarsPageMoveThePaper)
+{
+    main->showNormal();
+    main->resize(1024, 768);
+    QApplication::processEvents();
+    frmPrint* w = design(0, {QStringLiteral("inceptno")});
+    ASSERT_NE(w, nullptr);
+    QApplication::processEvents();
+    DesignCanvas* canvas = w->canvas;
+    ASSERT_TRUE(canvas->fsVBar->isEnabled());
+    const int top = canvas->picPaper->y();
+
+    const QPoint over = canvas->picPaper->rect().center();
+    QWheelEvent down(QPointF(over), QPointF(canvas->picPaper->mapToGlobal(over)), QPoint(), QPoint(0, -120),
+                     Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(canvas->picPaper, &down);
+    EXPECT_EQ(canvas->fsVBar->value(), 3 * canvas->fsVBar->singleStep());
+    EXPECT_LT(canvas->picPaper->y(), top);
+
+    canvas->fsVBar->setValue(0);
+    EXPECT_NEAR(canvas->fsVBar->pageStep(), canvas->picMain->height() * 15, 15);
+    canvas->fsVBar->triggerAction(QAbstractSlider::SliderPageStepAdd);
+    const int moved = std::min(canvas->fsVBar->pageStep(), canvas->fsVBar->maximum());
+    EXPECT_EQ(canvas->fsVBar->value(), moved);
+    EXPECT_NEAR(top - canvas->picPaper->y(), moved / 15, 1);
+}

@@ -1,10 +1,12 @@
 // Windows opened over the maximised designer: they lie wholly inside the main window's area and
-// leave the designer maximised; 关于 leaves it as it was, main toolbar hidden, and closes on Esc.
+// leave the designer maximised; the registers open maximised on every route; 关于 leaves it as it
+// was, main toolbar hidden, and closes on Esc, as the designer's own about box does.
 #include "DesignerFixture.h"
 
 #include <QApplication>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMenu>
 #include <QTest>
 
 namespace {
@@ -47,7 +49,6 @@ TEST_F(DesignerPlaceTest, WindowsOpenedOverTheDesignerLieInsideTheAreaAndLeaveIt
         EXPECT_TRUE(frameOf(w)->isMaximized()) << "the designer keeps its place under the query window";
         EXPECT_TRUE(insideTheArea(QStringLiteral("frmQuery")));
 
-        // 文件发放 (Ctrl+O) does not maximise itself while the query window is open.
         main->M_Rec_Issue->trigger();
         QApplication::processEvents();
         EXPECT_TRUE(insideTheArea(QStringLiteral("frmOutfile")));
@@ -100,4 +101,87 @@ TEST_F(DesignerPlaceTest, AboutLeavesTheMaximisedDesignerAsItWasAndClosesOnEsc)
         EXPECT_FALSE(toolbar()->isVisible());
         EXPECT_EQ(main->MdiArea->currentSubWindow(), frameOf(w));
     }
+}
+
+
+// A register opens maximised by its menu item, its key or the window menu, over the designer and
+// the query window or without them; the status bar follows the window that is current.
+TEST_F(DesignerPlaceTest, RegistersOpenMaximisedOnEveryRouteAndTheStatusBarFollowsTheCurrentWindow)
+{
+    const auto fromWindowMenu = [this](const QString& title) {
+        emit main->M_Windows->aboutToShow();
+        for (QAction* a : main->M_Windows->actions())
+            if (a->text() == title) {
+                a->trigger();
+                QApplication::processEvents();
+                return true;
+            }
+        return false;
+    };
+    const auto maximised = [](const char* name) {
+        QWidget* w = Windows::find(QLatin1String(name));
+        return w && frameOf(w)->isMaximized() && frameOf(w) == modGeneral::MainMdiArea->activeSubWindow();
+    };
+    for (const bool withDesigner : {true, false}) {
+        SCOPED_TRACE(withDesigner ? "over the designer" : "without the designer");
+        frmPrint* w = withDesigner ? design(0, {QStringLiteral("inceptno")}) : nullptr;
+        main->M_Query_Query->trigger();
+        QApplication::processEvents();
+        ASSERT_EQ(main->MdiArea->activeSubWindow(), frameOf(Windows::find(QStringLiteral("frmQuery"))));
+
+        // Ctrl+O with the query window current.
+        QTest::keyClick(main, Qt::Key_O, Qt::ControlModifier);
+        QApplication::processEvents();
+        EXPECT_TRUE(maximised("frmOutfile"));
+        EXPECT_EQ(modGeneral::GetStatusText(2), QStringLiteral("编辑新记录"));
+
+        if (withDesigner) {
+            ASSERT_TRUE(fromWindowMenu(QStringLiteral("打印模板设计")));
+            EXPECT_EQ(main->MdiArea->activeSubWindow(), frameOf(w));
+            EXPECT_TRUE(frameOf(w)->isMaximized());
+            EXPECT_EQ(modGeneral::GetStatusText(2), QString()) << "the register's mode is no text of the designer";
+        } else {
+            ASSERT_TRUE(fromWindowMenu(QStringLiteral("记录查询")));
+        }
+        ASSERT_TRUE(fromWindowMenu(QStringLiteral("文件发放")));
+        EXPECT_TRUE(maximised("frmOutfile"));
+        EXPECT_EQ(modGeneral::GetStatusText(2), QStringLiteral("编辑新记录"));
+
+        // 登记 → 文件接收 with the query window current.
+        ASSERT_TRUE(fromWindowMenu(QStringLiteral("记录查询")));
+        main->M_Rec_Incept->trigger();
+        QApplication::processEvents();
+        EXPECT_TRUE(maximised("frmInfile"));
+        ASSERT_TRUE(fromWindowMenu(QStringLiteral("记录查询")));
+        main->M_Rec_Drawing->trigger();
+        QApplication::processEvents();
+        EXPECT_TRUE(maximised("frmDrawing"));
+
+        for (const char* name : {"frmInfile", "frmOutfile", "frmDrawing", "frmQuery"})
+            Windows::unload(QLatin1String(name));
+        if (w)
+            w->M_Temp_Exit_Click();
+        dialogs.clear();
+        QApplication::processEvents();
+    }
+}
+
+TEST_F(DesignerPlaceTest, TheDesignersAboutBoxClosesOnEsc)
+{
+    frmPrint* w = design(0, {QStringLiteral("inceptno")});
+    ASSERT_NE(w, nullptr);
+    main->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(main));
+    w->M_Help_About->trigger();
+    QWidget* about = Windows::find(QStringLiteral("frmPAbout"));
+    ASSERT_NE(about, nullptr);
+    QApplication::processEvents();
+    ASSERT_EQ(main->MdiArea->activeSubWindow(), frameOf(about));
+    QWidget* focus = QApplication::focusWidget();
+    ASSERT_TRUE(focus == about || about->isAncestorOf(focus)) << (focus ? focus->objectName().toStdString() : "no focus");
+    QTest::keyClick(focus, Qt::Key_Escape);
+    EXPECT_TRUE(QTest::qWaitFor([] { return !Windows::isLoaded(QStringLiteral("frmPAbout")); }));
+    QApplication::processEvents();
+    EXPECT_EQ(main->MdiArea->activeSubWindow(), frameOf(w));
+    EXPECT_TRUE(frameOf(w)->isMaximized());
 }

@@ -7,6 +7,7 @@
 #include "platform/report/PreviewWindow.h"
 #include "printing/designer/frmProperty.h"
 #include "registers/common/window/RecordPrinting.h"
+#include "registers/common/window/RecordWindowBase.h"
 
 #include <QCheckBox>
 #include <QDir>
@@ -37,6 +38,15 @@ QString pdfTitle(const QString& pdf)
     info.waitForFinished(20000);
     static const QRegularExpression title(QStringLiteral("^Title:\\s*(.*)$"), QRegularExpression::MultilineOption);
     return title.match(QString::fromUtf8(info.readAllStandardOutput())).captured(1).trimmed();
+}
+
+// The text of a printed PDF, as one string.
+QString pdfText(const QString& pdf)
+{
+    QProcess text;
+    text.start(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")});
+    text.waitForFinished(20000);
+    return QString::fromUtf8(text.readAllStandardOutput());
 }
 
 }  // namespace
@@ -181,6 +191,92 @@ TEST_F(DesignerTest, SaveThenPrintRoundTripForEachKind)
     }
 }
 
+// A value of several rows prints its rows as the register window lists them, on one line joined
+// by "、", so it never runs over the field laid out below; a row keeps its place when one before
+// it is empty. A comma in a text of one value still starts a new line.
+TEST_F(DesignerTest, ValuesOfSeveralRowsPrintOnOneLineAsTheRegisterListsThem)
+{
+    struct Case {
+        int option;
+        int kind;
+        QString table;
+        QList<std::pair<QString, QString>> stored;  // column, stored value
+        QStringList shown;                          // printed texts, in the same order
+    };
+    const QString drawingDate = QStringLiteral("2026-12-16#2026-12-16");
+    const QList<Case> cases{
+        {0, 1, QStringLiteral("labelofinfile"),
+         {{QStringLiteral("Attachments"), QStringLiteral("I-1/来文.pdf^I-1/附表.xls")}},
+         {QStringLiteral("来文.pdf、附表.xls")}},
+        {1, 2, QStringLiteral("labelofoutfile"),
+         {{QStringLiteral("AnnexTopic"), QStringLiteral("附件1,附件2,")},
+          {QStringLiteral("AnnexNo"), QStringLiteral("FJ-1,FJ-2,")},
+          {QStringLiteral("AnnexPages"), QStringLiteral("5,3,")},
+          {QStringLiteral("Attachments"), QStringLiteral("O-7/正文.docx^O-7/附图.png")},
+          {QStringLiteral("inceptunit"), QStringLiteral("市建设局,市财政局")},
+          {QStringLiteral("share"), QStringLiteral("2,1")},
+          {QStringLiteral("Copyto"), QStringLiteral("档案室")},
+          {QStringLiteral("copyshare"), QStringLiteral("1")},
+          {QStringLiteral("filename"), QStringLiteral("甲方,乙方")}},
+         {QStringLiteral("附件1、附件2"), QStringLiteral("FJ-1、FJ-2"), QStringLiteral("5、3"),
+          QStringLiteral("正文.docx、附图.png"), QStringLiteral("市建设局、市财政局"), QStringLiteral("2、1"),
+          QStringLiteral("档案室"), QStringLiteral("1"), QStringLiteral("甲方\n乙方")}},
+        // Rows keep their places; a comma typed inside a row is stored full-width and prints so.
+        {1, 2, QStringLiteral("labelofoutfile"),
+         {{QStringLiteral("AnnexTopic"), QStringLiteral("附件1,,附件3，续")},
+          {QStringLiteral("AnnexNo"), QStringLiteral(",FJ-2,")},
+          {QStringLiteral("AnnexPages"), QStringLiteral(",,")}},
+         {QStringLiteral("附件1、、附件3，续"), QStringLiteral("、FJ-2"), QString()}},
+        {2, 3, QStringLiteral("labelofdrawing"),
+         {{QStringLiteral("inceptunit"), QStringLiteral("施工一队#施工一队")},
+          {QStringLiteral("inceptcopy"), QStringLiteral("1#2")},
+          {QStringLiteral("inceptpages"), QStringLiteral("12#12")},
+          {QStringLiteral("inceptdate"), drawingDate},
+          {QStringLiteral("inceptman"), QStringLiteral("孙队长#钱工")},
+          {QStringLiteral("inceptbrief"), QStringLiteral("JS-01~JS-12#JS-01~JS-12")}},
+         {QStringLiteral("施工一队、施工一队"), QStringLiteral("1、2"), QStringLiteral("12、12"),
+          QStringLiteral("2026-12-16、2026-12-16"), QStringLiteral("孙队长、钱工"), QStringLiteral("JS-01~JS-12、JS-01~JS-12")}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stored.first().second.toStdString());
+        QStringList columns;
+        QVariantMap record;
+        for (const auto& [column, value] : c.stored) {
+            columns << column;
+            record.insert(column, value);
+        }
+        frmPrint* w = design(c.option, columns);
+        ASSERT_NE(w, nullptr);
+        ASSERT_TRUE(w->cmdSave_Click());
+        w->M_Temp_Exit_Click();
+        QApplication::processEvents();
+        ASSERT_TRUE(Db::exec(modGeneral::DbConnection(), QStringLiteral("DELETE FROM ") + Db::quote(c.table)));
+        insertRows(c.table, {record});
+
+        dialogs.clear();
+        RecordPrinting::PrintWithTemplate(c.kind);
+        w = designer();
+        ASSERT_NE(w, nullptr);
+        EXPECT_TRUE(dialogs.shown.isEmpty()) << dialogs.lastText().toStdString();
+        EXPECT_EQ(valueTexts(w), c.shown);
+        QStringList printed;
+        for (const SheetText& t : w->picPaper->sheet().texts.mid(columns.size()))
+            printed << t.text;
+        EXPECT_EQ(printed, c.shown);
+
+        // The printed page carries the rows as they show.
+        dialogs.printerAnswer(true);
+        w->tbPrinting_ButtonClick(2);
+        ASSERT_FALSE(printer.jobs.isEmpty());
+        const QString pageText = pdfText(printer.jobs.last());
+        for (const QString& shown : c.shown)
+            for (const QString& line : shown.split(u'\n', Qt::SkipEmptyParts))
+                EXPECT_TRUE(pageText.contains(line)) << line.toStdString() << " not in " << pageText.toStdString();
+        w->M_Print_Exit_Click();
+        QApplication::processEvents();
+    }
+}
+
 TEST_F(DesignerTest, RecordValuesAndCaptionsWithMarkupShowAsPlainText)
 {
     frmPrint* w = design(0, {QStringLiteral("inceptno"), QStringLiteral("filename")});
@@ -301,6 +397,23 @@ TEST_F(DesignerTest, APrintRequestWhileDesigningAsksToSaveAndPrintsOnlyTheTempla
     EXPECT_EQ(again->picPaper->values.size(), 2);
 }
 
+// Right after a save the design has nothing unsaved: a print request asks nothing and prints the
+// saved template; a change after it is asked about again.
+TEST_F(DesignerTest, APrintRequestRightAfterASaveAsksNothing)
+{
+    frmPrint* w = design(0, {QStringLiteral("inceptno")});
+    ASSERT_NE(w, nullptr);
+    QTest::keyClick(w->picPaper, Qt::Key_S, Qt::ControlModifier);
+    ASSERT_TRUE(dialogs.sawText(QStringLiteral("设定的打印模板已被保存")));
+    ASSERT_FALSE(w->picPaper->isModified());
+
+    dialogs.clear();
+    RecordPrinting::PrintWithTemplate(1);
+    EXPECT_TRUE(dialogs.shown.isEmpty()) << dialogs.lastText().toStdString();
+    EXPECT_FALSE(DesignMode);
+    EXPECT_EQ(designer()->picPaper->values.size(), 1);
+}
+
 TEST_F(DesignerTest, TheMainToolbarComesBackWheneverTheDesignerIsNotActive)
 {
     frmPrint* w = design(0, {QStringLiteral("inceptno")});
@@ -407,6 +520,31 @@ TEST_F(DesignerTest, TheDesignersStatusTextsGoWhenARegisterBecomesTheActiveWindo
     QApplication::processEvents();
     EXPECT_EQ(modGeneral::GetStatusText(2), QStringLiteral("编辑新记录"));
     EXPECT_EQ(modGeneral::GetStatusText(3), QString());
+}
+
+// The register's own print hands the record to the designer and goes on to a new record behind
+// it: the status bar keeps to the designer until the register is the active window again.
+TEST_F(DesignerTest, ARegisterPrintingThroughTheDesignerLeavesTheStatusBarToIt)
+{
+    frmPrint* w = design(0, {QStringLiteral("inceptno")});
+    ASSERT_TRUE(w->cmdSave_Click());
+    w->M_Temp_Exit_Click();
+    QApplication::processEvents();
+    modGeneral::WriteIni(QStringLiteral("Report"), QStringLiteral("ReportStyle"), QStringLiteral("manual_draw"));
+    main->M_Rec_Incept->trigger();
+    auto* incoming = Windows::find<RecordWindowBase>(QStringLiteral("frmInfile"));
+    ASSERT_NE(incoming, nullptr);
+    ASSERT_EQ(modGeneral::GetStatusText(2), QStringLiteral("编辑新记录"));
+
+    incoming->cmdPrintLabel_Click();
+    QApplication::processEvents();
+    w = designer();
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(main->MdiArea->activeSubWindow(), MainWindowFixture::frameOf(w));
+    EXPECT_EQ(modGeneral::GetStatusText(2), QString());
+    main->MdiArea->setActiveSubWindow(MainWindowFixture::frameOf(incoming));
+    QApplication::processEvents();
+    EXPECT_EQ(modGeneral::GetStatusText(2), QStringLiteral("编辑新记录"));
 }
 
 TEST_F(DesignerTest, DrawnLinesGoIntoTheSavedBackgroundAndTheStatusBarFollowsTheMouse)

@@ -96,6 +96,24 @@ TEST_F(WordPrintTest, ValuesReachTheirBookmarksAndThePdfGoesToThePrinter)
     EXPECT_EQ(fileBytes(templatePath), before);
 }
 
+// A document template takes the values a designed template prints: a drawing's issue rows on
+// one line joined by "、", as the register lists them.
+TEST_F(WordPrintTest, ValuesOfSeveralRowsFillAsTheDesignedTemplatePrintsThem)
+{
+    const QString drawingTemplate = userFolder() + QStringLiteral("/template/kd_draw.docx");
+    ASSERT_TRUE(QFile::copy(home() + QStringLiteral("/sample template/kd_draw.docx"), drawingTemplate));
+    insertRows(QStringLiteral("labelofdrawing"), {{{QStringLiteral("inceptunit"), QStringLiteral("施工一队#施工二队")},
+                                                   {QStringLiteral("inceptcopy"), QStringLiteral("1#2")},
+                                                   {QStringLiteral("inceptpages"), QStringLiteral("12#12")}}});
+    RecordPrinting::PrintRecordToWord(QStringLiteral("inceptunit,inceptcopy,inceptpages"), drawingTemplate,
+                                      QStringLiteral("labelofdrawing"), false);
+    EXPECT_TRUE(dialogs.shown.isEmpty()) << dialogs.lastText().toStdString();
+    ASSERT_EQ(office.conversions.size(), 1);
+    const QString text = filledText();
+    for (const QString& v : {QStringLiteral("|施工一队、施工二队|"), QStringLiteral("|1、2|"), QStringLiteral("|12、12|")})
+        EXPECT_TRUE(text.contains(v)) << v.toStdString() << " in " << text.toStdString();
+}
+
 TEST_F(WordPrintTest, ColumnsMatchWithoutCaseOrBracketsAndEmptyEntriesAreSkipped)
 {
     print(QStringLiteral("[FileName],, INCEPTNO ,"));

@@ -124,8 +124,8 @@ TEST_F(LifecycleTest, AnotherChildWindowTakesOverAndAQueryJumpCollapsesTheYear)
     EXPECT_TRUE(frameOf(w)->isMaximized());
     EXPECT_FALSE(year->isExpanded());
 
-    // Beside a window that is not maximised it minimises itself; while the query window is
-    // open it does not maximise itself when it comes back.
+    // Beside a window that is not maximised it minimises itself; when it comes back it maximises
+    // itself again, also while the query window is open.
     QueryWindowOpen = true;
     frameOf(w)->showNormal();
     QWidget* about = Windows::find(QStringLiteral("frmAbout"));
@@ -136,7 +136,7 @@ TEST_F(LifecycleTest, AnotherChildWindowTakesOverAndAQueryJumpCollapsesTheYear)
     EXPECT_EQ(main->MdiArea->activeSubWindow(), frameOf(about));
     main->MdiArea->setActiveSubWindow(frameOf(w));
     QApplication::processEvents();
-    EXPECT_FALSE(frameOf(w)->isMaximized());
+    EXPECT_TRUE(frameOf(w)->isMaximized());
 }
 
 TEST_F(LifecycleTest, TreeMenuComesUpOverNodesWithChildrenOnly)

@@ -6,6 +6,7 @@
 
 #include <QMouseEvent>
 #include <QPainter>
+#include <QWheelEvent>
 
 #include <cmath>
 
@@ -121,6 +122,8 @@ DesignCanvas::DesignCanvas(QWidget* parent) : QWidget(parent)
     fsVBar->hide();
     fsHBar->hide();
     picPaper->hide();
+    picMain->installEventFilter(this);
+    picPaper->installEventFilter(this);
     connect(fsVBar, &QScrollBar::valueChanged, this, &DesignCanvas::fsVBar_Change);
     connect(fsHBar, &QScrollBar::valueChanged, this, &DesignCanvas::fsHBar_Change);
 }
@@ -143,6 +146,9 @@ void DesignCanvas::layOut()
     const double viewW = picMain->width() * Twips::kPerPixel, viewH = picMain->height() * Twips::kPerPixel;
     fsVBar->setMaximum(std::max(0, int(std::lround(paperH - viewH + 600))));
     fsHBar->setMaximum(std::max(0, int(std::lround(paperW - viewW + 600))));
+    // A click beside the handle moves the paper by what the viewport shows, as in any view.
+    fsVBar->setPageStep(std::max(1, int(std::lround(viewH))));
+    fsHBar->setPageStep(std::max(1, int(std::lround(viewW))));
     fsVBar->show();
     fsHBar->show();
     fsVBar->setEnabled(fsVBar->height() * Twips::kPerPixel < paperH);
@@ -157,6 +163,26 @@ void DesignCanvas::layOut()
     picPaper->update();
     picTopRuler->update();
     picLeftRuler->update();
+}
+
+bool DesignCanvas::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::Wheel && scrollByWheel(static_cast<QWheelEvent*>(event)))
+        return true;
+    return QWidget::eventFilter(watched, event);
+}
+
+bool DesignCanvas::scrollByWheel(const QWheelEvent* e)
+{
+    const QPoint delta = e->angleDelta();
+    const bool sideways = e->modifiers().testFlag(Qt::ShiftModifier) || delta.y() == 0;
+    QScrollBar* bar = sideways ? fsHBar : fsVBar;
+    if (!bar->isVisible() || !bar->isEnabled())
+        return false;
+    const int notches = sideways && delta.x() != 0 ? delta.x() : delta.y();
+    // One notch scrolls three steps (a centimetre and a half), as a list scrolls three lines.
+    bar->setValue(bar->value() - notches * 3 * bar->singleStep() / 120);
+    return true;
 }
 
 void DesignCanvas::placeRulersAndPaper()

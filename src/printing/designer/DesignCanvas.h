@@ -7,6 +7,8 @@
 #include <QScrollBar>
 #include <QWidget>
 
+class QWheelEvent;
+
 namespace modPrint {
 
 // A centimetre ruler: numbers 0 to count and half-centimetre ticks.
@@ -53,9 +55,12 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    // The wheel over the paper or the viewport scrolls the paper, sideways with Shift.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void placeRulersAndPaper();
+    bool scrollByWheel(const QWheelEvent* event);
     void fsVBar_Change(int value);
     void fsHBar_Change(int value);
 

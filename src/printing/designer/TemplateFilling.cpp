@@ -63,7 +63,7 @@ FillResult FillPaperFromTemplate(DesignPaper& paper, const TemplateKind& kind)
         paper.addCaption(c);
     for (int i = 0; i < design.values.size(); ++i) {
         TemplateLabel v = design.values[i];
-        v.text = row->isEmpty() ? QString() : LabelColumns::printedText(realValues[i], row->value(0, i));
+        v.text = row->isEmpty() ? QString() : LabelColumns::printedText(table, realValues[i], row->value(0, i));
         paper.addValue(v, design.values[i].text)->fitToText();
     }
     paper.update();

@@ -8,6 +8,7 @@
 
 #include <QFrame>
 #include <QLabel>
+#include <QKeyEvent>
 #include <QMouseEvent>
 
 namespace {
@@ -27,6 +28,8 @@ frmPAbout::frmPAbout()
     QPalette grey = palette();
     grey.setColor(QPalette::Window, QColor(192, 192, 192));
     setPalette(grey);
+    // The box takes the focus when it opens, so Esc closes it as it closes every other dialog.
+    setFocusPolicy(Qt::StrongFocus);
 
     const QString colons(120, u':');
     for (int i = 0; i < 2; ++i) {
@@ -75,6 +78,15 @@ bool frmPAbout::eventFilter(QObject* watched, QEvent* event)
         return true;
     }
     return QWidget::eventFilter(watched, event);
+}
+
+void frmPAbout::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        closeWindow();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 void frmPAbout::mouseReleaseEvent(QMouseEvent* event)

@@ -1,6 +1,6 @@
 #pragma once
 // The print designer's about box: a small grey child window centred in the main window; a
-// click with either mouse button anywhere on it closes it (it has no close button).
+// click with either mouse button anywhere on it, or Esc, closes it (it has no close button).
 #include <QWidget>
 
 class QLabel;
@@ -19,6 +19,7 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void showEvent(QShowEvent* event) override;
 

@@ -142,7 +142,9 @@ void ShowMainToolbar(bool visible)
 
 void PrintWithTemplate(int kind)
 {
-    if (auto* open = Windows::find<frmPrint>(QStringLiteral("frmPrint")); open && DesignMode) {
+    // A design with nothing unsaved has nothing to lose: only changes not saved yet are asked about.
+    auto* open = Windows::find<frmPrint>(QStringLiteral("frmPrint"));
+    if (open && DesignMode && open->picPaper->isModified()) {
         if (Dialogs::askYes(QStringLiteral("打印模板正在设计中，打印前是否保存当前设计？"), Dialogs::Style::QuestionYesNo,
                             QStringLiteral("保存"), open) &&
             !open->cmdSave_Click())
@@ -403,6 +405,7 @@ void frmPrint::Form_Activate()
     if (m_sub)
         m_sub->showMaximized();
     ShowMainToolbar(false);
+    showOwnStatusTexts();
     SwitchDesignMode();
     canvas->layOut();
     // The designer's keys work from the start, before the first click on the paper.
@@ -425,6 +428,15 @@ void frmPrint::clearOwnStatusTexts()
     if (DrawingTools::isPositionText(modGeneral::GetStatusText(2)))
         modGeneral::SetStatusText(2, QString());
     modGeneral::SetStatusText(3, QString());
+}
+
+void frmPrint::showOwnStatusTexts()
+{
+    // The status bar speaks for the active window: what the window active before showed there
+    // goes. The mouse position comes back as soon as the mouse moves over the paper; the tool
+    // in hand stays named.
+    modGeneral::SetStatusText(2, QString());
+    modGeneral::SetStatusText(3, DrawingTools::toolCaption(picPaper->tools.tool()));
 }
 
 void frmPrint::SwitchDesignMode()

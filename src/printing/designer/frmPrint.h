@@ -112,6 +112,7 @@ private:
     void Form_Deactivate();
     // Empties the status panels this window writes, as it stops being the active window.
     void clearOwnStatusTexts();
+    void showOwnStatusTexts();
     void leaveDesigner();
     void hookSubWindow();
     void chooseTool(const QString& tool);

@@ -115,7 +115,7 @@ bool readValues(const QString& table, const QStringList& entries, QList<WordProc
         return false;
     }
     for (int i = 0; i < entries.size(); ++i) {
-        fields->append({WordBookmarks::bookmarkOf(entries[i]), LabelColumns::printedText(columns[i], rs->value(0, i))});
+        fields->append({WordBookmarks::bookmarkOf(entries[i]), LabelColumns::printedText(table, columns[i], rs->value(0, i))});
     }
     return true;
 }

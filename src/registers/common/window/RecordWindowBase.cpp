@@ -1296,15 +1296,20 @@ void RecordWindowBase::hookSubWindow()
 
 void RecordWindowBase::showModeText(const QString& text)
 {
+    // The status bar speaks for the active window: a register that changes its mode behind
+    // another one (after handing a print to the designer) shows it when it is active again.
     m_modeText = text;
-    SetStatusText(2, text);
+    if (m_active || !m_sub)
+        SetStatusText(2, text);
 }
 
 void RecordWindowBase::Form_Activate()
 {
     if (!m_modeText.isEmpty())
         SetStatusText(2, m_modeText);
-    if (!QueryWindowOpen && m_sub)
+    // Maximised on every route, also while the query window or the designer is open: the query
+    // window stays a choice of the window menu.
+    if (m_sub)
         m_sub->showMaximized();
     if (CameFromQuery)
         collapseAfterQueryJump();
