@@ -141,6 +141,7 @@ frmOptions::frmOptions()
     connect(cmdCancel, &QPushButton::clicked, this, &frmOptions::cmdCancel_Click);
 
     Form_Load();
+    m_savedStates = pageStates();
 }
 
 void frmOptions::buildPageTree()
@@ -188,6 +189,9 @@ void frmOptions::LoadLoginPage(const IniDocument& ini)
         return;
     OptionKeys::Load(this, ini, OptionKeys::Group::Login);
     m_loginLoaded = true;
+    // Read later than the other pages: what it shows now is what is stored.
+    if (!m_savedStates.isEmpty())
+        m_savedStates[LoginPageNo] = loginPage->state();
 }
 
 void frmOptions::LoadSymbolPage(const IniDocument& ini)
@@ -226,12 +230,17 @@ void frmOptions::FollowClassLists()
     ClassCodePage::followNames(classCodePage->classRows, NumberingRules::SecondLevelNames(ini), renames.classes);
 }
 
-QString frmOptions::pagesState() const
+QStringList frmOptions::pageStates() const
 {
     QStringList states;
     for (const OptionsPage* page : fraNew)
         states << page->state();
-    return states.join(QChar(0));
+    return states;
+}
+
+bool frmOptions::hasUnsavedChanges() const
+{
+    return pageStates() != m_savedStates;
 }
 
 void frmOptions::syncCodeBoxes()
@@ -427,7 +436,7 @@ bool frmOptions::cmdApply_Click()
     if (classTreePage->treeComplete)
         classTreePage->List1->clear();
     OptionsApplied = true;
-    m_appliedState = pagesState();
+    m_savedStates = pageStates();
     cmdCancel->setEnabled(false);
     if (renumbered == Renumbering::Outcome::Renumbered) {
         txtOriginalDigitsCount->setText(numberingPage->txtNoDigitsCount->text());
@@ -444,7 +453,7 @@ bool frmOptions::cmdApply_Click()
 void frmOptions::cmdOK_Click()
 {
     // What was changed since the last 应用 is saved as well.
-    if ((!OptionsApplied || pagesState() != m_appliedState) && !cmdApply_Click())
+    if ((!OptionsApplied || hasUnsavedChanges()) && !cmdApply_Click())
         return;
     FirstRunOptions = false;
     Dialogs::msgBox(QStringLiteral("要使配置生效，请重新运行Ledgerkeeper。    "), Dialogs::Style::Information,
@@ -462,7 +471,9 @@ void frmOptions::cmdCancel_Click()
     if (!cmdCancel->isEnabled())
         return;
     enableCommands();
+    m_closingOnPurpose = true;
     Windows::unload(kOptionsName);
+    m_closingOnPurpose = false;
 }
 
 void frmOptions::enableCommands()
@@ -476,8 +487,29 @@ void frmOptions::enableCommands()
     Windows::releaseLock(kOptionsName);
 }
 
+bool frmOptions::mayDiscardChanges()
+{
+    if (!hasUnsavedChanges())
+        return true;
+    switch (Dialogs::msgBox(QStringLiteral("“系统设置”中修改的设置尚未保存，关闭窗口将丢失已输入的内容。\r是否保存？") + Blanks(4),
+                            Dialogs::Style::QuestionYesNoCancel, QStringLiteral("提示"), this)) {
+    case Dialogs::Answer::Yes:
+        return cmdApply_Click();  // a refused value or a failed write keeps the window open
+    case Dialogs::Answer::No:
+        return true;
+    default:
+        return false;
+    }
+}
+
 void frmOptions::closeEvent(QCloseEvent* event)
 {
+    // 取消 drops the changes and 确定 has saved them; the title bar's ✕ and the commands that
+    // close the window ask first (unless the program's exit asked already).
+    if (!m_closingOnPurpose && !DiscardAgreed() && !mayDiscardChanges()) {
+        event->ignore();
+        return;
+    }
     enableCommands();
     event->accept();
 }
