@@ -141,7 +141,7 @@ frmOptions::frmOptions()
     connect(cmdCancel, &QPushButton::clicked, this, &frmOptions::cmdCancel_Click);
 
     Form_Load();
-    m_savedStates = pageStates();
+    noteSavedState(LoginPageNo);  // the page shown first
 }
 
 void frmOptions::buildPageTree()
@@ -190,8 +190,7 @@ void frmOptions::LoadLoginPage(const IniDocument& ini)
     OptionKeys::Load(this, ini, OptionKeys::Group::Login);
     m_loginLoaded = true;
     // Read later than the other pages: what it shows now is what is stored.
-    if (!m_savedStates.isEmpty())
-        m_savedStates[LoginPageNo] = loginPage->state();
+    m_savedStates[LoginPageNo] = loginPage->state();
 }
 
 void frmOptions::LoadSymbolPage(const IniDocument& ini)
@@ -230,17 +229,21 @@ void frmOptions::FollowClassLists()
     ClassCodePage::followNames(classCodePage->classRows, NumberingRules::SecondLevelNames(ini), renames.classes);
 }
 
-QStringList frmOptions::pageStates() const
+void frmOptions::noteSavedState(int page)
 {
-    QStringList states;
-    for (const OptionsPage* page : fraNew)
-        states << page->state();
-    return states;
+    auto& saved = m_savedStates[static_cast<size_t>(page)];
+    if (!saved)
+        saved = fraNew[static_cast<size_t>(page)]->state();
 }
 
 bool frmOptions::hasUnsavedChanges() const
 {
-    return pageStates() != m_savedStates;
+    // A page is compared from its first showing on: before that it showed what was read, and
+    // reading its state (thousands of class rows) only at need keeps the opening quick.
+    for (size_t i = 0; i < fraNew.size(); ++i)
+        if (m_savedStates[i] && *m_savedStates[i] != fraNew[i]->state())
+            return true;
+    return false;
 }
 
 void frmOptions::syncCodeBoxes()
@@ -273,6 +276,7 @@ void frmOptions::tvwMain_NodeClick(QTreeWidgetItem* node)
         page = 0;
     }
     lblTip->setText(QString::fromUtf8(n.tip));
+    noteSavedState(page);
     // Every page change writes the class tree (when it was loaded completely).
     classTreePage->cmdSaveSorts_Click();
     for (int i = 0; i < 9; ++i) {
@@ -436,7 +440,8 @@ bool frmOptions::cmdApply_Click()
     if (classTreePage->treeComplete)
         classTreePage->List1->clear();
     OptionsApplied = true;
-    m_savedStates = pageStates();
+    for (size_t i = 0; i < fraNew.size(); ++i)
+        m_savedStates[i] = fraNew[i]->state();
     cmdCancel->setEnabled(false);
     if (renumbered == Renumbering::Outcome::Renumbered) {
         txtOriginalDigitsCount->setText(numberingPage->txtNoDigitsCount->text());

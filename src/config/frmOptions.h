@@ -6,10 +6,11 @@
 // something not saved.
 #include "core/WindowUtils.h"
 
-#include <QStringList>
+#include <QString>
 #include <QWidget>
 
 #include <array>
+#include <optional>
 
 class IniDocument;
 class QLabel;
@@ -116,13 +117,14 @@ private:
     void SaveNumberingRules(IniDocument& ini, const IniDocument& old, const QString& digits);
     void enableCommands();
     void syncCodeBoxes();
-    // What each page shows, one text a page.
-    QStringList pageStates() const;
+    // What a page shows is taken as saved when it is first shown (a page never shown holds
+    // what was read), and for every page at 应用.
+    void noteSavedState(int page);
 
     bool m_fullLoaded = false;   // the settings file held the incoming types: every page was read
     bool m_loginLoaded = false;  // the login page was read
     int m_currentPage = 0;
-    QStringList m_savedStates;  // pageStates() when read and at the last 应用
+    std::array<std::optional<QString>, 9> m_savedStates;  // each page's state as last read or saved
     bool m_closingOnPurpose = false;  // 取消 drops the changes without a question
     int m_followedSorts = 0;  // the class page's writes the code rows follow
 };
