@@ -75,7 +75,12 @@ void RecordWindowBase::rowChangedUnderModify()
     };
     Db::Error error;
     const auto stored = storedRow(m_modifyRowId >= 0 ? m_modifyRowId : m_viewedRowId, &error);
-    if (!stored || stored->isEmpty()) {
+    if (!stored) {
+        say(QStringLiteral("正在修改的记录") + record + QStringLiteral("已被更改，且无法重新读取：") + error.description +
+            QStringLiteral("\r修改未保存！窗口中仍保留已输入的内容。"));
+        return;
+    }
+    if (stored->isEmpty()) {
         say(QStringLiteral("正在修改的记录") + record + QStringLiteral("已被删除，修改未保存！\r窗口中仍保留已输入的内容。"));
         return;
     }
