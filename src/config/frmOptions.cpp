@@ -141,6 +141,7 @@ frmOptions::frmOptions()
     connect(cmdCancel, &QPushButton::clicked, this, &frmOptions::cmdCancel_Click);
 
     Form_Load();
+    noteSavedState(LoginPageNo);  // the page shown first
 }
 
 void frmOptions::buildPageTree()
@@ -188,6 +189,8 @@ void frmOptions::LoadLoginPage(const IniDocument& ini)
         return;
     OptionKeys::Load(this, ini, OptionKeys::Group::Login);
     m_loginLoaded = true;
+    // Read later than the other pages: what it shows now is what is stored.
+    m_savedStates[LoginPageNo] = loginPage->state();
 }
 
 void frmOptions::LoadSymbolPage(const IniDocument& ini)
@@ -226,12 +229,21 @@ void frmOptions::FollowClassLists()
     ClassCodePage::followNames(classCodePage->classRows, NumberingRules::SecondLevelNames(ini), renames.classes);
 }
 
-QString frmOptions::pagesState() const
+void frmOptions::noteSavedState(int page)
 {
-    QStringList states;
-    for (const OptionsPage* page : fraNew)
-        states << page->state();
-    return states.join(QChar(0));
+    auto& saved = m_savedStates[static_cast<size_t>(page)];
+    if (!saved)
+        saved = fraNew[static_cast<size_t>(page)]->state();
+}
+
+bool frmOptions::hasUnsavedChanges() const
+{
+    // A page is compared from its first showing on: before that it showed what was read, and
+    // reading its state (thousands of class rows) only at need keeps the opening quick.
+    for (size_t i = 0; i < fraNew.size(); ++i)
+        if (m_savedStates[i] && *m_savedStates[i] != fraNew[i]->state())
+            return true;
+    return false;
 }
 
 void frmOptions::syncCodeBoxes()
@@ -264,6 +276,7 @@ void frmOptions::tvwMain_NodeClick(QTreeWidgetItem* node)
         page = 0;
     }
     lblTip->setText(QString::fromUtf8(n.tip));
+    noteSavedState(page);
     // Every page change writes the class tree (when it was loaded completely).
     classTreePage->cmdSaveSorts_Click();
     for (int i = 0; i < 9; ++i) {
@@ -427,7 +440,8 @@ bool frmOptions::cmdApply_Click()
     if (classTreePage->treeComplete)
         classTreePage->List1->clear();
     OptionsApplied = true;
-    m_appliedState = pagesState();
+    for (size_t i = 0; i < fraNew.size(); ++i)
+        m_savedStates[i] = fraNew[i]->state();
     cmdCancel->setEnabled(false);
     if (renumbered == Renumbering::Outcome::Renumbered) {
         txtOriginalDigitsCount->setText(numberingPage->txtNoDigitsCount->text());
@@ -444,7 +458,7 @@ bool frmOptions::cmdApply_Click()
 void frmOptions::cmdOK_Click()
 {
     // What was changed since the last 应用 is saved as well.
-    if ((!OptionsApplied || pagesState() != m_appliedState) && !cmdApply_Click())
+    if ((!OptionsApplied || hasUnsavedChanges()) && !cmdApply_Click())
         return;
     FirstRunOptions = false;
     Dialogs::msgBox(QStringLiteral("要使配置生效，请重新运行Ledgerkeeper。    "), Dialogs::Style::Information,
@@ -462,7 +476,9 @@ void frmOptions::cmdCancel_Click()
     if (!cmdCancel->isEnabled())
         return;
     enableCommands();
+    m_closingOnPurpose = true;
     Windows::unload(kOptionsName);
+    m_closingOnPurpose = false;
 }
 
 void frmOptions::enableCommands()
@@ -476,8 +492,29 @@ void frmOptions::enableCommands()
     Windows::releaseLock(kOptionsName);
 }
 
+bool frmOptions::mayDiscardChanges()
+{
+    if (!hasUnsavedChanges())
+        return true;
+    switch (Dialogs::msgBox(QStringLiteral("“系统设置”中修改的设置尚未保存，关闭窗口将丢失已输入的内容。\r是否保存？") + Blanks(4),
+                            Dialogs::Style::QuestionYesNoCancel, QStringLiteral("提示"), this)) {
+    case Dialogs::Answer::Yes:
+        return cmdApply_Click();  // a refused value or a failed write keeps the window open
+    case Dialogs::Answer::No:
+        return true;
+    default:
+        return false;
+    }
+}
+
 void frmOptions::closeEvent(QCloseEvent* event)
 {
+    // 取消 drops the changes and 确定 has saved them; the title bar's ✕ and the commands that
+    // close the window ask first (unless the program's exit asked already).
+    if (!m_closingOnPurpose && !DiscardAgreed() && !mayDiscardChanges()) {
+        event->ignore();
+        return;
+    }
     enableCommands();
     event->accept();
 }

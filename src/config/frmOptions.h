@@ -2,9 +2,15 @@
 // The settings window: a page tree on the left chooses one of nine pages; Load reads kd.ini
 // into the pages, Apply rewrites kd.ini as a whole (one atomic write), OK applies and ends the
 // program through the main window's exit so the new settings take effect at the next start.
+// Closing it otherwise (the title bar's ✕, the program's exit) asks first when the pages show
+// something not saved.
+#include "core/WindowUtils.h"
+
+#include <QString>
 #include <QWidget>
 
 #include <array>
+#include <optional>
 
 class IniDocument;
 class QLabel;
@@ -24,7 +30,7 @@ class QuickFillPage;
 class QueryMarkPage;
 class OtherOptionsPage;
 
-class frmOptions : public QWidget
+class frmOptions : public QWidget, public modGeneral::DiscardGuard
 {
     Q_OBJECT
 public:
@@ -90,6 +96,14 @@ public:
     void cmdOK_Click();
     void cmdCancel_Click();
 
+    // Whether a page shows something other than what was last saved (or, before any 应用,
+    // what was read when the window opened).
+    bool hasUnsavedChanges() const;
+    // Asked before the window closes other than by 确定 or 取消: true when nothing is unsaved,
+    // when the clerk drops it, or when the clerk has it saved (as 确定 saves it) and the save
+    // went through; false keeps the window open.
+    bool mayDiscardChanges() override;
+
 protected:
     void closeEvent(QCloseEvent* event) override;
     void showEvent(QShowEvent* event) override;
@@ -103,12 +117,14 @@ private:
     void SaveNumberingRules(IniDocument& ini, const IniDocument& old, const QString& digits);
     void enableCommands();
     void syncCodeBoxes();
-    // What every page shows, as one text.
-    QString pagesState() const;
+    // What a page shows is taken as saved when it is first shown (a page never shown holds
+    // what was read), and for every page at 应用.
+    void noteSavedState(int page);
 
     bool m_fullLoaded = false;   // the settings file held the incoming types: every page was read
     bool m_loginLoaded = false;  // the login page was read
     int m_currentPage = 0;
-    QString m_appliedState;  // pagesState() at the last 应用
+    std::array<std::optional<QString>, 9> m_savedStates;  // each page's state as last read or saved
+    bool m_closingOnPurpose = false;  // 取消 drops the changes without a question
     int m_followedSorts = 0;  // the class page's writes the code rows follow
 };

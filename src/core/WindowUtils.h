@@ -88,8 +88,8 @@ bool UnloadWindowsAsking(const QStringList& names);
 bool DiscardAgreed();
 // UnloadWindowsAsking for the incoming, outgoing and drawing windows.
 bool UnloadRecordForms();
-// The same for leaving the program: the print designer, whose design may not be saved yet, is
-// asked and closed with the register windows.
+// The same for leaving the program: the print designer, whose design may not be saved yet, and
+// the settings window are asked and closed with the register windows.
 bool UnloadFormsForExit();
 // The whole screen the free windows place themselves on (800×600 when there is none).
 QRect ScreenRect();

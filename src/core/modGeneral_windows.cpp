@@ -321,7 +321,7 @@ bool UnloadRecordForms()
 
 bool UnloadFormsForExit()
 {
-    return UnloadWindowsAsking(kRecordForms + QStringList{QStringLiteral("frmPrint")});
+    return UnloadWindowsAsking(kRecordForms + QStringList{QStringLiteral("frmPrint"), QStringLiteral("frmOptions")});
 }
 
 QRect ScreenRect()

@@ -3,6 +3,7 @@
 #include "query/KeywordQuery.h"
 #include "query/ResultList.h"
 
+#include "core/RecordChanges.h"
 #include "core/Twips.h"
 #include "core/WindowUtils.h"
 #include "core/modGeneral.h"
@@ -291,7 +292,7 @@ void frmDelRecord::lblOK_Click()
     keepDatesInView();
 }
 
-bool frmDelRecord::runDelete(const QList<QPair<QString, QVariantList>>& statements)
+bool frmDelRecord::runDelete(const QStringList& tables, const QList<QPair<QString, QVariantList>>& statements)
 {
     const QSqlDatabase db = DbConnection();
     Db::Transaction transaction(db);
@@ -311,8 +312,11 @@ bool frmDelRecord::runDelete(const QList<QPair<QString, QVariantList>>& statemen
         transaction.rollback();
         Dialogs::msgBox(QStringLiteral("删除记录失败，未删除任何记录。\r") + error.description, Dialogs::Style::Exclamation,
                         QStringLiteral("错误"), this);
+        return false;
     }
-    return ok;
+    for (const QString& table : tables)
+        RecordChanges::notify(table);
+    return true;
 }
 
 void frmDelRecord::cmdDel_Click()
@@ -324,14 +328,15 @@ void frmDelRecord::cmdDel_Click()
     if (mode == 3) {
         if (Dialogs::askYes(QStringLiteral("确定删除所有在库") + m_kindWord + QStringLiteral("记录，删除后不可恢复，确认继续？      "),
                             Dialogs::Style::QuestionYesNo, QStringLiteral("记录删除"), this))
-            runDelete({{QStringLiteral("DELETE FROM ") + Db::quote(src.table), {}}});
+            runDelete({src.table}, {{QStringLiteral("DELETE FROM ") + Db::quote(src.table), {}}});
         return;
     }
     if (mode == 4) {
         if (!Dialogs::askYes(QStringLiteral("该操作将删除所有已登记记录，继续进行？  "), Dialogs::Style::QuestionYesNo,
                              QStringLiteral("记录删除"), this))
             return;
-        if (runDelete({{QStringLiteral("DELETE FROM infile"), {}},
+        if (runDelete({QStringLiteral("infile"), QStringLiteral("outfile"), QStringLiteral("drawing")},
+                      {{QStringLiteral("DELETE FROM infile"), {}},
                        {QStringLiteral("DELETE FROM outfile"), {}},
                        {QStringLiteral("DELETE FROM drawing"), {}}}))
             cmdClose_Click();
@@ -351,7 +356,7 @@ void frmDelRecord::cmdDel_Click()
     for (int r = list->count() - 1; r >= 0; --r)
         if (list->row(r).checked)
             statements.append({sql, QVariantList{list->text(r, 0), list->text(r, 1)}});
-    if (!runDelete(statements))
+    if (!runDelete({src.table}, statements))
         return;
     list->removeChecked();
     Frame1->setTitle(QStringLiteral("状态列表：选定记录已删除"));

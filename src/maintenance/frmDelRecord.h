@@ -64,8 +64,9 @@ private:
     void plainLine(const QString& text);
     void reportColumns();
     void keepDatesInView();
-    // Runs the statements (each with its values) in one transaction; reports a failure.
-    bool runDelete(const QList<QPair<QString, QVariantList>>& statements);
+    // Runs the statements (each with its values) in one transaction; reports a failure. The
+    // open register windows of tables, which the statements change, are told after the commit.
+    bool runDelete(const QStringList& tables, const QList<QPair<QString, QVariantList>>& statements);
 
     QString m_kindWord = QStringLiteral("收文");
     bool m_fromList = true;

@@ -1,5 +1,6 @@
 #include "maintenance/frmMoveTo.h"
 
+#include "core/RecordChanges.h"
 #include "core/Twips.h"
 #include "core/WindowUtils.h"
 #include "core/modGeneral.h"
@@ -9,7 +10,6 @@
 #include "registers/common/RecordNumber.h"
 #include "registers/common/RegisterInfo.h"
 #include "registers/common/TextValues.h"
-#include "registers/common/window/RecordWindowBase.h"
 #include "shell/Windows.h"
 
 #include <QButtonGroup>
@@ -29,7 +29,6 @@ const QString kMoveToName = QStringLiteral("frmMoveTo");
 const Windows::Registrar moveToRegistrar(kMoveToName, Windows::Kind::Child, [] { return new frmMoveTo; });
 
 struct MoveKind {
-    QString window;  // the register window whose tree shows the records
     QString table;
     QString numberColumn;
     QString firstColumn;
@@ -37,11 +36,11 @@ struct MoveKind {
 };
 
 const MoveKind kMoveKinds[3] = {
-    {QStringLiteral("frmInfile"), QStringLiteral("infile"), QStringLiteral("inceptno"), QStringLiteral("filetype"),
+    {QStringLiteral("infile"), QStringLiteral("inceptno"), QStringLiteral("filetype"),
      QStringLiteral("fileclass")},
-    {QStringLiteral("frmOutfile"), QStringLiteral("outfile"), QStringLiteral("issueno"), QStringLiteral("filetype"),
+    {QStringLiteral("outfile"), QStringLiteral("issueno"), QStringLiteral("filetype"),
      QStringLiteral("fileclass")},
-    {QStringLiteral("frmDrawing"), QStringLiteral("drawing"), QStringLiteral("RequisitionNo"),
+    {QStringLiteral("drawing"), QStringLiteral("RequisitionNo"),
      QStringLiteral("DrawingLocation"), QStringLiteral("Specialist")},
 };
 
@@ -252,9 +251,8 @@ void frmMoveTo::MoveRecord(const QString& table, const QString& numberColumn)
         return;
     }
     // An open register window shows the record under its new class and number at once, and a
-    // click on it finds it; the record on its screen stays as it is.
-    if (auto* shown = Windows::find<RecordWindowBase>(k.window))
-        shown->reloadRecordTree();
+    // click on it finds it; a record on its screen shows what is stored now, typing kept.
+    RecordChanges::notify(table);
     Dialogs::msgBox(QStringLiteral("记录 ") + oldNo + QStringLiteral(" 已被成功移动到 ") + newNo + QStringLiteral("。"),
                     Dialogs::Style::Information, QStringLiteral("提示"), this);
 }

@@ -4,7 +4,8 @@
 // of the target class (read from the database: no register window is loaded, so none loses its
 // input; numbers already stored are skipped) and a drawing keeps its number; otherwise the new
 // number is typed. A move without both classes, or to a number another record bears, is refused;
-// the move runs in one transaction, after which an open register window rebuilds its tree.
+// the move runs in one transaction, after which the open register windows follow it
+// (RecordChanges.h).
 #include <QStringList>
 #include <QWidget>
 

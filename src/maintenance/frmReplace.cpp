@@ -1,5 +1,6 @@
 #include "maintenance/frmReplace.h"
 
+#include "core/RecordChanges.h"
 #include "core/Twips.h"
 #include "core/WindowUtils.h"
 #include "core/modGeneral.h"
@@ -183,17 +184,25 @@ void frmReplace::cmdOK_Click()
     }
 
     int total = 0;
+    QStringList changedTables;
     Db::Error error;
     {
         Db::Transaction transaction(DbConnection());
         for (const Job& job : jobs) {
-            total += ReplaceInTable(job.table, f, r, job.filter, KeptColumns(), &error);
+            const int replaced = ReplaceInTable(job.table, f, r, job.filter, KeptColumns(), &error);
             if (error.isSet())
                 break;
+            total += replaced;
+            if (replaced > 0)
+                changedTables << job.table;
         }
         if (!error.isSet() && !jobs.isEmpty() && !transaction.commit())
             error.description = QStringLiteral("无法提交");
     }
+    // Open register windows show what is stored now for their records.
+    if (!error.isSet())
+        for (const QString& table : std::as_const(changedTables))
+            RecordChanges::notify(table);
     if (error.isSet()) {
         Dialogs::msgBox(QStringLiteral("替换失败，所有记录均未改变。\r") + error.description, Dialogs::Style::Exclamation,
                         QStringLiteral("错误"), this);

@@ -1,5 +1,6 @@
 #include "maintenance/frmUpdateTable.h"
 
+#include "core/RecordChanges.h"
 #include "core/Twips.h"
 #include "core/WindowUtils.h"
 #include "core/modGeneral.h"
@@ -172,6 +173,8 @@ void frmUpdateTable::cmdAppendRec_Click()
     }
     // Rows of years the class tree does not list yet would be found by a query only.
     modGeneral::AddTreeYears(importedYears(kind));
+    // An open register window lists the imported records in its tree.
+    RecordChanges::notify(QLatin1String(kind.target));
     Dialogs::msgBox(QString::fromUtf8(kind.done), Dialogs::Style::Information, QStringLiteral("提示"), this);
 }
 

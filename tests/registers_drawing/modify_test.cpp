@@ -174,8 +174,35 @@ TEST_F(ModifyTest, RowDeletedWhileModifiedIsNotRecreated)
     ASSERT_TRUE(Db::exec(DbConnection(), QStringLiteral("DELETE FROM drawing WHERE requisitionno = 'TZ-002'")));
     field(w, 0)->setText(QStringLiteral("6"));
     w->cmdSave_Click();
-    EXPECT_TRUE(dialogs.lastText().startsWith(QStringLiteral("保存错误：\r正在修改的记录已被更改或删除，修改未保存！")));
+    EXPECT_TRUE(dialogs.lastText().startsWith(
+        QStringLiteral("保存错误：\r正在修改的记录“J01结构施工图”（编号 TZ-002）已被删除，修改未保存！")));
     ASSERT_EQ(count(), 1);
     EXPECT_EQ(rows().first().value("requisitionno").toString(), QStringLiteral("TZ-001"));
     EXPECT_TRUE(ModifyMode);
+    EXPECT_EQ(field(w, 0)->text(), QStringLiteral("6"));
+}
+
+TEST_F(ModifyTest, RowChangedWhileModifiedIsShownAsStoredWithTheTypedRowsKept)
+{
+    frmDrawing* w = openTwoReceptions();
+    viewLeaf(w, QStringLiteral("J01结构施工图【TZ-001<S-101>】"));
+    gesture(w);
+    // A row of the issue list removed by the clerk, and the sender replaced elsewhere meanwhile.
+    delete w->lvw->takeTopLevelItem(2);
+    ASSERT_TRUE(Db::exec(DbConnection(), QStringLiteral("UPDATE drawing SET drawingname = '总图', drawingfrom = '设计一院' "
+                                                        "WHERE requisitionno = 'TZ-001'")));
+    w->cmdSave_Click();
+    EXPECT_TRUE(dialogs.lastText().startsWith(
+        QStringLiteral("保存错误：\r正在修改的记录“J01结构施工图”（编号 TZ-001）已被其他操作更改，修改未保存！")));
+    EXPECT_EQ(field(w, 1)->text(), QStringLiteral("总图"));
+    EXPECT_EQ(field(w, 6)->text(), QStringLiteral("设计一院"));
+    EXPECT_EQ(w->lvw->topLevelItemCount(), 2);
+    EXPECT_EQ(status(), QStringLiteral("修改记录！"));
+
+    w->cmdSave_Click();
+    const auto stored = rows(QStringLiteral("drawing"), QStringLiteral(" WHERE requisitionno = 'TZ-001'"));
+    ASSERT_EQ(stored.size(), 1);
+    EXPECT_EQ(stored.first().value("drawingname").toString(), QStringLiteral("总图"));
+    EXPECT_EQ(stored.first().value("inceptunit").toString(), QStringLiteral("施工队#监理"));
+    EXPECT_FALSE(ModifyMode);
 }

@@ -206,7 +206,7 @@ TEST_F(ModifyTest, RefusedInsertLeavesTheStoredRowAndTheModifyMode)
     EXPECT_EQ(rows(QStringLiteral("infile"))[0].value("filename").toString(), QStringLiteral("改过的名称"));
 }
 
-TEST_F(ModifyTest, ARowChangedSinceTheViewIsNotReplaced)
+TEST_F(ModifyTest, ARowChangedSinceTheViewIsNotReplacedButShownWithTheTypingKept)
 {
     frmInfile* w = openAndView({record()}, QStringLiteral("通知【Co.-I-R1-N1-(2004)001】"));
     w->ModifyRecord();
@@ -214,19 +214,23 @@ TEST_F(ModifyTest, ARowChangedSinceTheViewIsNotReplaced)
     // Meanwhile the row was given another record's keys (by a bulk change elsewhere).
     ASSERT_TRUE(Db::exec(DbConnection(), QStringLiteral("UPDATE infile SET inceptno = 'Co.-I-R1-N1-(2004)077'")));
     w->cmdSave_Click();
-    EXPECT_EQ(dialogs.lastText(), QStringLiteral("保存错误：\r正在修改的记录已被更改或删除，修改未保存！\r请重新调入该记录后再修改。      "));
+    EXPECT_EQ(dialogs.lastText(),
+              QStringLiteral("保存错误：\r正在修改的记录“通知”（编号 Co.-I-R1-N1-(2004)001）已被其他操作更改，修改未保存！\r"
+                             "窗口现显示该记录已存储的内容，并保留了您修改过的内容，请核对后再保存。      "));
     auto stored = rows(QStringLiteral("infile"));
     ASSERT_EQ(stored.size(), 1);
     EXPECT_EQ(stored[0].value("inceptno").toString(), QStringLiteral("Co.-I-R1-N1-(2004)077"));
     EXPECT_EQ(stored[0].value("originalno").toString(), QStringLiteral("原001"));
+    // The stored number on screen, the typed value kept, still modifying.
     EXPECT_TRUE(ModifyMode);
+    EXPECT_EQ(field(w, 0)->text(), QStringLiteral("Co.-I-R1-N1-(2004)077"));
     EXPECT_EQ(field(w, 4)->text(), QStringLiteral("原002"));
 
-    // Its keys back (blanks around them do not count): the save goes through.
-    ASSERT_TRUE(Db::exec(DbConnection(), QStringLiteral("UPDATE infile SET inceptno = ' Co.-I-R1-N1-(2004)001'")));
+    // Saved again: the typing over what is stored now.
     w->cmdSave_Click();
     stored = rows(QStringLiteral("infile"));
     ASSERT_EQ(stored.size(), 1);
+    EXPECT_EQ(stored[0].value("inceptno").toString(), QStringLiteral("Co.-I-R1-N1-(2004)077"));
     EXPECT_EQ(stored[0].value("originalno").toString(), QStringLiteral("原002"));
     EXPECT_FALSE(ModifyMode);
 }

@@ -140,7 +140,7 @@ TEST_F(ModifyTest, RefusedInsertLeavesTheStoredRowAndTheModifyMode)
     EXPECT_EQ(rows(QStringLiteral("outfile"))[0].value("filename").toString(), QStringLiteral("改过的名称"));
 }
 
-TEST_F(ModifyTest, ARowChangedSinceTheViewIsNotReplaced)
+TEST_F(ModifyTest, ARowChangedOrDeletedSinceTheViewIsNotReplaced)
 {
     insertRows(QStringLiteral("outfile"), {record()});
     frmOutfile* w = open();
@@ -149,15 +149,21 @@ TEST_F(ModifyTest, ARowChangedSinceTheViewIsNotReplaced)
     field(w, 3)->setText(QStringLiteral("钱八"));
     ASSERT_TRUE(Db::exec(DbConnection(), QStringLiteral("UPDATE outfile SET inceptunit = '丁单位'")));
     w->cmdSave_Click();
-    EXPECT_EQ(dialogs.lastText(), QStringLiteral("保存错误：\r正在修改的记录已被更改或删除，修改未保存！\r请重新调入该记录后再修改。   "));
+    EXPECT_TRUE(dialogs.lastText().startsWith(
+        QStringLiteral("保存错误：\r正在修改的记录“通知”（编号 Co.-O-R1-N1-(2004)001）已被其他操作更改，修改未保存！")));
     auto stored = rows(QStringLiteral("outfile"));
     ASSERT_EQ(stored.size(), 1);
     EXPECT_EQ(stored[0].value("draftsman").toString(), QStringLiteral("王五"));
     EXPECT_TRUE(ModifyMode);
+    EXPECT_EQ(field(w, 3)->text(), QStringLiteral("钱八"));
+    EXPECT_EQ(field(w, 4)->text(), QStringLiteral("丁单位"));
 
-    // The row gone altogether: refused alike.
+    // The row gone altogether: refused, the typing kept.
     ASSERT_TRUE(Db::exec(DbConnection(), QStringLiteral("DELETE FROM outfile")));
     w->cmdSave_Click();
+    EXPECT_EQ(dialogs.lastText(), QStringLiteral("保存错误：\r正在修改的记录“通知”（编号 Co.-O-R1-N1-(2004)001）已被删除，"
+                                                 "修改未保存！\r窗口中仍保留已输入的内容。   "));
     EXPECT_EQ(count(QStringLiteral("outfile")), 0);
     EXPECT_TRUE(ModifyMode);
+    EXPECT_EQ(field(w, 3)->text(), QStringLiteral("钱八"));
 }

@@ -426,7 +426,7 @@ void frmDrawing::SaveDrawingRecord()
         const RecordStore::Replaced replaced = RecordStore::replaceKeyedRow(
             DbConnection(), QStringLiteral("drawing"), viewedRowId(), keys, PendingDrawingRow, &rowid, &error);
         if (replaced == RecordStore::Replaced::RowChanged) {
-            rowChangedMessage();
+            rowChangedUnderModify();
             return;
         }
         stored = replaced == RecordStore::Replaced::Done;
@@ -495,6 +495,18 @@ void frmDrawing::viewRecord(const QString& name, const QString& number)
 {
     // Only the query jump reaches the base's view hook; it carries the requisition number too.
     ViewDrawingRecord(name, number, QueryRequisitionNo);
+}
+
+void frmDrawing::rebuildTree()
+{
+    TreeView1->clear();
+    optLoadStyle_Click();
+}
+
+void frmDrawing::showStoredRow(const Db::Recordset& rs)
+{
+    ViewDrawingRecord(rs.text(0, QStringLiteral("drawingname")), rs.text(0, QStringLiteral("drawingno")),
+                      rs.text(0, QStringLiteral("requisitionno")));
 }
 
 void frmDrawing::ViewDrawingRecord(const QString& drawingName, const QString& drawingNo, const QString& requisitionNo)

@@ -76,6 +76,8 @@ protected:
     void makeNumber() override {}
     void saveRecord() override { SaveDrawingRecord(); }
     void viewRecord(const QString& name, const QString& number) override;
+    void rebuildTree() override;
+    void showStoredRow(const Db::Recordset& rs) override;
     RecordStore::Row recordRow(RowUse use, const QString& year, const QString& links) override;
     QString recordYear() const override;
     void typeChosen() override {}

@@ -8,6 +8,7 @@
 #include "registers/common/window/RecordControls.h"
 #include "registers/common/window/RecordPrinting.h"
 
+#include "core/RecordChanges.h"
 #include "core/Twips.h"
 #include "core/WindowUtils.h"
 #include "core/modGeneral.h"
@@ -68,6 +69,7 @@ RecordWindowBase::RecordWindowBase(const Kind& kind, QWidget* parent) : QWidget(
     m_fieldWatch = new FieldWatch(this);
     createControls();
     connectHandlers();
+    connect(&RecordChanges::instance(), &RecordChanges::changed, this, &RecordWindowBase::followStoredRecords);
 }
 
 RecordWindowBase::~RecordWindowBase()
@@ -541,14 +543,7 @@ void RecordWindowBase::watchForChanges()
     if (m_watchingChanges)
         return;
     m_watchingChanges = true;
-    // Not record data: the type and class choice (it only proposes a number), the start number
-    // and the viewer pane.
-    const auto ignored = [this](const QWidget* w) {
-        for (; w && w != this; w = w->parentWidget())
-            if (w == cobFileType || w == cobFileClass || w == txtNoStart || w == fraWeb)
-                return true;
-        return false;
-    };
+    const auto ignored = [this](const QWidget* w) { return outsideRecord(w); };
     const auto changed = [this] { m_changed = true; };
     // Signals of the clerk's own edits only: code that fills the fields raises none of them.
     for (QLineEdit* e : findChildren<QLineEdit*>())
@@ -560,6 +555,14 @@ void RecordWindowBase::watchForChanges()
     for (QComboBox* c : findChildren<QComboBox*>())
         if (!ignored(c))
             connect(c, &QComboBox::activated, this, changed);
+}
+
+bool RecordWindowBase::outsideRecord(const QWidget* w) const
+{
+    for (; w && w != this; w = w->parentWidget())
+        if (w == cobFileType || w == cobFileClass || w == txtNoStart || w == fraWeb)
+            return true;
+    return false;
 }
 
 bool RecordWindowBase::hasUnsavedChanges() const
@@ -760,7 +763,7 @@ void RecordWindowBase::saveScreenRecord()
         const RecordStore::Replaced replaced =
             RecordStore::replaceKeyedRow(DbConnection(), table, m_viewedRowId, keys, row, &rowid, &error);
         if (replaced == RecordStore::Replaced::RowChanged) {
-            rowChangedMessage();
+            rowChangedUnderModify();
             return;
         }
         stored = replaced == RecordStore::Replaced::Done;
@@ -834,14 +837,6 @@ void RecordWindowBase::focusMissingField(int index)
 {
     // Queued, with the field checks off, so leaving the field that had the focus shows nothing.
     m_fieldWatch->sendFocusBack(txtInput[index]);
-}
-
-void RecordWindowBase::rowChangedMessage()
-{
-    Dialogs::msgBox(
-        QStringLiteral("保存错误：\r正在修改的记录已被更改或删除，修改未保存！\r请重新调入该记录后再修改。") +
-            Blanks(m_kind.requiredMessageBlanks),
-        Dialogs::Style::Exclamation, QStringLiteral("保存"), this);
 }
 
 bool RecordWindowBase::modifyingStoredRecord() const
@@ -959,6 +954,7 @@ void RecordWindowBase::ModifyRecord()
     if (m_kind.modifyTab >= 0)
         SSTab1->setCurrentIndex(m_kind.modifyTab);
     onModifyStarted();
+    m_modifyBase = KeptTyping::take(entryControls());
 }
 
 void RecordWindowBase::mouseReleaseEvent(QMouseEvent* e)

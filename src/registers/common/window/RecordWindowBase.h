@@ -26,6 +26,11 @@
 //               关闭, the ✕, 新增, a leaf, the query jump) asks first (UnsavedEdit.h)
 //   fields      focus and Enter through fieldWatch (see FieldWatch.h); the window sets its own
 //               Enter successors and its focus-out checks in onFieldLostFocus()
+//   following   a bulk change stored elsewhere (RecordChanges: replace, delete, move, import)
+//               rebuilds the tree and shows what is stored for the record on screen; a record
+//               being modified keeps the clerk's typing, and its save, refused when the row
+//               changed underneath, names the record and shows it as stored now with the
+//               clerk's changes put back (RecordWindowBase_follow.cpp, KeptTyping.h)
 //   storage     record lookup by name and number (exact keys first, then trimmed keys) with
 //               its rowid; number-taken test that leaves out the row being replaced; the row
 //               writes of RecordStore.h
@@ -60,6 +65,7 @@
 //     that must not check).
 #include "registers/common/window/FieldWatch.h"
 #include "registers/common/window/FileViewer.h"
+#include "registers/common/window/KeptTyping.h"
 #include "registers/common/window/RecordStore.h"
 #include "registers/common/window/UnsavedEdit.h"
 
@@ -215,6 +221,10 @@ public:
     // Rebuilds the class tree from the database, the record on screen left as it is: for
     // records moved or renumbered since the tree was built.
     void reloadRecordTree();
+    // Records of table were changed by a command outside the window: the tree is rebuilt, a
+    // browsed record is shown as stored now (a deleted one gives way to a new record), a new
+    // or modified record keeps what the clerk typed.
+    void followStoredRecords(const QString& table);
 
     // Whether control (a field of this window, or a part of one, such as the line edit of a
     // level combo) takes no typing now; the main window's symbol insertion asks it.
@@ -285,6 +295,10 @@ protected:
     virtual void onModifyStarted() {}
     // A click on a tree node; the base handles the record leaves of the class tree.
     virtual void TreeView1_NodeClick(QTreeWidgetItem* item);
+    // The tree rebuilt from the database, the record on screen left as it is.
+    virtual void rebuildTree() { reloadRecordTree(); }
+    // Views the stored row rs (one row with its "lk_rowid"), as a click on its leaf does.
+    virtual void showStoredRow(const Db::Recordset& rs);
 
     // ---- helpers for the derived window ----
     // Load steps shared by both windows: the other register windows are unloaded (asked first,
@@ -376,8 +390,10 @@ protected:
     void focusMissingField(int index);
     // Shows the "no print template" message.
     static void noTemplateMessage();
-    // Shows that the row being modified was changed or deleted meanwhile (nothing was saved).
-    void rowChangedMessage();
+    // The save of a modified record found its row changed or deleted meanwhile (nothing was
+    // saved): says which record; a changed one is shown as stored now with the clerk's changes
+    // put back, so the next save goes through; after a delete the typing stays on screen.
+    void rowChangedUnderModify();
     // The status bar's mode text while a stored record is shown.
     inline static const QString kBrowseText = QStringLiteral("浏览记录");
 
@@ -431,6 +447,14 @@ private:
     // Connects the entry controls (every line edit, text box and level list outside the type and
     // class choice and the viewer) so that the clerk's changes mark the record as changed.
     void watchForChanges();
+    // Whether w is not record data: the type and class choice (it only proposes a number), the
+    // start number or the viewer pane, or a part of one.
+    bool outsideRecord(const QWidget* w) const;
+    // The controls that hold the record's values: the entry controls and the lists of rows
+    // (links, issue rows), the class tree left out.
+    QList<QWidget*> entryControls() const;
+    // The stored row rowid of the window's table with its "lk_rowid"; empty when gone.
+    std::optional<Db::Recordset> storedRow(qint64 rowid, Db::Error* error = nullptr) const;
 
     Kind m_kind;
     FieldWatch* m_fieldWatch = nullptr;
@@ -439,6 +463,8 @@ private:
     QList<QPair<modGeneral::LinkItem, QString>> m_droppedCopies;
     // Copies made for the record on screen and not stored with it yet.
     UnsavedEdit m_unsaved;
+    // The entry controls as the modify found them, to tell the clerk's changes from the rest.
+    KeptTyping m_modifyBase;
     qint64 m_viewedRowId = -1;
     qint64 m_modifyRowId = -1;
     QString m_modeText;
