@@ -39,6 +39,11 @@ protected:
         QueryWorker::WaitForAll();
         QCoreApplication::processEvents();
         main.reset();
+        // A window that closed with its list frees the rows on a thread and hands the heap back
+        // after it: the next test starts with the heap as the program starts.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QueryWorker::WaitForAll();
+        QCoreApplication::processEvents();
         AppFixture::TearDown();
     }
 
