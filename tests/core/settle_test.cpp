@@ -42,24 +42,25 @@ bool run(const QString& program, const QStringList& arguments)
     return QProcess::execute(program, arguments) == 0;
 }
 
-// Every file under folder with a hash of its content (links by where they lead).
-QMap<QString, QByteArray> snapshot(const QString& folder)
+// Every file under folder with a hash of its content (links by where they lead), a line each.
+std::string snapshot(const QString& folder)
 {
-    QMap<QString, QByteArray> files;
+    QStringList lines;
     QDirIterator it(folder, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
                     QDirIterator::Subdirectories);
     while (it.hasNext()) {
         const QString path = it.next();
         const QFileInfo info = it.fileInfo();
-        QByteArray what = info.isSymLink() ? info.symLinkTarget().toUtf8() : QByteArray("dir");
+        QByteArray what = info.isSymLink() ? info.symLinkTarget().toUtf8() : QByteArray("folder");
         if (!info.isSymLink() && info.isFile()) {
             QFile f(path);
             what = f.open(QIODevice::ReadOnly) ? QCryptographicHash::hash(f.readAll(), QCryptographicHash::Md5).toHex()
                                                : QByteArray("unreadable");
         }
-        files.insert(QDir(folder).relativeFilePath(path), what);
+        lines << QDir(folder).relativeFilePath(path) + u' ' + QString::fromUtf8(what);
     }
-    return files;
+    lines.sort();
+    return lines.join(u'\n').toStdString();
 }
 
 class SettleTest : public AppFixture
@@ -283,7 +284,7 @@ TEST_F(SettleTest, ADataRootCopiedOrMovedWithASetPendingSettlesItsOwnFilesForEve
                 ASSERT_TRUE(journalLeft(root + QStringLiteral("/Default")));
                 ++pending;
                 QString started = root;
-                QMap<QString, QByteArray> original;
+                std::string original;
                 switch (move) {
                 case Move::CopiedAwayAndBack: {
                     const QString away = work.path() + QStringLiteral("/away");
