@@ -85,12 +85,13 @@ Files::MarkState withDatabase(const QString& path, Use use, Files::Failure* why 
     Files::MarkState state = Files::MarkState::Unknown;
     if (Db::open(kConnection, path, false))
         state = use(Db::connection(kConnection));
-    else
-        unknown(QStringLiteral("数据库“%1”已损坏，无法判断上次的保存是否完成"),
-                QStringLiteral("请用该用户最近的数据库备份替换它后重新启动程序！"));
     Db::close(kConnection);
     if (masked)
         modGeneral::MaskDatabaseHeader(path);
+    // A file there, held by no other program, that cannot be read as a database is damaged.
+    if (state == Files::MarkState::Unknown)
+        return unknown(QStringLiteral("数据库“%1”已损坏，无法判断上次的保存是否完成"),
+                       QStringLiteral("请用该用户最近的数据库备份替换它后重新启动程序！"));
     return state;
 }
 
