@@ -23,9 +23,13 @@ const QString kConnection = QStringLiteral("lk-commit-marks");
 
 // Whether another program holds the database at path so that it cannot be read now: a lock of
 // SQLite's locking protocol that keeps readers out (an exclusive or a pending lock), asked of the
-// system without waiting and without taking one.
+// system without waiting and without taking one. Not asked of the file this copy has open itself:
+// closing a descriptor of a file gives up every lock this process holds on it.
 bool heldByAnotherProgram(const QString& path)
 {
+    if (modGeneral::DbConnectionOpen() &&
+        QFileInfo(modGeneral::DbConnection().databaseName()).canonicalFilePath() == QFileInfo(path).canonicalFilePath())
+        return false;
     const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
         return false;
