@@ -771,13 +771,24 @@ void noteSettled(const QString& name)
 bool outsidePendingSets(const QString& target, QString* error)
 {
     const QString absolute = QFileInfo(target).absoluteFilePath();
-    if (std::none_of(g_pending.cbegin(), g_pending.cend(),
-                     [&](const Unsettled& u) { return u.targets.contains(absolute); }))
+    const auto set = std::find_if(g_pending.cbegin(), g_pending.cend(),
+                                  [&](const Unsettled& u) { return u.targets.contains(absolute); });
+    if (set == g_pending.cend())
         return true;
     qCWarning(lkFiles).noquote() << "writing a file of a pending set refused at" << target;
     t_lastFailure = {target, 0, false, QString(), true, QString(), QString()};
+    // A set held up by something a restart does not mend (its database held by another program)
+    // says what holds it and what to do: a file every user shares stays unwritten until then.
+    if (!set->set.advice.isEmpty()) {
+        t_lastFailure.told = QStringLiteral("“%1”属于一组尚未全部替换的文件（文件夹：%2；原因：%3），在那组文件完成或"
+                                            "撤销之前程序不写入它")
+                                 .arg(QDir::toNativeSeparators(target), QDir::toNativeSeparators(set->set.folder),
+                                      set->set.cause);
+        t_lastFailure.advice = set->set.advice;
+    }
     if (error)
-        *error = causeText(t_lastFailure) + QStringLiteral("。请退出并重新启动程序！");
+        *error = causeText(t_lastFailure) + u'。' +
+                 (t_lastFailure.advice.isEmpty() ? QStringLiteral("请退出并重新启动程序！") : t_lastFailure.advice);
     return false;
 }
 

@@ -63,6 +63,12 @@ std::string snapshot(const QString& folder)
     return lines.join(u'\n').toStdString();
 }
 
+QByteArray readAll(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
 class SettleTest : public AppFixture
 {
 protected:
@@ -387,6 +393,12 @@ TEST_F(SettleTest, ASetItsRecordsCannotDecideRefusesOnlyItsOwnUser)
         EXPECT_EQ(ReadUserInfo(QStringLiteral("Second"), QStringLiteral("UserSN")),
                   SettingsStamp(IniDocument::load(root + QStringLiteral("/Second/kd.ini"))));
         EXPECT_EQ(ReadUserInfo(QStringLiteral("Default"), QStringLiteral("Login")), QString());
+        // The store stays as it is until the set is settled; a write is told what holds it.
+        const QByteArray store = readAll(root + QStringLiteral("/system/QX200.swz"));
+        EXPECT_FALSE(WriteUserInfo(QStringLiteral("Second"), QStringLiteral("UserSN"), QStringLiteral("99")));
+        EXPECT_EQ(readAll(root + QStringLiteral("/system/QX200.swz")), store);
+        EXPECT_TRUE(Files::lastFailureText(QStringLiteral("设置未保存")).contains(c.told))
+            << Files::lastFailureText(QStringLiteral("设置未保存")).toStdString();
 
         // The user the set belongs to is refused, told why and what to do.
         becomeUser(root, QStringLiteral("Default"));
