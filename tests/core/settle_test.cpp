@@ -149,7 +149,8 @@ protected:
         int value = -1;
         if (Db::open(connection, database, true))
             value = Db::tableExists(Db::connection(connection), QStringLiteral("lk_commit_mark"))
-                        ? Db::scalar(Db::connection(connection), QStringLiteral("SELECT count(*) FROM lk_commit_mark")).toInt()
+                        ? Db::scalar(Db::connection(connection), QStringLiteral("SELECT count(*) FROM lk_commit_mark"))
+                              .toInt()
                         : 0;
         Db::close(connection);
         return value;
@@ -241,7 +242,8 @@ int killAtTheSecondFileRename(const char* from, const char* to)
 }
 
 // Runs a save of Default in a child killed where kill says.
-bool killedIn(const QString& root, Kill kill, const std::function<void(const QString& root, bool killBeforeCommit)>& save)
+bool killedIn(const QString& root, Kill kill,
+              const std::function<void(const QString& root, bool killBeforeCommit)>& save)
 {
     return killedAtStep(1000, [&] {
         CurrentUser = QStringLiteral("default");
@@ -260,7 +262,8 @@ bool killedIn(const QString& root, Kill kill, const std::function<void(const QSt
 TEST_F(SettleTest, ADataRootCopiedOrMovedWithASetPendingSettlesItsOwnFilesForEveryUser)
 {
     QTemporaryDir otherDisk(QStringLiteral("/dev/shm/lk-settle-XXXXXX"));
-    struct stat here {}, there {};
+    struct stat here {
+    }, there{};
     const bool twoDisks = otherDisk.isValid() && ::stat(QFile::encodeName(work.path()).constData(), &here) == 0 &&
                           ::stat(QFile::encodeName(otherDisk.path()).constData(), &there) == 0 &&
                           here.st_dev != there.st_dev;
@@ -271,9 +274,13 @@ TEST_F(SettleTest, ADataRootCopiedOrMovedWithASetPendingSettlesItsOwnFilesForEve
         QList<Kill> kills;
         bool recordsFollow;
     } kinds[] = {
-        {"settings and stamp (also the repair window's save)", [](const QString& root, bool) { saveWithStamp(root); },
-         {Kill::HalfPlaced}, false},
-        {"settings and stamp with records", &saveWithRecords, {Kill::PlacedJournalLeft, Kill::BeforeRecordsCommit},
+        {"settings and stamp (also the repair window's save)",
+         [](const QString& root, bool) { saveWithStamp(root); },
+         {Kill::HalfPlaced},
+         false},
+        {"settings and stamp with records",
+         &saveWithRecords,
+         {Kill::PlacedJournalLeft, Kill::BeforeRecordsCommit},
          true},
         {"restore", [](const QString& root, bool) { restore(root); }, {Kill::HalfPlaced}, true},
     };
