@@ -144,7 +144,7 @@ struct SettingsSave {
 // Writes settings as the user's kd.ini and the matching stamp as one replacement: after a failure,
 // or a kill and the next start, both are the old ones or both the new. An existing kd.ini made
 // read-only is left alone (Unchanged), and so is every file while a set of files is left half
-// replaced (Files::pendingSets): the settings could have been read from either side of it.
+// replaced (UserPendingSets): the settings could have been read from either side of it.
 SettingsSave SaveSettingsWithStamp(const IniDocument& settings);
 // The same save joined with records changed in a transaction that is open on DbConnection():
 // commitRecords commits it once kd.ini and the stamp are placed, and that commit is the one
@@ -163,7 +163,7 @@ bool IsValidUserName(const QString& name);
 
 // ---- database file ----
 QString DatabasePath();              // UserFolder + "/file.dat"
-// Opens DbConnection. While a set of files is left half replaced (Files::pendingSets) it stays
+// Opens DbConnection. While a set of the user's files is left half replaced (UserPendingSets) it stays
 // closed until the set is settled: the clerk is told and the program goes on. On failure shows
 // "数据库格式错误，程序无法运行！" (or, for a database of another program, a message saying so)
 // and ends the program. Returns whether the connection is open.
@@ -187,13 +187,21 @@ bool MarkCleanExit();
 // read every page. Does nothing when the run holds no file.
 void LeaveDatabaseInOrder();
 // The message about the sets of files that this copy of the program left, or found, half replaced
-// (Files::pendingSets, or the sets given): lead, then each set's folder and cause.
+// (the user's, UserPendingSets, or the sets given): lead, then each set's folder and cause.
 QString PendingFilesText(const QString& lead);
 QString PendingFilesText(const QString& lead, const QList<Files::PendingSet>& sets);
 // Its lead at a start that cannot settle such a set: the user's files stay unopened.
-inline const QString kUnsettledAtStart =
-    QStringLiteral("程序启动时未能完成或撤销上次未完成的文件替换，为免丢失记录，程序不打开用户的文件。"
-                   "请检查磁盘或文件夹的权限后重新启动程序！");
+inline const QString kUnsettledAtStartLead =
+    QStringLiteral("程序启动时未能完成或撤销上次未完成的文件替换，为免丢失记录，程序不打开用户的文件。");
+inline const QString kUnsettledAtStart = kUnsettledAtStartLead + QStringLiteral("请检查磁盘或文件夹的权限后重新启动程序！");
+// The sets left half replaced that belong to the user who starts: those whose journal lies in
+// UserFolder or below it. Another user's set refuses only that user's start; a file of it that
+// every user shares (the user store) stays unwritten until it is settled, by the writers' own
+// refusal, and readable as it stands, since the other users' entries are the same on either side.
+QList<Files::PendingSet> UserPendingSets();
+// The refusal of a start or a login while such sets of the user are left: the lead, then each
+// set's folder, cause and what to do.
+QString UnsettledAtStartText(const QList<Files::PendingSet>& sets);
 // Removes the program's leftover temporaries that no running copy owns from the folders it
 // writes in steps: the data root, the user store's folder, UserFolder and its Backup and
 // Template folders. Replacements of several files that a copy of the program left half done
@@ -214,7 +222,7 @@ bool CompactDatabase(const QString& target);
 // Copies file.dat to Backup/file.aub; nothing while a set of files is left half replaced, or when
 // file.dat is a link out of the user folder.
 void SaveAutoBackup();
-// While a set of files is left half replaced (Files::pendingSets), a file of the user's may be of
+// While a set of the user's files is left half replaced (UserPendingSets), a file of the user's may be of
 // either side of it, and the next start may settle the set the other way: nothing read from the
 // user's files is written anywhere (a backup, a compaction, a settings save, a restore's safety
 // copies) until that start. Empty when no set is pending; else the message: notDone, why, then

@@ -19,6 +19,7 @@
 #include <QSqlDatabase>
 #include <QUuid>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <memory>
@@ -307,7 +308,34 @@ bool IsMaskedDatabaseFile(const QString& path)
 
 QString PendingFilesText(const QString& lead)
 {
-    return PendingFilesText(lead, Files::pendingSets());
+    return PendingFilesText(lead, UserPendingSets());
+}
+
+QList<Files::PendingSet> UserPendingSets()
+{
+    QList<Files::PendingSet> sets;
+    if (UserFolder.isEmpty())
+        return sets;
+    const QString user = QFileInfo(UserFolder).canonicalFilePath();
+    for (const Files::PendingSet& set : Files::pendingSets()) {
+        const QString folder = QFileInfo(set.folder).canonicalFilePath();
+        if (!user.isEmpty() && (folder == user || folder.startsWith(user + u'/')))
+            sets << set;
+    }
+    return sets;
+}
+
+QString UnsettledAtStartText(const QList<Files::PendingSet>& sets)
+{
+    // A disk or a folder's rights: the lead says what to do. Any other cause says it itself.
+    if (std::all_of(sets.cbegin(), sets.cend(), [](const Files::PendingSet& s) { return s.advice.isEmpty(); }))
+        return PendingFilesText(kUnsettledAtStart, sets);
+    QString text = kUnsettledAtStartLead;
+    for (const Files::PendingSet& set : sets)
+        text += QStringLiteral("\r文件夹：") + QDir::toNativeSeparators(set.folder) + QStringLiteral("\r原因：") +
+                set.cause + u'。' +
+                (set.advice.isEmpty() ? QStringLiteral("请检查磁盘或文件夹的权限后重新启动程序！") : set.advice);
+    return text;
 }
 
 QString PendingFilesText(const QString& lead, const QList<Files::PendingSet>& sets)
@@ -324,7 +352,7 @@ bool OpenDatabase()
     // The next start finishes or undoes a set of files left half replaced: records saved until
     // then could go with an undone file.dat, so the database stays closed until that start, by
     // whichever way it was to be opened again.
-    if (!Files::pendingSets().isEmpty()) {
+    if (!UserPendingSets().isEmpty()) {
         CloseDbConnection();
         const QString text = PendingRefusalText(QStringLiteral("数据库保持关闭"));
         if (RefuseStart)
@@ -425,11 +453,10 @@ int RemoveStaleTemporaries()
     folders.removeDuplicates();
     // A half-done replacement may name temporaries in another of these folders: every one is
     // finished before any temporary is taken for a leftover. So are those of every other user's
-    // folder, whose sets may hold the user store that every user shares: settled before this
-    // user changes it, they never place an older store over a newer one.
-    QStringList settled = folders;
-    for (const QFileInfo& f : QDir(Paths::dataRoot()).entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::NoSymLinks))
-        settled << f.absoluteFilePath();
+    // folder, found as the login finds it (a link to a folder inside the data root too), whose
+    // sets may hold the user store that every user shares: settled before this user changes it,
+    // they never place an older store over a newer one.
+    QStringList settled = folders + Files::foldersOfDataRoot();
     settled.removeDuplicates();
     for (const QString& folder : std::as_const(settled))
         Files::completeInterruptedCommits(folder);
@@ -526,7 +553,7 @@ void SaveAutoBackup()
     const QString source = DatabasePath();
     const QString folder = Paths::findCaseInsensitive(Paths::join(UserFolder, QStringLiteral("Backup")));
     // file.aub stays the copy of a database that was whole.
-    if (!QFileInfo(source).isFile() || !QFileInfo(folder).isDir() || !Files::pendingSets().isEmpty() ||
+    if (!QFileInfo(source).isFile() || !QFileInfo(folder).isDir() || !UserPendingSets().isEmpty() ||
         Files::leadsOutOfFolder(source))
         return;
     // Copy beside the target, then swap it in, so an interrupted copy never replaces a good one.
@@ -535,7 +562,7 @@ void SaveAutoBackup()
 
 QString PendingRefusalText(const QString& notDone)
 {
-    return PendingRefusalText(notDone, Files::pendingSets());
+    return PendingRefusalText(notDone, UserPendingSets());
 }
 
 QString PendingRefusalText(const QString& notDone, const QList<Files::PendingSet>& sets)

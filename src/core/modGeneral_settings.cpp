@@ -261,7 +261,7 @@ bool stageSettingsSave(Files::Commit& set, const IniDocument& settings, Settings
 {
     // A commit would settle a set this copy left pending before placing these settings, which
     // may have been read from the other side of it.
-    if (const QList<Files::PendingSet> sets = Files::pendingSets(); !sets.isEmpty()) {
+    if (const QList<Files::PendingSet> sets = UserPendingSets(); !sets.isEmpty()) {
         *result = {SettingsSave::Unchanged, {}, sets};
         return false;
     }
@@ -310,7 +310,9 @@ SettingsSave SaveSettingsWithRecords(const IniDocument& settings, const std::fun
         return failedSave(SettingsSave::PendingUndo);
     if (!committed)
         return {SettingsSave::RecordsUnchanged, {}, {}};
-    CommitMarks::remove(DbConnection(), set.mark());
+    // The mark goes only after the journal: a journal left without its mark would be undone.
+    if (!set.pending())
+        CommitMarks::remove(DbConnection(), set.mark());
     return result;
 }
 

@@ -5,6 +5,7 @@
 #include "platform/Paths.h"
 
 #include <QCoreApplication>
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -30,6 +31,7 @@ namespace {
 bool g_singleInstanceHeld = false;
 RenameFunction g_rename = ::rename;
 StepFunction g_finishStep = nullptr;
+RemoveFunction g_remove = ::unlink;
 // The temporaries and old files of sets that could be neither finished nor undone yet: the next
 // start still needs them.
 QSet<QString> g_held;
@@ -56,7 +58,7 @@ void setError(QString* error, const QString& path, int code, bool reading = fals
 {
     qCWarning(lkFiles).noquote() << (reading ? "reading a file failed at" : "writing a file failed at") << path << ':'
                                  << std::strerror(code);
-    t_lastFailure = {path, code, reading, QString(), false};
+    t_lastFailure = {path, code, reading, QString(), false, QString(), QString()};
     if (error)
         *error = causeText(t_lastFailure) + u'。';
 }
@@ -101,9 +103,9 @@ bool writeTemporary(const QString& temp, Fill fill, QString* error)
     return ok;
 }
 
-// Copies the file from into the open file to; a failure to read names from, one to write leaves
-// errno for the caller, which names the file it writes.
-bool copyInto(const QString& from, int to, QString* error)
+// Copies the file from into the open file to (and into hash, when given); a failure to read
+// names from, one to write leaves errno for the caller, which names the file it writes.
+bool copyInto(const QString& from, int to, QString* error, QCryptographicHash* hash = nullptr)
 {
     const int in = ::open(native(from).constData(), O_RDONLY | O_CLOEXEC);
     if (in < 0) {
@@ -129,6 +131,8 @@ bool copyInto(const QString& from, int to, QString* error)
             ok = false;
             break;
         }
+        if (hash)
+            hash->addData(QByteArrayView(buffer, n));
     }
     const int code = errno;
     ::close(in);
@@ -251,6 +255,11 @@ struct Journal
     bool undoable = true;  // false for a journal of the first form, which keeps no old files
     QString database;      // the database whose transaction decides the set (empty: none does)
     QString mark;
+    // A place outside the data root that a journal of an earlier form names, come here with a
+    // copy of the data root from another place: this copy of the program leaves it alone.
+    QString elsewhere;
+    // A deciding database outside the journal's folder (another user's): never opened.
+    bool databaseElsewhere = false;
 };
 
 QByteArray encoded(const QString& text)
@@ -258,40 +267,157 @@ QByteArray encoded(const QString& text)
     return text.toUtf8().toPercentEncoding("/");
 }
 
-// The form written now: "lk-commit 3", place or undo, the deciding database and mark (empty
-// lines when none), then four lines a file: temporary, target, old file, what the placed target is.
-QByteArray journalText(const Journal& journal)
+QString decoded(const QByteArray& line)
 {
-    QByteArray text("lk-commit 3\n");
+    return QString::fromUtf8(QByteArray::fromPercentEncoding(line));
+}
+
+QString cleanAbsolute(const QString& path)
+{
+    return QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+}
+
+// The part of path below folder ("Backup/file.aub"); empty when path does not lie below it.
+QString below(const QString& path, const QString& folder)
+{
+    if (folder.isEmpty() || folder == u'/' || !path.startsWith(folder + u'/'))
+        return {};
+    return path.mid(folder.size() + 1);
+}
+
+// The data root this copy of the program was started on; empty when none is known yet.
+QString knownRoot()
+{
+    const QString root = Paths::dataRootIfKnown();
+    return root.isEmpty() ? root : cleanAbsolute(root);
+}
+
+// Whether two names lead to the same folder (a link to it, or the folder itself).
+bool sameFolder(const QString& a, const QString& b)
+{
+    if (a == b)
+        return true;
+    const QString canonical = QFileInfo(a).canonicalFilePath();
+    return !canonical.isEmpty() && canonical == QFileInfo(b).canonicalFilePath();
+}
+
+// How a journal in folder names path: below folder relative to it ("kd.ini"), elsewhere in the
+// data root relative to the data root after an "@" ("@system/QX200.swz"), outside the data root
+// (a folder the clerk chose) in full. An "@" never stands for itself in a name: it is encoded.
+QByteArray nameIn(const QString& path, const QString& folder)
+{
+    if (path.isEmpty())
+        return {};
+    const QString clean = cleanAbsolute(path);
+    if (const QString rest = below(clean, cleanAbsolute(folder)); !rest.isEmpty())
+        return encoded(rest);
+    if (const QString rest = below(clean, knownRoot()); !rest.isEmpty())
+        return '@' + encoded(rest);
+    return encoded(clean);
+}
+
+// The path a name of the current form stands for, in a journal that lies in folder (see nameIn);
+// false when it leads out of the folder or the data root it is named relative to.
+bool pathOf(const QByteArray& line, const QString& folder, QString* path)
+{
+    path->clear();
+    if (line.isEmpty())
+        return true;
+    if (line.startsWith('@')) {
+        const QString root = knownRoot();
+        *path = QDir::cleanPath(root + u'/' + decoded(line.mid(1)));
+        return !below(*path, root).isEmpty();
+    }
+    const QString text = decoded(line);
+    if (text.startsWith(u'/')) {
+        *path = QDir::cleanPath(text);
+        return true;
+    }
+    *path = QDir::cleanPath(folder + u'/' + text);
+    return !below(*path, folder).isEmpty();
+}
+
+// The form written now: "lk-commit 4", place or undo, the deciding database (a name in the
+// journal's folder) and mark (empty lines when none), then four lines a file: temporary, target,
+// old file (each named as nameIn says), and what the placed target holds.
+QByteArray journalText(const Journal& journal, const QString& folder)
+{
+    QByteArray text("lk-commit 4\n");
     text += journal.undoing ? "undo\n" : "place\n";
-    text += encoded(journal.database) + '\n' + encoded(journal.mark) + '\n';
+    text += nameIn(journal.database, folder) + '\n' + encoded(journal.mark) + '\n';
     for (const auto& f : journal.files)
-        text += encoded(f.temp) + '\n' + encoded(f.target) + '\n' + encoded(f.old) + '\n' + f.placed + '\n';
+        text += nameIn(f.temp, folder) + '\n' + nameIn(f.target, folder) + '\n' + nameIn(f.old, folder) + '\n' +
+                f.placed + '\n';
     return text;
 }
 
-// What a file is, as a rename keeps it: device, inode, size and time of last change; empty when
-// there is none.
-QByteArray identityOf(const QString& path)
+QByteArray identityText(const QCryptographicHash& hash)
+{
+    return "b2:" + hash.result().toHex();
+}
+
+// What a file holds, as a copy keeps it: a hash of its content; empty when there is no regular
+// file at path.
+QByteArray contentIdentity(const QString& path)
+{
+    const int fd = ::open(native(path).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return {};
+    struct stat st {};
+    bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    QCryptographicHash hash(QCryptographicHash::Blake2b_256);
+    char buffer[1 << 16];
+    while (ok) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n == 0)
+            break;
+        if (n < 0) {
+            ok = errno == EINTR;
+            continue;
+        }
+        hash.addData(QByteArrayView(buffer, n));
+    }
+    ::close(fd);
+    return ok ? identityText(hash) : QByteArray();
+}
+
+// What a file is for this process while it stages it: inode, size and time of last change.
+QByteArray stagedFileOf(const QString& path)
 {
     struct stat st {};
     if (::lstat(native(path).constData(), &st) != 0 || !S_ISREG(st.st_mode))
         return {};
-    return QByteArray::number(quint64(st.st_dev)) + ':' + QByteArray::number(quint64(st.st_ino)) + ':' +
-           QByteArray::number(qint64(st.st_size)) + ':' + QByteArray::number(qint64(st.st_mtim.tv_sec)) + '.' +
-           QByteArray::number(qint64(st.st_mtim.tv_nsec));
+    return QByteArray::number(quint64(st.st_ino)) + ':' + QByteArray::number(qint64(st.st_size)) + ':' +
+           QByteArray::number(qint64(st.st_ctim.tv_sec)) + '.' + QByteArray::number(qint64(st.st_ctim.tv_nsec));
 }
 
-// Whether the target of a file whose temporary is gone is the file that was staged for it.
+// Whether path is the file that a journal of the third form names by "device:inode:size:time of
+// last change": that very file, or a copy of it made with the data root (a copy keeps size and
+// time, not device and inode).
+bool isFileOfThirdForm(const QString& path, const QByteArray& placed)
+{
+    const QList<QByteArray> parts = placed.split(':');
+    struct stat st {};
+    if (parts.size() != 4 || ::lstat(native(path).constData(), &st) != 0 || !S_ISREG(st.st_mode))
+        return false;
+    const QByteArray time = QByteArray::number(qint64(st.st_mtim.tv_sec)) + '.' + QByteArray::number(qint64(st.st_mtim.tv_nsec));
+    return parts[2] == QByteArray::number(qint64(st.st_size)) && parts[3] == time;
+}
+
+// Whether the target of a file whose temporary is gone holds what was staged for it.
 bool isPlaced(const Journal::File& f)
 {
-    return f.placed.isEmpty() || identityOf(f.target) == f.placed;  // an earlier form cannot tell
+    if (f.placed.isEmpty())
+        return true;  // the first form cannot tell
+    if (f.placed.startsWith("b2:"))
+        return contentIdentity(f.target) == f.placed;
+    return isFileOfThirdForm(f.target, f.placed);
 }
 
 // Writes the journal's text under name in one step, replacing what stood there.
 bool writeJournal(const QString& name, const Journal& journal, QString* error)
 {
-    const QByteArray text = journalText(journal);
+    const QByteArray text = journalText(journal, QFileInfo(name).absolutePath());
     return replaceWith(name, [&](int fd) { return writeAll(fd, text.constData(), text.size()); }, error);
 }
 
@@ -305,37 +431,112 @@ bool besideAsTemporary(const QString& name, const QString& target)
            t.fileName().startsWith(g.fileName()) && suffix.match(t.fileName().mid(g.fileName().size())).hasMatch();
 }
 
+// A journal of an earlier form names every file in full, as the data root was where it was
+// written. When it lies in another folder now (the data root copied or moved as a whole), each
+// name is taken into the folder it lies in now and the data root it lies in now; a name outside
+// both is left alone (journal->elsewhere). The folder it was written in: the nearest folder of
+// its database or of a file it names that has the name of the folder it lies in now.
+void followIntoThisDataRoot(Journal* journal, const QString& folder)
+{
+    QString then;
+    const QString name = QFileInfo(folder).fileName();
+    QStringList named{journal->database};
+    for (const auto& f : std::as_const(journal->files))
+        named << f.temp << f.target;
+    for (const QString& path : std::as_const(named)) {
+        if (!path.isEmpty()) {
+            for (QString step = QFileInfo(path).absolutePath(); then.isEmpty() && step.size() > 1;
+                 step = QFileInfo(step).absolutePath())
+                if (QFileInfo(step).fileName() == name)
+                    then = step;
+        }
+    }
+    if (then.isEmpty() || sameFolder(then, folder))
+        return;
+    const QString root = knownRoot();
+    const QString way = below(folder, root);
+    const QString rootThen =
+        !way.isEmpty() && then.endsWith(u'/' + way) ? then.left(then.size() - way.size() - 1) : QString();
+    const auto follow = [&](QString& path) {
+        if (path.isEmpty() || !journal->elsewhere.isEmpty())
+            return;
+        if (const QString rest = below(path, then); !rest.isEmpty())
+            path = folder + u'/' + rest;
+        else if (const QString rest = below(path, rootThen); !rest.isEmpty())
+            path = root + u'/' + rest;
+        else if (below(path, root).isEmpty())
+            journal->elsewhere = path;
+    };
+    follow(journal->database);
+    for (auto& f : journal->files) {
+        follow(f.temp);
+        follow(f.target);
+        follow(f.old);
+    }
+}
+
 // The journal at path, each of its names checked to be a temporary of the program's naming
-// beside its target; false when it is not one the program wrote.
+// beside its target, and its database to lie in the journal's folder; false when it is not one
+// the program wrote.
 bool readJournal(const QString& path, Journal* journal)
 {
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly))
         return false;
+    const QString folder = cleanAbsolute(QFileInfo(path).absolutePath());
     const QList<QByteArray> lines = f.readAll().split('\n');
-    auto text = [&](qsizetype i) { return QString::fromUtf8(QByteArray::fromPercentEncoding(lines[i])); };
     // The earlier forms: "lk-commit 1", then temporary and target, placed only; "lk-commit 2",
-    // place or undo, then temporary, target and old file.
-    const bool earlier = lines.value(0) == "lk-commit 1";
-    const bool second = lines.value(0) == "lk-commit 2";
-    if (!earlier && ((!second && lines.value(0) != "lk-commit 3") || (lines.value(1) != "place" && lines.value(1) != "undo")))
+    // place or undo, then temporary, target and old file; "lk-commit 3" as the current form with
+    // every name in full and the placed file told by device, inode, size and time.
+    const QByteArray form = lines.value(0);
+    const bool first = form == "lk-commit 1";
+    const bool second = form == "lk-commit 2";
+    const bool third = form == "lk-commit 3";
+    const bool current = form == "lk-commit 4";
+    if (!first && ((!second && !third && !current) || (lines.value(1) != "place" && lines.value(1) != "undo")))
         return false;
-    const bool current = !earlier && !second;
-    journal->undoing = !earlier && lines.value(1) == "undo";
-    journal->undoable = !earlier;
-    if (current) {
-        journal->database = text(2);
-        journal->mark = text(3);
+    const bool withDatabase = third || current;
+    journal->undoing = !first && lines.value(1) == "undo";
+    journal->undoable = !first;
+    const auto pathAt = [&](qsizetype i, QString* path) {
+        if (current && lines[i].startsWith('@') && knownRoot().isEmpty()) {
+            // Named in a data root this copy does not know yet: left for a start that does.
+            journal->elsewhere = decoded(lines[i].mid(1));
+            path->clear();
+            return true;
+        }
+        if (current)
+            return pathOf(lines[i], folder, path);
+        *path = lines[i].isEmpty() ? QString() : QDir::cleanPath(decoded(lines[i]));
+        return path->isEmpty() || path->startsWith(u'/');
+    };
+    if (withDatabase) {
+        if (!pathAt(2, &journal->database) || (current && lines[2].contains('/')))
+            return false;
+        journal->mark = decoded(lines.value(3));
     }
-    const qsizetype width = earlier ? 2 : current ? 4 : 3;
-    const qsizetype first = earlier ? 1 : current ? 4 : 2;
-    for (qsizetype i = first; i + width - 1 < lines.size() && !lines[i].isEmpty(); i += width) {
-        Journal::File file{text(i), text(i + 1), earlier ? QString() : text(i + 2),
-                           current ? lines[i + 3] : QByteArray()};
+    const qsizetype width = first ? 2 : withDatabase ? 4 : 3;
+    const qsizetype start = first ? 1 : withDatabase ? 4 : 2;
+    for (qsizetype i = start; i + width - 1 < lines.size() && !lines[i].isEmpty(); i += width) {
+        Journal::File file;
+        if (!pathAt(i, &file.temp) || !pathAt(i + 1, &file.target) || (!first && !pathAt(i + 2, &file.old)))
+            return false;
+        if (withDatabase)
+            file.placed = lines[i + 3];
+        journal->files.append(file);
+    }
+    if (!current)
+        followIntoThisDataRoot(journal, folder);
+    if (!journal->elsewhere.isEmpty())
+        return true;
+    for (const auto& file : std::as_const(journal->files))
         if (!besideAsTemporary(file.temp, file.target) ||
             (!file.old.isEmpty() && !besideAsTemporary(file.old, file.target)))
             return false;
-        journal->files.append(file);
+    // The records that decide the set are the user's own, in the folder of the journal.
+    if (!journal->database.isEmpty() && !sameFolder(QFileInfo(journal->database).absolutePath(), folder)) {
+        journal->elsewhere = journal->database;
+        journal->databaseElsewhere = true;
     }
     return true;
 }
@@ -378,7 +579,7 @@ bool undoAll(const Journal& journal, QString* error)
             back = ::unlink(native(f.target).constData()) == 0 || errno == ENOENT;
         } else if (nameTaken(f.old)) {
             back = renameDurably(f.old, f.target);
-        } else if (!f.placed.isEmpty() && identityOf(f.target) == f.placed) {
+        } else if (!f.placed.isEmpty() && isPlaced(f)) {
             // An old file that is gone was given back before, unless the target is still the
             // new one: then the old content is lost and the set cannot be undone.
             errno = ENOENT;
@@ -393,24 +594,37 @@ bool undoAll(const Journal& journal, QString* error)
 
 // Removes what a settled set leaves: the old files' second names, the temporaries (each second
 // name before its temporary, so that an undo cut short here still tells placed from not placed)
-// and last the journal.
-void finish(const QString& name, const Journal& journal)
+// and last the journal. Returns whether the journal is gone; when it is not, error (and the
+// thread's last failure) say why, and the set is still to be settled: its journal is read again
+// by the next start, which finds every file as this one left it.
+bool finish(const QString& name, const Journal& journal, QString* error = nullptr)
 {
     if (g_finishStep)
         g_finishStep();
     for (const auto& f : journal.files) {
         if (!f.old.isEmpty())
-            ::unlink(native(f.old).constData());
+            g_remove(native(f.old).constData());
         for (const char* side : {"", "-journal", "-wal", "-shm"})
-            ::unlink(native(f.temp + QLatin1String(side)).constData());
+            g_remove(native(f.temp + QLatin1String(side)).constData());
     }
-    ::unlink(native(name).constData());
+    const bool gone = g_remove(native(name).constData()) == 0 || errno == ENOENT;
+    const int code = errno;
     syncFolderOf(name);
+    if (!gone)
+        setError(error, name, code);
     if (g_finishStep)
         g_finishStep();
+    return gone;
 }
 
-enum class Settled { Placed, Undone, Pending };
+// How a set came out: placed or undone, its journal gone; placed or undone with its journal left
+// (it could not be removed: the set stays pending until a start removes it); or pending.
+enum class Settled { Placed, Undone, PlacedJournalLeft, UndoneJournalLeft, Pending };
+
+bool settledWhole(Settled settled)
+{
+    return settled == Settled::Placed || settled == Settled::Undone;
+}
 
 // Carries the decided set of the journal at name through: every file placed, or, when one cannot
 // be, the journal turned to undoing and every file given back. Pending when neither could be
@@ -419,18 +633,56 @@ enum class Settled { Placed, Undone, Pending };
 // (a set undone when interrupted), while this call still places it.
 Settled settleByRecords(const QString& name, const Journal& journal, QString* error);
 
+QString linkOut(const QString& path);
+
+// Whether the set may be settled by this copy of the program: it names no place outside the data
+// root it came with, and none of its files is reached through a link out of its folder. Else
+// false, with why as the thread's last failure and in error.
+bool settledHere(const Journal& journal, QString* error)
+{
+    if (journal.databaseElsewhere) {
+        qCWarning(lkFiles).noquote() << "a journal's deciding database lies outside its folder, not opened:"
+                                     << journal.elsewhere;
+        t_lastFailure = {journal.elsewhere, 0, false, QString(), false,
+                         QStringLiteral("上次未完成的文件替换以“%1”中的记录为准，该文件不在这组文件所在的文件夹中，"
+                                        "程序不打开它")
+                             .arg(QDir::toNativeSeparators(journal.elsewhere)),
+                         QStringLiteral("请检查该用户文件夹是否被改动过后重新启动程序！")};
+    } else if (!journal.elsewhere.isEmpty()) {
+        qCWarning(lkFiles).noquote() << "a journal names a file outside its data root, left alone:" << journal.elsewhere;
+        t_lastFailure = {journal.elsewhere, 0, false, QString(), false,
+                         QStringLiteral("上次未完成的文件替换涉及数据文件夹之外的“%1”，程序不改动那里的文件")
+                             .arg(QDir::toNativeSeparators(journal.elsewhere)),
+                         QStringLiteral("请先在原来的数据文件夹上启动一次程序，让它完成那次替换，再复制或移动数据文件夹。")};
+    } else {
+        QStringList paths{journal.database};
+        for (const auto& f : journal.files)
+            paths << f.temp << f.target << f.old;
+        const auto out = std::find_if(paths.cbegin(), paths.cend(),
+                                      [](const QString& p) { return !p.isEmpty() && !linkOut(p).isEmpty(); });
+        if (out == paths.cend())
+            return true;
+        const QString link = linkOut(*out);
+        qCWarning(lkFiles).noquote() << "a set is not settled through a link out of its folder:" << link;
+        t_lastFailure = {*out, 0, false, link, false, QString(), QStringLiteral("请删除该链接后重新启动程序！")};
+    }
+    if (error)
+        *error = causeText(t_lastFailure) + u'。';
+    return false;
+}
+
 Settled settle(const QString& name, Journal journal, QString* error, bool undoWritten = false)
 {
+    if (!settledHere(journal, error))
+        return Settled::Pending;
     if (!journal.mark.isEmpty())
         return settleByRecords(name, journal, error);
     QString why;
     Failure cause;  // the failure why tells of
     Settled settled = Settled::Undone;
     if (!journal.undoing) {
-        if (placeAll(journal, &why)) {
-            finish(name, journal);
-            return Settled::Placed;
-        }
+        if (placeAll(journal, &why))
+            return finish(name, journal, error) ? Settled::Placed : Settled::PlacedJournalLeft;
         cause = t_lastFailure;
         // Turned to undoing only when a file was placed already: otherwise the old set stands.
         const bool placedOne = std::any_of(journal.files.cbegin(), journal.files.cend(),
@@ -442,7 +694,14 @@ Settled settle(const QString& name, Journal journal, QString* error, bool undoWr
     if (settled != Settled::Pending) {
         const bool told = !why.isEmpty();
         if (undoAll(journal, &why)) {
-            finish(name, journal);
+            QString left;
+            if (!finish(name, journal, &left)) {
+                settled = Settled::UndoneJournalLeft;
+                if (!told) {
+                    why = left;
+                    cause = t_lastFailure;
+                }
+            }
         } else {
             settled = Settled::Pending;
             if (!told)
@@ -459,17 +718,26 @@ Settled settle(const QString& name, Journal journal, QString* error, bool undoWr
 
 // Settles a set decided by records: finished when the mark of its transaction is in the
 // database, undone when it is not; the way is never turned, since the records went that way.
-// Pending when the database cannot tell now, or the files cannot be moved.
+// Pending when the database cannot tell now, or the files cannot be moved. The mark goes only
+// once the journal is gone.
 Settled settleByRecords(const QString& name, const Journal& journal, QString* error)
 {
-    const MarkState state = g_marks.lookUp ? g_marks.lookUp(journal.database, journal.mark) : MarkState::Unknown;
+    Failure unknown;
+    const MarkState state =
+        g_marks.lookUp ? g_marks.lookUp(journal.database, journal.mark, &unknown) : MarkState::Unknown;
     QString why;
     if (state == MarkState::Unknown) {
         qCWarning(lkFiles).noquote() << "the database that decides a set cannot tell whether it committed:"
                                      << journal.database;
-        setError(&why, journal.database, EIO, true);
+        if (unknown.told.isEmpty()) {
+            setError(&why, journal.database, EIO, true);
+        } else {
+            t_lastFailure = unknown;
+            why = causeText(unknown) + u'。';
+        }
     } else if (state == MarkState::Committed ? placeAll(journal, &why) : undoAll(journal, &why)) {
-        finish(name, journal);
+        if (!finish(name, journal, error))
+            return state == MarkState::Committed ? Settled::PlacedJournalLeft : Settled::UndoneJournalLeft;
         if (g_marks.forget)
             g_marks.forget(journal.database, journal.mark);
         return state == MarkState::Committed ? Settled::Placed : Settled::Undone;
@@ -487,7 +755,7 @@ void notePending(const QString& name, const Journal& journal, const Failure& fai
     for (const Unsettled& u : std::as_const(g_pending))
         if (u.journal == name)
             return;
-    Unsettled u{name, PendingSet{QFileInfo(name).absolutePath(), cause}, {}};
+    Unsettled u{name, PendingSet{QFileInfo(name).absolutePath(), cause, failure.advice}, {}};
     for (const auto& f : journal.files)
         u.targets << QFileInfo(f.target).absoluteFilePath();
     g_pending.append(u);
@@ -503,13 +771,24 @@ void noteSettled(const QString& name)
 bool outsidePendingSets(const QString& target, QString* error)
 {
     const QString absolute = QFileInfo(target).absoluteFilePath();
-    if (std::none_of(g_pending.cbegin(), g_pending.cend(),
-                     [&](const Unsettled& u) { return u.targets.contains(absolute); }))
+    const auto set = std::find_if(g_pending.cbegin(), g_pending.cend(),
+                                  [&](const Unsettled& u) { return u.targets.contains(absolute); });
+    if (set == g_pending.cend())
         return true;
     qCWarning(lkFiles).noquote() << "writing a file of a pending set refused at" << target;
-    t_lastFailure = {target, 0, false, QString(), true};
+    t_lastFailure = {target, 0, false, QString(), true, QString(), QString()};
+    // A set held up by something a restart does not mend (its database held by another program)
+    // says what holds it and what to do: a file every user shares stays unwritten until then.
+    if (!set->set.advice.isEmpty()) {
+        t_lastFailure.told = QStringLiteral("“%1”属于一组尚未全部替换的文件（文件夹：%2；原因：%3），在那组文件完成或"
+                                            "撤销之前程序不写入它")
+                                 .arg(QDir::toNativeSeparators(target), QDir::toNativeSeparators(set->set.folder),
+                                      set->set.cause);
+        t_lastFailure.advice = set->set.advice;
+    }
     if (error)
-        *error = causeText(t_lastFailure) + QStringLiteral("。请退出并重新启动程序！");
+        *error = causeText(t_lastFailure) + u'。' +
+                 (t_lastFailure.advice.isEmpty() ? QStringLiteral("请退出并重新启动程序！") : t_lastFailure.advice);
     return false;
 }
 
@@ -533,12 +812,8 @@ QList<QPair<QString, qint64>> journalsIn(const QString& folder)
 QSet<QString> namedByJournals(const QString& folder)
 {
     QStringList folders{folder};
-    if (const QString root = Paths::dataRootIfKnown(); !root.isEmpty()) {
-        folders << root;
-        for (const QFileInfo& f :
-             QDir(root).entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden | QDir::NoSymLinks))
-            folders << f.absoluteFilePath();
-    }
+    if (const QString root = Paths::dataRootIfKnown(); !root.isEmpty())
+        folders << root << foldersOfDataRoot();
     QSet<QString> named;
     for (const QString& f : std::as_const(folders)) {
         for (const auto& [name, pid] : journalsIn(f)) {
@@ -611,7 +886,7 @@ bool staysInside(const QString& path, QString* error)
     if (link.isEmpty())
         return true;
     qCWarning(lkFiles).noquote() << "refused to write through a link out of its folder:" << link;
-    t_lastFailure = {path, 0, false, link, false};
+    t_lastFailure = {path, 0, false, link, false, QString(), QString()};
     if (error)
         *error = DiskSpace::linkOutText(link);
     return false;
@@ -649,6 +924,8 @@ Failure lastFailure()
 
 QString causeText(const Failure& f)
 {
+    if (!f.told.isEmpty())
+        return f.told;
     if (f.pendingSet)
         return QStringLiteral("“%1”属于一组尚未全部替换的文件，程序下次启动时将完成或撤销那次替换，在此之前不再写入它")
             .arg(QDir::toNativeSeparators(f.path));
@@ -662,6 +939,8 @@ QString failureText(const Failure& f, const QString& outcome)
     if (f.path.isEmpty())
         return outcome + QStringLiteral("。");
     const QString told = causeText(f) + QStringLiteral("，%1。\r").arg(outcome);
+    if (!f.told.isEmpty())
+        return told + f.advice;
     if (f.pendingSet)
         return told + QStringLiteral("请退出并重新启动程序！");
     return told + DiskSpace::advice(f.link.isEmpty() ? DiskSpace::causeOfErrno(f.code) : DiskSpace::Cause::LinkOut);
@@ -779,7 +1058,7 @@ bool replace(const QString& from, const QString& to)
 }
 
 Commit::Commit(const QString& journalFolder)
-    : m_journalFolder(journalFolder)
+    : m_journalFolder(cleanAbsolute(journalFolder))
 {
 }
 
@@ -832,21 +1111,30 @@ QString Commit::staged(const QString& target) const
 
 bool Commit::stageBytes(const QString& target, const QByteArray& bytes, QString* error)
 {
-    return stage(target, [&](int fd) { return writeAll(fd, bytes.constData(), bytes.size()); }, error);
+    return stage(
+        target,
+        [&](int fd, QCryptographicHash& hash) {
+            hash.addData(bytes);
+            return writeAll(fd, bytes.constData(), bytes.size());
+        },
+        error);
 }
 
 bool Commit::stageCopy(const QString& from, const QString& target, QString* error)
 {
-    return stage(target, [&](int fd) { return copyInto(from, fd, error); }, error);
+    return stage(target, [&](int fd, QCryptographicHash& hash) { return copyInto(from, fd, error, &hash); }, error);
 }
 
-bool Commit::stage(const QString& target, const std::function<bool(int)>& fill, QString* error)
+bool Commit::stage(const QString& target, const std::function<bool(int, QCryptographicHash&)>& fill, QString* error)
 {
     const QString temp = reserve(target, error);
     if (temp.isEmpty())
         return false;
-    if (writeTemporary(temp, fill, error))
+    QCryptographicHash hash(QCryptographicHash::Blake2b_256);
+    if (writeTemporary(temp, [&](int fd) { return fill(fd, hash); }, error)) {
+        m_hashes.insert(temp, {stagedFileOf(temp), identityText(hash)});
         return true;
+    }
     m_files.removeIf([&](const File& file) { return file.temp == temp; });
     return false;
 }
@@ -892,11 +1180,12 @@ bool placeForRecords(const QString& name, const Journal& journal, QString* error
         return true;
     const Failure cause = t_lastFailure;
     QString ignored;
-    if (undoAll(journal, &ignored)) {
-        finish(name, journal);
-    } else {
+    if (!undoAll(journal, &ignored)) {
         *pending = true;
         notePending(name, journal, cause);
+    } else if (!finish(name, journal)) {
+        *pending = true;
+        notePending(name, journal, t_lastFailure);
     }
     t_lastFailure = cause;
     if (error)
@@ -914,7 +1203,7 @@ bool Commit::commit(QString* error)
         Journal earlier;
         if (pid != QCoreApplication::applicationPid() || !readJournal(name, &earlier))
             continue;
-        if (settle(name, earlier, error) == Settled::Pending)
+        if (!settledWhole(settle(name, earlier, error)))
             return false;
         noteSettled(name);
     }
@@ -939,8 +1228,12 @@ bool Commit::commit(QString* error)
     }
     if (!keepOldFiles(error))
         return false;
-    for (auto& file : m_files)
-        file.placed = identityOf(file.temp);
+    // What each placed file holds: the hash taken as it was staged, unless it changed since.
+    for (auto& file : m_files) {
+        const StagedHash staged = m_hashes.value(file.temp);
+        file.placed = !staged.hash.isEmpty() && staged.file == stagedFileOf(file.temp) ? staged.hash
+                                                                                      : contentIdentity(file.temp);
+    }
     Journal journal;
     journal.files = m_files;
     journal.database = m_database;
@@ -964,12 +1257,14 @@ bool Commit::commit(QString* error)
     journal.undoing = false;
     QString why;
     const Settled settled = settle(name, journal, &why, m_undoIfInterrupted);
-    m_pending = settled == Settled::Pending;
+    // Placed with its journal left, the set is whole but still to be settled: none of its files
+    // is written until the next start has removed the journal.
+    m_pending = !settledWhole(settled);
     if (m_pending)
         notePending(name, journal, t_lastFailure);
     if (error && !why.isEmpty())
         *error = why;
-    return settled == Settled::Placed;
+    return settled == Settled::Placed || settled == Settled::PlacedJournalLeft;
 }
 
 void Commit::decideByRecords(const QString& database)
@@ -983,13 +1278,14 @@ bool Commit::finishWithRecords(bool committed, QString* error)
     Journal journal;
     if (m_journal.isEmpty() || !readJournal(m_journal, &journal))
         return committed;
-    if (committed) {
-        finish(m_journal, journal);
-        return true;
-    }
     QString why;
-    if (undoAll(journal, &why)) {
-        finish(m_journal, journal);
+    if (committed || undoAll(journal, &why)) {
+        // The files went the records' way. A journal that cannot be removed is read again by the
+        // next start, which finds the mark (kept by the caller) or its absence as now.
+        if (!finish(m_journal, journal, error)) {
+            m_pending = true;
+            notePending(m_journal, journal, t_lastFailure);
+        }
         return true;
     }
     m_pending = true;
@@ -1016,7 +1312,7 @@ int completeInterruptedCommits(const QString& folder)
             continue;
         }
         QString why;
-        if (settle(name, journal, &why) != Settled::Pending) {
+        if (settledWhole(settle(name, journal, &why))) {
             noteSettled(name);
             ++settled;
             continue;
@@ -1129,6 +1425,30 @@ void setRenameForTests(RenameFunction rename)
 void setFinishStepForTests(StepFunction step)
 {
     g_finishStep = step;
+}
+
+void setRemoveForTests(RemoveFunction remove)
+{
+    g_remove = remove ? remove : ::unlink;
+}
+
+QStringList foldersOfDataRoot()
+{
+    const QString root = knownRoot();
+    const QString canonicalRoot = QFileInfo(root).canonicalFilePath();
+    if (root.isEmpty() || canonicalRoot.isEmpty())
+        return {};
+    QStringList folders;
+    QSet<QString> seen;
+    for (const QFileInfo& f : QDir(root).entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden)) {
+        const QString canonical = f.canonicalFilePath();
+        // A link out of the data root is no folder of it; a folder reached twice is settled once.
+        if (!canonical.startsWith(canonicalRoot + u'/') || seen.contains(canonical))
+            continue;
+        seen << canonical;
+        folders << f.absoluteFilePath();
+    }
+    return folders;
 }
 
 }  // namespace Files

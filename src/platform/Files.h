@@ -6,11 +6,14 @@
 // that died are told apart from files a running copy is still writing.
 // Files the program creates are private (0600), folders that hold user data too (0700).
 #include <QByteArray>
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
 
 #include <functional>
+
+class QCryptographicHash;
 
 namespace Files {
 
@@ -37,6 +40,10 @@ struct Failure {
     bool reading = false;
     QString link;
     bool pendingSet = false;
+    // A cause that no errno names (a database another program holds, a journal that names a place
+    // outside the data root), worded already, and what to do about it; empty otherwise.
+    QString told;
+    QString advice;
 };
 Failure lastFailure();
 // A failure's cause in the program's words, naming the file where the file itself refused (a
@@ -94,15 +101,24 @@ bool nameTaken(const QString& path);
 // start-up cleans) finishes the renames, or undoes them when they still fail. So does it for a
 // copy of the program that died after the decision. One that dies before it leaves only
 // temporaries, which the start-up removes; the old files stand.
-// The journal also records what each placed file is (its device, inode, size and time of last
-// change: a rename keeps them), so that a temporary found missing is taken for placed only when
-// its target is that very file; a temporary lost otherwise turns the set to undoing.
+// The journal also records what each placed file is (a hash of its content, taken as it is
+// staged: a copy of the data root keeps it, as a rename does), so that a temporary found missing
+// is taken for placed only when its target holds that content; a temporary lost otherwise turns
+// the set to undoing.
+// A journal names its files relative to its own folder, or to the data root for a file elsewhere
+// in it (the user store), so that a data root copied or moved as a whole settles its own files
+// and never those of the place it came from; only a folder outside the data root (a backup folder
+// the clerk chose) is named in full. A journal of an earlier form, which names every file in full,
+// is followed into the data root it lies in when it came from another place; a file it names
+// outside both is left alone and the set stays pending, told as such.
 //
 // A set that goes with records changed in a database transaction is decided by that transaction
 // instead (decideByRecords): the caller writes mark() in the transaction, commit() places the
 // files and keeps the journal, the caller commits the transaction (the one moment of decision
 // for records and files together) and then calls finishWithRecords(). A set interrupted anywhere
 // is finished by the next start when the mark is in the database, and undone when it is not.
+// The database lies in the journal's folder. A mark is removed only once its journal is gone: a
+// mark without a journal does no harm, while a journal without its mark is undone.
 class Commit
 {
 public:
@@ -142,7 +158,8 @@ public:
     // After commit() placed the set: committed says whether the records' transaction committed.
     // When it did, the set is finished (true); when not, every file gets its old content back
     // (true), or, when that fails, the set is left pending (false, error says why) for the next
-    // start to undo.
+    // start to undo. When the files went the records' way but the journal could not be removed,
+    // it is true and pending(): the next start finishes the set, and the caller keeps the mark.
     bool finishWithRecords(bool committed, QString* error = nullptr);
 
     // A file of the set as its journal names it.
@@ -151,11 +168,12 @@ public:
         QString temp;
         QString target;
         QString old;  // a second name of the target's old content (empty: there was none)
-        QByteArray placed;  // what the target is once placed (empty in a journal of an earlier form)
+        QByteArray placed;  // what the target is once placed (empty in the journal's first form)
     };
 
 private:
-    bool stage(const QString& target, const std::function<bool(int fd)>& fill, QString* error);
+    // fill writes the content into fd and adds it to hash.
+    bool stage(const QString& target, const std::function<bool(int fd, QCryptographicHash& hash)>& fill, QString* error);
     bool keepOldFiles(QString* error);
 
     QString m_journalFolder;
@@ -164,6 +182,14 @@ private:
     bool m_done = false;
     bool m_pending = false;
     bool m_undoIfInterrupted = false;
+    // The hash of each staged file's content, taken as it was written, with what the file was
+    // then (inode, size, time of last change): a file changed since is hashed again at commit().
+    struct StagedHash
+    {
+        QByteArray file;
+        QByteArray hash;
+    };
+    QHash<QString, StagedHash> m_hashes;
     QString m_database;  // the database whose transaction decides the set (empty: none does)
     QString m_mark;
     QString m_journal;   // the journal kept until finishWithRecords
@@ -172,9 +198,11 @@ private:
 // Whether the transaction that wrote a mark into a database committed: the program's core tells
 // the files module how to read (and afterwards remove) a mark, so that the settling of a set
 // decided by records can be done at any start.
+// For Unknown, lookUp fills why (told and advice: the database held by another program, damaged
+// or missing, and what to do); the set then stays pending for the user it belongs to.
 enum class MarkState { Committed, NotCommitted, Unknown };
 struct MarkStore {
-    MarkState (*lookUp)(const QString& database, const QString& mark) = nullptr;
+    MarkState (*lookUp)(const QString& database, const QString& mark, Failure* why) = nullptr;
     void (*forget)(const QString& database, const QString& mark) = nullptr;
 };
 void setMarkStore(const MarkStore& store);
@@ -193,7 +221,8 @@ int completeInterruptedCommits(const QString& folder);
 // the program keeps its database closed.
 struct PendingSet {
     QString folder;
-    QString cause;  // in the program's words (causeText)
+    QString cause;   // in the program's words (causeText)
+    QString advice;  // what to do, for a cause that is not the disk's nor a folder's rights; else empty
 };
 QList<PendingSet> pendingSets();
 // Forgets them, as a new start of the program does (tests run several starts in one process).
@@ -224,6 +253,10 @@ int removeStaleTemporaries(const QString& folder);
 // clerk chose), which copies of the program on other data roots may share. A commit does it for
 // every folder it stages files in.
 int removeOrphanedTemporaries(const QString& folder);
+// The folders of the data root as the login finds a user's folder: each folder in the data root,
+// a link to a folder inside the data root followed (named by the link), a link out of it left
+// out; each folder once. The start settles the sets of every one of them.
+QStringList foldersOfDataRoot();
 
 // The rename every step of this module goes through (::rename unless a test put in one that
 // fails; nullptr puts ::rename back).
@@ -233,5 +266,9 @@ void setRenameForTests(RenameFunction rename);
 // that kills the program there sees the moments around a records' transaction); nullptr: nothing.
 using StepFunction = void (*)();
 void setFinishStepForTests(StepFunction step);
+// The removal of a settled set's journal and files (::unlink unless a test put in one that fails;
+// nullptr puts ::unlink back).
+using RemoveFunction = int (*)(const char* path);
+void setRemoveForTests(RemoveFunction remove);
 
 }  // namespace Files

@@ -264,11 +264,12 @@ void frmCover::Timer1_Timer()
         break;
     case 7:
         RemoveStaleTemporaries();
-        if (!Files::pendingSets().isEmpty()) {
-            // A set that can be neither finished nor undone now is a mix of old and new files:
-            // opened, what the clerk saves could be undone away by the start that settles it.
+        if (const QList<Files::PendingSet> sets = UserPendingSets(); !sets.isEmpty()) {
+            // A set of this user's that can be neither finished nor undone now is a mix of old
+            // and new files: opened, what the clerk saves could be undone away by the start that
+            // settles it. Another user's such set refuses only that user.
             setLoading(QStringLiteral("未能完成上次的文件替换"));
-            refuseStart(PendingFilesText(kUnsettledAtStart), QStringLiteral("错误"));
+            refuseStart(UnsettledAtStartText(sets), QStringLiteral("错误"));
         } else if (QFileInfo(DatabasePath()).isFile()) {
             // A file damaged anywhere is refused here, before a window shows part of it.
             if (!CheckDatabase())

@@ -485,8 +485,8 @@ void frmLogin::lblButton_Click(int index)
         // The stamp ties the store entry to the user's settings file; a replacement of the two
         // that a killed copy left half done is finished first.
         FinishInterruptedUserWrites();
-        if (!Files::pendingSets().isEmpty()) {
-            refuseStart(PendingFilesText(kUnsettledAtStart), QStringLiteral("错误"));
+        if (const QList<Files::PendingSet> sets = UserPendingSets(); !sets.isEmpty()) {
+            refuseStart(UnsettledAtStartText(sets), QStringLiteral("错误"));
             return;
         }
         const QString ini = SettingsPath();

@@ -605,7 +605,7 @@ void frmMain::ExitSteps()
     // A set of files left half replaced waits for the next start, and so does the compaction:
     // its date could not be noted in a kd.ini of that set.
     if (IniIsTrue(ReadIni(QStringLiteral("Other"), QStringLiteral("AutoCompressDB"))) && compactionDue() &&
-        Files::pendingSets().isEmpty())
+        UserPendingSets().isEmpty())
         ok = compactAtExit(&error);
     if (!ok) {
         // A file step of the compaction failed: no restore, no masking, no second copy.

@@ -12,6 +12,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QUrl>
 
@@ -536,3 +537,83 @@ TEST_F(FilesTest, AStagedFileLostBeforeItsSetIsSettledTurnsTheSetToUndoing)
 }
 
 }  // namespace
+
+// A journal of an earlier form names every file in full. Found in a data root that was copied or
+// moved from another place, it is followed into the data root it lies in now: the original's
+// files are never touched. A file it names outside both, or a deciding database outside the
+// journal's own folder, is left alone and the set stays pending, told as such.
+TEST_F(FilesTest, AJournalOfAnEarlierFormFromAnotherDataRootActsOnlyInTheDataRootItLiesIn)
+{
+    const QString original = path(QStringLiteral("original"));
+    const QString root = path(QStringLiteral("root"));
+    const QString outside = path(QStringLiteral("outside"));
+    const QByteArray home = qgetenv("LEDGERKEEPER_HOME");
+    qputenv("LEDGERKEEPER_HOME", root.toUtf8());
+    Paths::resetForTests();
+    const QString temp = QStringLiteral(".part-999999999-") + kHex;
+    const QString self = QStringLiteral("lk-commit.999999999-") + kHex + QStringLiteral(".journal");
+    auto line = [](const QString& name) { return QUrl::toPercentEncoding(name, "/"); };
+    const struct {
+        const char* what;
+        QString database;  // of the original
+        QString elsewhere;  // a file named outside both data roots
+        bool settled;
+        QString told;
+    } cases[] = {
+        {"files of the user folder and the shared store", {}, {}, true, {}},
+        {"a file outside both data roots", {}, outside + QStringLiteral("/Default/kd.ini"), false,
+         QStringLiteral("数据文件夹之外")},
+        {"a deciding database in another user's folder", original + QStringLiteral("/Other/file.dat"), {}, false,
+         QStringLiteral("不在这组文件所在的文件夹中")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Files::forgetPendingSetsForTests();
+        for (const QString& folder : {original, root, outside})
+            QDir(folder).removeRecursively();
+        for (const QString& folder : {original, outside}) {
+            for (const char* sub : {"/Default", "/system", "/Other"})
+                ASSERT_TRUE(QDir().mkpath(folder + QLatin1String(sub)));
+            put(QDir(dir.path()).relativeFilePath(folder + QStringLiteral("/Default/kd.ini")), "old ini");
+            put(QDir(dir.path()).relativeFilePath(folder + QStringLiteral("/Default/kd.ini") + temp), "new ini");
+            put(QDir(dir.path()).relativeFilePath(folder + QStringLiteral("/system/QX200.swz")), "old store");
+            put(QDir(dir.path()).relativeFilePath(folder + QStringLiteral("/system/QX200.swz") + temp), "new store");
+            put(QDir(dir.path()).relativeFilePath(folder + QStringLiteral("/Other/file.dat")), "records");
+        }
+        // Written by the original, naming its files in full.
+        QByteArray journal = "lk-commit 3\nplace\n" + line(c.database) + '\n' + (c.database.isEmpty() ? "" : "mark") + '\n';
+        const QString ini = c.elsewhere.isEmpty() ? original + QStringLiteral("/Default/kd.ini") : c.elsewhere;
+        for (const QString& target : {ini, original + QStringLiteral("/system/QX200.swz")})
+            journal += line(target + temp) + '\n' + line(target) + "\n\n1:2:3:4\n";
+        put(QDir(dir.path()).relativeFilePath(original + QStringLiteral("/Default/") + self), journal);
+        // The whole data root copied as it stands.
+        ASSERT_TRUE(QProcess::execute(QStringLiteral("cp"), {QStringLiteral("-a"), original, root}) == 0);
+        ASSERT_EQ(Paths::dataRoot(), root);
+        const auto contentAt = [](const QString& file) {
+            QFile f(file);
+            return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("none");
+        };
+        const QByteArray before = contentAt(original + QStringLiteral("/system/QX200.swz")) +
+                                  contentAt(outside + QStringLiteral("/Default/kd.ini"));
+
+        EXPECT_EQ(Files::completeInterruptedCommits(root + QStringLiteral("/Default")), c.settled ? 1 : 0);
+        EXPECT_EQ(contentAt(root + QStringLiteral("/Default/kd.ini")), c.settled ? "new ini" : "old ini");
+        EXPECT_EQ(contentAt(root + QStringLiteral("/system/QX200.swz")), c.settled ? "new store" : "old store");
+        EXPECT_EQ(contentAt(original + QStringLiteral("/system/QX200.swz")) +
+                      contentAt(outside + QStringLiteral("/Default/kd.ini")),
+                  before);
+        EXPECT_TRUE(QFileInfo::exists(original + QStringLiteral("/Default/") + self));
+        EXPECT_EQ(contentAt(original + QStringLiteral("/Other/file.dat")), "records");
+        const QList<Files::PendingSet> sets = Files::pendingSets();
+        ASSERT_EQ(sets.size(), c.settled ? 0 : 1);
+        if (!c.settled) {
+            EXPECT_TRUE(sets[0].cause.contains(c.told)) << sets[0].cause.toStdString();
+            EXPECT_FALSE(sets[0].advice.isEmpty());
+        }
+    }
+    Files::forgetPendingSetsForTests();
+    qputenv("LEDGERKEEPER_HOME", home);
+    if (home.isEmpty())
+        qunsetenv("LEDGERKEEPER_HOME");
+    Paths::resetForTests();
+}

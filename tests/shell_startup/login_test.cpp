@@ -1,13 +1,18 @@
 #include "StartupFixture.h"
 
+#include "platform/Database.h"
 #include "platform/Files.h"
 #include "platform/Paths.h"
 #include "platform/Profile.h"
+#include "support/KillAt.h"
 #include "support/OrdinaryUser.h"
 #include "shell/frmCover.h"
 
 #include <QLockFile>
 #include <QMouseEvent>
+
+#include <csignal>
+#include <unistd.h>
 
 using namespace modGeneral;
 
@@ -463,4 +468,49 @@ TEST_F(LoginTest, AUserFolderLinkedOutOfTheDataRootIsRefusedBeforeAnythingIsWrit
         ASSERT_TRUE(QFile::remove(userFolder()));
         ASSERT_TRUE(QDir().rename(c.realFolder, userFolder()));
     }
+}
+
+// A save of one user with records was killed after they committed, and that user's file.dat is
+// gone since: the set cannot be decided. Another user logs in and reaches the main window; only
+// the user the set belongs to is refused (at the login), with the cause and what to do.
+TEST_F(LoginTest, AnotherUsersSetThatCannotBeDecidedRefusesOnlyThatUser)
+{
+    givePassword(QStringLiteral("secret"));
+    const QString second = home() + QStringLiteral("/Second");
+    ASSERT_TRUE(copyTree(userFolder(), second));
+    WriteUserList({QStringLiteral("Default"), QStringLiteral("Second")});
+    WriteUserInfo(QStringLiteral("Second"), QStringLiteral("Login"), QString());
+    WriteUserInfo(QStringLiteral("Second"), QStringLiteral("UserSN"), QStringLiteral("11"));
+    ASSERT_TRUE(killedAtStep(1000, [&] {
+        Files::setFinishStepForTests([] { ::kill(::getpid(), SIGKILL); });
+        openDatabase();
+        IniDocument settings = IniDocument::load(kdIni());
+        SetIniValue(settings, QStringLiteral("FileType"), QStringLiteral("InceptTypeCount"), QStringLiteral("2"));
+        QSqlDatabase db = DbConnection();
+        Db::Transaction transaction(db);
+        SaveSettingsWithRecords(settings, [&] { return transaction.commit(); });
+    }));
+    ASSERT_TRUE(QFile::remove(dbPath()));
+
+    frmLogin* w = openLogin();
+    clickArrow(w);
+    chooseUser(w, QStringLiteral("Second"));
+    typePasswordAndEnter(w, QString());
+    EXPECT_TRUE(Windows::isLoaded(QStringLiteral("frmCover")));
+    clock.advance(2700);  // the splash's nine steps, its settling of every user's folder among them
+    EXPECT_NE(shownMainWindow(), nullptr);
+    EXPECT_EQ(shell.endCount, 0);
+    EXPECT_FALSE(dialogs.sawText(kUnsettledAtStartLead));
+    closeAllWindows();
+    Application::releaseSingleInstance();
+
+    // Default's own login is refused.
+    Files::forgetPendingSetsForTests();
+    w = openLogin();
+    clickArrow(w);
+    chooseUser(w, QStringLiteral("默认"));
+    typePasswordAndEnter(w, QStringLiteral("secret"));
+    EXPECT_TRUE(dialogs.lastText().startsWith(kUnsettledAtStartLead)) << dialogs.lastText().toStdString();
+    EXPECT_TRUE(dialogs.lastText().endsWith(QStringLiteral("请把该用户的数据库文件放回原处后重新启动程序！")));
+    EXPECT_EQ(shell.lastExitCode, Application::kExitStartRefused);
 }
