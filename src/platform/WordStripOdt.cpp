@@ -207,6 +207,8 @@ bool cleanWrittenPictures(pugi::xml_document& doc, const QString& partName, QStr
         if (!localIs(n, "binary-data"))
             continue;
         QByteArray picture = QByteArray::fromBase64(QByteArray(n.child_value()));
+        if (!UnpackBudget::take(picture.size()))
+            return true;  // the template is refused for its size
         if (!isSvg(picture))
             continue;
         const QByteArray before = picture;
