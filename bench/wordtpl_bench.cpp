@@ -74,6 +74,22 @@ void BM_FillDocx20Fields(benchmark::State& state)
 }
 BENCHMARK(BM_FillDocx20Fields)->Unit(benchmark::kMillisecond);
 
+// The same fill as a print runs it: in a child process held to the fill's time limit and memory
+// ceiling. The difference to the one above is what the child costs.
+void BM_FillDocx20FieldsBounded(benchmark::State& state)
+{
+    QTemporaryDir dir;
+    const QString source = writeTemplate(dir);
+    const QList<WordProcessor::Field> fields = twentyFields();
+    const QString target = dir.filePath(QStringLiteral("filled.docx"));
+    for (auto _ : state) {
+        const WordProcessor::FillResult r = WordProcessor::fillTemplateBounded(source, target, fields);
+        if (!r.ok)
+            state.SkipWithError("fill failed");
+    }
+}
+BENCHMARK(BM_FillDocx20FieldsBounded)->Unit(benchmark::kMillisecond);
+
 // 4,500 nested INCLUDETEXT fields whose separators and ends lie at the bottom of a chain of 990
 // nested elements: a template of a few kilobytes whose every field's instruction spans the chain.
 // With PAGE fields instead, the same document keeps every field: what the cleaning itself costs.

@@ -106,12 +106,8 @@ bool writeAll(int fd, const char* data, qint64 size)
     for (const int signal : {SIGTERM, SIGINT, SIGHUP})
         ::signal(signal, SIG_DFL);
     if (memoryBytes > 0) {
-        // The ceiling holds the private memory the child maps. Large blocks get mappings of
-        // their own (at the allocator's usual threshold, no longer raised by what this process
-        // freed before), the free top of the heap goes back, and what the heap still has free
-        // counts as taken, since the child could use it without mapping anything.
-        ::mallopt(M_MMAP_THRESHOLD, 128 * 1024);
-        ::malloc_trim(0);
+        // The ceiling holds the private memory the child maps; what the heap has free counts as
+        // taken, since the child could use it without mapping anything.
         const qint64 reusable = static_cast<qint64>(::mallinfo2().fordblks);
         const rlim_t ceiling = static_cast<rlim_t>(dataSpace() + std::max<qint64>(memoryBytes - reusable, 0));
         const rlimit limit{ceiling, ceiling};

@@ -12,7 +12,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QFile>
+#include <QProcess>
+#include <QProcessEnvironment>
 #include <QTemporaryDir>
 
 #include <functional>
@@ -132,7 +135,7 @@ TEST(WordBounds, HostileTemplatesAreFilledOrRefusedAtOnce)
                 return "filled, not refused";
             return r.error.contains(QString::fromUtf8(c.refusal)) ? std::string() : "refused with " + r.error.toStdString();
         });
-        ASSERT_TRUE(run.ended) << "the fill did not end within " << kGuardSeconds << " s";
+        EXPECT_TRUE(run.ended) << "the fill did not end within " << kGuardSeconds << " s";
         EXPECT_EQ(run.failure, "");
         // The sanitizers' shadow memory would count here too.
         if (Process::childMemoryBounded()) {
@@ -249,9 +252,24 @@ TEST_F(WordBoundsTest, APrintsFillPastItsBoundsStopsWithAMessageAndLeavesNoCopy)
 TEST_F(WordBoundsTest, AFillPastItsMemoryCeilingStopsWithAMessage)
 {
     if (!Process::childMemoryBounded())
-        GTEST_SKIP() << "the address sanitizer reserves more address space than any ceiling allows";
+        GTEST_SKIP() << "the address sanitizer's shadow memory is beyond any ceiling of a child's own";
+    // Memory that this test program freed before counts as taken and may be used beyond the
+    // ceiling: the case runs in a fresh copy of the program, which has freed little.
+    if (qEnvironmentVariableIsEmpty("LK_FRESH_CEILING_RUN")) {
+        QProcess fresh;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("LK_FRESH_CEILING_RUN"), QStringLiteral("1"));
+        fresh.setProcessEnvironment(environment);
+        fresh.setProcessChannelMode(QProcess::MergedChannels);
+        fresh.start(QCoreApplication::applicationFilePath(),
+                    {QStringLiteral("--gtest_filter=WordBoundsTest.AFillPastItsMemoryCeilingStopsWithAMessage")});
+        ASSERT_TRUE(fresh.waitForFinished(120000));
+        EXPECT_EQ(fresh.exitCode(), 0) << fresh.readAll().toStdString();
+        return;
+    }
     // 3 MB of text that compresses as little as real text does, within every limit of the zip.
     QByteArray text;
+    text.reserve(3 * 1024 * 1024 + 16);
     quint32 seed = 7;
     while (text.size() < 3 * 1024 * 1024) {
         seed = seed * 1103515245u + 12345u;
@@ -261,6 +279,7 @@ TEST_F(WordBoundsTest, AFillPastItsMemoryCeilingStopsWithAMessage)
     const QString source = dir.filePath(QStringLiteral("big.docx"));
     const QString target = dir.filePath(QStringLiteral("filled.docx"));
     ASSERT_TRUE(write(source, docxParts("<w:p><w:r><w:t>" + text + "</w:t></w:r></w:p>")));
+    text.clear();
     setFillBoundsForTests({60 * 1000, 1LL * 1024 * 1024});
     const FillResult r = fillTemplateBounded(source, target, {});
     EXPECT_FALSE(r.ok);
