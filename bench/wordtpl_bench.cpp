@@ -138,7 +138,8 @@ void BM_FillHostileTemplate(benchmark::State& state)
     case 1: parts = WordHostile::manyCssLinks(); break;
     case 2: parts = WordHostile::manyGzipParts(); break;
     case 3: parts = WordHostile::bigSvgzPicture(); break;
-    default: parts = WordHostile::bigSvgzEmbedded(); break;
+    case 4: parts = WordHostile::bigSvgzEmbedded(); break;
+    default: parts = WordHostile::manyObjectFolders(); break;
     }
     QString error;
     if (!WordProcessor::writePackage(source, parts, &error)) {
@@ -170,8 +171,8 @@ void BM_FillHostileTemplate(benchmark::State& state)
     }
 }
 BENCHMARK(BM_FillHostileTemplate)
-    ->ArgName("kind")  // 0 two DOCTYPEs, 1 CSS links, 2 gzip parts, 3 .svgz, 4 .svgz embedded
-    ->DenseRange(0, 4)
+    ->ArgName("kind")  // 0 two DOCTYPEs, 1 CSS links, 2 gzip parts, 3 .svgz, 4 .svgz embedded, 5 ODT objects
+    ->DenseRange(0, 5)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);

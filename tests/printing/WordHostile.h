@@ -74,4 +74,20 @@ inline QList<WordProcessor::Part> bigSvgzEmbedded(int mebibytes = 60)
     return docxWith(QStringLiteral("word/embeddings/middle.docx"), middle);
 }
 
+// An ODT whose manifest names 100,000 embedded documents (none of them there).
+inline QList<WordProcessor::Part> manyObjectFolders()
+{
+    QByteArray entries;
+    for (int i = 0; i < 100000; ++i)
+        entries += "<manifest:file-entry manifest:full-path=\"Object " + QByteArray::number(i) +
+                   "/\" manifest:media-type=\"application/vnd.oasis.opendocument.text\"/>";
+    return WordFixtures::withPart(
+        WordFixtures::odtParts("<text:p>正文</text:p>"), QStringLiteral("META-INF/manifest.xml"),
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?><manifest:manifest "
+        "xmlns:manifest=\"urn:oasis:names:tc:opendocument:xmlns:manifest:1.0\" manifest:version=\"1.2\">"
+        "<manifest:file-entry manifest:full-path=\"/\" manifest:media-type=\"application/vnd.oasis.opendocument.text\"/>"
+        "<manifest:file-entry manifest:full-path=\"content.xml\" manifest:media-type=\"text/xml\"/>" +
+            entries + "</manifest:manifest>");
+}
+
 }  // namespace WordHostile

@@ -118,6 +118,7 @@ TEST(WordBounds, HostileTemplatesAreFilledOrRefusedAtOnce)
         // may unpack to.
         {".svgz of a 24 MiB picture", [] { return WordHostile::bigSvgzPicture(24); }, "解压后总量过大"},
         {"the same .svgz two documents deep", [] { return WordHostile::bigSvgzEmbedded(24); }, "解压后总量过大"},
+        {"an ODT manifest naming 100,000 embedded documents", WordHostile::manyObjectFolders, nullptr},
     };
     QTemporaryDir dir;
     for (const auto& c : cases) {
@@ -126,7 +127,7 @@ TEST(WordBounds, HostileTemplatesAreFilledOrRefusedAtOnce)
         const QString target = dir.filePath(QStringLiteral("filled.docx"));
         QFile::remove(target);
         ASSERT_TRUE(write(source, c.make()));
-        ASSERT_LT(QFile(source).size(), 200 * 1024);
+        ASSERT_LT(QFile(source).size(), 1024 * 1024);
         const Guarded run = runGuarded([&]() -> std::string {
             const FillResult r = fillTemplate(source, target, {});
             if (!c.refusal)
