@@ -50,10 +50,11 @@ inline QList<WordProcessor::Part> manyCssLinks()
                     svgWith("<rect style=\"" + QByteArray("fill:url(data:,);").repeated(20000) + "\"/>"));
 }
 
-// 100 parts that start like gzip and unpack to 65 MiB of zeros each.
-inline QList<WordProcessor::Part> manyGzipParts()
+// 100 parts that start like gzip and unpack to that many MiB of zeros each (65 in the template
+// first reported: past what a part may unpack to).
+inline QList<WordProcessor::Part> manyGzipParts(int mebibytes = 65)
 {
-    const QByteArray zeros = gzipped(QByteArray(65 * 1024 * 1024, '\0'));
+    const QByteArray zeros = gzipped(QByteArray(mebibytes * 1024 * 1024, '\0'));
     QList<WordProcessor::Part> parts = WordFixtures::docxParts("<w:p><w:r><w:t>正文</w:t></w:r></w:p>");
     for (int i = 0; i < 100; ++i)
         parts.append({QStringLiteral("word/media/image%1.png").arg(i), zeros});

@@ -113,11 +113,12 @@ TEST(WordBounds, HostileTemplatesAreFilledOrRefusedAtOnce)
     } cases[] = {
         {"two document type declarations, the second never ended", WordHostile::twoDoctypes, "结构部分无法读取"},
         {"20,000 data: links in one style attribute", WordHostile::manyCssLinks, nullptr},
-        {"100 parts that start like gzip and unpack to 65 MiB each", WordHostile::manyGzipParts, nullptr},
-        // Smaller than the 60 MiB first reported, still far beyond what a template of that size
-        // may unpack to.
-        {".svgz of a 24 MiB picture", [] { return WordHostile::bigSvgzPicture(24); }, "解压后总量过大"},
-        {"the same .svgz two documents deep", [] { return WordHostile::bigSvgzEmbedded(24); }, "解压后总量过大"},
+        // The sizes below are smaller than those first reported, to keep the test quick, and
+        // still far beyond what a template of that size may unpack to.
+        {"100 parts that start like gzip and unpack to 32 MiB each", [] { return WordHostile::manyGzipParts(32); },
+         nullptr},
+        {".svgz of a 20 MiB picture", [] { return WordHostile::bigSvgzPicture(20); }, "解压后总量过大"},
+        {"the same .svgz two documents deep", [] { return WordHostile::bigSvgzEmbedded(20); }, "解压后总量过大"},
         {"an ODT manifest naming 100,000 embedded documents", WordHostile::manyObjectFolders, nullptr},
     };
     QTemporaryDir dir;
