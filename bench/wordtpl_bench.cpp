@@ -1,14 +1,22 @@
-// Document templates: filling a DOCX template with 20 fields, filling a small hostile template
-// whose cleaning once took time quadratic in its nesting, and printing one record to PDF
-// through the office suite next to a bare headless conversion of the same filled file.
+// Document templates: filling a DOCX template with 20 fields, filling small hostile templates
+// whose cleaning once took time quadratic in their size, for ever or past a gigabyte, and
+// printing one record to PDF through the office suite next to a bare headless conversion of the
+// same filled file.
 #include "platform/Office.h"
 #include "platform/WordProcessor.h"
+#include "printing/WordHostile.h"
 
 #include <benchmark/benchmark.h>
 
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
+
+#include <csignal>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -66,6 +74,22 @@ void BM_FillDocx20Fields(benchmark::State& state)
 }
 BENCHMARK(BM_FillDocx20Fields)->Unit(benchmark::kMillisecond);
 
+// The same fill as a print runs it: in a child process held to the fill's time limit and memory
+// ceiling. The difference to the one above is what the child costs.
+void BM_FillDocx20FieldsBounded(benchmark::State& state)
+{
+    QTemporaryDir dir;
+    const QString source = writeTemplate(dir);
+    const QList<WordProcessor::Field> fields = twentyFields();
+    const QString target = dir.filePath(QStringLiteral("filled.docx"));
+    for (auto _ : state) {
+        const WordProcessor::FillResult r = WordProcessor::fillTemplateBounded(source, target, fields);
+        if (!r.ok)
+            state.SkipWithError("fill failed");
+    }
+}
+BENCHMARK(BM_FillDocx20FieldsBounded)->Unit(benchmark::kMillisecond);
+
 // 4,500 nested INCLUDETEXT fields whose separators and ends lie at the bottom of a chain of 990
 // nested elements: a template of a few kilobytes whose every field's instruction spans the chain.
 // With PAGE fields instead, the same document keeps every field: what the cleaning itself costs.
@@ -98,6 +122,60 @@ void BM_FillNestedFieldsTemplate(benchmark::State& state)
     }
 }
 BENCHMARK(BM_FillNestedFieldsTemplate)->ArgName("active")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The hostile templates, each filled once in a child process of its own, so that one that never
+// ends is stopped after a while and the child's peak memory is its own: the seconds, the peak
+// resident megabytes of the child (what it shares with this process included), and whether the
+// fill succeeded (1), was refused (0) or was stopped from outside (-1).
+void BM_FillHostileTemplate(benchmark::State& state)
+{
+    constexpr int kGiveUpSeconds = 200;
+    QTemporaryDir dir;
+    const QString source = dir.filePath(QStringLiteral("hostile.docx"));
+    QList<WordProcessor::Part> parts;
+    switch (state.range(0)) {
+    case 0: parts = WordHostile::twoDoctypes(); break;
+    case 1: parts = WordHostile::manyCssLinks(); break;
+    case 2: parts = WordHostile::manyGzipParts(); break;
+    case 3: parts = WordHostile::bigSvgzPicture(); break;
+    case 4: parts = WordHostile::bigSvgzEmbedded(); break;
+    default: parts = WordHostile::manyObjectFolders(); break;
+    }
+    QString error;
+    if (!WordProcessor::writePackage(source, parts, &error)) {
+        state.SkipWithError("template not written");
+        return;
+    }
+    parts.clear();
+    state.counters["template_kB"] = static_cast<double>(QFileInfo(source).size()) / 1024.0;
+    for (auto _ : state) {
+        QElapsedTimer clock;
+        clock.start();
+        const pid_t child = ::fork();
+        if (child == 0) {
+            const WordProcessor::FillResult r =
+                WordProcessor::fillTemplate(source, dir.filePath(QStringLiteral("filled.docx")), {});
+            ::_exit(r.ok ? 0 : 1);
+        }
+        int status = 0;
+        rusage usage{};
+        while (::wait4(child, &status, WNOHANG, &usage) == 0) {
+            if (clock.elapsed() > kGiveUpSeconds * 1000)
+                ::kill(child, SIGKILL);
+            ::usleep(2000);
+        }
+        state.SetIterationTime(static_cast<double>(clock.nsecsElapsed()) / 1e9);
+        state.counters["seconds"] = static_cast<double>(clock.elapsed()) / 1000.0;
+        state.counters["peak_MB"] = static_cast<double>(usage.ru_maxrss) / 1024.0;
+        state.counters["filled"] = WIFEXITED(status) ? (WEXITSTATUS(status) == 0 ? 1 : 0) : -1;
+    }
+}
+BENCHMARK(BM_FillHostileTemplate)
+    ->ArgName("kind")  // 0 two DOCTYPEs, 1 CSS links, 2 gzip parts, 3 .svgz, 4 .svgz embedded, 5 ODT objects
+    ->DenseRange(0, 5)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 
 // The conversion of one filled copy through the program's office layer (private profile,
 // time limit), after one warm-up conversion.

@@ -1,15 +1,34 @@
 #include "platform/Process.h"
 
 #include <QCursor>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QGuiApplication>
 #include <QThread>
 #include <QTimer>
 
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <memory>
+#include <new>
+#include <fcntl.h>
+#include <malloc.h>
+#include <poll.h>
+#include <sys/resource.h>
 #include <sys/types.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#if defined(__SANITIZE_ADDRESS__)
+#define LK_ADDRESS_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define LK_ADDRESS_SANITIZER 1
+#endif
+#endif
 
 namespace Process {
 namespace {
@@ -45,7 +64,138 @@ void killGroup(QProcess& process)
     process.waitForFinished(5000);
 }
 
+std::atomic<bool> g_stopping{false};
+
+// The exit status of a child whose step ran out of memory.
+constexpr int kOutOfMemoryStatus = 3;
+constexpr int kFailedStatus = 4;
+
+// The private writable memory this process has mapped now (its data segment, heap and anonymous
+// mappings), in bytes; 0 when unknown.
+qint64 dataSpace()
+{
+    FILE* status = std::fopen("/proc/self/status", "r");
+    if (!status)
+        return 0;
+    char line[256];
+    qint64 kilobytes = 0;
+    while (std::fgets(line, sizeof line, status))
+        if (std::sscanf(line, "VmData: %lld kB", &kilobytes) == 1)
+            break;
+    std::fclose(status);
+    return kilobytes * 1024;
+}
+
+bool writeAll(int fd, const char* data, qint64 size)
+{
+    while (size > 0) {
+        const ssize_t n = ::write(fd, data, static_cast<size_t>(std::min<qint64>(size, 1 << 20)));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        data += n;
+        size -= n;
+    }
+    return true;
+}
+
+[[noreturn]] void runChild(const std::function<QByteArray()>& work, int fd, qint64 memoryBytes)
+{
+    // A signal meant for the program is the program's to answer; the child just ends.
+    for (const int signal : {SIGTERM, SIGINT, SIGHUP})
+        ::signal(signal, SIG_DFL);
+    if (memoryBytes > 0) {
+        // The ceiling holds the private memory the child maps; what the heap has free counts as
+        // taken, since the child could use it without mapping anything.
+        const qint64 reusable = static_cast<qint64>(::mallinfo2().fordblks);
+        const rlim_t ceiling = static_cast<rlim_t>(dataSpace() + std::max<qint64>(memoryBytes - reusable, 0));
+        const rlimit limit{ceiling, ceiling};
+        ::setrlimit(RLIMIT_DATA, &limit);
+    }
+    QByteArray answer;
+    try {
+        answer = work();
+    } catch (const std::bad_alloc&) {
+        ::_exit(kOutOfMemoryStatus);
+    }
+    ::_exit(writeAll(fd, answer.constData(), answer.size()) ? 0 : kFailedStatus);
+}
+
 }  // namespace
+
+bool childMemoryBounded()
+{
+#ifdef LK_ADDRESS_SANITIZER
+    return false;
+#else
+    return true;
+#endif
+}
+
+void stopChildren(bool stop)
+{
+    g_stopping = stop;
+}
+
+ChildOutcome runInChild(const std::function<QByteArray()>& work, int limitMs, qint64 memoryBytes, QByteArray* answer)
+{
+    answer->clear();
+    if (g_stopping)
+        return ChildOutcome::Stopped;
+    int fds[2];
+    if (::pipe2(fds, O_CLOEXEC) != 0)
+        return ChildOutcome::Failed;
+    QElapsedTimer clock;
+    clock.start();
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(fds[0]);
+        runChild(work, fds[1], childMemoryBounded() ? memoryBytes : 0);
+    }
+    ::close(fds[1]);
+    if (child < 0) {
+        ::close(fds[0]);
+        return ChildOutcome::Failed;
+    }
+    // The answer is read as it comes, so a large one never blocks the child.
+    bool ended = false;
+    bool overdue = false;
+    while (!ended) {
+        const qint64 left = limitMs - clock.elapsed();
+        if (left <= 0 || g_stopping) {
+            overdue = true;
+            break;
+        }
+        pollfd wait{fds[0], POLLIN, 0};
+        const int ready = ::poll(&wait, 1, static_cast<int>(std::min<qint64>(left, 100)));
+        if (ready < 0 && errno != EINTR)
+            break;
+        if (ready <= 0)
+            continue;
+        char buffer[65536];
+        const ssize_t n = ::read(fds[0], buffer, sizeof buffer);
+        if (n > 0)
+            answer->append(buffer, n);
+        else if (n == 0 || errno != EINTR)
+            ended = true;
+    }
+    ::close(fds[0]);
+    if (!ended)
+        ::kill(child, SIGKILL);
+    int status = 0;
+    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    if (!ended) {
+        answer->clear();
+        return g_stopping ? ChildOutcome::Stopped : overdue ? ChildOutcome::TimedOut : ChildOutcome::Failed;
+    }
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 0)
+        return ChildOutcome::Finished;
+    answer->clear();
+    return WIFEXITED(status) && WEXITSTATUS(status) == kOutOfMemoryStatus ? ChildOutcome::OutOfMemory
+                                                                           : ChildOutcome::Failed;
+}
 
 Outcome runToEnd(QProcess& process, const QString& program, const QStringList& arguments, int limitMs)
 {

@@ -1,8 +1,11 @@
 #include "platform/WordProcessor.h"
 
+#include "platform/Paths.h"
+#include "platform/Process.h"
 #include "platform/WordStrip.h"
 #include "platform/WordXml.h"
 
+#include <QDataStream>
 #include <QFile>
 #include <QFileInfo>
 #include <QSet>
@@ -13,6 +16,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace WordProcessor {
@@ -23,6 +27,14 @@ using namespace WordProcessor::Xml;
 const QString kTooLarge = QStringLiteral("模板文件解压后过大或结构异常，为安全起见拒绝处理。");
 const QString kDuplicateEntry =
     QStringLiteral("模板文件中有两个同名的部件“%1”，无法确定哪一个有效，为安全起见拒绝处理。");
+
+const QString kFillTooLong =
+    QStringLiteral("填写模板用时超过了 %1 秒的上限，已中止打印。模板文件可能有异常，请在文字处理程序中重新保存后再试。");
+const QString kFillTooBig =
+    QStringLiteral("填写模板所需的内存超过了 %1 MB 的上限，已中止打印。模板文件可能有异常，请在文字处理程序中重新保存后再试。");
+const QString kFillFailed =
+    QStringLiteral("填写模板时处理意外中止（可能超过了 %1 MB 的内存上限），已中止打印。请检查模板文件是否完好。");
+const QString kFillStopped = QStringLiteral("程序正在退出，打印已中止。");
 
 struct ZipCloser {
     void operator()(zip_t* z) const
@@ -56,7 +68,7 @@ bool readEntry(zip_t* z, zip_uint64_t index, qint64 limit, QByteArray* out)
         }
         if (n == 0)
             break;
-        if (out->size() + n > limit) {
+        if (out->size() + n > limit || !UnpackBudget::take(n)) {
             ok = false;
             break;
         }
@@ -324,7 +336,7 @@ bool readZip(zip_t* archive, QList<Part>* parts, QString* error, const Limits& l
         names.insert(key);
         if (!readEntry(z.get(), static_cast<zip_uint64_t>(i), std::min(limits.maxEntryBytes, limits.maxTotalBytes - total),
                        &part.data)) {
-            *error = kTooLarge;
+            *error = UnpackBudget::spent() ? kOverBudget : kTooLarge;
             return false;
         }
         if (part.data.size() > 1024 * 1024 && part.data.size() > limits.maxRatio * std::max<qint64>(packed, 1)) {
@@ -461,14 +473,28 @@ bool stripMacrosAndLinks(Format format, QList<Part>* parts, QStringList* removed
         *error = kBothFormats;
         return false;
     }
+    // Parts given without their file are held to the largest budget a template may have.
+    std::optional<UnpackBudget> budget;
+    if (!UnpackBudget::active())
+        budget.emplace(defaultLimits().maxTotalBytes);
+    bool ok = true;
     if (format == Format::Docx)
-        return Strip::stripDocx(parts, removed, error, 0);
-    if (format == Format::Odt)
-        return Strip::stripOdt(parts, removed, error, 0);
-    return true;
+        ok = Strip::stripDocx(parts, removed, error, 0);
+    else if (format == Format::Odt)
+        ok = Strip::stripOdt(parts, removed, error, 0);
+    // A step that ran out of budget may have taken the part for something harmless (or an
+    // embedded document for one to drop); the template is refused whatever it went on to do.
+    if (UnpackBudget::spent()) {
+        *error = kOverBudget;
+        return false;
+    }
+    return ok;
 }
 
-FillResult fillTemplate(const QString& templatePath, const QString& target, const QList<Field>& fields)
+namespace {
+
+// The fill itself, wherever it runs.
+FillResult fillInto(const QString& templatePath, const QString& target, const QList<Field>& fields)
 {
     FillResult result;
     const Format format = detectFormat(templatePath);
@@ -476,8 +502,10 @@ FillResult fillTemplate(const QString& templatePath, const QString& target, cons
         result.error = QStringLiteral("模板文件不是可识别的 DOCX 或 ODT 文档。");
         return result;
     }
+    const Limits limits = defaultLimits();
+    UnpackBudget budget(UnpackBudget::forTemplate(QFileInfo(templatePath).size(), limits));
     QList<Part> parts;
-    if (!readPackage(templatePath, &parts, &result.error))
+    if (!readPackage(templatePath, &parts, &result.error, limits))
         return result;
     if (!stripMacrosAndLinks(format, &parts, &result.strippedParts, &result.error))
         return result;
@@ -525,6 +553,86 @@ FillResult fillTemplate(const QString& templatePath, const QString& target, cons
     if (!writePackage(target, parts, &result.error))
         return result;
     result.ok = true;
+    return result;
+}
+
+std::optional<FillBounds> g_testBounds;
+
+// A whole number above 0 from the installation settings, else fallback.
+qint64 boundSetting(const char* key, qint64 fallback)
+{
+    bool ok = false;
+    const qint64 value = Paths::installationSetting(QLatin1String(key)).trimmed().toLongLong(&ok);
+    return ok && value > 0 ? value : fallback;
+}
+
+}  // namespace
+
+FillBounds fillBounds()
+{
+    if (g_testBounds)
+        return *g_testBounds;
+    const FillBounds defaults;
+    FillBounds bounds;
+    bounds.timeoutMs = static_cast<int>(std::min<qint64>(boundSetting("FillTimeLimit", defaults.timeoutMs / 1000), 24 * 3600) * 1000);
+    bounds.memoryBytes = std::min<qint64>(boundSetting("FillMemoryLimit", defaults.memoryBytes >> 20), 1LL << 30) << 20;
+    return bounds;
+}
+
+void setFillBoundsForTests(const FillBounds& bounds)
+{
+    g_testBounds = bounds;
+}
+
+void resetFillBoundsForTests()
+{
+    g_testBounds.reset();
+}
+
+FillResult fillTemplate(const QString& templatePath, const QString& target, const QList<Field>& fields)
+{
+    return fillInto(templatePath, target, fields);
+}
+
+FillResult fillTemplateBounded(const QString& templatePath, const QString& target, const QList<Field>& fields)
+{
+    const FillBounds bounds = fillBounds();
+    QByteArray answer;
+    const Process::ChildOutcome outcome = Process::runInChild(
+        [&] {
+            const FillResult result = fillInto(templatePath, target, fields);
+            QByteArray bytes;
+            QDataStream out(&bytes, QIODevice::WriteOnly);
+            out << result.ok << result.error << result.missing << result.strippedParts;
+            return bytes;
+        },
+        bounds.timeoutMs, bounds.memoryBytes, &answer);
+    FillResult result;
+    // A child stopped after it wrote the copy, but before it said so, leaves no copy either.
+    if (outcome != Process::ChildOutcome::Finished)
+        QFile::remove(target);
+    switch (outcome) {
+    case Process::ChildOutcome::Finished:
+        break;
+    case Process::ChildOutcome::TimedOut:
+        result.error = kFillTooLong.arg(bounds.timeoutMs / 1000.0);
+        return result;
+    case Process::ChildOutcome::OutOfMemory:
+        result.error = kFillTooBig.arg(bounds.memoryBytes >> 20);
+        return result;
+    case Process::ChildOutcome::Failed:
+        result.error = kFillFailed.arg(bounds.memoryBytes >> 20);
+        return result;
+    case Process::ChildOutcome::Stopped:
+        result.error = kFillStopped;
+        return result;
+    }
+    QDataStream in(answer);
+    in >> result.ok >> result.error >> result.missing >> result.strippedParts;
+    if (in.status() != QDataStream::Ok) {
+        result = FillResult{};
+        result.error = kFillFailed.arg(bounds.memoryBytes >> 20);
+    }
     return result;
 }
 

@@ -35,8 +35,11 @@ struct Limits {
     int maxEntries = 2000;
     qint64 maxEntryBytes = 64LL * 1024 * 1024;
     qint64 maxTotalBytes = 160LL * 1024 * 1024;
-    // Uncompressed over compressed size, checked for entries above 1 MiB.
+    // Uncompressed over compressed size, checked for entries above 1 MiB, and for all that a
+    // template unpacks to (compressed pictures and packages inside it included) above
+    // freeUnpackBytes.
     qint64 maxRatio = 200;
+    qint64 freeUnpackBytes = 16LL * 1024 * 1024;
 };
 Limits defaultLimits();
 
@@ -83,8 +86,25 @@ struct FillResult {
 };
 // Copies the DOCX or ODT template at templatePath to target without its macro parts and outside
 // references, with each field's value in place of its bookmark's content. The template is never
-// written.
+// written. Every step takes time linear in what the template holds, and all it unpacks counts
+// against one budget (see Limits); a template over it is refused.
 FillResult fillTemplate(const QString& templatePath, const QString& target, const QList<Field>& fields);
+// The same fill in a child process held to the fill's bounds (see fillBounds), as a print runs
+// it: a fill that runs past them is stopped with a message and leaves no target, whatever the
+// template makes it do. The calling thread waits for it.
+FillResult fillTemplateBounded(const QString& templatePath, const QString& target, const QList<Field>& fields);
+
+// How long one fill may take, and how much memory it may take on top of what the program holds:
+// the installation settings "FillTimeLimit" (seconds) and "FillMemoryLimit" (MiB) when set to a
+// number above 0, else 60 seconds and 1024 MiB.
+struct FillBounds {
+    int timeoutMs = 60 * 1000;
+    qint64 memoryBytes = 1024LL * 1024 * 1024;
+};
+FillBounds fillBounds();
+// For tests: these bounds instead of the installation's, until reset.
+void setFillBoundsForTests(const FillBounds& bounds);
+void resetFillBoundsForTests();
 
 // The bookmark names of a DOCX or ODT document in document order (empty when unreadable).
 QStringList bookmarkNames(const QString& path);

@@ -31,7 +31,7 @@ bool isOdtDocumentType(const QString& type)
 
 // The folders of an ODT package that hold a document of their own: the package itself and every
 // embedded object, whether the manifest names it or a content or styles part shows it.
-QStringList odtDocumentFolders(const QList<Part>& parts, pugi::xml_node manifest)
+QSet<QString> odtDocumentFolders(const QList<Part>& parts, pugi::xml_node manifest)
 {
     QSet<QString> folders{QString()};
     for (pugi::xml_node n = manifest.first_child(); n; n = nextInto(n)) {
@@ -49,23 +49,27 @@ QStringList odtDocumentFolders(const QList<Part>& parts, pugi::xml_node manifest
             folders.insert(key.left(key.lastIndexOf(u'/') + 1));
         }
     }
-    return QStringList(folders.cbegin(), folders.cend());
+    return folders;
 }
 
 // Basic libraries, scripts and dialogs of the document or of any object inside it (folders as
-// part keys).
-bool isOdtMacroPart(const QString& name, const QStringList& folders)
+// part keys). Only the folders along the part's own path are looked up, so a package of many
+// objects is checked in time linear in its size.
+bool isOdtMacroPart(const QString& name, const QSet<QString>& folders)
 {
     const QString key = partKey(name);
-    for (const QString& folder : folders) {
-        if (!key.startsWith(folder))
-            continue;
-        const QString rest = key.mid(folder.size());
-        if (rest.startsWith(QLatin1String("basic/")) || rest.startsWith(QLatin1String("scripts/")) ||
-            rest.startsWith(QLatin1String("dialogs/")))
-            return true;
+    for (qsizetype end = 0;;) {
+        if (folders.contains(key.left(end))) {
+            const QStringView rest = QStringView(key).mid(end);
+            if (rest.startsWith(QLatin1String("basic/")) || rest.startsWith(QLatin1String("scripts/")) ||
+                rest.startsWith(QLatin1String("dialogs/")))
+                return true;
+        }
+        const qsizetype slash = key.indexOf(u'/', end);
+        if (slash < 0)
+            return false;
+        end = slash + 1;
     }
-    return false;
 }
 
 // Image-map areas and hyperlinks: links a reader follows, never loaded by the converter.
@@ -207,6 +211,8 @@ bool cleanWrittenPictures(pugi::xml_document& doc, const QString& partName, QStr
         if (!localIs(n, "binary-data"))
             continue;
         QByteArray picture = QByteArray::fromBase64(QByteArray(n.child_value()));
+        if (!UnpackBudget::take(picture.size()))
+            return true;  // the template is refused for its size
         if (!isSvg(picture) && !holdsSvg(picture))
             continue;
         const QByteArray before = picture;
@@ -256,7 +262,7 @@ bool stripOdt(QList<Part>* parts, QStringList* removed, QString* error, int dept
         *error = manifest.stripError();
         return false;
     }
-    const QStringList folders = odtDocumentFolders(*parts, manifest.doc);
+    const QSet<QString> folders = odtDocumentFolders(*parts, manifest.doc);
     QSet<QString> dropped;
     cleanEmbedded(parts, depth, &dropped, removed);
     const auto goes = [&folders, &dropped](const QString& name) {

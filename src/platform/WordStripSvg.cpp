@@ -4,6 +4,7 @@
 #include <zlib.h>
 
 #include <cstring>
+#include <functional>
 
 namespace WordProcessor::Strip {
 namespace {
@@ -57,22 +58,44 @@ QString plainCss(const QString& css)
     return out.toLower();
 }
 
+// Whether lower-case text starts with "data:" as a link is read: blanks and control characters
+// within it do not count (see isDataUrl).
+bool startsWithDataScheme(QStringView text)
+{
+    static constexpr char kScheme[] = "data:";
+    qsizetype matched = 0;
+    for (const QChar c : text) {
+        if (c.unicode() <= 0x20)
+            continue;
+        if (c != QLatin1Char(kScheme[matched]))
+            return false;
+        if (++matched == qsizetype(sizeof kScheme) - 1)
+            return true;
+    }
+    return false;
+}
+
 // The first thing in CSS text that loads from outside: an @import, or a url(), image() or
 // image-set() naming anything but a fragment of the picture or "data:"; "" when nothing does.
+// Each function's target is looked at where it stands, never copied, so the scan stays linear
+// however many functions the text holds.
 QString outsideCssReference(const QString& css)
 {
     const QString plain = plainCss(css);
     if (plain.contains(QLatin1String("@import")))
         return QStringLiteral("@import");
+    const QStringView view(plain);
     for (const char* function : {"url(", "image(", "image-set(", "src("}) {
         const QLatin1String name(function);
-        for (qsizetype at = plain.indexOf(name); at >= 0; at = plain.indexOf(name, at + name.size())) {
+        for (qsizetype at = view.indexOf(name); at >= 0; at = view.indexOf(name, at + name.size())) {
             qsizetype i = at + name.size();
-            while (i < plain.size() && (plain[i].isSpace() || plain[i] == u'"' || plain[i] == u'\''))
+            while (i < view.size() && (view[i].isSpace() || view[i] == u'"' || view[i] == u'\''))
                 ++i;
-            const QString target = plain.mid(i);
-            if (!target.startsWith(u'#') && !isDataUrl(target.toUtf8().constData()))
-                return plain.mid(at, plain.indexOf(u')', at) < 0 ? -1 : plain.indexOf(u')', at) - at + 1);
+            const QStringView target = view.mid(i);
+            if (!target.startsWith(u'#') && !startsWithDataScheme(target)) {
+                const qsizetype close = view.indexOf(u')', at);
+                return view.mid(at, close < 0 ? -1 : close - at + 1).toString();
+            }
         }
     }
     return {};
@@ -123,9 +146,74 @@ bool holdsSvgElement(const QByteArray& xml)
     return false;
 }
 
+bool isGzip(const QByteArray& data)
+{
+    return data.startsWith("\x1F\x8B");
+}
+
+const QString kUnreadableGzip =
+    QStringLiteral("模板文件中的部件“%1”看似压缩的图片，却无法解压，无法确认其中没有外部链接，为安全起见拒绝处理。");
+
+// What a gzip stream holds as a lenient reader reads it, the way the office suite reads a
+// compressed picture: member after member, no trailer checked, as far as the data inflates.
+struct Gunzipped {
+    QByteArray data;
+    bool unreadable = false;  // damaged before anything came out of it (its header, say)
+    bool overBudget = false;
+    bool whole = false;  // every member ended as gzip ends one, and nothing follows the last
+};
+
+// Reads in; enough, when given, is asked after each piece that came out and stops the reading
+// by saying so. Every byte that comes out counts against the budget.
+Gunzipped gunzip(const QByteArray& in, const std::function<bool(const QByteArray&)>& enough = {})
+{
+    Gunzipped out;
+    z_stream stream{};
+    if (inflateInit2(&stream, 16 + MAX_WBITS) != Z_OK) {
+        out.unreadable = true;
+        return out;
+    }
+    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(in.constData()));
+    stream.avail_in = static_cast<uInt>(in.size());
+    bool damaged = false;
+    char buffer[16384];
+    for (;;) {
+        stream.next_out = reinterpret_cast<Bytef*>(buffer);
+        stream.avail_out = sizeof buffer;
+        const int rc = inflate(&stream, Z_NO_FLUSH);
+        const qsizetype got = static_cast<qsizetype>(sizeof buffer - stream.avail_out);
+        if (got > 0) {
+            if (!UnpackBudget::take(got)) {
+                out.overBudget = true;
+                break;
+            }
+            out.data.append(buffer, got);
+            if (enough && enough(out.data))
+                break;
+        }
+        if (rc == Z_OK)
+            continue;
+        if (rc == Z_STREAM_END) {
+            // gzip writes a stream as members one after the other.
+            if (stream.avail_in >= 2 && stream.next_in[0] == 0x1F && stream.next_in[1] == 0x8B &&
+                inflateReset(&stream) == Z_OK)
+                continue;
+            out.whole = stream.avail_in == 0;
+            break;
+        }
+        // The data ended early (a member cut short or without its trailer: Z_BUF_ERROR), or is
+        // damaged or ends in a wrong trailer (Z_DATA_ERROR): what came out so far is what the
+        // lenient reader gets.
+        damaged = rc != Z_BUF_ERROR;
+        break;
+    }
+    inflateEnd(&stream);
+    out.unreadable = damaged && out.data.isEmpty();
+    return out;
+}
+
 bool cleanSvgBytes(QByteArray& data, const QString& partName, QStringList* removed, QString* error, int depth);
-bool isGzip(const QByteArray& data);
-bool gunzip(const QByteArray& in, QByteArray* out);
+
 
 // Whether a "data:" link holds an SVG picture that, held to the same rule, would lose something
 // or be refused. The office suite tells a picture by its content, so the type the link names does
@@ -143,16 +231,19 @@ bool dataLeadsOut(const char* value, const QString& partName, int depth)
                                    base64 ? payload : QByteArray::fromBase64(payload)};
     for (int i = 0; i < 2; ++i) {
         QByteArray picture = readings[i];
+        if (!UnpackBudget::take(picture.size()))
+            return true;
         if (!isSvg(picture) && !holdsSvg(picture) && !(i == 0 && meta.contains("svg")))
             continue;
         if (depth >= kMaxNesting)
             return true;
-        // A compressed picture is read inflated; one that does not inflate is not kept.
+        // A compressed picture is read inflated; one that does not inflate to its end, as gzip
+        // ends, is not kept: the link stays as it is, so no reader may find more in it.
         if (isGzip(picture)) {
-            QByteArray content;
-            if (!gunzip(picture, &content))
+            const Gunzipped content = gunzip(picture);
+            if (!content.whole || content.overBudget)
                 return true;
-            picture = content;
+            picture = content.data;
         }
         const QByteArray before = picture;
         QStringList inner;
@@ -224,51 +315,18 @@ bool cleanSvgBytes(QByteArray& data, const QString& partName, QStringList* remov
     return true;
 }
 
-bool isGzip(const QByteArray& data)
-{
-    return data.startsWith("\x1F\x8B");
-}
-
-// Runs a zlib stream over all of in; false when it fails or its output would pass limit.
-template <typename Step>
-bool runStream(z_stream& stream, const QByteArray& in, QByteArray* out, qint64 limit, Step step)
-{
-    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(in.constData()));
-    stream.avail_in = static_cast<uInt>(in.size());
-    char buffer[65536];
-    int rc = Z_OK;
-    while (rc == Z_OK) {
-        stream.next_out = reinterpret_cast<Bytef*>(buffer);
-        stream.avail_out = sizeof buffer;
-        rc = step(stream);
-        out->append(buffer, static_cast<qsizetype>(sizeof buffer - stream.avail_out));
-        if (out->size() > limit)
-            return false;
-        if (rc == Z_BUF_ERROR && stream.avail_in == 0)
-            return false;
-    }
-    return rc == Z_STREAM_END;
-}
-
-// A gzip stream's content (an .svgz picture), within the size a part may have.
-bool gunzip(const QByteArray& in, QByteArray* out)
-{
-    z_stream stream{};
-    if (inflateInit2(&stream, 16 + MAX_WBITS) != Z_OK)
-        return false;
-    const bool ok = runStream(stream, in, out, defaultLimits().maxEntryBytes,
-                              [](z_stream& s) { return inflate(&s, Z_NO_FLUSH); });
-    inflateEnd(&stream);
-    return ok;
-}
-
 bool gzip(const QByteArray& in, QByteArray* out)
 {
     z_stream stream{};
     if (deflateInit2(&stream, Z_DEFAULT_COMPRESSION, Z_DEFLATED, 16 + MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK)
         return false;
-    const bool ok = runStream(stream, in, out, defaultLimits().maxEntryBytes,
-                              [](z_stream& s) { return deflate(&s, Z_FINISH); });
+    out->resize(static_cast<qsizetype>(deflateBound(&stream, static_cast<uLong>(in.size()))));
+    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(in.constData()));
+    stream.avail_in = static_cast<uInt>(in.size());
+    stream.next_out = reinterpret_cast<Bytef*>(out->data());
+    stream.avail_out = static_cast<uInt>(out->size());
+    const bool ok = deflate(&stream, Z_FINISH) == Z_STREAM_END;
+    out->truncate(static_cast<qsizetype>(stream.total_out));
     deflateEnd(&stream);
     return ok;
 }
@@ -277,24 +335,54 @@ bool gzip(const QByteArray& in, QByteArray* out)
 
 bool isSvg(const QByteArray& data)
 {
-    QByteArray content;
-    return xmlRootName(data) == QLatin1String("svg") ||
-           (isGzip(data) && gunzip(data, &content) && xmlRootName(content) == QLatin1String("svg"));
+    if (xmlRootName(data) == QLatin1String("svg"))
+        return true;
+    if (!isGzip(data))
+        return false;
+    // Only as much is inflated as it takes to read the first element's name; the head is read
+    // again each time it has doubled, so the reading stays linear in what it inflates.
+    qsizetype nextLook = 4096;
+    QString root;
+    bool decided = false;
+    const Gunzipped content = gunzip(data, [&](const QByteArray& head) {
+        if (head.size() < nextLook)
+            return false;
+        nextLook = head.size() * 2;
+        bool needMore = false;
+        root = xmlHeadRootName(head, &needMore);
+        decided = !needMore;
+        return decided;
+    });
+    // A part that starts like gzip and yields nothing may yield a picture to a reader laxer
+    // than zlib: it is held to the rule of SVG pictures, which refuses it.
+    if (content.unreadable)
+        return true;
+    if (!decided)
+        root = xmlRootName(content.data);
+    return root == QLatin1String("svg");
 }
 
 bool cleanSvg(QByteArray& data, const QString& partName, QStringList* removed, QString* error)
 {
-    QByteArray content;
-    if (!isGzip(data) || !gunzip(data, &content))
+    if (!isGzip(data))
         return cleanSvgBytes(data, partName, removed, error, 0);
-    // A compressed picture is written back compressed when it changed.
-    const QByteArray before = content;
-    if (!cleanSvgBytes(content, partName, removed, error, 0))
+    const Gunzipped content = gunzip(data);
+    if (content.overBudget) {
+        *error = kOverBudget;
         return false;
-    if (content == before)
-        return true;
+    }
+    if (content.unreadable) {
+        *error = kUnreadableGzip.arg(partName);
+        return false;
+    }
+    QByteArray picture = content.data;
+    if (!cleanSvgBytes(picture, partName, removed, error, 0))
+        return false;
+    // The picture is written back as it was read and checked, freshly compressed, whether it
+    // changed or not: a damaged trailer, data after the end or a second member can then show no
+    // reader anything that was not checked here.
     QByteArray packed;
-    if (!gzip(content, &packed)) {
+    if (!gzip(picture, &packed)) {
         *error = kUnstrippable;
         return false;
     }
@@ -304,9 +392,28 @@ bool cleanSvg(QByteArray& data, const QString& partName, QStringList* removed, Q
 
 bool holdsSvg(const QByteArray& data)
 {
-    QByteArray content;
-    const QByteArray& xml = isGzip(data) && gunzip(data, &content) ? content : data;
-    return xmlRootName(xml) != QLatin1String("svg") && looksLikeXml(xml) && holdsSvgElement(xml);
+    if (!isGzip(data))
+        return xmlRootName(data) != QLatin1String("svg") && looksLikeXml(data) && holdsSvgElement(data);
+    // What a lenient reader gets, read no further than it takes to see that it is an SVG picture
+    // itself or no XML at all (as isSvg reads, and linear alike); a part that cannot be read, or
+    // is over the budget, is held to the rule of SVG pictures, which refuses it.
+    qsizetype nextLook = 4096;
+    bool settled = false;
+    const Gunzipped content = gunzip(data, [&](const QByteArray& head) {
+        if (head.size() < nextLook)
+            return false;
+        nextLook = head.size() * 2;
+        bool needMore = false;
+        const QString root = xmlHeadRootName(head, &needMore);
+        settled = !needMore && (root == QLatin1String("svg") || !looksLikeXml(head));
+        return settled;
+    });
+    if (content.unreadable || content.overBudget)
+        return true;
+    if (settled)
+        return false;
+    return xmlRootName(content.data) != QLatin1String("svg") && looksLikeXml(content.data) &&
+           holdsSvgElement(content.data);
 }
 
 }  // namespace WordProcessor::Strip

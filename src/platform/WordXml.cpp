@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <new>
 #include <unordered_set>
 
 namespace WordProcessor::Xml {
@@ -116,12 +117,14 @@ bool isBlank(char16_t c)
 
 // What the head of an XML part holds before its first element.
 struct Prolog {
-    enum Kind { Plain, OutsideDtd, InternalSubset, OtherEncoding } kind = Plain;
+    // Repeated: a second document type declaration, which no well-formed part has.
+    enum Kind { Plain, OutsideDtd, InternalSubset, OtherEncoding, Repeated } kind = Plain;
     qsizetype begin = 0;  // the document type declaration, in units
     qsizetype end = 0;
     QString systemId;  // the DTD it names: its last quoted literal
     qsizetype root = -1;  // where the first element starts, when the scan got that far
     bool declared = false;  // an XML declaration opens the part
+    bool cut = false;  // the data ended before the scan could tell what follows the prolog
 };
 
 // The encoding named by an XML declaration spanning [from, to), lower case; empty when none.
@@ -168,19 +171,24 @@ Prolog readProlog(const QByteArray& data)
         i = 1;
     else if (units.width() == 1 && data.startsWith("\xEF\xBB\xBF"))
         i = 3;
+    // Every step moves i forward past what it read, so the scan is linear in the part.
     for (;;) {
         while (i < units.size() && isBlank(units.at(i)))
             ++i;
-        if (i >= units.size())
+        if (i >= units.size()) {
+            prolog.cut = true;
             return prolog;
+        }
         if (units.at(i) != '<') {
             prolog.kind = Prolog::OtherEncoding;
             return prolog;
         }
         if (units.startsWith(i, "<?")) {
             const qsizetype end = units.find(i + 2, "?>");
-            if (end < 0)
+            if (end < 0) {
+                prolog.cut = true;
                 return prolog;
+            }
             prolog.declared = prolog.declared || (units.startsWith(i, "<?xml") && isBlank(units.at(i + 5)));
             if (units.startsWith(i, "<?xml") && isBlank(units.at(i + 5)) &&
                 !isReadableEncoding(declaredEncoding(units, i + 5, end))) {
@@ -190,10 +198,16 @@ Prolog readProlog(const QByteArray& data)
             i = end + 2;
         } else if (units.startsWith(i, "<!--")) {
             const qsizetype end = units.find(i + 4, "-->");
-            if (end < 0)
+            if (end < 0) {
+                prolog.cut = true;
                 return prolog;
+            }
             i = end + 3;
         } else if (units.startsWith(i, "<!doctype")) {
+            if (prolog.kind != Prolog::Plain) {
+                prolog.kind = Prolog::Repeated;
+                return prolog;
+            }
             prolog.begin = i;
             char16_t quote = 0;
             qsizetype literal = 0;
@@ -216,11 +230,16 @@ Prolog readProlog(const QByteArray& data)
                     break;
                 }
             }
-            if (prolog.kind != Prolog::OutsideDtd)
+            if (prolog.kind != Prolog::OutsideDtd) {
+                prolog.cut = true;
                 return prolog;
+            }
             i = prolog.end;
         } else {
             prolog.root = i;
+            // In the first bytes of a part, what looks like an element may be a declaration cut
+            // short.
+            prolog.cut = i + 9 >= units.size();
             return prolog;
         }
     }
@@ -338,8 +357,13 @@ bool XmlPart::load(const QByteArray& data)
         doc.reset();
         return false;
     }
-    if (!doc.load_buffer(utf8.constData(), static_cast<size_t>(utf8.size()), pugi::parse_full & ~pugi::parse_doctype,
-                         pugi::encoding_utf8))
+    const pugi::xml_parse_result parsed = doc.load_buffer(
+        utf8.constData(), static_cast<size_t>(utf8.size()), pugi::parse_full & ~pugi::parse_doctype, pugi::encoding_utf8);
+    // A part too large for the memory the fill may take ends the fill as such, not as a
+    // damaged part.
+    if (parsed.status == pugi::status_out_of_memory)
+        throw std::bad_alloc();
+    if (!parsed)
         return false;
     if (xmlDepth(doc) > kMaxXmlDepth) {
         tooDeep = true;
@@ -507,25 +531,34 @@ bool isDataUrl(const char* value)
     return squeezedLink(value).startsWith(QLatin1String("data:"));
 }
 
-QString xmlRootName(const QByteArray& data)
+QString xmlHeadRootName(const QByteArray& head, bool* needMore)
 {
-    const Prolog prolog = readProlog(data);
-    if (prolog.root < 0 || prolog.kind == Prolog::OtherEncoding)
+    const Prolog prolog = readProlog(head);
+    *needMore = prolog.cut;
+    if (prolog.root < 0 || prolog.kind == Prolog::OtherEncoding || prolog.kind == Prolog::Repeated)
         return {};
-    const XmlUnits units(data);
+    const XmlUnits units(head);
     qsizetype i = prolog.root + 1;
     if (!isNameStart(units.at(i)))
         return {};
     const qsizetype start = i;
     while (i < units.size() && !isBlank(units.at(i)) && units.at(i) != '>' && units.at(i) != '/')
         ++i;
+    *needMore = *needMore || i >= units.size();
     return units.text(start, i).section(u':', -1);
+}
+
+QString xmlRootName(const QByteArray& data)
+{
+    bool needMore = false;
+    return xmlHeadRootName(data, &needMore);
 }
 
 bool looksLikeXml(const QByteArray& data)
 {
     const Prolog prolog = readProlog(data);
-    return prolog.declared || prolog.kind == Prolog::InternalSubset || !xmlRootName(data).isEmpty();
+    return prolog.declared || prolog.kind == Prolog::InternalSubset || prolog.kind == Prolog::Repeated ||
+           !xmlRootName(data).isEmpty();
 }
 
 bool isOdtTextType(const QByteArray& mimetype)
@@ -595,6 +628,9 @@ bool clearDocumentType(Part& part, QStringList* removed, QString* error)
     case Prolog::OtherEncoding:
         *error = kOtherEncoding.arg(part.name);
         return false;
+    case Prolog::Repeated:
+        *error = kUnstrippable;
+        return false;
     case Prolog::OutsideDtd:
         break;
     }
@@ -613,6 +649,50 @@ bool clearDocumentTypes(QList<Part>* parts, const std::function<bool(const Part&
         if (isXml(part) && !clearDocumentType(part, removed, error))
             return false;
     return true;
+}
+
+namespace {
+thread_local UnpackBudget* t_budget = nullptr;
+}
+
+UnpackBudget::UnpackBudget(qint64 bytes)
+    : m_left(bytes)
+    , m_outer(t_budget)
+{
+    t_budget = this;
+}
+
+UnpackBudget::~UnpackBudget()
+{
+    t_budget = m_outer;
+}
+
+bool UnpackBudget::take(qint64 bytes)
+{
+    UnpackBudget* budget = t_budget;
+    if (!budget)
+        return true;
+    if (budget->m_spent || bytes > budget->m_left) {
+        budget->m_spent = true;
+        return false;
+    }
+    budget->m_left -= bytes;
+    return true;
+}
+
+bool UnpackBudget::spent()
+{
+    return t_budget && t_budget->m_spent;
+}
+
+bool UnpackBudget::active()
+{
+    return t_budget != nullptr;
+}
+
+qint64 UnpackBudget::forTemplate(qint64 templateBytes, const Limits& limits)
+{
+    return std::min(limits.maxTotalBytes, std::max(limits.freeUnpackBytes, limits.maxRatio * std::max<qint64>(templateBytes, 1)));
 }
 
 QString removedReference(const QString& partName, const QString& target)

@@ -27,6 +27,9 @@ inline const QString kBadEncoding =
 inline const QString kBothFormats =
     QStringLiteral("模板文件同时带有 DOCX 和 ODT 两种格式的部件，无法确定文字处理程序按哪一种读取，为安全起见拒绝处理。"
                    "请在文字处理程序中将其另存为其中一种格式后再试。");
+inline const QString kOverBudget =
+    QStringLiteral("模板文件中的内容解压后总量过大（压缩的图片、嵌入的文档和写在链接里的图片都计算在内），"
+                   "超出了可以处理的上限，为安全起见拒绝处理。");
 inline const QString kUnstrippable =
     QStringLiteral("模板文件的结构部分无法读取，无法去除其中的宏，为安全起见拒绝处理。");
 
@@ -130,6 +133,9 @@ bool hasXmlName(const QString& name);
 // clearDocumentType accepts), "" otherwise: what a part is, told by its content whatever its
 // name or the type the package gives it.
 QString xmlRootName(const QByteArray& data);
+// xmlRootName for the first bytes of a part, as far as they tell: *needMore is set when they end
+// before the prolog or the first element's name does, so that more bytes could change the answer.
+QString xmlHeadRootName(const QByteArray& head, bool* needMore);
 // Whether the content of a part is XML (a document type declaration with an internal subset
 // counts, so that such a part is refused whatever it holds).
 bool looksLikeXml(const QByteArray& data);
@@ -142,6 +148,35 @@ bool writePackageData(const QList<Part>& parts, QByteArray* data);
 // Whether data is a zip package, or a compound file (an object of the older binary formats).
 bool isPackage(const QByteArray& data);
 bool isCompoundDocument(const QByteArray& data);
+
+// ---- what a template unpacks to ----
+
+// Every byte a template unpacks to counts against one budget: its entries, the entries of the
+// packages inside it at every level, compressed pictures and pictures written into links and
+// parts. A template cannot hide its real size behind a second compression or a package inside a
+// package, and the work on it stays bounded by its own size. The budget in force belongs to the
+// thread that made it, for as long as it lives; without one, nothing is counted.
+class UnpackBudget
+{
+public:
+    explicit UnpackBudget(qint64 bytes);
+    ~UnpackBudget();
+    UnpackBudget(const UnpackBudget&) = delete;
+    UnpackBudget& operator=(const UnpackBudget&) = delete;
+    // Takes bytes from the budget in force; false, now and from then on, once they pass it.
+    static bool take(qint64 bytes);
+    // Whether the budget in force has been passed: the template is refused with kOverBudget.
+    static bool spent();
+    static bool active();
+    // The budget of a template file of that size: maxRatio times its size, at least
+    // freeUnpackBytes, at most maxTotalBytes.
+    static qint64 forTemplate(qint64 templateBytes, const Limits& limits);
+
+private:
+    qint64 m_left;
+    bool m_spent = false;
+    UnpackBudget* m_outer;
+};
 
 // How a reference taken out of a part that stays is reported beside the removed parts.
 QString removedReference(const QString& partName, const QString& target);

@@ -2,6 +2,7 @@
 
 #include "core/modGeneral.h"
 #include "platform/Dialogs.h"
+#include "platform/Process.h"
 #include "platform/Log.h"
 #include "shell/frmMain.h"
 
@@ -126,6 +127,8 @@ void readSignal()
         qCInfo(lkApp).noquote() << signalName(g_signal) << "received: the program ends in order, without questions";
         g_previousDialogs = &Dialogs::backend();
         Dialogs::setBackend(&g_unattended);
+        // A fill of a template in progress ends now, so the print it belongs to returns.
+        Process::stopChildren();
         closeModalWindows();
         QTimer::singleShot(0, qApp, &endInOrder);
     }
@@ -169,6 +172,7 @@ void resetForTests()
         Dialogs::setBackend(g_previousDialogs);
     g_previousDialogs = nullptr;
     g_signal = 0;
+    Process::stopChildren(false);
 }
 
 }  // namespace Termination

@@ -181,6 +181,9 @@ TEST_F(WordPrintTest, EveryFailureHasItsMessageAndNothingIsPrinted)
          QStringLiteral("转换失败的原因"), QStringLiteral("出错了"), Dialogs::Style::Exclamation, 1},
         {"spooler refuses", list, [this] { printer.spoolFails = true; }, QStringLiteral("打印机拒绝了打印作业"),
          QStringLiteral("出错了"), Dialogs::Style::Exclamation, 1},
+        {"fill past its time limit", list, [] { WordProcessor::setFillBoundsForTests({0, 1LL << 30}); },
+         QStringLiteral("填写模板用时超过了 0 秒的上限，已中止打印。"), QStringLiteral("出错了"),
+         Dialogs::Style::Exclamation, 0},
         // Last: it empties the label table.
         {"no record", list, [] { Db::exec(DbConnection(), QStringLiteral("delete from labelofinfile")); },
          Report::noRowsText(), QStringLiteral("打印"), Dialogs::Style::Information, 0},
@@ -194,6 +197,7 @@ TEST_F(WordPrintTest, EveryFailureHasItsMessageAndNothingIsPrinted)
         printer.spooled.clear();
         printer.spoolFails = false;
         printer.available = true;
+        WordProcessor::resetFillBoundsForTests();
         QFile::remove(templatePath);
         QFile t(templatePath);
         ASSERT_TRUE(t.open(QIODevice::WriteOnly));

@@ -209,9 +209,10 @@ void PrintRecordToWord(const QString& fieldList, const QString& templatePath, co
             return;
         const bool odt = WordProcessor::detectFormat(source) == WordProcessor::Format::Odt;
         const QString filled = Paths::join(work.path(), odt ? QStringLiteral("record.odt") : QStringLiteral("record.docx"));
-        // A large template takes a while to clean and fill: the windows keep answering meanwhile.
+        // A large template takes a while to clean and fill: the windows keep answering meanwhile,
+        // and the fill is held to its time limit and memory ceiling.
         WordProcessor::FillResult fill;
-        Process::runInBackground([&] { fill = WordProcessor::fillTemplate(source, filled, fields); });
+        Process::runInBackground([&] { fill = WordProcessor::fillTemplateBounded(source, filled, fields); });
         if (!fill.ok) {
             reportFailure(fill.error);
             return;
