@@ -175,10 +175,11 @@ bool OpenDatabase();
 bool HasRecordTables(const QSqlDatabase& db, QString* missing = nullptr);
 // Checks file.dat at start-up; on a damaged file shows the same message as OpenDatabase and
 // ends the program. A save killed while it wrote the file is rolled back from its journal first
-// (Db::rollBackHotJournal); a journal that cannot be is told with its cause instead. Returns whether the file is sound. Every page is checked (SQLite's quick
-// check) unless the last run ended cleanly and the file is still as that exit left it (its
-// size, modification time and inode, noted by MarkCleanExit); then only its header and schema are read.
-// The note is used up here, so a run that does not end cleanly leaves none behind.
+// (Db::rollBackHotJournal); a journal that cannot be is told with its cause instead. Returns
+// whether the file is sound. Every page is checked (SQLite's quick check) unless the last run
+// ended cleanly and the file is still as that exit left it (its size, modification time and
+// inode, noted by MarkCleanExit); then only its header and schema are read. The note is used up
+// here, so a run that does not end cleanly leaves none behind.
 bool CheckDatabase();
 // Notes that the program ends cleanly with file.dat as it now is (the last step of the exit).
 bool MarkCleanExit();
