@@ -164,7 +164,8 @@ bool IsValidUserName(const QString& name);
 // ---- database file ----
 QString DatabasePath();              // UserFolder + "/file.dat"
 // Opens DbConnection. While a set of the user's files is left half replaced (UserPendingSets) it stays
-// closed until the set is settled: the clerk is told and the program goes on. On failure shows
+// closed until the set is settled: the clerk is told and the program goes on. On failure (a
+// journal that cannot be rolled back apart, told with its cause) shows
 // "数据库格式错误，程序无法运行！" (or, for a database of another program, a message saying so)
 // and ends the program. Returns whether the connection is open.
 bool OpenDatabase();
@@ -173,10 +174,12 @@ bool OpenDatabase();
 // the first table or column that is not there.
 bool HasRecordTables(const QSqlDatabase& db, QString* missing = nullptr);
 // Checks file.dat at start-up; on a damaged file shows the same message as OpenDatabase and
-// ends the program. Returns whether the file is sound. Every page is checked (SQLite's quick
-// check) unless the last run ended cleanly and the file is still as that exit left it (its
-// size, modification time and inode, noted by MarkCleanExit); then only its header and schema are read.
-// The note is used up here, so a run that does not end cleanly leaves none behind.
+// ends the program. A save killed while it wrote the file is rolled back from its journal first
+// (Db::rollBackHotJournal); a journal that cannot be is told with its cause instead. Returns
+// whether the file is sound. Every page is checked (SQLite's quick check) unless the last run
+// ended cleanly and the file is still as that exit left it (its size, modification time and
+// inode, noted by MarkCleanExit); then only its header and schema are read. The note is used up
+// here, so a run that does not end cleanly leaves none behind.
 bool CheckDatabase();
 // Notes that the program ends cleanly with file.dat as it now is (the last step of the exit).
 bool MarkCleanExit();
@@ -216,6 +219,10 @@ bool IsMaskedDatabaseFile(const QString& path);
 // opens, nor reads into a copy, nor writes through: the refusal naming the link, followed by
 // outcome ("备份未完成，未做任何更改"); empty otherwise.
 QString DatabaseLinkOutText(const QString& path, const QString& outcome);
+// The refusal of a database file at path beside which a killed save left a journal that could
+// not be rolled back (Db::Error::journalLeft in error): where and why, followed by outcome
+// ("程序无法运行"), and what to do so that the next start can roll it back.
+QString DatabaseJournalLeftText(const QString& path, const Db::Error& error, const QString& outcome);
 // Compacts file.dat into target; true only when target was written completely. Refused, with
 // RefusedWhileFilesPending's message, while a set of files is left half replaced.
 bool CompactDatabase(const QString& target);

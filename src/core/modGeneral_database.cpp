@@ -210,10 +210,10 @@ QByteArray fileIdentity(const QString& path)
 
 // The light check of a file the last run left cleanly: it opens as a database, which reads its
 // header and schema.
-bool schemaReadable(const QString& path)
+bool schemaReadable(const QString& path, Db::Error* error)
 {
     const QString name = QStringLiteral("lk-schema-check");
-    const bool ok = Db::open(name, path, true);
+    const bool ok = Db::open(name, path, true, error);
     Db::close(name);
     return ok;
 }
@@ -377,8 +377,10 @@ bool OpenDatabase()
     if (IsMaskedDatabaseFile(path))
         UnmaskDatabaseHeader(path);
 
-    bool ok = Db::open(DbConnectionName, path, false);
-    QString refusal;
+    Db::Error openError;
+    bool ok = Db::open(DbConnectionName, path, false, &openError);
+    QString refusal = openError.journalLeft ? DatabaseJournalLeftText(path, openError, QStringLiteral("程序无法运行"))
+                                            : QString();
     if (ok) {
         // A file that opened but lacks the record tables or their columns is some other
         // program's database: no register window opens on it.
@@ -431,14 +433,22 @@ bool CheckDatabase()
     const bool leftAsIs = !identity.isEmpty() && noted.open(QIODevice::ReadOnly) && noted.read(256) == identity;
     noted.close();
     QFile::remove(note);
-    // A masked header is restored first, as the open does.
+    // A masked header is restored first, as the open does. A save killed while the program was
+    // open left the header unmasked and its journal beside the file: the check's open lets
+    // SQLite roll that back before anything judges the file, and the first page it puts back is
+    // unmasked too, since SQLite only ever read the file unmasked. A header masked over such a
+    // journal is no obstacle either: the rollback writes the journal's first page over it.
     if (IsMaskedDatabaseFile(path))
         UnmaskDatabaseHeader(path);
-    if (leftAsIs ? schemaReadable(path) : Db::quickCheck(path)) {
+    Db::Error error;
+    if (leftAsIs ? schemaReadable(path, &error) : Db::quickCheck(path, &error)) {
         g_databaseInHand = true;
         return true;
     }
-    refuseDatabase();
+    if (error.journalLeft)
+        refuseDatabase(DatabaseJournalLeftText(path, error, QStringLiteral("程序无法运行")));
+    else
+        refuseDatabase();
     return false;
 }
 
@@ -473,6 +483,23 @@ QString DatabaseLinkOutText(const QString& path, const QString& outcome)
         return {};
     qCWarning(lkDb).noquote() << "database refused: a link out of its folder at" << link;
     return DiskSpace::failureText(link, DiskSpace::Cause::LinkOut, outcome, link);
+}
+
+QString DatabaseJournalLeftText(const QString& path, const Db::Error& error, const QString& outcome)
+{
+    const QString folder = QFileInfo(path).absolutePath();
+    const QString link = Files::linkOutOf(path);
+    const DiskSpace::Cause cause = !link.isEmpty() ? DiskSpace::Cause::LinkOut : DiskSpace::causeOf(error, path);
+    // On a disk that is read-only another place would not help: the journal is rolled back
+    // where it lies.
+    const QString advice = cause == DiskSpace::Cause::ReadOnly
+                               ? QStringLiteral("请让该磁盘可以写入后再启动程序，数据库将恢复到上次保存完成时的样子。")
+                               : DiskSpace::advice(cause);
+    qCWarning(lkDb).noquote() << "database refused: the journal of a killed save beside" << path
+                              << "could not be rolled back:" << error.description;
+    return QStringLiteral("%1，上次中断的保存留下的“%2”无法撤销，%3。\r%4")
+        .arg(DiskSpace::causeText(folder, cause, link),
+             QDir::toNativeSeparators(path + QStringLiteral("-journal")), outcome, advice);
 }
 
 bool CompactDatabase(const QString& targetPath)
@@ -535,7 +562,10 @@ bool CompactDatabase(const QString& targetPath)
         const DiskSpace::Cause cause = !link.isEmpty() ? DiskSpace::Cause::LinkOut
                                        : placeCode     ? DiskSpace::causeOfErrno(placeCode)
                                                        : DiskSpace::causeOf(error, temp);
-        if (cause != DiskSpace::Cause::Other || placeCode || error.systemCode)
+        if (error.journalLeft)  // a killed save's journal beside the database itself
+            Dialogs::msgBox(DatabaseJournalLeftText(source, error, notCompacted), Dialogs::Style::Exclamation,
+                            QStringLiteral("错误"));
+        else if (cause != DiskSpace::Cause::Other || placeCode || error.systemCode)
             Dialogs::msgBox(DiskSpace::failureText(folder, cause, notCompacted, link), Dialogs::Style::Exclamation,
                             QStringLiteral("错误"));
         else

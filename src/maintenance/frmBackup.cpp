@@ -51,6 +51,8 @@ QString backupCopyFailureText(const QString& folder, const Db::Error& error, con
 {
     if (!fileError.isEmpty())
         return Files::lastFailureText(kBackupNotDone);
+    if (error.journalLeft)
+        return modGeneral::DatabaseJournalLeftText(modGeneral::DatabasePath(), error, kBackupNotDone);
     if (const DiskSpace::Cause cause = DiskSpace::causeOf(error, folder); cause != DiskSpace::Cause::Other)
         return DiskSpace::failureText(folder, cause, kBackupNotDone);
     const int code = backupWriteProbe(folder);

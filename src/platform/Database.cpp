@@ -12,6 +12,7 @@
 #include <QSqlRecord>
 #include <QUuid>
 #include <QSqlDriver>
+#include <QThread>
 
 #include <sqlite3.h>
 
@@ -118,7 +119,93 @@ bool looksTruncated(const QString& path)
     return size < pageSize * pages;
 }
 
+QString journalOf(const QString& path)
+{
+    return path + QStringLiteral("-journal");
+}
+
+RollbackRunner& rollbackRunner()
+{
+    static RollbackRunner runner;
+    return runner;
+}
+
+// SQLite's own rollback: a connection that may write reads the file's header, and SQLite rolls a
+// hot journal back before it reads anything else. SQLite's result code; systemCode gets the
+// errno of a file step that failed.
+int rollBackWithSqlite(const QString& path, int* systemCode)
+{
+    sqlite3* db = nullptr;
+    int rc = sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
+    if (db)
+        sqlite3_extended_result_codes(db, 1);
+    if (rc == SQLITE_OK) {
+        // A save running in another connection is waited for, as the program's own connection does.
+        sqlite3_busy_timeout(db, 2000);
+        rc = sqlite3_exec(db, "PRAGMA schema_version", nullptr, nullptr, nullptr);
+    }
+    const int primary = rc & 0xff;
+    if (db && (primary == SQLITE_IOERR || primary == SQLITE_CANTOPEN))
+        *systemCode = sqlite3_system_errno(db);
+    sqlite3_close_v2(db);
+    return rc;
+}
+
 }  // namespace
+
+bool hasHotJournal(const QString& path)
+{
+    // SQLite keeps the journal of a file reached through a link beside the file the link leads to.
+    const QString file = QFileInfo(path).canonicalFilePath();
+    QFile journal(journalOf(file.isEmpty() ? path : file));
+    // SQLite writes the first bytes of a journal's header only once its pages are on the disk,
+    // right before it changes the file: until then the file is as the last commit left it.
+    char first = 0;
+    return journal.open(QIODevice::ReadOnly) && journal.getChar(&first) && first != 0;
+}
+
+void setRollbackRunner(RollbackRunner runner)
+{
+    rollbackRunner() = std::move(runner);
+}
+
+bool rollBackHotJournal(const QString& path, Error* error)
+{
+    if (!hasHotJournal(path))
+        return true;
+    // The rollback writes the file: never through a link that leads out of its folder.
+    if (Files::leadsOutOfFolder(path)) {
+        setError(error, -1, Files::outOfFolderText(path));
+        if (error)
+            error->journalLeft = true;
+        return false;
+    }
+    int rc = SQLITE_OK;
+    int systemCode = 0;
+    const auto run = [&] {
+        rc = rollBackWithSqlite(path, &systemCode);
+        // A header masked while the program was closed is no database to SQLite: the rollback
+        // has run all the same when the journal is gone, and the caller's own open, which
+        // unmasks first where it may, judges the file.
+        return rc == SQLITE_OK || ((rc & 0xff) == SQLITE_NOTADB && !hasHotJournal(path));
+    };
+    const QCoreApplication* app = QCoreApplication::instance();
+    const bool ownThread = app && QThread::currentThread() == app->thread();
+    const bool done = ownThread && rollbackRunner() ? rollbackRunner()(path, run) : run();
+    if (done) {
+        if (!hasHotJournal(path))
+            qCInfo(lkDb).noquote() << "a save left unfinished in" << path << "was rolled back from its journal";
+        return true;
+    }
+    qCWarning(lkDb).noquote() << "the journal beside" << path << "could not be rolled back:" << sqlite3_errstr(rc)
+                              << (systemCode ? std::strerror(systemCode) : "");
+    setError(error, rc, QString::fromUtf8(sqlite3_errstr(rc)));
+    if (error) {
+        error->systemCode = systemCode;
+        error->journalLeft = true;
+    }
+    return false;
+}
 
 Recordset::Recordset(QStringList columns, QVector<QVector<QVariant>> rows)
     : m_columns(std::move(columns)), m_rows(std::move(rows))
@@ -158,7 +245,11 @@ bool open(const QString& connectionName, const QString& path, bool readOnly, Err
         setError(error, -1, QStringLiteral("文件不存在：") + path);
         return false;
     }
-    if (looksTruncated(path)) {
+    if (!rollBackHotJournal(path, error))
+        return false;
+    // A journal still there is that of a save running in another connection, which writes the
+    // file's first page before it lengthens the file: the size tells nothing then.
+    if (!hasHotJournal(path) && looksTruncated(path)) {
         setError(error, 11, QStringLiteral("数据库文件不完整：") + path);
         return false;
     }

@@ -22,6 +22,9 @@ struct Error {
     int number = 0;
     QString description;
     int systemCode = 0;  // the errno of a file step of this layer that failed (0: none)
+    // The file was not opened because a save that was killed while it wrote the file left its
+    // journal beside it and the journal could not be rolled back (see rollBackHotJournal).
+    bool journalLeft = false;
     bool isSet() const { return number != 0 || !description.isEmpty(); }
 };
 
@@ -48,8 +51,34 @@ private:
     QVector<QVector<QVariant>> m_rows;
 };
 
+// A save killed while SQLite wrote the file leaves the file's rollback journal beside it
+// ("<file>-journal", which SQLite calls hot): the file itself may then hold half of the save,
+// and is whole again only once SQLite has copied the journal's pages back. A connection that
+// may only read cannot do that, so every open goes through rollBackHotJournal first.
+//
+// Whether a journal that may be hot lies beside the database at path (beside the file it leads
+// to, for a link): one whose header SQLite completed, which it does right before it changes the
+// file. SQLite alone tells whether it is hot: the journal of a save still running in another
+// connection is not.
+bool hasHotJournal(const QString& path);
+// Lets SQLite roll a hot journal beside the database at path back, on a connection of its own
+// that may write, so the file holds the last committed state again. True when there was none to
+// roll back or SQLite did it. Like every writer it never writes through a link that leads out of
+// the file's folder. False when the journal could not be rolled back (a read-only disk, a folder
+// or file without the right to write it, a disk that fails, a link out): error->journalLeft is
+// set, with SQLite's code or the errno that says why. The journal then stays where it is, for the
+// next open to roll back.
+bool rollBackHotJournal(const QString& path, Error* error = nullptr);
+// Who runs a rollback that the program's own thread meets: by default it runs at once. A window
+// that shows the start (the splash) installs one that says what is being done while it runs;
+// run does the rollback (it may run on another thread) and returns its result. Cleared with an
+// empty function.
+using RollbackRunner = std::function<bool(const QString& path, const std::function<bool()>& run)>;
+void setRollbackRunner(RollbackRunner runner);
+
 // Opens (or re-opens) the named connection on a database file. readOnly opens it for reading
-// only. A file that is not a database, or is damaged, fails here rather than at the first query.
+// only. A hot journal beside the file is rolled back first (rollBackHotJournal). A file that is
+// not a database, or is damaged, fails here rather than at the first query.
 bool open(const QString& connectionName, const QString& path, bool readOnly, Error* error = nullptr);
 void close(const QString& connectionName);
 QSqlDatabase connection(const QString& connectionName);

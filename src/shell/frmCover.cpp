@@ -8,6 +8,7 @@
 #include "core/modResizeForm.h"
 #include "platform/Clock.h"
 #include "platform/CodePage.h"
+#include "platform/Database.h"
 #include "platform/Dialogs.h"
 #include "platform/Files.h"
 #include "platform/Paths.h"
@@ -16,6 +17,7 @@
 #include "shell/Windows.h"
 
 #include <QCloseEvent>
+#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QFrame>
@@ -24,8 +26,10 @@
 #include <QPainter>
 #include <QRandomGenerator>
 #include <QScreen>
+#include <QThread>
 
 #include <cmath>
+#include <memory>
 
 using namespace modGeneral;
 
@@ -207,6 +211,7 @@ void frmCover::Form_Load()
     // The database step and the main window's load refuse the start here when the database
     // cannot be checked or opened.
     RefuseStart = [this](const QString& text, const QString& title) { refuseStart(text, title); };
+    Db::setRollbackRunner([this](const QString&, const std::function<bool()>& run) { return rollBackShowingIt(run); });
 }
 
 void frmCover::Form_Unload()
@@ -215,6 +220,7 @@ void frmCover::Form_Unload()
     Timer2->setEnabled(false);
     Timer3->setEnabled(false);
     RefuseStart = nullptr;
+    Db::setRollbackRunner(nullptr);
 }
 
 void frmCover::closeEvent(QCloseEvent* event)
@@ -347,6 +353,27 @@ void frmCover::Timer1_Timer()
     QPalette cp = lblCount->palette();
     cp.setColor(QPalette::WindowText, colour);
     lblCount->setPalette(cp);
+}
+
+bool frmCover::rollBackShowingIt(const std::function<bool()>& run)
+{
+    const QString text = lblLoading->text();
+    setLoading(QStringLiteral("正在恢复上次未完成的保存"));
+    // The step that met the rollback goes on when it is done; the next one then has its whole
+    // interval, as if the rollback had taken no time from it.
+    const bool stepping = Timer1->isEnabled();
+    Timer1->setEnabled(false);
+    bool done = false;
+    QEventLoop loop;
+    const std::unique_ptr<QThread> worker(QThread::create([&done, &run] { done = run(); }));
+    connect(worker.get(), &QThread::finished, &loop, &QEventLoop::quit);
+    worker->start();
+    // The countdown and the painting go on meanwhile; the clerk's input waits.
+    loop.exec(QEventLoop::ExcludeUserInputEvents);
+    worker->wait();
+    Timer1->setEnabled(stepping);
+    setLoading(text);
+    return done;
 }
 
 // A file made by an older version gains the indexes added since, before the main window opens

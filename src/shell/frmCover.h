@@ -6,6 +6,8 @@
 #include <QLabel>
 #include <QWidget>
 
+#include <functional>
+
 class QFrame;
 namespace Clock {
 class Timer;
@@ -62,6 +64,10 @@ private:
     void refuseStart(const QString& text, const QString& title);
     void setTimersEnabled(bool timer1, bool timer2, bool timer3);
     void makeLaterIndexes();
+    // Runs a rollback of a save killed while it wrote a database (Db::setRollbackRunner), which
+    // for a large save takes seconds: the splash says so, its countdown keeps running, and its
+    // steps wait until the rollback is done and then go on at their own pace.
+    bool rollBackShowingIt(const std::function<bool()>& run);
     void setLoading(const QString& text);
 
     int m_progressTwips = 0;

@@ -7,9 +7,11 @@
 #include "shell/frmShowInfo.h"
 #include "support/AppFixture.h"
 #include "support/Bytes.h"
+#include "support/KillAtWrite.h"
 #include "support/OrdinaryUser.h"
 #include "support/RenameFault.h"
 #include "support/SampleData.h"
+#include "support/SmallDisk.h"
 
 #include <QDir>
 #include <QFile>
@@ -353,6 +355,101 @@ TEST_F(DatabaseFileTest, ADatabaseFileLinkedOutOfTheUserFolderIsNeitherOpenedNor
         EXPECT_FALSE(DbConnectionOpen());
         EXPECT_EQ(fileBytes(elsewhere), before);
     }
+}
+
+// A save killed at each of its writes in turn, the header masked over the journal it left (as an
+// exit of an older run may have left it): the start's check and the opening that follow let
+// SQLite roll the save back, or find it whole, and never refuse the file.
+TEST_F(DatabaseFileTest, TheStartAfterASaveKilledAtAnyWriteOpensTheRecordsOfBeforeOrAfter)
+{
+    openDatabase();
+    ASSERT_TRUE(fillInfile(DbConnection(), 30));
+    CloseDbConnection();
+    const QByteArray before = fileBytes(dbPath());
+    int hot = 0;
+    for (int write = 1;; ++write) {
+        SCOPED_TRACE(write);
+        putFile(dbPath(), before);
+        QFile::remove(dbPath() + QStringLiteral("-journal"));
+        const bool killed = killedAtWrite(write, [&] {
+            openDatabase();
+            fillInfile(DbConnection(), 60);
+        });
+        if (Db::hasHotJournal(dbPath())) {
+            ++hot;
+            ASSERT_TRUE(MaskDatabaseHeader(dbPath()));
+        }
+        dialogs.clear();
+        shell.endCount = 0;
+        EXPECT_TRUE(CheckDatabase());
+        EXPECT_TRUE(OpenDatabase());
+        EXPECT_TRUE(dialogs.shown.isEmpty()) << dialogs.lastText().toStdString();
+        const int rows = infileRows();
+        EXPECT_TRUE(rows == 30 || rows == 90) << rows;
+        CloseDbConnection();
+        if (!killed)
+            break;
+    }
+    EXPECT_GT(hot, 0);
+}
+
+// A journal that cannot be rolled back is told with its cause and what to do, at the start's
+// check and at the opening alike, never as a damaged file; once the folder can be written, the
+// next start rolls it back.
+TEST_F(DatabaseFileTest, AJournalThatCannotBeRolledBackIsToldWithItsCause)
+{
+    openDatabase();
+    ASSERT_TRUE(fillInfile(DbConnection(), 30));
+    CloseDbConnection();
+    // A save killed once it has written the file.
+    const auto save = [this] {
+        openDatabase();
+        fillInfile(DbConnection(), 150);
+    };
+    const QByteArray before = fileBytes(dbPath());
+    const int writes = writesMadeBy(save);
+    putFile(dbPath(), before);
+    ASSERT_TRUE(killedAtWrite(writes, save));
+    ASSERT_TRUE(Db::hasHotJournal(dbPath()));
+    const QString journal = dbPath() + QStringLiteral("-journal");
+    const QString tail = QStringLiteral("，上次中断的保存留下的“%1”无法撤销，程序无法运行。\r").arg(journal);
+    const struct {
+        const char* what;
+        bool (*step)();
+    } steps[] = {{"the start's check", CheckDatabase}, {"the opening", OpenDatabase}};
+    const auto expectTold = [&](const QString& text) {
+        for (const auto& s : steps) {
+            SCOPED_TRACE(s.what);
+            dialogs.clear();
+            shell.endCount = 0;
+            EXPECT_FALSE(s.step());
+            ASSERT_EQ(dialogs.shown.size(), 1);
+            EXPECT_EQ(dialogs.lastText(), text) << dialogs.lastText().toStdString();
+            EXPECT_EQ(shell.endCount, 1);
+            EXPECT_FALSE(DbConnectionOpen());
+            EXPECT_TRUE(Db::hasHotJournal(dbPath()));
+        }
+    };
+    {
+        SCOPED_TRACE("a folder without the right to write");
+        ASSERT_TRUE(OrdinaryUser::setMode(userFolder(), 0555));
+        OrdinaryUser user(home());
+        expectTold(QStringLiteral("没有写入“%1”的权限").arg(userFolder()) + tail +
+                   QStringLiteral("请检查该文件夹及其中文件的权限后再试。"));
+    }
+    ASSERT_TRUE(OrdinaryUser::setMode(userFolder(), 0700));
+    {
+        SCOPED_TRACE("a read-only disk");
+        SmallDisk disk(userFolder());
+        if (disk.mounted() && disk.makeReadOnly())
+            expectTold(QStringLiteral("“%1”在只读的磁盘上").arg(userFolder()) + tail +
+                       QStringLiteral("请让该磁盘可以写入后再启动程序，数据库将恢复到上次保存完成时的样子。"));
+    }
+    dialogs.clear();
+    EXPECT_TRUE(CheckDatabase());
+    ASSERT_TRUE(OpenDatabase());
+    EXPECT_EQ(infileRows(), 30);
+    EXPECT_FALSE(Db::hasHotJournal(dbPath()));
 }
 
 class CompactTest : public DatabaseFileTest

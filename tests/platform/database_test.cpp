@@ -1,6 +1,7 @@
 // The database layer: damaged files fail at opening, compaction into a new file only, and
 // transactions that roll back unless committed.
 #include "platform/Database.h"
+#include "support/KillAtWrite.h"
 #include "support/OrdinaryUser.h"
 
 #include <gtest/gtest.h>
@@ -107,6 +108,101 @@ TEST_F(DatabaseTest, VacuumIntoWritesAPrivateCopyAndRefusesAnExistingTarget)
     left.sort();
     EXPECT_EQ(left, (QStringList{QStringLiteral("a.db"), QStringLiteral("b.db"), QStringLiteral("bad.db"),
                                  QStringLiteral("c.db")}));
+}
+
+// Whether the header of the database file counts more pages than the file holds, as after a save
+// killed once it wrote the first page and before it lengthened the file.
+bool countsMorePagesThanItHolds(const QString& file)
+{
+    QFile f(file);
+    if (!f.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray h = f.read(100);
+    if (h.size() < 100)
+        return false;
+    const auto be = [&h](int at, int n) {
+        qint64 v = 0;
+        for (int i = 0; i < n; ++i)
+            v = (v << 8) | quint8(h[at + i]);
+        return v;
+    };
+    const qint64 pageSize = be(16, 2) == 1 ? 65536 : be(16, 2);
+    return f.size() < pageSize * be(28, 4);
+}
+
+// A save that doubles the table, killed at each of its writes in turn: every open that follows,
+// for reading only too, lets SQLite roll the journal back first, so the file holds the rows of
+// before or of after and is whole, though the header of a half-written file counts pages the
+// file does not hold yet.
+TEST_F(DatabaseTest, AnOpenAfterASaveKilledAtAnyWriteRollsItsJournalBack)
+{
+    const QString file = path(QStringLiteral("small.db"));
+    ASSERT_TRUE(makeDatabase(file, 300));
+    const QByteArray before = bytes(file);
+    int hot = 0;
+    int cutShort = 0;
+    for (int write = 1;; ++write) {
+        SCOPED_TRACE(write);
+        put(file, before);
+        QFile::remove(file + QStringLiteral("-journal"));
+        const bool killed = killedAtWrite(write, [&] {
+            Db::open(kConn, file, false);
+            const QSqlDatabase db = Db::connection(kConn);
+            Db::Transaction t(db);
+            Db::exec(db, QStringLiteral("INSERT INTO t SELECT name, n + 300 FROM t"));
+            t.commit();
+        });
+        hot += Db::hasHotJournal(file) ? 1 : 0;
+        cutShort += Db::hasHotJournal(file) && countsMorePagesThanItHolds(file) ? 1 : 0;
+        for (const bool readOnly : {true, false}) {
+            Db::Error error;
+            ASSERT_TRUE(Db::open(kConn, file, readOnly, &error)) << error.description.toStdString();
+            const int rows = Db::scalar(Db::connection(kConn), QStringLiteral("SELECT count(*) FROM t")).toInt();
+            EXPECT_TRUE(rows == 300 || rows == 600) << rows;
+            EXPECT_EQ(Db::scalar(Db::connection(kConn), QStringLiteral("PRAGMA quick_check")).toString(),
+                      QStringLiteral("ok"));
+            Db::close(kConn);
+        }
+        EXPECT_FALSE(Db::hasHotJournal(file));
+        if (!killed)
+            break;
+    }
+    EXPECT_GT(hot, 0);
+    EXPECT_GT(cutShort, 0);
+}
+
+// The journal of a database file reached through a link out of its folder is not rolled back
+// through the link: the file it leads to stays as the killed save left it.
+TEST_F(DatabaseTest, AJournalIsNeverRolledBackThroughALinkOutOfItsFolder)
+{
+    const QString outside = path(QStringLiteral("a.db"));
+    const QByteArray before = bytes(outside);
+    const auto save = [&] {
+        Db::open(kConn, outside, false);
+        const QSqlDatabase db = Db::connection(kConn);
+        Db::Transaction t(db);
+        Db::exec(db, QStringLiteral("UPDATE t SET name = name || '改'"));
+        t.commit();
+    };
+    const int writes = writesMadeBy(save);
+    put(outside, before);
+    ASSERT_TRUE(killedAtWrite(writes, save));
+    const QByteArray halfSaved = bytes(outside);
+    ASSERT_NE(halfSaved, before);
+    const QString folder = path(QStringLiteral("user"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString linked = folder + QStringLiteral("/file.dat");
+    ASSERT_TRUE(QFile::link(outside, linked));
+    // SQLite keeps the journal beside the file a link leads to.
+    ASSERT_TRUE(Db::hasHotJournal(linked));
+    for (const bool readOnly : {true, false}) {
+        Db::Error error;
+        EXPECT_FALSE(Db::open(kConn, linked, readOnly, &error));
+        EXPECT_TRUE(error.journalLeft);
+        EXPECT_TRUE(error.description.contains(linked)) << error.description.toStdString();
+        EXPECT_EQ(bytes(outside), halfSaved);
+        EXPECT_TRUE(Db::hasHotJournal(outside));
+    }
 }
 
 TEST_F(DatabaseTest, TransactionRollsBackUnlessCommitted)

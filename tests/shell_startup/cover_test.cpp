@@ -7,6 +7,9 @@
 #include "platform/Profile.h"
 #include "shell/Termination.h"
 #include "shell/frmCover.h"
+#include "support/Bytes.h"
+#include "support/FailingDisk.h"
+#include "support/KillAtWrite.h"
 #include "support/RenameFault.h"
 #include "support/SmallDisk.h"
 
@@ -15,11 +18,26 @@
 #include <QFileInfo>
 #include <QLockFile>
 #include <QPointer>
+#include <QSet>
 
 #include <csignal>
 #include <functional>
+#include <utility>
 
 using namespace modGeneral;
+
+namespace {
+
+// What a test does at the first write SQLite makes after it is set (on whichever thread).
+std::function<void()> g_atFirstWrite;
+
+void firstWrite()
+{
+    if (const auto act = std::exchange(g_atFirstWrite, nullptr))
+        act();
+}
+
+}  // namespace
 
 class CoverTest : public StartupFixture
 {
@@ -122,6 +140,68 @@ TEST_F(CoverTest, NineStepsHandOverToTheMainWindowAndTheSplashClosesLater)
     EXPECT_FALSE(splashOpen());
     EXPECT_FALSE(Windows::isLoaded(QStringLiteral("frmTip")));  // the fixture's switch is "0"
     EXPECT_EQ(shell.endCount, 0);
+}
+
+// A save killed while it wrote the user's database: the start rolls it back while the splash says
+// so, its digit runs on and its steps wait; then the start goes on, step by step, to the main
+// window, with the records of before the save.
+TEST_F(CoverTest, TheSplashSaysItRestoresAKilledSaveWhileItsDigitRunsOn)
+{
+    writeDefaultSettings();
+    fillDatabase();
+    const auto save = [this] {
+        Db::open(QStringLiteral("fill"), dbPath(), false);
+        fillInfile(Db::connection(QStringLiteral("fill")), 1000);
+    };
+    const QByteArray before = fileBytes(dbPath());
+    const int writes = writesMadeBy(save);
+    StartupFixture::writeFile(dbPath(), before);
+    ASSERT_TRUE(killedAtWrite(writes, save));
+    ASSERT_TRUE(Db::hasHotJournal(dbPath()));
+    frmCover* w = openCover();
+    ASSERT_NE(w, nullptr);
+    // Seen from the rollback's first write, on the program's own thread meanwhile.
+    struct {
+        QString text;
+        bool stepping = true;
+        int step = -1;
+        QStringList digits;
+    } during;
+    g_atFirstWrite = [&] {
+        QMetaObject::invokeMethod(
+            w,
+            [&] {
+                during.text = w->lblLoading->text();
+                during.stepping = w->Timer1->isEnabled();
+                for (int i = 0; i < 3; ++i) {
+                    clock.advance(200);
+                    during.digits << w->lblCount->text();
+                }
+                during.step = w->CheckStep;
+            },
+            Qt::BlockingQueuedConnection);
+    };
+    FailingDisk::setWriteStep(&firstWrite);
+    clock.advance(600);
+    FailingDisk::setWriteStep(nullptr);
+    EXPECT_EQ(during.text, QStringLiteral("正在恢复上次未完成的保存"));
+    EXPECT_FALSE(during.stepping);
+    EXPECT_EQ(during.step, 7);
+    EXPECT_EQ(during.digits.size(), 3);
+    EXPECT_EQ(QSet<QString>(during.digits.begin(), during.digits.end()).size(), 3) << during.digits.join(u' ').toStdString();
+    EXPECT_EQ(w->CheckStep, 7);
+    EXPECT_EQ(w->lblLoading->text(), QStringLiteral("找到目标数据库"));
+    EXPECT_FALSE(Db::hasHotJournal(dbPath()));
+    // The next step comes a whole interval later.
+    clock.advance(299);
+    EXPECT_EQ(w->CheckStep, 7);
+    clock.advance(1);
+    EXPECT_EQ(w->CheckStep, 6);
+    clock.advance(1800);
+    EXPECT_NE(shownMainWindow(), nullptr);
+    EXPECT_TRUE(dialogs.shown.isEmpty()) << dialogs.lastText().toStdString();
+    EXPECT_EQ(shell.endCount, 0);
+    EXPECT_EQ(Db::scalar(DbConnection(), QStringLiteral("SELECT count(*) FROM infile")).toInt(), 2000);
 }
 
 TEST_F(CoverTest, TheDigitRunsDownEvery200Milliseconds)

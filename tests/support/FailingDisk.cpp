@@ -8,14 +8,27 @@
 namespace {
 
 std::atomic<bool> g_diskFailing{false};
+void (*g_writeStep)() = nullptr;
+std::atomic<bool> g_syncing{true};
 sqlite3_vfs* g_diskBase = nullptr;
 sqlite3_vfs g_diskLayer;
 
 // A file of the layer: its own methods, followed by the file of SQLite's layer it passes on to.
 struct FailingDiskFile {
     sqlite3_file base;
+    int kind;  // SQLITE_OPEN_MAIN_DB, SQLITE_OPEN_MAIN_JOURNAL or another file's
     sqlite3_file* real() { return reinterpret_cast<sqlite3_file*>(this + 1); }
 };
+
+// The writes that change what a kill leaves behind: every write to a database file, and the
+// writes of a journal's header, which make the journal hot once complete (the copies of pages
+// written into the journal before it change nothing for a start).
+void writeStep(sqlite3_file* f, sqlite3_int64 offset)
+{
+    const int kind = reinterpret_cast<FailingDiskFile*>(f)->kind;
+    if (g_writeStep && (kind == SQLITE_OPEN_MAIN_DB || (kind == SQLITE_OPEN_MAIN_JOURNAL && offset == 0)))
+        g_writeStep();
+}
 
 sqlite3_file* realFileOf(sqlite3_file* f)
 {
@@ -32,12 +45,14 @@ int layerRead(sqlite3_file* f, void* buffer, int amount, sqlite3_int64 offset)
 }
 int layerWrite(sqlite3_file* f, const void* buffer, int amount, sqlite3_int64 offset)
 {
+    writeStep(f, offset);
     if (g_diskFailing)
         return SQLITE_IOERR_WRITE;
     return realFileOf(f)->pMethods->xWrite(realFileOf(f), buffer, amount, offset);
 }
 int layerTruncate(sqlite3_file* f, sqlite3_int64 size)
 {
+    writeStep(f, 0);
     if (g_diskFailing)
         return SQLITE_IOERR_TRUNCATE;
     return realFileOf(f)->pMethods->xTruncate(realFileOf(f), size);
@@ -46,6 +61,8 @@ int layerSync(sqlite3_file* f, int flags)
 {
     if (g_diskFailing)
         return SQLITE_IOERR_FSYNC;
+    if (!g_syncing)
+        return SQLITE_OK;
     return realFileOf(f)->pMethods->xSync(realFileOf(f), flags);
 }
 int layerFileSize(sqlite3_file* f, sqlite3_int64* size)
@@ -119,6 +136,7 @@ int layerOpen(sqlite3_vfs*, sqlite3_filename name, sqlite3_file* f, int flags, i
 {
     auto* file = reinterpret_cast<FailingDiskFile*>(f);
     file->base.pMethods = nullptr;
+    file->kind = flags & (SQLITE_OPEN_MAIN_DB | SQLITE_OPEN_MAIN_JOURNAL);
     const int rc = g_diskBase->xOpen(g_diskBase, name, file->real(), flags, outFlags);
     if (rc == SQLITE_OK)
         file->base.pMethods = &kLayerMethods;
@@ -126,6 +144,9 @@ int layerOpen(sqlite3_vfs*, sqlite3_filename name, sqlite3_file* f, int flags, i
 }
 int layerDelete(sqlite3_vfs*, const char* name, int syncDir)
 {
+    const size_t length = std::strlen(name);
+    if (g_writeStep && length > 8 && std::strcmp(name + length - 8, "-journal") == 0)
+        g_writeStep();
     return g_diskBase->xDelete(g_diskBase, name, syncDir);
 }
 int layerAccess(sqlite3_vfs*, const char* name, int flags, int* out)
@@ -179,6 +200,16 @@ FailingDisk::FailingDisk()
 {
     install();
     g_diskFailing = true;
+}
+
+void FailingDisk::setSyncing(bool syncing)
+{
+    g_syncing = syncing;
+}
+
+void FailingDisk::setWriteStep(void (*step)())
+{
+    g_writeStep = step;
 }
 
 FailingDisk::~FailingDisk()

@@ -15,4 +15,12 @@ public:
     // Puts the layer in as SQLite's default, once in the process; it passes everything on while
     // no FailingDisk lives.
     static void install();
+    // Calls step right before each write and truncation the layer passes on to a database file,
+    // each write of a rollback journal's header (complete, it makes the journal hot), and each
+    // removal of a rollback journal (the moment a commit is whole); nullptr stops it. The kill
+    // tests count SQLite's page writes with it.
+    static void setWriteStep(void (*step)());
+    // Lets SQLite's syncs through to the disk (the default) or answers them at once: a process
+    // that is killed loses nothing the system holds, so the kill tests spare the disk's time.
+    static void setSyncing(bool syncing);
 };

@@ -1,0 +1,91 @@
+#include "support/KillAtWrite.h"
+
+#include "support/FailingDisk.h"
+
+#include <QCoreApplication>
+#include <QEvent>
+
+#include <csignal>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+int g_write = 0;
+int g_seen = 0;
+
+void countWrite()
+{
+    if (++g_seen == g_write)
+        ::kill(::getpid(), SIGKILL);
+}
+
+// The forked copy paints nothing: Qt paints large images on a pool of threads, which the fork
+// did not copy, so a paint there would wait for them for ever. What the work does to the files
+// does not depend on it.
+class NoPainting : public QObject
+{
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        return event->type() == QEvent::Paint || event->type() == QEvent::UpdateRequest ||
+               event->type() == QEvent::UpdateLater;
+    }
+};
+
+// What the forked copy does before its work: it counts SQLite's writes and paints nothing.
+void prepareChild()
+{
+    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+    g_seen = 0;
+    FailingDisk::setWriteStep(&countWrite);
+    FailingDisk::setSyncing(false);
+    if (QCoreApplication* app = QCoreApplication::instance())
+        app->installEventFilter(new NoPainting);
+}
+
+}  // namespace
+
+int writesMadeBy(const std::function<void()>& work)
+{
+    FailingDisk::install();
+    int channel[2];
+    if (::pipe(channel) != 0)
+        return 0;
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(channel[0]);
+        g_write = 0;
+        prepareChild();
+        work();
+        ::write(channel[1], &g_seen, sizeof g_seen);
+        ::_exit(0);
+    }
+    ::close(channel[1]);
+    int writes = 0;
+    if (child < 0 || ::read(channel[0], &writes, sizeof writes) != sizeof writes)
+        writes = 0;
+    ::close(channel[0]);
+    if (child > 0)
+        ::waitpid(child, nullptr, 0);
+    return writes;
+}
+
+bool killedAtWrite(int write, const std::function<void()>& work)
+{
+    // Connections opened from here on, in the child as in this process, go through the layer.
+    FailingDisk::install();
+    const pid_t child = ::fork();
+    if (child < 0)
+        return false;
+    if (child == 0) {
+        g_write = write;
+        prepareChild();
+        work();
+        ::_exit(0);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
+}
