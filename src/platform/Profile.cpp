@@ -2,6 +2,7 @@
 
 #include "platform/CodePage.h"
 #include "platform/Files.h"
+#include "platform/ProfileCache.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -159,15 +160,12 @@ bool undecodable(const QString& text)
 
 IniDocument IniDocument::load(const QString& path, bool* readable)
 {
-    if (readable)
-        *readable = true;
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) {
-        if (readable)
-            *readable = !f.exists();
-        return {};
-    }
-    return fromBytes(f.readAll());
+    // The copy kept of the file, indexed once: every copy handed out shares lines and index.
+    return ProfileCache::load(path, readable, [](const QByteArray& bytes) {
+        IniDocument doc = fromBytes(bytes);
+        doc.ensureIndex();
+        return doc;
+    });
 }
 
 IniDocument IniDocument::fromBytes(const QByteArray& bytes)
@@ -530,7 +528,23 @@ QByteArray IniDocument::toBytes() const
 
 bool IniDocument::save(const QString& path) const
 {
-    return Profile::writeFileAtomically(path, toBytes());
+    const QByteArray bytes = toBytes();
+    if (!Files::writeAtomically(path, bytes))
+        return false;
+    ensureIndex();
+    ProfileCache::written(path, *this, bytes, readsBackAsItIs());
+    return true;
+}
+
+bool IniDocument::readsBackAsItIs() const
+{
+    // A line end inside a line would split it on reading; a character that does not decode
+    // would mark the line damaged.
+    for (const QString& line : lines)
+        for (const QChar c : line)
+            if (c == u'\r' || c == u'\n' || c == QChar(0xFFFD) || c == QChar(u'\0'))
+                return false;
+    return true;
 }
 
 namespace Profile {
@@ -592,7 +606,14 @@ QStringList keys(const QString& path, const QString& section)
 
 bool writeFileAtomically(const QString& path, const QByteArray& bytes)
 {
-    return Files::writeAtomically(path, bytes);
+    const bool written = Files::writeAtomically(path, bytes);
+    ProfileCache::forget(path);
+    return written;
+}
+
+FileReads fileReads(const QString& path)
+{
+    return ProfileCache::reads(path);
 }
 
 }  // namespace Profile

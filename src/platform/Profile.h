@@ -9,6 +9,8 @@
 // UTF-8 byte order mark is read and written as UTF-8 and keeps its mark.
 // Every write replaces the file through a temporary file and a rename, so a crash never leaves
 // half a file; a file created here is readable by its owner only.
+// A file read lately is kept parsed and read again only when it has changed (ProfileCache.h):
+// looking up many values of a large file one by one costs one reading of it.
 #include <QByteArray>
 #include <QHash>
 #include <QList>
@@ -69,6 +71,7 @@ public:
 
     QByteArray toBytes() const;
     // Writes atomically; false when the file cannot be written (nothing is changed then).
+    // The next load of path gives this document without reading the file again.
     bool save(const QString& path) const;
 
     // The file's lines without their line ends. Lookups use an index of the sections and keys
@@ -106,6 +109,7 @@ private:
     void appendLines(const QStringList& added);
     int sectionIndex(const QString& section) const;  // index into m_sections, -1 if none
     void indexSynced() const;
+    bool readsBackAsItIs() const;  // whether a load of toBytes() gives these lines
 
     mutable bool m_indexed = false;
     mutable const QString* m_indexedData = nullptr;
@@ -129,5 +133,26 @@ QStringList keys(const QString& path, const QString& section);
 
 // Writes bytes to path atomically (temporary file, then rename). A new file gets mode 0600.
 bool writeFileAtomically(const QString& path, const QByteArray& bytes);
+
+// How often this process has read the file at path (the path as given) from the disk, and how
+// often it decoded what it read into lines: what tests and benchmarks watch settings reads by.
+struct FileReads {
+    int opened = 0;
+    int decoded = 0;
+};
+FileReads fileReads(const QString& path);
+
+// While one lives on a thread, a file that a load on this thread has read or checked is taken
+// as it was for the rest of the scope as long as its size, inode and times stay the same, without
+// reading it again to compare: a window reads what it needs from one reading of its settings.
+// Scopes nest; the outermost one decides.
+class ReadScope
+{
+public:
+    ReadScope();
+    ~ReadScope();
+    ReadScope(const ReadScope&) = delete;
+    ReadScope& operator=(const ReadScope&) = delete;
+};
 
 }  // namespace Profile
