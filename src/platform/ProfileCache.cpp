@@ -12,7 +12,7 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using SteadyClock = std::chrono::steady_clock;
 
 // What tells one content of a file from another without reading it.
 struct FileStamp {
@@ -31,7 +31,7 @@ struct FileStamp {
     // The longest time in which a write may leave the times as they were: a tick of the kernel's
     // clock where times are kept to the nanosecond, two seconds and more where they are kept to
     // the second (or two, as on FAT).
-    Clock::duration tick() const
+    SteadyClock::duration tick() const
     {
         const bool wholeSeconds = modified.tv_nsec == 0 && changed.tv_nsec == 0;
         return wholeSeconds ? std::chrono::milliseconds(3000) : std::chrono::milliseconds(100);
@@ -51,7 +51,7 @@ struct KeptFile {
     FileStamp stamp;
     IniDocument doc;
     QByteArray bytes;                // what doc was read from, kept until the stamp alone decides
-    Clock::time_point since;         // when the file was first seen with this content
+    SteadyClock::time_point since;   // when the file was first seen with this content
     bool settled = false;            // a later change of the content changes the stamp
     quint64 scope = 0;               // the read scope that last checked the copy
     quint64 used = 0;                // for dropping the least recently used copy
@@ -79,7 +79,7 @@ bool readBytes(const QString& path, QByteArray* bytes)
     return true;
 }
 
-void keep(const QString& path, KeptFile kept)
+void keepCopy(const QString& path, KeptFile kept)
 {
     kept.used = ++g_uses;
     g_kept.insert(path, std::move(kept));
@@ -100,7 +100,7 @@ IniDocument load(const QString& path, bool* readable, const std::function<IniDoc
 {
     if (readable)
         *readable = true;
-    const Clock::time_point now = Clock::now();
+    const SteadyClock::time_point now = SteadyClock::now();
     const std::optional<FileStamp> stamp = stampOf(path);
     const QMutexLocker lock(&g_keptLock);
     auto it = g_kept.find(path);
@@ -135,20 +135,20 @@ IniDocument load(const QString& path, bool* readable, const std::function<IniDoc
     // Bytes read after the stamp was taken are at least as new as it: kept under that stamp,
     // a newer content is read again at the next load.
     if (stamp)
-        keep(path, KeptFile{*stamp, doc, bytes, now, false, t_scope, 0});
+        keepCopy(path, KeptFile{*stamp, doc, bytes, now, false, t_scope, 0});
     return doc;
 }
 
 void written(const QString& path, const IniDocument& doc, const QByteArray& bytes, bool writtenAsRead)
 {
-    const Clock::time_point now = Clock::now();
+    const SteadyClock::time_point now = SteadyClock::now();
     const std::optional<FileStamp> stamp = stampOf(path);
     const QMutexLocker lock(&g_keptLock);
     if (!writtenAsRead || !stamp || stamp->size != bytes.size()) {
         g_kept.remove(path);
         return;
     }
-    keep(path, KeptFile{*stamp, doc, bytes, now, false, t_scope, 0});
+    keepCopy(path, KeptFile{*stamp, doc, bytes, now, false, t_scope, 0});
 }
 
 void forget(const QString& path)
