@@ -8,6 +8,8 @@
 #include <QFileInfo>
 #include <QStringView>
 
+#include <utility>
+
 namespace {
 
 // The form names are compared in: trimmed and case-folded. Names are almost always ASCII,
@@ -160,12 +162,11 @@ bool undecodable(const QString& text)
 
 IniDocument IniDocument::load(const QString& path, bool* readable)
 {
-    // The copy kept of the file, indexed once: every copy handed out shares lines and index.
-    return ProfileCache::load(path, readable, [](const QByteArray& bytes) {
-        IniDocument doc = fromBytes(bytes);
-        doc.ensureIndex();
-        return doc;
-    });
+    // The copy kept of the file, indexed whole once: every copy handed out shares lines and
+    // index, and a lookup in a copy changes nothing.
+    return ProfileCache::load(
+        path, readable, [](const QByteArray& bytes) { return fromBytes(bytes); },
+        [](const IniDocument& doc) { doc.indexEveryKey(); });
 }
 
 IniDocument IniDocument::fromBytes(const QByteArray& bytes)
@@ -231,7 +232,9 @@ void IniDocument::indexLinesFrom(int first) const
             continue;
         IndexedSection& current = m_sections.last();
         current.length = i - current.start + 1;
-        if (keyOfLine(lines[i], &key)) {
+        // The keys of a section are indexed when it is first looked into, so that sections
+        // appended whole (thousands of number prefixes) cost no lookup table until then.
+        if (current.keyed && keyOfLine(lines[i], &key)) {
             const QString folded = foldedName(key);
             if (!current.keys.contains(folded))
                 current.keys.insert(folded, i - current.start);
@@ -239,6 +242,30 @@ void IniDocument::indexLinesFrom(int first) const
     }
     m_indexed = true;
     indexSynced();
+}
+
+const QHash<QString, int>& IniDocument::keysOf(int s) const
+{
+    if (!std::as_const(m_sections)[s].keyed) {
+        IndexedSection& section = m_sections[s];
+        QStringView key;
+        for (int i = section.start + 1; i < section.start + section.length; ++i) {
+            if (!keyOfLine(lines[i], &key))
+                continue;
+            const QString folded = foldedName(key);
+            if (!section.keys.contains(folded))
+                section.keys.insert(folded, i - section.start);
+        }
+        section.keyed = true;
+    }
+    return std::as_const(m_sections)[s].keys;
+}
+
+void IniDocument::indexEveryKey() const
+{
+    ensureIndex();
+    for (int s = 0; s < m_sections.size(); ++s)
+        keysOf(s);
 }
 
 void IniDocument::appendLines(const QStringList& added)
@@ -281,9 +308,10 @@ int IniDocument::sectionEnd(int sectionLine) const
 int IniDocument::findKey(int sectionLine, const QString& key) const
 {
     ensureIndex();
-    for (const IndexedSection& section : m_sections)
-        if (section.start == sectionLine) {
-            const int offset = section.keys.value(foldedName(key), -1);
+    const QVector<IndexedSection>& sections = m_sections;
+    for (int s = 0; s < sections.size(); ++s)
+        if (sections[s].start == sectionLine) {
+            const int offset = keysOf(s).value(foldedName(key), -1);
             return offset < 0 ? -1 : sectionLine + offset;
         }
     return -1;
@@ -313,6 +341,7 @@ void IniDocument::putLine(const QString& section, const QString& key, const QStr
         added.start = static_cast<int>(lines.size());
         added.length = 2;
         added.keys.insert(folded, 1);
+        added.keyed = true;
         lines.append(u'[' + section.trimmed() + u']');
         lines.append(line);
         m_sectionByName.insert(foldedName(section), static_cast<int>(m_sections.size()));
@@ -320,8 +349,8 @@ void IniDocument::putLine(const QString& section, const QString& key, const QStr
         indexSynced();
         return;
     }
+    const int offset = keysOf(s).value(folded, -1);
     IndexedSection& target = m_sections[s];
-    const int offset = target.keys.value(folded, -1);
     if (offset >= 0) {
         const int k = target.start + offset;
         // The key keeps the spelling it is stored under.
@@ -531,9 +560,13 @@ bool IniDocument::save(const QString& path) const
     const QByteArray bytes = toBytes();
     if (!Files::writeAtomically(path, bytes))
         return false;
-    ensureIndex();
-    ProfileCache::written(path, *this, bytes, readsBackAsItIs());
+    savedAs(path, bytes);
     return true;
+}
+
+void IniDocument::savedAs(const QString& path, const QByteArray& bytes) const
+{
+    ProfileCache::written(path, *this, bytes, readsBackAsItIs());
 }
 
 bool IniDocument::readsBackAsItIs() const

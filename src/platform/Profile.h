@@ -73,6 +73,9 @@ public:
     // Writes atomically; false when the file cannot be written (nothing is changed then).
     // The next load of path gives this document without reading the file again.
     bool save(const QString& path) const;
+    // After bytes made by toBytes() were put at path otherwise (a set of files replaced
+    // together): as after save, the next load of path gives this document.
+    void savedAs(const QString& path, const QByteArray& bytes) const;
 
     // The file's lines without their line ends. Lookups use an index of the sections and keys
     // that the methods above keep up to date; it is rebuilt when the number of lines changes
@@ -102,8 +105,11 @@ private:
         int start = 0;             // line of the section header
         int length = 1;            // lines from the header up to the next section
         QHash<QString, int> keys;  // case-folded key -> offset of its first line from start
+        bool keyed = false;        // keys holds the section's keys (made on first use)
     };
     void ensureIndex() const;
+    const QHash<QString, int>& keysOf(int s) const;  // the keys of m_sections[s], indexed on first use
+    void indexEveryKey() const;  // for a document whose copies share one index
     bool indexCurrent() const;
     void indexLinesFrom(int first) const;  // indexes lines [first, end) after what is indexed
     void appendLines(const QStringList& added);

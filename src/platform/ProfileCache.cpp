@@ -53,6 +53,7 @@ struct KeptFile {
     QByteArray bytes;                // what doc was read from, kept until the stamp alone decides
     SteadyClock::time_point since;   // when the file was first seen with this content
     bool settled = false;            // a later change of the content changes the stamp
+    bool prepared = false;           // went through the loader's prepare
     quint64 scope = 0;               // the read scope that last checked the copy
     quint64 used = 0;                // for dropping the least recently used copy
 };
@@ -96,7 +97,8 @@ void keepCopy(const QString& path, KeptFile kept)
 
 namespace ProfileCache {
 
-IniDocument load(const QString& path, bool* readable, const std::function<IniDocument(const QByteArray&)>& decode)
+IniDocument load(const QString& path, bool* readable, const std::function<IniDocument(const QByteArray&)>& decode,
+                 const std::function<void(const IniDocument&)>& prepare)
 {
     if (readable)
         *readable = true;
@@ -108,10 +110,16 @@ IniDocument load(const QString& path, bool* readable, const std::function<IniDoc
         g_kept.erase(it);
         it = g_kept.end();
     }
-    if (it != g_kept.end() && (it->settled || (t_scope != 0 && it->scope == t_scope))) {
-        it->used = ++g_uses;
-        return it->doc;
-    }
+    const auto handOut = [&prepare](KeptFile& kept) {
+        if (!kept.prepared) {
+            prepare(kept.doc);
+            kept.prepared = true;
+        }
+        kept.used = ++g_uses;
+        return kept.doc;
+    };
+    if (it != g_kept.end() && (it->settled || (t_scope != 0 && it->scope == t_scope)))
+        return handOut(*it);
     QByteArray bytes;
     if (!readBytes(path, &bytes)) {
         g_kept.remove(path);
@@ -127,15 +135,15 @@ IniDocument load(const QString& path, bool* readable, const std::function<IniDoc
             it->bytes.clear();
         }
         it->scope = t_scope;
-        it->used = ++g_uses;
-        return it->doc;
+        return handOut(*it);
     }
     IniDocument doc = decode(bytes);
     ++g_keptReads[path].decoded;
+    prepare(doc);
     // Bytes read after the stamp was taken are at least as new as it: kept under that stamp,
     // a newer content is read again at the next load.
     if (stamp)
-        keepCopy(path, KeptFile{*stamp, doc, bytes, now, false, t_scope, 0});
+        keepCopy(path, KeptFile{*stamp, doc, bytes, now, false, true, t_scope, 0});
     return doc;
 }
 
@@ -148,7 +156,7 @@ void written(const QString& path, const IniDocument& doc, const QByteArray& byte
         g_kept.remove(path);
         return;
     }
-    keepCopy(path, KeptFile{*stamp, doc, bytes, now, false, t_scope, 0});
+    keepCopy(path, KeptFile{*stamp, doc, bytes, now, false, false, t_scope, 0});
 }
 
 void forget(const QString& path)

@@ -20,8 +20,10 @@
 namespace ProfileCache {
 
 // What IniDocument::load returns for path: the kept copy when it is still the file's content,
-// else the file read and decoded by decode (and kept). readable as IniDocument::load sets it.
-IniDocument load(const QString& path, bool* readable, const std::function<IniDocument(const QByteArray&)>& decode);
+// else the file read and decoded by decode (and kept). A kept copy goes through prepare once
+// before it is first handed out. readable as IniDocument::load sets it.
+IniDocument load(const QString& path, bool* readable, const std::function<IniDocument(const QByteArray&)>& decode,
+                 const std::function<void(const IniDocument&)>& prepare);
 
 // After doc was written to path as bytes: the copy becomes doc (writtenAsRead: doc is what a
 // load of bytes gives), or is dropped.
