@@ -9,6 +9,7 @@
 #include <QList>
 #include <QPair>
 #include <QSet>
+#include <QStringBuilder>
 
 namespace NumberingRules {
 namespace {
@@ -34,19 +35,23 @@ void collectPrefixes(const Codes& codes, const QHash<QString, int>& classRow, co
                      const QString& stylePrefix, const QString& sideCode, QList<QPair<QString, QString>>* prefixes)
 {
     const QString& l = codes.linkSymbol;
+    // The class positions as text, made once for every type (tens of thousands of keys).
+    QStringList positions;
     for (int r = 0; r < codes.typeNames.size(); ++r) {
         // What every prefix of the type begins with, made once for all its classes.
-        const QString head = codes.comp + l + sideCode + l + codes.typeCodes.value(r) + l;
+        const QString head = codes.comp % l % sideCode % l % codes.typeCodes.value(r) % l;
         for (int t = 0; t < side.types.size(); ++t) {
-            if (side.types[t] != codes.typeNames[r])
+            if (side.types[t] != codes.typeNames[r] || t >= side.classes.size())
                 continue;
-            const QString keyHead = stylePrefix + QString::number(t) + u'-';
-            const QStringList classes = side.classes.value(t);
+            const QString keyHead = stylePrefix % QString::number(t) % u'-';
+            const QStringList& classes = side.classes[t];
+            while (positions.size() < classes.size())
+                positions << QString::number(positions.size());
             for (int c = 0; c < classes.size(); ++c) {
                 const int k = classRow.value(classes[c], -1);
                 if (k < 0 || classes[c].isEmpty())
                     continue;
-                *prefixes << qMakePair(keyHead + QString::number(c), head + codes.classCodes.value(k));
+                prefixes->append(qMakePair(QString(keyHead % positions[c]), QString(head % codes.classCodes.value(k))));
             }
         }
     }
@@ -158,6 +163,11 @@ void WriteCodes(IniDocument& ini, const Codes& codes, const StoredLists& lists)
     for (int k = 0; k < codes.classNames.size(); ++k)
         classRow.insert(codes.classNames[k], k);
     QList<QPair<QString, QString>> prefixes;
+    qsizetype classCount = 0;
+    for (const StoredLists::Side* side : {&lists.in, &lists.out})
+        for (const QStringList& classes : side->classes)
+            classCount += classes.size();
+    prefixes.reserve(classCount);
     collectPrefixes(codes, classRow, lists.in, QStringLiteral("In-"), codes.inCode, &prefixes);
     collectPrefixes(codes, classRow, lists.out, QStringLiteral("Out-"), codes.outCode, &prefixes);
     writePrefixes(ini, prefixes);

@@ -6,6 +6,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QStringBuilder>
 #include <QStringView>
 
 #include <utility>
@@ -507,7 +508,7 @@ void IniDocument::appendSection(const QString& section, const QList<QPair<QStrin
     added.reserve(values.size() + 1);
     added.append(u'[' + section.trimmed() + u']');
     for (const auto& [key, value] : values)
-        added.append(key.trimmed() + u'=' + quotedIfNeeded(singleLine(value)));
+        added.append(key.trimmed() % u'=' % quotedIfNeeded(singleLine(value)));
     appendLines(added);
 }
 
