@@ -6,8 +6,8 @@
 //                                                  within 1.5x of the opening with the sample lists
 //   opening the query window and the print designer (reported beside them)
 // Counters: the reads of kd.ini from the disk (kd_ini_reads) and the decodings of what was read
-// (kd_ini_decodes) in one opening, the file's size (kd_ini_KB), and the first opening after the
-// settings were written, page cache included (first_ms, and its decodings: first_decodes).
+// (kd_ini_decodes) in one opening, the file's size (kd_ini_KB), and the first opening on a file
+// this process has not read yet, as after a login (first_ms, and its decodings: first_decodes).
 #include "BenchHome.h"
 #include "config/frmOptions.h"
 #include "core/modGeneral.h"
@@ -19,7 +19,9 @@
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 
 #include <memory>
@@ -132,6 +134,13 @@ void BM_OpenWithClassLists(benchmark::State& state)
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         modPrint::ResetDesignerState();
     };
+    // The first opening finds the file as after a login: not read by this process yet (its
+    // times moved, as a change by another program moves them).
+    {
+        QFile file(settings);
+        if (file.open(QIODevice::ReadWrite))
+            file.setFileTime(QDateTime::currentDateTime().addSecs(-60), QFileDevice::FileModificationTime);
+    }
     const Profile::FileReads beforeFirst = Profile::fileReads(settings);
     QElapsedTimer first;
     first.start();
