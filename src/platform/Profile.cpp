@@ -504,11 +504,30 @@ int IniDocument::removeSections(const std::function<bool(const QString& name)>& 
 
 void IniDocument::appendSection(const QString& section, const QList<QPair<QString, QString>>& values)
 {
-    QStringList added;
-    added.reserve(values.size() + 1);
-    added.append(u'[' + section.trimmed() + u']');
+    QStringList keyLines;
+    keyLines.reserve(values.size());
     for (const auto& [key, value] : values)
-        added.append(key.trimmed() % u'=' % quotedIfNeeded(singleLine(value)));
+        keyLines.append(keyLine(key, value));
+    appendSectionLines(section, keyLines);
+}
+
+QString IniDocument::keyLine(QStringView key, QStringView value)
+{
+    // Most values need neither blanks nor quotes changed: the line is made in one piece.
+    const bool plain = !value.contains(u'\r') && !value.contains(u'\n') &&
+                       (value.isEmpty() || (!value.front().isSpace() && !value.back().isSpace() &&
+                                            !(value.size() >= 2 && isQuote(value.front()) && isQuote(value.back()))));
+    if (plain)
+        return key.trimmed() % u'=' % value;
+    return key.trimmed() % u'=' % quotedIfNeeded(singleLine(value.toString()));
+}
+
+void IniDocument::appendSectionLines(const QString& section, const QStringList& keyLines)
+{
+    QStringList added;
+    added.reserve(keyLines.size() + 1);
+    added.append(u'[' + section.trimmed() + u']');
+    added += keyLines;
     appendLines(added);
 }
 
@@ -538,9 +557,15 @@ QByteArray IniDocument::toBytes() const
     // page has no state across characters, so the bytes are those of line by line, made by one
     // conversion instead of one per line.
     QString run;
+    // Room for the whole text at once: growing a text of megabytes step by step copies it again
+    // and again.
+    qsizetype size = 0;
+    for (const QString& line : lines)
+        size += line.size() + 2;
+    run.reserve(size);
     const auto flush = [&] {
         out += encode(run, m_utf8);
-        run.clear();
+        run.resize(0);  // keeps its room
     };
     for (int i = 0; i < lines.size(); ++i) {
         if (i < m_raw.size() && m_raw[i].damaged && m_raw[i].text == lines[i]) {

@@ -17,6 +17,7 @@
 #include <QPair>
 #include <QString>
 #include <QStringList>
+#include <QStringView>
 #include <QVector>
 
 #include <functional>
@@ -63,8 +64,11 @@ public:
     // every section whose name passes which removed in one pass (the number removed),
     int removeSections(const std::function<bool(const QString& name)>& which);
     // and a new section appended at the end with its keys and values, written as setValue
-    // writes them (the caller knows that no section of that name is left).
+    // writes them (the caller knows that no section of that name is left),
     void appendSection(const QString& section, const QList<QPair<QString, QString>>& values);
+    // or with its lines made by keyLine, for a caller that makes tens of thousands of them,
+    void appendSectionLines(const QString& section, const QStringList& keyLines);
+    static QString keyLine(QStringView key, QStringView value);
     // and a copy of from's section whose line is sectionLine appended at the end under the name
     // section: its other lines as they stand, damaged ones written back byte for byte.
     void appendSectionCopy(const IniDocument& from, int sectionLine, const QString& section);
