@@ -9,6 +9,9 @@
 #include <QList>
 #include <QPair>
 #include <QSet>
+#include <QStringBuilder>
+
+#include <functional>
 
 namespace NumberingRules {
 namespace {
@@ -27,29 +30,75 @@ int countOf(const IniDocument& ini, const QString& key)
     return ok && n > 0 ? qMin(n, 32767) : 0;
 }
 
-// The No-Style prefix of every class of the side's types that has a code row, in the order the
-// prefixes are written.
+// Calls add(key, value) with the No-Style prefix of every class of the side's types that has a
+// code row, in the order the prefixes are written. key and value are views of texts reused from
+// one call to the next (tens of thousands of prefixes).
 // classRow: the row of each class name.
-void collectPrefixes(const Codes& codes, const QHash<QString, int>& classRow, const StoredLists::Side& side,
-                     const QString& stylePrefix, const QString& sideCode, QList<QPair<QString, QString>>* prefixes)
+void forEachPrefix(const Codes& codes, const QHash<QString, int>& classRow, const StoredLists::Side& side,
+                   const QString& stylePrefix, const QString& sideCode,
+                   const std::function<void(QStringView key, QStringView value)>& add)
 {
     const QString& l = codes.linkSymbol;
+    QString key;
+    QString value;
+    QStringList positions;  // the class positions as text, made once for every type
     for (int r = 0; r < codes.typeNames.size(); ++r) {
         // What every prefix of the type begins with, made once for all its classes.
-        const QString head = codes.comp + l + sideCode + l + codes.typeCodes.value(r) + l;
+        const QString head = codes.comp % l % sideCode % l % codes.typeCodes.value(r) % l;
         for (int t = 0; t < side.types.size(); ++t) {
-            if (side.types[t] != codes.typeNames[r])
+            if (side.types[t] != codes.typeNames[r] || t >= side.classes.size())
                 continue;
-            const QString keyHead = stylePrefix + QString::number(t) + u'-';
-            const QStringList classes = side.classes.value(t);
+            const QString keyHead = stylePrefix % QString::number(t) % u'-';
+            const QStringList& classes = side.classes[t];
+            while (positions.size() < classes.size())
+                positions << QString::number(positions.size());
             for (int c = 0; c < classes.size(); ++c) {
                 const int k = classRow.value(classes[c], -1);
                 if (k < 0 || classes[c].isEmpty())
                     continue;
-                *prefixes << qMakePair(keyHead + QString::number(c), head + codes.classCodes.value(k));
+                key.resize(0);
+                key.append(keyHead).append(positions[c]);
+                value.resize(0);
+                value.append(head).append(codes.classCodes.value(k));
+                add(key, value);
             }
         }
     }
+}
+
+// Writes the prefixes of both sides into No-Style. A file without that section gets it whole at
+// once, which stays fast with tens of thousands of classes; otherwise (or for a value longer
+// than a written value may be) each key is set as any other.
+void writePrefixes(IniDocument& ini, const Codes& codes, const StoredLists& lists)
+{
+    QHash<QString, int> classRow;  // each name has one row
+    classRow.reserve(codes.classNames.size());
+    for (int k = 0; k < codes.classNames.size(); ++k)
+        classRow.insert(codes.classNames[k], k);
+    const auto forEach = [&](const std::function<void(QStringView, QStringView)>& add) {
+        forEachPrefix(codes, classRow, lists.in, QStringLiteral("In-"), codes.inCode, add);
+        forEachPrefix(codes, classRow, lists.out, QStringLiteral("Out-"), codes.outCode, add);
+    };
+    const QString section = QStringLiteral("No-Style");
+    constexpr int kLongestWritten = 350;
+    bool whole = !ini.hasSection(section);
+    qsizetype count = 0;
+    if (whole)
+        forEach([&](QStringView, QStringView value) {
+            whole = whole && value.size() <= kLongestWritten;
+            ++count;
+        });
+    if (whole) {
+        QStringList lines;
+        lines.reserve(count);
+        forEach([&](QStringView key, QStringView value) { lines.append(IniDocument::keyLine(key, value)); });
+        if (!lines.isEmpty())
+            ini.appendSectionLines(section, lines);
+        return;
+    }
+    forEach([&](QStringView key, QStringView value) {
+        modGeneral::SetIniValue(ini, section, key.toString(), value.toString());
+    });
 }
 
 StoredLists::Side readSide(const IniDocument& ini, const QString& typeKey, const QString& classPrefix)
@@ -62,25 +111,6 @@ StoredLists::Side readSide(const IniDocument& ini, const QString& typeKey, const
     for (int t = 0; t < lists; ++t)
         side.classes << listOf(ini, QStringLiteral("FileClass"), classPrefix + QString::number(t));
     return side;
-}
-
-// Writes the prefixes into No-Style. A file without that section gets it whole at once, which
-// stays fast with tens of thousands of classes; otherwise (or for a value longer than a written
-// value may be) each key is set as any other.
-void writePrefixes(IniDocument& ini, const QList<QPair<QString, QString>>& prefixes)
-{
-    const QString section = QStringLiteral("No-Style");
-    constexpr int kLongestWritten = 350;
-    bool whole = !ini.hasSection(section);
-    for (const auto& prefix : prefixes)
-        whole = whole && prefix.second.size() <= kLongestWritten;
-    if (whole) {
-        if (!prefixes.isEmpty())
-            ini.appendSection(section, prefixes);
-        return;
-    }
-    for (const auto& [key, value] : prefixes)
-        modGeneral::SetIniValue(ini, section, key, value);
 }
 
 }  // namespace
@@ -153,14 +183,7 @@ void WriteCodes(IniDocument& ini, const Codes& codes, const StoredLists& lists)
     modGeneral::SetChunkedValue(ini, kNoRule, QStringLiteral("Type"), types.join(u','));
     modGeneral::SetChunkedValue(ini, kNoRule, QStringLiteral("Class"), classes.join(u','));
     modGeneral::CachedLinkSymbol = codes.linkSymbol;
-    QHash<QString, int> classRow;  // each name has one row
-    classRow.reserve(codes.classNames.size());
-    for (int k = 0; k < codes.classNames.size(); ++k)
-        classRow.insert(codes.classNames[k], k);
-    QList<QPair<QString, QString>> prefixes;
-    collectPrefixes(codes, classRow, lists.in, QStringLiteral("In-"), codes.inCode, &prefixes);
-    collectPrefixes(codes, classRow, lists.out, QStringLiteral("Out-"), codes.outCode, &prefixes);
-    writePrefixes(ini, prefixes);
+    writePrefixes(ini, codes, lists);
 }
 
 void Renames::note(const QString& key, const QString& oldName, const QString& newName)

@@ -60,11 +60,11 @@ QRadioButton* radio(QWidget* parent, const QString& name, const QString& caption
 
 // A miniature of a predefined style: its page as printed for a record without values, cut to
 // what the page holds and scaled into room.
-QPixmap styleMiniature(const Report::Layout& layout, const QSize& room)
+QImage styleMiniature(const Report::Layout& layout, const QSize& room)
 {
     const Report::Document doc(layout, Db::Recordset(QStringList(), {QVector<QVariant>()}));
     if (doc.pageCount() == 0)
-        return QPixmap();
+        return QImage();
     const QImage page = doc.pageImage(0, 48).convertToFormat(QImage::Format_RGB32);
     QRect used;
     for (int y = 0; y < page.height(); ++y) {
@@ -74,7 +74,7 @@ QPixmap styleMiniature(const Report::Layout& layout, const QSize& room)
                 used |= QRect(x, y, 1, 1);
     }
     if (used.isEmpty())
-        return QPixmap();
+        return QImage();
     const QImage content = page.copy(used.adjusted(-6, -6, 6, 6));
     QImage shown(content.size().scaled(room, Qt::KeepAspectRatio), QImage::Format_RGB32);
     shown.fill(Qt::white);
@@ -83,7 +83,8 @@ QPixmap styleMiniature(const Report::Layout& layout, const QSize& room)
     painter.drawImage(shown.rect(), content);
     painter.setPen(Qt::gray);
     painter.drawRect(shown.rect().adjusted(0, 0, -1, -1));
-    return QPixmap::fromImage(shown);
+    painter.end();
+    return shown;
 }
 
 // Whether a box holds a whole number (blanks around it allowed); an empty box passes when
@@ -228,7 +229,11 @@ TemplatePage::TemplatePage(QWidget* parent)
         const QRect place = Twips::rect(300 + i * 3600, 700, 3300, 2550);
         imgPreStyle[i] = named(new QLabel(fraPreStyle), modGeneral::ArrayName("imgPreStyle", i), place);
         imgPreStyle[i]->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-        imgPreStyle[i]->setPixmap(styleMiniature(styles[i], place.size()));
+        // The same for every opening of the window: drawn once.
+        static QImage miniatures[2];
+        if (miniatures[i].isNull())
+            miniatures[i] = styleMiniature(styles[i], place.size());
+        imgPreStyle[i]->setPixmap(QPixmap::fromImage(miniatures[i]));
     }
 
     fraCustomized = named(new QGroupBox(this), QStringLiteral("fraCustomized"), Twips::rect(300, 1100, 7400, 3400));

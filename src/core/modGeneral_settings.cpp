@@ -256,8 +256,9 @@ QString SettingsSave::text(const QString& notSaved) const
 namespace {
 
 // The checks and the staging that every save of the settings with their stamp starts with: false,
-// with result saying why, when the save ends there and nothing was written.
-bool stageSettingsSave(Files::Commit& set, const IniDocument& settings, SettingsSave* result)
+// with result saying why, when the save ends there and nothing was written. bytes: the file's
+// new content.
+bool stageSettingsSave(Files::Commit& set, const IniDocument& settings, SettingsSave* result, QByteArray* bytes)
 {
     // A commit would settle a set this copy left pending before placing these settings, which
     // may have been read from the other side of it.
@@ -266,7 +267,8 @@ bool stageSettingsSave(Files::Commit& set, const IniDocument& settings, Settings
         return false;
     }
     const QString path = SettingsPath();
-    if (!replaceable(path) || !set.stageBytes(path, settings.toBytes()) || !StageSettingsStamp(set, settings)) {
+    *bytes = settings.toBytes();
+    if (!replaceable(path) || !set.stageBytes(path, *bytes) || !StageSettingsStamp(set, settings)) {
         // Why a step failed, read from the failure itself; the log keeps the system's words.
         *result = {SettingsSave::Unchanged, Files::lastFailure(), {}};
         return false;
@@ -285,10 +287,13 @@ SettingsSave SaveSettingsWithStamp(const IniDocument& settings)
 {
     Files::Commit set(UserFolder);
     SettingsSave result;
-    if (!stageSettingsSave(set, settings, &result))
+    QByteArray bytes;
+    if (!stageSettingsSave(set, settings, &result, &bytes))
         return result;
     if (!set.commit())
         return failedSave(set.pending() ? SettingsSave::Pending : SettingsSave::Unchanged);
+    // The next reading of the settings takes them from here instead of decoding the file.
+    settings.savedAs(SettingsPath(), bytes);
     return result;
 }
 
@@ -297,7 +302,8 @@ SettingsSave SaveSettingsWithRecords(const IniDocument& settings, const std::fun
     Files::Commit set(UserFolder);
     set.decideByRecords(DatabasePath());
     SettingsSave result;
-    if (!stageSettingsSave(set, settings, &result))
+    QByteArray bytes;
+    if (!stageSettingsSave(set, settings, &result, &bytes))
         return result;
     // The mark goes in with the records: committed, it tells a later start to finish the files.
     if (!CommitMarks::write(DbConnection(), set.mark()))
@@ -313,6 +319,7 @@ SettingsSave SaveSettingsWithRecords(const IniDocument& settings, const std::fun
     // The mark goes only after the journal: a journal left without its mark would be undone.
     if (!set.pending())
         CommitMarks::remove(DbConnection(), set.mark());
+    settings.savedAs(SettingsPath(), bytes);
     return result;
 }
 

@@ -187,16 +187,21 @@ std::vector<quint16> makeEncodeTable()
 bool encodeCommon(const QString& text, QByteArray* bytes)
 {
     static const std::vector<quint16> table = makeEncodeTable();
-    bytes->resize(text.size() * 2);
-    char* out = bytes->data();
+    // Plain pointers held in locals: writes through out (a char pointer) would otherwise make
+    // the compiler read the text's and the table's addresses again for every character.
+    const quint16* const pairs = table.data();
+    const char16_t* const in = reinterpret_cast<const char16_t*>(text.constData());
+    const qsizetype size = text.size();
+    bytes->resize(size * 2);
+    char* const out = bytes->data();
     qsizetype n = 0;
-    for (const QChar c : text) {
-        const char16_t u = c.unicode();
+    for (qsizetype i = 0; i < size; ++i) {
+        const char16_t u = in[i];
         if (u < 0x80) {
             out[n++] = static_cast<char>(u);
             continue;
         }
-        const quint16 pair = table[u];
+        const quint16 pair = pairs[u];
         if (pair == 0)
             return false;
         out[n++] = static_cast<char>(pair >> 8);

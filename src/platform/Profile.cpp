@@ -2,10 +2,14 @@
 
 #include "platform/CodePage.h"
 #include "platform/Files.h"
+#include "platform/ProfileCache.h"
 
 #include <QFile>
 #include <QFileInfo>
+#include <QStringBuilder>
 #include <QStringView>
+
+#include <utility>
 
 namespace {
 
@@ -159,15 +163,11 @@ bool undecodable(const QString& text)
 
 IniDocument IniDocument::load(const QString& path, bool* readable)
 {
-    if (readable)
-        *readable = true;
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) {
-        if (readable)
-            *readable = !f.exists();
-        return {};
-    }
-    return fromBytes(f.readAll());
+    // The copy kept of the file, indexed whole once: every copy handed out shares lines and
+    // index, and a lookup in a copy changes nothing.
+    return ProfileCache::load(
+        path, readable, [](const QByteArray& bytes) { return fromBytes(bytes); },
+        [](const IniDocument& doc) { doc.indexEveryKey(); });
 }
 
 IniDocument IniDocument::fromBytes(const QByteArray& bytes)
@@ -233,7 +233,9 @@ void IniDocument::indexLinesFrom(int first) const
             continue;
         IndexedSection& current = m_sections.last();
         current.length = i - current.start + 1;
-        if (keyOfLine(lines[i], &key)) {
+        // The keys of a section are indexed when it is first looked into, so that sections
+        // appended whole (thousands of number prefixes) cost no lookup table until then.
+        if (current.keyed && keyOfLine(lines[i], &key)) {
             const QString folded = foldedName(key);
             if (!current.keys.contains(folded))
                 current.keys.insert(folded, i - current.start);
@@ -241,6 +243,30 @@ void IniDocument::indexLinesFrom(int first) const
     }
     m_indexed = true;
     indexSynced();
+}
+
+const QHash<QString, int>& IniDocument::keysOf(int s) const
+{
+    if (!std::as_const(m_sections)[s].keyed) {
+        IndexedSection& section = m_sections[s];
+        QStringView key;
+        for (int i = section.start + 1; i < section.start + section.length; ++i) {
+            if (!keyOfLine(lines[i], &key))
+                continue;
+            const QString folded = foldedName(key);
+            if (!section.keys.contains(folded))
+                section.keys.insert(folded, i - section.start);
+        }
+        section.keyed = true;
+    }
+    return std::as_const(m_sections)[s].keys;
+}
+
+void IniDocument::indexEveryKey() const
+{
+    ensureIndex();
+    for (int s = 0; s < m_sections.size(); ++s)
+        keysOf(s);
 }
 
 void IniDocument::appendLines(const QStringList& added)
@@ -283,9 +309,10 @@ int IniDocument::sectionEnd(int sectionLine) const
 int IniDocument::findKey(int sectionLine, const QString& key) const
 {
     ensureIndex();
-    for (const IndexedSection& section : m_sections)
-        if (section.start == sectionLine) {
-            const int offset = section.keys.value(foldedName(key), -1);
+    const QVector<IndexedSection>& sections = m_sections;
+    for (int s = 0; s < sections.size(); ++s)
+        if (sections[s].start == sectionLine) {
+            const int offset = keysOf(s).value(foldedName(key), -1);
             return offset < 0 ? -1 : sectionLine + offset;
         }
     return -1;
@@ -315,6 +342,7 @@ void IniDocument::putLine(const QString& section, const QString& key, const QStr
         added.start = static_cast<int>(lines.size());
         added.length = 2;
         added.keys.insert(folded, 1);
+        added.keyed = true;
         lines.append(u'[' + section.trimmed() + u']');
         lines.append(line);
         m_sectionByName.insert(foldedName(section), static_cast<int>(m_sections.size()));
@@ -322,8 +350,8 @@ void IniDocument::putLine(const QString& section, const QString& key, const QStr
         indexSynced();
         return;
     }
+    const int offset = keysOf(s).value(folded, -1);
     IndexedSection& target = m_sections[s];
-    const int offset = target.keys.value(folded, -1);
     if (offset >= 0) {
         const int k = target.start + offset;
         // The key keeps the spelling it is stored under.
@@ -476,11 +504,30 @@ int IniDocument::removeSections(const std::function<bool(const QString& name)>& 
 
 void IniDocument::appendSection(const QString& section, const QList<QPair<QString, QString>>& values)
 {
-    QStringList added;
-    added.reserve(values.size() + 1);
-    added.append(u'[' + section.trimmed() + u']');
+    QStringList keyLines;
+    keyLines.reserve(values.size());
     for (const auto& [key, value] : values)
-        added.append(key.trimmed() + u'=' + quotedIfNeeded(singleLine(value)));
+        keyLines.append(keyLine(key, value));
+    appendSectionLines(section, keyLines);
+}
+
+QString IniDocument::keyLine(QStringView key, QStringView value)
+{
+    // Most values need neither blanks nor quotes changed: the line is made in one piece.
+    const bool plain = !value.contains(u'\r') && !value.contains(u'\n') &&
+                       (value.isEmpty() || (!value.front().isSpace() && !value.back().isSpace() &&
+                                            !(value.size() >= 2 && isQuote(value.front()) && isQuote(value.back()))));
+    if (plain)
+        return key.trimmed() % u'=' % value;
+    return key.trimmed() % u'=' % quotedIfNeeded(singleLine(value.toString()));
+}
+
+void IniDocument::appendSectionLines(const QString& section, const QStringList& keyLines)
+{
+    QStringList added;
+    added.reserve(keyLines.size() + 1);
+    added.append(u'[' + section.trimmed() + u']');
+    added += keyLines;
     appendLines(added);
 }
 
@@ -510,9 +557,15 @@ QByteArray IniDocument::toBytes() const
     // page has no state across characters, so the bytes are those of line by line, made by one
     // conversion instead of one per line.
     QString run;
+    // Room for the whole text at once: growing a text of megabytes step by step copies it again
+    // and again.
+    qsizetype size = 0;
+    for (const QString& line : lines)
+        size += line.size() + 2;
+    run.reserve(size);
     const auto flush = [&] {
         out += encode(run, m_utf8);
-        run.clear();
+        run.resize(0);  // keeps its room
     };
     for (int i = 0; i < lines.size(); ++i) {
         if (i < m_raw.size() && m_raw[i].damaged && m_raw[i].text == lines[i]) {
@@ -530,7 +583,27 @@ QByteArray IniDocument::toBytes() const
 
 bool IniDocument::save(const QString& path) const
 {
-    return Profile::writeFileAtomically(path, toBytes());
+    const QByteArray bytes = toBytes();
+    if (!Files::writeAtomically(path, bytes))
+        return false;
+    savedAs(path, bytes);
+    return true;
+}
+
+void IniDocument::savedAs(const QString& path, const QByteArray& bytes) const
+{
+    ProfileCache::written(path, *this, bytes, readsBackAsItIs());
+}
+
+bool IniDocument::readsBackAsItIs() const
+{
+    // A line end inside a line would split it on reading; a character that does not decode
+    // would mark the line damaged.
+    for (const QString& line : lines)
+        for (const QChar c : line)
+            if (c == u'\r' || c == u'\n' || c == QChar(0xFFFD) || c == QChar(u'\0'))
+                return false;
+    return true;
 }
 
 namespace Profile {
@@ -592,7 +665,14 @@ QStringList keys(const QString& path, const QString& section)
 
 bool writeFileAtomically(const QString& path, const QByteArray& bytes)
 {
-    return Files::writeAtomically(path, bytes);
+    const bool written = Files::writeAtomically(path, bytes);
+    ProfileCache::forget(path);
+    return written;
+}
+
+FileReads fileReads(const QString& path)
+{
+    return ProfileCache::reads(path);
 }
 
 }  // namespace Profile

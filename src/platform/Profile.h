@@ -9,12 +9,15 @@
 // UTF-8 byte order mark is read and written as UTF-8 and keeps its mark.
 // Every write replaces the file through a temporary file and a rename, so a crash never leaves
 // half a file; a file created here is readable by its owner only.
+// A file read lately is kept parsed and read again only when it has changed (ProfileCache.h):
+// looking up many values of a large file one by one costs one reading of it.
 #include <QByteArray>
 #include <QHash>
 #include <QList>
 #include <QPair>
 #include <QString>
 #include <QStringList>
+#include <QStringView>
 #include <QVector>
 
 #include <functional>
@@ -61,15 +64,22 @@ public:
     // every section whose name passes which removed in one pass (the number removed),
     int removeSections(const std::function<bool(const QString& name)>& which);
     // and a new section appended at the end with its keys and values, written as setValue
-    // writes them (the caller knows that no section of that name is left).
+    // writes them (the caller knows that no section of that name is left),
     void appendSection(const QString& section, const QList<QPair<QString, QString>>& values);
+    // or with its lines made by keyLine, for a caller that makes tens of thousands of them,
+    void appendSectionLines(const QString& section, const QStringList& keyLines);
+    static QString keyLine(QStringView key, QStringView value);
     // and a copy of from's section whose line is sectionLine appended at the end under the name
     // section: its other lines as they stand, damaged ones written back byte for byte.
     void appendSectionCopy(const IniDocument& from, int sectionLine, const QString& section);
 
     QByteArray toBytes() const;
     // Writes atomically; false when the file cannot be written (nothing is changed then).
+    // The next load of path gives this document without reading the file again.
     bool save(const QString& path) const;
+    // After bytes made by toBytes() were put at path otherwise (a set of files replaced
+    // together): as after save, the next load of path gives this document.
+    void savedAs(const QString& path, const QByteArray& bytes) const;
 
     // The file's lines without their line ends. Lookups use an index of the sections and keys
     // that the methods above keep up to date; it is rebuilt when the number of lines changes
@@ -99,13 +109,17 @@ private:
         int start = 0;             // line of the section header
         int length = 1;            // lines from the header up to the next section
         QHash<QString, int> keys;  // case-folded key -> offset of its first line from start
+        bool keyed = false;        // keys holds the section's keys (made on first use)
     };
     void ensureIndex() const;
+    const QHash<QString, int>& keysOf(int s) const;  // the keys of m_sections[s], indexed on first use
+    void indexEveryKey() const;  // for a document whose copies share one index
     bool indexCurrent() const;
     void indexLinesFrom(int first) const;  // indexes lines [first, end) after what is indexed
     void appendLines(const QStringList& added);
     int sectionIndex(const QString& section) const;  // index into m_sections, -1 if none
     void indexSynced() const;
+    bool readsBackAsItIs() const;  // whether a load of toBytes() gives these lines
 
     mutable bool m_indexed = false;
     mutable const QString* m_indexedData = nullptr;
@@ -129,5 +143,26 @@ QStringList keys(const QString& path, const QString& section);
 
 // Writes bytes to path atomically (temporary file, then rename). A new file gets mode 0600.
 bool writeFileAtomically(const QString& path, const QByteArray& bytes);
+
+// How often this process has read the file at path (the path as given) from the disk, and how
+// often it decoded what it read into lines: what tests and benchmarks watch settings reads by.
+struct FileReads {
+    int opened = 0;
+    int decoded = 0;
+};
+FileReads fileReads(const QString& path);
+
+// While one lives on a thread, a file that a load on this thread has read or checked is taken
+// as it was for the rest of the scope as long as its size, inode and times stay the same, without
+// reading it again to compare: a window reads what it needs from one reading of its settings.
+// Scopes nest; the outermost one decides.
+class ReadScope
+{
+public:
+    ReadScope();
+    ~ReadScope();
+    ReadScope(const ReadScope&) = delete;
+    ReadScope& operator=(const ReadScope&) = delete;
+};
 
 }  // namespace Profile

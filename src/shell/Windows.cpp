@@ -2,6 +2,7 @@
 
 #include "core/WindowUtils.h"
 #include "core/modGeneral.h"
+#include "platform/Profile.h"
 
 #include <QAction>
 #include <QHash>
@@ -98,6 +99,8 @@ QWidget* load(const QString& name)
         return nullptr;
     if (it->instance)
         return it->instance;
+    // A window reads its settings while it is built: from one reading of each file.
+    const Profile::ReadScope settingsRead;
     QWidget* w = it->factory();
     if (!w)
         return nullptr;
@@ -124,6 +127,8 @@ QWidget* load(const QString& name)
 
 QWidget* show(const QString& name)
 {
+    // Showing runs the window's show handlers, which read settings too.
+    const Profile::ReadScope settingsRead;
     QWidget* w = load(name);
     if (!w)
         return nullptr;

@@ -3,6 +3,7 @@
 #include "core/modGeneral.h"
 #include "platform/Database.h"
 #include "platform/Dialogs.h"
+#include "platform/Profile.h"
 #include "registers/common/LeafItem.h"
 #include "registers/common/TextValues.h"
 
@@ -12,6 +13,7 @@
 #include <QHash>
 #include <QSignalBlocker>
 #include <QLineEdit>
+#include <QStringBuilder>
 #include <QStyle>
 #include <QTreeWidget>
 
@@ -39,13 +41,53 @@ void showLoadError()
                     Dialogs::Style::Exclamation, QStringLiteral("加载错误"));
 }
 
+// A year, type or class node. A register with ten thousand classes makes as many nodes at every
+// opening: the key, the picture's number and the picture are members, not item data stored role
+// by role.
+class KeyedNodeItem final : public QTreeWidgetItem
+{
+public:
+    KeyedNodeItem(const QString& key, const QString& text, int image)
+        : m_key(key), m_picture(TreeImage(image)), m_image(image)
+    {
+        setText(0, text);
+    }
+
+    QVariant data(int column, int role) const override
+    {
+        if (column == 0) {
+            if (role == NodeKeyRole)
+                return m_key;
+            if (role == NodeImageRole)
+                return m_image;
+            if (role == Qt::DecorationRole)
+                return m_picture;
+        }
+        return QTreeWidgetItem::data(column, role);
+    }
+
+    void setData(int column, int role, const QVariant& value) override
+    {
+        if (column != 0 || (role != NodeKeyRole && role != NodeImageRole && role != Qt::DecorationRole))
+            return QTreeWidgetItem::setData(column, role, value);
+        if (role == NodeKeyRole)
+            m_key = value.toString();
+        else if (role == NodeImageRole)
+            m_image = value.toInt();
+        else
+            m_picture = value.value<QIcon>();
+        emitDataChanged();
+    }
+
+private:
+    QString m_key;
+    QIcon m_picture;
+    int m_image;
+};
+
 QTreeWidgetItem* makeNode(const QString& key, const QString& text, int image)
 {
-    auto* item = new QTreeWidgetItem(QStringList{text});
-    item->setData(0, NodeKeyRole, key);
-    item->setData(0, NodeImageRole, image);
-    item->setIcon(0, TreeImage(image));
-    return item;
+    return new KeyedNodeItem(key, text, image);
 }
 
 // A record leaf: its picture 4, rowid, name and number under NodeImageRole onwards.
@@ -58,21 +100,18 @@ QTreeWidgetItem* makeLeaf(qint64 rowid, const QString& fileName, const QString& 
                         [](const LeafItem::Texts& t) { return LeafTextOf(t[0].toString(), t[1].toString()); });
 }
 
-// The class nodes of a built tree by key (the leaves are never walked).
-QHash<QString, QTreeWidgetItem*> classNodes(QTreeWidget* tree)
+// The class node of type position t and class position c under the year node keyed yearKey:
+// found where LoadTypeTree puts it (the t-th type, its c-th class) and checked by its key.
+QTreeWidgetItem* classNodeAt(const QHash<QString, QTreeWidgetItem*>& years, int t, int c, const QString& year)
 {
-    QHash<QString, QTreeWidgetItem*> index;
-    for (int y = 0; y < tree->topLevelItemCount(); ++y) {
-        QTreeWidgetItem* year = tree->topLevelItem(y);
-        for (int t = 0; t < year->childCount(); ++t) {
-            QTreeWidgetItem* type = year->child(t);
-            for (int c = 0; c < type->childCount(); ++c) {
-                QTreeWidgetItem* cls = type->child(c);
-                index.insert(NodeKey(cls), cls);
-            }
-        }
-    }
-    return index;
+    QTreeWidgetItem* yearNode = years.value(year);
+    if (!yearNode || t < 0 || c < 0 || t >= yearNode->childCount())
+        return nullptr;
+    QTreeWidgetItem* type = yearNode->child(t);
+    if (c >= type->childCount())
+        return nullptr;
+    QTreeWidgetItem* cls = type->child(c);
+    return NodeKey(cls) == ClassNodeKey(t, c, year) ? cls : nullptr;
 }
 
 // Tree properties naming the record table and number column of its leaves.
@@ -174,7 +213,9 @@ bool loadRecordTree(const RegisterInfo& reg, const RecordTreeControls& c, int& T
     tree->setProperty(kLeafNumberColumn, reg.numberColumn);
     hookLeafMaking(tree);
     if (classes) {
-        const QHash<QString, QTreeWidgetItem*> nodes = classNodes(tree);
+        QHash<QString, QTreeWidgetItem*> yearNodes;
+        for (int y = 0; y < tree->topLevelItemCount(); ++y)
+            yearNodes.insert(NodeKey(tree->topLevelItem(y)).mid(1), tree->topLevelItem(y));
         for (int r = 0; r < classes->recordCount(); ++r) {
             const auto& row = classes->row(r);
             bool typeOk = false;
@@ -184,7 +225,7 @@ bool loadRecordTree(const RegisterInfo& reg, const RecordTreeControls& c, int& T
             if (!typeOk || !classOk)
                 continue;
             const QString year = row[0].toString();
-            if (QTreeWidgetItem* node = nodes.value(ClassNodeKey(t, cls, year))) {
+            if (QTreeWidgetItem* node = classNodeAt(yearNodes, t, cls, year)) {
                 node->setData(0, PendingLeavesRole, QVariantList{year, t, cls});
                 node->setChildIndicatorPolicy(QTreeWidgetItem::ShowIndicator);
             }
@@ -210,7 +251,7 @@ QString TypeNodeKey(int typePos, const QString& year)
 
 QString ClassNodeKey(int typePos, int classPos, const QString& year)
 {
-    return QStringLiteral("FileClass") + QString::number(typePos) + u'.' + QString::number(classPos) + u'-' + year;
+    return QStringLiteral("FileClass") % QString::number(typePos) % u'.' % QString::number(classPos) % u'-' % year;
 }
 
 QString LeafTextOf(const QString& fileName, const QString& number)
@@ -373,8 +414,10 @@ bool LoadTypeTree(QTreeWidget* tree, QComboBox* typeCombo, const QString& typeSe
     } noChoice{typeCombo};
     if (typeCombo)
         typeCombo->clear();
-    const QStringList types = splitList(ReadChunkedIni(typeSection, typeKey));
-    const QStringList years = splitList(ReadIni(QStringLiteral("Load"), QStringLiteral("Phase")));
+    // Every list from one reading of the settings.
+    const IniDocument ini = IniDocument::load(SettingsPath());
+    const QStringList types = splitList(ChunkedValueOf(ini, typeSection, typeKey));
+    const QStringList years = splitList(IniValueOf(ini, QStringLiteral("Load"), QStringLiteral("Phase")));
     if (types.isEmpty()) {
         showMissingTypes();
         return true;
@@ -382,6 +425,8 @@ bool LoadTypeTree(QTreeWidget* tree, QComboBox* typeCombo, const QString& typeSe
     if (!tree)
         return false;
 
+    // The year and type nodes by key. A class node's key holds its year's and its type's, so
+    // it is new when they are.
     QHash<QString, QTreeWidgetItem*> nodes;
     bool classAdded = false;
     // A failure after the first class node ends the build silently; before it, the caller hears.
@@ -409,12 +454,12 @@ bool LoadTypeTree(QTreeWidget* tree, QComboBox* typeCombo, const QString& typeSe
             if (!add(yearNode, TypeNodeKey(t, year), types[t], 2))
                 return fail();
         }
-        const auto count = TextValues::numericValue(ReadIni(typeSection, countKey));
+        const auto count = TextValues::numericValue(IniValueOf(ini, typeSection, countKey));
         const auto last = count ? TextValues::toInt16(*count - 1) : std::nullopt;
         if (!last)
             return fail();
         for (int t = 0; t <= *last; ++t) {
-            const QStringList classes = splitList(ReadChunkedIni(classSection, classKeyPrefix + QString::number(t)));
+            const QStringList classes = splitList(ChunkedValueOf(ini, classSection, classKeyPrefix + QString::number(t)));
             if (classes.isEmpty())
                 continue;
             QTreeWidgetItem* typeNode = nodes.value(TypeNodeKey(t, year));
@@ -422,15 +467,18 @@ bool LoadTypeTree(QTreeWidget* tree, QComboBox* typeCombo, const QString& typeSe
                 showLoadError();
                 return true;
             }
-            for (int c = 0; c < classes.size(); ++c) {
-                if (!add(typeNode, ClassNodeKey(t, c, year), classes[c], 3))
-                    return fail();
-                classAdded = true;
-            }
+            // A type's classes join the tree in one step: one by one, each would be announced
+            // to the view on its own (ten thousand classes and more).
+            QList<QTreeWidgetItem*> classNodes;
+            classNodes.reserve(classes.size());
+            for (int c = 0; c < classes.size(); ++c)
+                classNodes << makeNode(ClassNodeKey(t, c, year), classes[c], 3);
+            typeNode->addChildren(classNodes);
+            classAdded = true;
         }
     }
 
-    if (ReadIni(QStringLiteral("Load"), QStringLiteral("LoadingYear")).compare(QStringLiteral("LOCALYEAR"), Qt::CaseInsensitive) == 0) {
+    if (IniValueOf(ini, QStringLiteral("Load"), QStringLiteral("LoadingYear")).compare(QStringLiteral("LOCALYEAR"), Qt::CaseInsensitive) == 0) {
         for (int y = 0; y + 1 < years.size(); ++y) {
             QTreeWidgetItem* yearNode = FindNode(tree, YearNodeKey(years[y]));
             if (!yearNode) {
