@@ -315,6 +315,31 @@ bool cleanSvgBytes(QByteArray& data, const QString& partName, QStringList* remov
     return true;
 }
 
+// A compressed part read only as far as its head decides: decides is asked with the first
+// element's name and the head each time the head has doubled (from 4 KiB on) and names the first
+// element, so the reading stays linear in what it inflates.
+struct HeadRead {
+    Gunzipped content;
+    bool decided = false;  // the reading stopped where decides said so
+    QString root;          // the first element's name the head gave
+};
+
+HeadRead gunzipHead(const QByteArray& data, const std::function<bool(const QString& root, const QByteArray& head)>& decides)
+{
+    HeadRead read;
+    qsizetype nextLook = 4096;
+    read.content = gunzip(data, [&](const QByteArray& head) {
+        if (head.size() < nextLook)
+            return false;
+        nextLook = head.size() * 2;
+        bool needMore = false;
+        read.root = xmlHeadRootName(head, &needMore);
+        read.decided = !needMore && decides(read.root, head);
+        return read.decided;
+    });
+    return read;
+}
+
 bool gzip(const QByteArray& in, QByteArray* out)
 {
     z_stream stream{};
@@ -339,27 +364,12 @@ bool isSvg(const QByteArray& data)
         return true;
     if (!isGzip(data))
         return false;
-    // Only as much is inflated as it takes to read the first element's name; the head is read
-    // again each time it has doubled, so the reading stays linear in what it inflates.
-    qsizetype nextLook = 4096;
-    QString root;
-    bool decided = false;
-    const Gunzipped content = gunzip(data, [&](const QByteArray& head) {
-        if (head.size() < nextLook)
-            return false;
-        nextLook = head.size() * 2;
-        bool needMore = false;
-        root = xmlHeadRootName(head, &needMore);
-        decided = !needMore;
-        return decided;
-    });
+    const HeadRead read = gunzipHead(data, [](const QString&, const QByteArray&) { return true; });
     // A part that starts like gzip and yields nothing may yield a picture to a reader laxer
     // than zlib: it is held to the rule of SVG pictures, which refuses it.
-    if (content.unreadable)
+    if (read.content.unreadable)
         return true;
-    if (!decided)
-        root = xmlRootName(content.data);
-    return root == QLatin1String("svg");
+    return (read.decided ? read.root : xmlRootName(read.content.data)) == QLatin1String("svg");
 }
 
 bool cleanSvg(QByteArray& data, const QString& partName, QStringList* removed, QString* error)
@@ -395,25 +405,17 @@ bool holdsSvg(const QByteArray& data)
     if (!isGzip(data))
         return xmlRootName(data) != QLatin1String("svg") && looksLikeXml(data) && holdsSvgElement(data);
     // What a lenient reader gets, read no further than it takes to see that it is an SVG picture
-    // itself or no XML at all (as isSvg reads, and linear alike); a part that cannot be read, or
-    // is over the budget, is held to the rule of SVG pictures, which refuses it.
-    qsizetype nextLook = 4096;
-    bool settled = false;
-    const Gunzipped content = gunzip(data, [&](const QByteArray& head) {
-        if (head.size() < nextLook)
-            return false;
-        nextLook = head.size() * 2;
-        bool needMore = false;
-        const QString root = xmlHeadRootName(head, &needMore);
-        settled = !needMore && (root == QLatin1String("svg") || !looksLikeXml(head));
-        return settled;
+    // itself or no XML at all; a part that cannot be read, or is over the budget, is held to the
+    // rule of SVG pictures, which refuses it.
+    const HeadRead read = gunzipHead(data, [](const QString& root, const QByteArray& head) {
+        return root == QLatin1String("svg") || !looksLikeXml(head);
     });
-    if (content.unreadable || content.overBudget)
+    if (read.content.unreadable || read.content.overBudget)
         return true;
-    if (settled)
+    if (read.decided)
         return false;
-    return xmlRootName(content.data) != QLatin1String("svg") && looksLikeXml(content.data) &&
-           holdsSvgElement(content.data);
+    const QByteArray& xml = read.content.data;
+    return xmlRootName(xml) != QLatin1String("svg") && looksLikeXml(xml) && holdsSvgElement(xml);
 }
 
 }  // namespace WordProcessor::Strip

@@ -77,15 +77,7 @@ protected:
         AppFixture::SetUp();
         writeDefaultSettings();
         // The second user, with settings, records and a stamp of their own.
-        const QString other = home() + QStringLiteral("/Second");
-        ASSERT_TRUE(QDir().mkpath(other));
-        ASSERT_TRUE(QFile::copy(dbPath(), other + QStringLiteral("/file.dat")));
-        IniDocument settings = IniDocument::load(kdIni());
-        SetIniValue(settings, QStringLiteral("FileType"), QStringLiteral("IssueTypeCount"), QStringLiteral("7"));
-        ASSERT_TRUE(Files::writeAtomically(other + QStringLiteral("/kd.ini"), settings.toBytes()));
-        WriteUserList({QStringLiteral("Default"), QStringLiteral("Second")});
-        WriteUserInfo(QStringLiteral("Second"), QStringLiteral("UserSN"), SettingsStamp(settings));
-        WriteUserInfo(QStringLiteral("Default"), QStringLiteral("UserSN"), SettingsStamp(IniDocument::load(kdIni())));
+        IniDocument settings = addSecondUser();
         // Default's records follow the type count of its settings: one record of class 1.
         openDatabase();
         insertRows(QStringLiteral("infile"), {{{"filetype", "收文甲"}, {"fileclass", "1"}}});

@@ -165,6 +165,21 @@ void AppFixture::writeDefaultSettings()
     WriteUserInfo(QStringLiteral("Default"), QStringLiteral("UserSN"), QStringLiteral("11"));
 }
 
+IniDocument AppFixture::addSecondUser()
+{
+    const QString other = home() + QStringLiteral("/Second");
+    EXPECT_TRUE(QDir().mkpath(other));
+    EXPECT_TRUE(QFile::copy(dbPath(), other + QStringLiteral("/file.dat")));
+    IniDocument settings = IniDocument::load(kdIni());
+    modGeneral::SetIniValue(settings, QStringLiteral("FileType"), QStringLiteral("IssueTypeCount"), QStringLiteral("7"));
+    EXPECT_TRUE(Files::writeAtomically(other + QStringLiteral("/kd.ini"), settings.toBytes()));
+    modGeneral::WriteUserList({QStringLiteral("Default"), QStringLiteral("Second")});
+    modGeneral::WriteUserInfo(QStringLiteral("Second"), QStringLiteral("UserSN"), modGeneral::SettingsStamp(settings));
+    modGeneral::WriteUserInfo(QStringLiteral("Default"), QStringLiteral("UserSN"),
+                              modGeneral::SettingsStamp(IniDocument::load(kdIni())));
+    return settings;
+}
+
 void AppFixture::openDatabase()
 {
     ASSERT_TRUE(Db::open(modGeneral::DbConnectionName, dbPath(), false));

@@ -6,6 +6,8 @@
 #include "support/FakePrinter.h"
 #include "support/Fakes.h"
 
+#include "platform/Profile.h"
+
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
@@ -32,6 +34,10 @@ protected:
 
     // Writes a kd.ini with the settings a new installation gets (one type, one class, etc.).
     void writeDefaultSettings();
+    // A second user "Second" beside the default one (after writeDefaultSettings): a folder with a
+    // copy of file.dat and settings of seven issue types, both users in the store, each with the
+    // stamp of their own settings. Returns Second's settings.
+    IniDocument addSecondUser();
     // Opens the program-wide connection on the user's file.dat (as the main window's load does).
     void openDatabase();
     // Inserts rows into a table: each row maps column name to value.
