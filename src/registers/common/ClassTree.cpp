@@ -54,7 +54,7 @@ QTreeWidgetItem* makeLeaf(qint64 rowid, const QString& fileName, const QString& 
     static_assert(RecordIdRole == NodeImageRole + 1 && RecordNameRole == NodeImageRole + 2 &&
                   RecordNumberRole == NodeImageRole + 3);
     static const QIcon picture = TreeImage(4);
-    return new LeafItem(NodeImageRole, 4, picture, rowid, {fileName, number},
+    return LeafItem::make(NodeImageRole, 4, picture, rowid, {fileName, number},
                         [](const LeafItem::Texts& t) { return LeafTextOf(t[0].toString(), t[1].toString()); });
 }
 
