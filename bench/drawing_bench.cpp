@@ -356,7 +356,8 @@ void BM_ProposeRequisitionNo(benchmark::State& state)
 // heap handed back to the system (the memory the save uses is touched for the first time), the
 // record typed. Manual time: from the click on 保存 to the painted view (the taken-number test,
 // the row, the category read with the new leaf, scrolled to it, the next record's proposal).
-// Counter: the same save in a window opened anew on the same connection, its pages in the
+// Counters: the first of them, the first save of the process when the benchmark runs alone
+// (first_ms); the same save in a window opened anew on the same connection, its pages in the
 // connection's cache and the memory freed with the last window at hand (warm_ms). Compare with
 // BM_ExpandCategory, the category's own opening.
 void BM_SaveIntoUnopenedCategory(benchmark::State& state)
@@ -410,7 +411,10 @@ void BM_SaveIntoUnopenedCategory(benchmark::State& state)
         const int position = i++ % kJobs;
         inst.close();
         inst.freshConnection(false);
-        state.SetIterationTime(saveInto(position, true) / 1000);
+        const double ms = saveInto(position, true);
+        if (i == 1)
+            state.counters["first_ms"] = ms;
+        state.SetIterationTime(ms / 1000);
         if (state.error_occurred())
             break;
         state.PauseTiming();
