@@ -400,7 +400,8 @@ void BM_SaveIntoUnopenedCategory(benchmark::State& state)
         const QRect row = leaf ? w->TreeView1->visualItemRect(leaf) : QRect();
         if (painted.paints == before)
             state.SkipWithError("the save was not painted");
-        else if (category->childCount() != stored || !leaf || !row.intersects(w->TreeView1->viewport()->rect()))
+        else if (category->childCount() != stored || !leaf || row.top() < 0 ||
+                 row.bottom() >= w->TreeView1->viewport()->height())
             state.SkipWithError("the new leaf is not shown in view among the category's leaves");
         return std::max(ms, 0.0);
     };
