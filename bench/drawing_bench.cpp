@@ -390,9 +390,10 @@ void BM_SaveIntoUnopenedCategory(benchmark::State& state)
         const double ms = timer.nsecsElapsed() / 1e6;
         ++saved;
         // Every stored leaf of the category is there, the new one among them and in view.
-        const int stored = Db::scalar(DbConnection(),
-                                      QStringLiteral("SELECT COUNT(*) FROM drawing WHERE firsttypeindex = ?"), {position})
-                               .toInt();
+        const int stored =
+            Db::scalar(DbConnection(), QStringLiteral("SELECT COUNT(*) FROM drawing WHERE firsttypeindex = ?"),
+                       {position})
+                .toInt();
         QTreeWidgetItem* leaf = nullptr;
         for (int c = 0; c < category->childCount() && !leaf; ++c)
             if (category->child(c)->data(0, DrawingTree::NumberRole).toString() == number)

@@ -55,7 +55,7 @@ QTreeWidgetItem* makeLeaf(qint64 rowid, const QString& fileName, const QString& 
                   RecordNumberRole == NodeImageRole + 3);
     static const QIcon picture = TreeImage(4);
     return LeafItem::make(NodeImageRole, 4, picture, rowid, {fileName, number},
-                        [](const LeafItem::Texts& t) { return LeafTextOf(t[0].toString(), t[1].toString()); });
+                          [](const LeafItem::Texts& t) { return LeafTextOf(t[0].toString(), t[1].toString()); });
 }
 
 // The class nodes of a built tree by key (the leaves are never walked).

@@ -75,7 +75,7 @@ QTreeWidgetItem* makeLeaf(qint64 rowid, LeafItem::Texts texts, bool cancelled)
                   RequisitionRole == ImageRole + 4);
     static const QIcon pictures[2] = {Image(2), Image(3)};
     return LeafItem::make(ImageRole, cancelled ? 3 : 2, pictures[cancelled ? 1 : 0], rowid, std::move(texts),
-                        [](const LeafItem::Texts& t) { return LeafText(t[0], t[2], t[1]); });
+                          [](const LeafItem::Texts& t) { return LeafText(t[0], t[2], t[1]); });
 }
 
 }  // namespace
