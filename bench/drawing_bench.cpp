@@ -15,12 +15,14 @@
 // The proposal of the next requisition number, goal under 100 ms at 1,000,000 rows whatever the
 // stored numbers look like (also with every second one suffixed), has beside it its own
 // statement through the C API (raw_ms) and a pass over every row (scan_ms). The first save into
-// a category not opened yet, goal under 100 ms at 1,000,000 rows; a file made before the
+// a category not opened yet as the clerk first meets it, goal under 150 ms at 1,000,000 rows,
+// close to the category's own opening; a file made before the
 // requisition numbers' index: its opening by the main window, goal under 100 ms at 1,000,000
 // rows, the index made by the splash's step beside it.
 #include "RegisterWindowBench.h"
 
 #include "core/LaterIndexes.h"
+#include "registers/drawing/DrawingTree.h"
 #include "registers/drawing/frmDrawing.h"
 
 #include <benchmark/benchmark.h>
@@ -237,21 +239,25 @@ void BM_OpenDrawingWindow(benchmark::State& state)
 }
 
 // Opening one category as the clerk first meets it: the window just opened on a fresh
-// connection (its page cache empty, the file in the system's cache), the category's leaves read
-// (5,000 at 100,000 rows), laid out and shown. Manual time: from the click to the painted view.
-// Counters: the same category opened again in a window opened anew on the same connection, its
-// pages in the connection's cache by then (warm_ms); the raw statement of a category's leaves
-// on a fresh connection (raw_category_first_ms) and run again on it (raw_category_warm_ms).
+// connection (its page cache empty, the file in the system's cache), the heap handed back to
+// the system (the memory the leaves take is touched for the first time), the category's leaves
+// read (5,000 at 100,000 rows), laid out and shown. Manual time: from the click to the painted
+// view. Counters: the same category opened again in a window opened anew on the same
+// connection, its pages in the connection's cache and the memory of the leaves freed with the
+// last window at hand (warm_ms); the raw statement of a category's leaves on a fresh connection
+// (raw_category_first_ms) and run again on it (raw_category_warm_ms).
 void BM_ExpandCategory(benchmark::State& state)
 {
     const int rows = static_cast<int>(state.range(0));
     DrawingInstallation inst(rows);
     // Opens the window and the category at position; the milliseconds of the category's opening.
-    const auto openCategory = [&](int position) {
+    const auto openCategory = [&](int position, bool firstMet) {
         inst.close();
         frmDrawing* w = inst.openDrawing();
         PaintCount painted(w->TreeView1->viewport());
         settle(painted);
+        if (firstMet)
+            resetPeakMemory();
         QTreeWidgetItem* category = w->TreeView1->topLevelItem(position);
         const double ms = expandAndShow(category, painted);
         if (ms < 0)
@@ -267,12 +273,12 @@ void BM_ExpandCategory(benchmark::State& state)
         const int position = i++ % kJobs;
         inst.close();
         inst.freshConnection(false);
-        const double ms = openCategory(position);
+        const double ms = openCategory(position, true);
         state.SetIterationTime(std::max(ms, 0.0) / 1000);
         if (state.error_occurred())
             break;
         state.PauseTiming();
-        warmMs += openCategory(position);
+        warmMs += openCategory(position, false);
         ++runs;
         state.ResumeTiming();
         if (state.error_occurred())
@@ -344,31 +350,83 @@ void BM_ProposeRequisitionNo(benchmark::State& state)
     state.counters["scan_ms"] = inst.rawProposalMs(true);
 }
 
-// The first save of a drawing into a job number whose category has not been opened in a window
-// just opened (5,000 stored leaves at 100,000 rows, 50,000 at 1,000,000): the taken-number
-// test, the row, and what the tree shows of it.
+// The first save of a drawing into a job number whose category has not been opened (5,000
+// stored leaves at 100,000 rows, 50,000 at 1,000,000), as the clerk first meets it: the window
+// just opened on a fresh connection (its page cache empty, the file in the system's cache), the
+// heap handed back to the system (the memory the save uses is touched for the first time), the
+// record typed. Manual time: from the click on 保存 to the painted view (the taken-number test,
+// the row, the category read with the new leaf, scrolled to it, the next record's proposal).
+// Counters: the first of them, the first save of the process when the benchmark runs alone
+// (first_ms); the same save in a window opened anew on the same connection, its pages in the
+// connection's cache and the memory freed with the last window at hand (warm_ms). Compare with
+// BM_ExpandCategory, the category's own opening.
 void BM_SaveIntoUnopenedCategory(benchmark::State& state)
 {
     const int rows = static_cast<int>(state.range(0));
     DrawingInstallation inst(rows);
     int saved = 0;
-    for (auto _ : state) {
-        state.PauseTiming();
+    // Saves a new drawing into the unread category at position of a window opened anew; the
+    // milliseconds of the save.
+    const auto saveInto = [&](int position, bool firstMet) {
         inst.close();
         frmDrawing* w = inst.openDrawing();
+        PaintCount painted(w->TreeView1->viewport());
         DrawingInstallation::fillNewRecord(w);
-        const int position = saved % kJobs;
         w->cobLocal->setCurrentIndex(position);
+        settle(painted);
         QTreeWidgetItem* category = w->TreeView1->topLevelItem(position);
-        if (!category || category->childCount() != 0) {
+        if (!category || !DrawingTree::IsPending(category)) {
             state.SkipWithError("the category was open already");
-            break;
+            return 0.0;
         }
-        state.ResumeTiming();
+        const QString number = w->txtInput[3]->text();
+        if (firstMet)
+            resetPeakMemory();
+        QElapsedTimer timer;
+        timer.start();
+        const int before = painted.paints;
         w->cmdSave_Click();
-        QCoreApplication::processEvents();
+        settle(painted);
+        const double ms = timer.nsecsElapsed() / 1e6;
         ++saved;
+        // Every stored leaf of the category is there, the new one among them and in view.
+        const int stored =
+            Db::scalar(DbConnection(), QStringLiteral("SELECT COUNT(*) FROM drawing WHERE firsttypeindex = ?"),
+                       {position})
+                .toInt();
+        QTreeWidgetItem* leaf = nullptr;
+        for (int c = 0; c < category->childCount() && !leaf; ++c)
+            if (category->child(c)->data(0, DrawingTree::NumberRole).toString() == number)
+                leaf = category->child(c);
+        const QRect row = leaf ? w->TreeView1->visualItemRect(leaf) : QRect();
+        if (painted.paints == before)
+            state.SkipWithError("the save was not painted");
+        else if (category->childCount() != stored || !leaf || row.top() < 0 ||
+                 row.bottom() >= w->TreeView1->viewport()->height())
+            state.SkipWithError("the new leaf is not shown in view among the category's leaves");
+        return std::max(ms, 0.0);
+    };
+    int i = 0;
+    double warmMs = 0;
+    int runs = 0;
+    for (auto _ : state) {
+        const int position = i++ % kJobs;
+        inst.close();
+        inst.freshConnection(false);
+        const double ms = saveInto(position, true);
+        if (i == 1)
+            state.counters["first_ms"] = ms;
+        state.SetIterationTime(ms / 1000);
+        if (state.error_occurred())
+            break;
+        state.PauseTiming();
+        warmMs += saveInto(position, false);
+        ++runs;
+        state.ResumeTiming();
+        if (state.error_occurred())
+            break;
     }
+    state.counters["warm_ms"] = runs > 0 ? warmMs / runs : 0;
     const int stored = Db::scalar(DbConnection(), QStringLiteral("SELECT COUNT(*) FROM drawing")).toInt();
     if (!state.error_occurred() && stored != rows + saved)
         state.SkipWithError("not every drawing was stored");
@@ -448,7 +506,13 @@ BENCHMARK(BM_ProposeRequisitionNo)
     ->ArgNames({"rows", "suffixed"})
     ->Unit(benchmark::kMillisecond)
     ->MinTime(2.0);
-BENCHMARK(BM_SaveIntoUnopenedCategory)->Arg(kRows)->Arg(kMillion)->ArgName("rows")->Unit(benchmark::kMillisecond)->Iterations(8);
+BENCHMARK(BM_SaveIntoUnopenedCategory)
+    ->Arg(kRows)
+    ->Arg(kMillion)
+    ->ArgName("rows")
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(10);
 BENCHMARK(BM_OpenOlderFile)->Arg(kRows)->Arg(kMillion)->ArgName("rows")->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace

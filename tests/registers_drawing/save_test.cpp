@@ -4,6 +4,8 @@
 #include "support/RenameFault.h"
 #include "support/SmallDisk.h"
 
+#include <QScrollBar>
+
 #include <iostream>
 #include <optional>
 
@@ -242,9 +244,19 @@ TEST_F(SaveTest, NoticeQuestionCopiesTheSavedRecordAndPrintsIt)
 }
 
 // A category not read yet reads its stored leaves as the save opens it: the new drawing shows
-// once among them, in view, in either grouping.
+// once among them, in view, in either grouping. Many categories follow, so the new leaf is
+// scrolled to the tree's foot, and the tree is as high as a whole number of rows: the sideways
+// scroll bar that the widened column brings would cover it if the leaf were scrolled first.
 TEST_F(SaveTest, NewLeafInACategoryNotYetOpenedIsShownOnceInViewAsItOpens)
 {
+    QStringList jobs{QStringLiteral("J01")};
+    QStringList specialists{QStringLiteral("结构")};
+    for (int i = 2; i <= 40; ++i) {
+        jobs << QStringLiteral("J%1").arg(i, 2, 10, QChar(u'0'));
+        specialists << QStringLiteral("专业%1").arg(i);
+    }
+    WriteChunkedIni(QStringLiteral("Drawing"), QStringLiteral("DrawingLocal"), jobs.join(u','));
+    WriteChunkedIni(QStringLiteral("Drawing"), QStringLiteral("DrawingSpecialist"), specialists.join(u','));
     constexpr int kStored = 200;  // more than the tree shows at once
     QList<QVariantMap> stored;
     for (int i = 1; i <= kStored; ++i)
@@ -256,7 +268,11 @@ TEST_F(SaveTest, NewLeafInACategoryNotYetOpenedIsShownOnceInViewAsItOpens)
         frmDrawing* w = open();
         if (bySpecialist)
             w->optLoadStyle[1]->setChecked(true);
-        QTreeWidgetItem* category = w->TreeView1->topLevelItem(0);
+        QTreeWidget* tree = w->TreeView1;
+        QTest::qWait(0);  // the window laid out as the clerk sees it
+        const int rowHeight = tree->visualItemRect(tree->topLevelItem(0)).height();
+        tree->resize(tree->width(), tree->height() - tree->viewport()->height() + 20 * rowHeight);
+        QTreeWidgetItem* category = tree->topLevelItem(0);
         ASSERT_TRUE(DrawingTree::IsPending(category));
         const QString number = QStringLiteral("S-NEW%1").arg(int(bySpecialist));
         fillNew(w, number);
@@ -274,12 +290,17 @@ TEST_F(SaveTest, NewLeafInACategoryNotYetOpenedIsShownOnceInViewAsItOpens)
         const QString requisition = rows().last().value("requisitionno").toString();
         EXPECT_EQ(shown.first()->text(0), QStringLiteral("J01结构施工图【%1<%2>】").arg(requisition, number));
         EXPECT_EQ(category->child(0)->text(0), QStringLiteral("J01结构施工图【TZ-001<S-1001>】"));
-        // In view: its row lies wholly within the tree's height.
-        const QRect row = w->TreeView1->visualItemRect(shown.first());
+        // In view once the tree has handled what followed: its row lies wholly within the
+        // tree's height, above the sideways scroll bar.
+        QTest::qWait(0);
+        ASSERT_TRUE(tree->horizontalScrollBar()->isVisible());
+        const QRect row = tree->visualItemRect(shown.first());
         EXPECT_GE(row.top(), 0);
-        EXPECT_LE(row.bottom(), w->TreeView1->viewport()->height()) << row.bottom();
+        EXPECT_LT(row.bottom(), tree->viewport()->height()) << row.bottom();
         EXPECT_EQ(w->Frame4->title(), QStringLiteral("图纸在库记录总数 %1 条").arg(before + 1));
-        w->close();
+        // Gone before the next grouping's window opens.
+        Windows::unload(QStringLiteral("frmDrawing"));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 }
 

@@ -96,8 +96,8 @@ QTreeWidgetItem* makeLeaf(qint64 rowid, const QString& fileName, const QString& 
     static_assert(RecordIdRole == NodeImageRole + 1 && RecordNameRole == NodeImageRole + 2 &&
                   RecordNumberRole == NodeImageRole + 3);
     static const QIcon picture = TreeImage(4);
-    return new LeafItem(NodeImageRole, 4, picture, rowid, {fileName, number},
-                        [](const LeafItem::Texts& t) { return LeafTextOf(t[0].toString(), t[1].toString()); });
+    return LeafItem::make(NodeImageRole, 4, picture, rowid, {fileName, number},
+                          [](const LeafItem::Texts& t) { return LeafTextOf(t[0].toString(), t[1].toString()); });
 }
 
 // The class node of type position t and class position c under the year node keyed yearKey:

@@ -1,5 +1,7 @@
 #include "registers/common/LeafItem.h"
 
+#include "registers/common/LeafMemory.h"
+
 #include <QStringDecoder>
 
 #include <algorithm>
@@ -14,7 +16,7 @@ LeafItem::Texts::Texts(std::initializer_list<QStringView> texts)
     m_all.reserve(size);
     for (QStringView text : texts) {
         m_all += text;
-        m_ends[m_count++] = m_all.size();
+        m_ends[m_count++] = int(m_all.size());
     }
 }
 
@@ -36,7 +38,7 @@ LeafItem::Texts LeafItem::Texts::fromUtf8(std::initializer_list<QByteArrayView> 
     QChar* out = start;
     for (QByteArrayView text : texts) {
         out = decoder.appendToBuffer(out, text);
-        made.m_ends[made.m_count++] = out - start;
+        made.m_ends[made.m_count++] = int(out - start);
     }
     made.m_all.truncate(out - start);
     return made;
@@ -50,11 +52,41 @@ QStringView LeafItem::Texts::operator[](int i) const
 
 void LeafItem::Texts::set(int i, QStringView text)
 {
-    const qsizetype begin = i > 0 ? m_ends[i - 1] : 0;
-    const qsizetype grown = text.size() - (m_ends[i] - begin);
+    const int begin = i > 0 ? m_ends[i - 1] : 0;
+    const int grown = int(text.size()) - (m_ends[i] - begin);
     m_all.replace(begin, m_ends[i] - begin, text.data(), text.size());
     for (int j = i; j < m_count; ++j)
         m_ends[j] += grown;
+}
+
+void LeafItem::Texts::keepIn(QChar* storage)
+{
+    std::copy_n(m_all.constData(), m_all.size(), storage);
+    m_all = QString::fromRawData(storage, m_all.size());
+}
+
+LeafItem* LeafItem::make(int firstRole, int image, const QIcon& picture, qint64 rowid, Texts texts, TextOf text)
+{
+    const qsizetype chars = texts.m_all.size();
+    auto* leaf = new (chars) LeafItem(firstRole, image, picture, rowid, std::move(texts), text);
+    leaf->m_texts.keepIn(leaf->textStorage());
+    return leaf;
+}
+
+void* LeafItem::operator new(std::size_t size, qsizetype chars)
+{
+    static_assert(alignof(LeafItem) >= alignof(QChar));
+    return LeafMemory::allocate(size + std::size_t(chars) * sizeof(QChar));
+}
+
+void LeafItem::operator delete(void* memory) noexcept
+{
+    LeafMemory::release(memory);
+}
+
+void LeafItem::operator delete(void* memory, qsizetype) noexcept
+{
+    LeafMemory::release(memory);
 }
 
 LeafItem::LeafItem(int firstRole, int image, const QIcon& picture, qint64 rowid, Texts texts, TextOf text)

@@ -74,8 +74,8 @@ QTreeWidgetItem* makeLeaf(qint64 rowid, LeafItem::Texts texts, bool cancelled)
     static_assert(RowIdRole == ImageRole + 1 && NameRole == ImageRole + 2 && NumberRole == ImageRole + 3 &&
                   RequisitionRole == ImageRole + 4);
     static const QIcon pictures[2] = {Image(2), Image(3)};
-    return new LeafItem(ImageRole, cancelled ? 3 : 2, pictures[cancelled ? 1 : 0], rowid, std::move(texts),
-                        [](const LeafItem::Texts& t) { return LeafText(t[0], t[2], t[1]); });
+    return LeafItem::make(ImageRole, cancelled ? 3 : 2, pictures[cancelled ? 1 : 0], rowid, std::move(texts),
+                          [](const LeafItem::Texts& t) { return LeafText(t[0], t[2], t[1]); });
 }
 
 }  // namespace
@@ -187,29 +187,25 @@ bool PopulateCategory(QTreeWidgetItem* category, bool byJobNumber, Db::Error* er
     // The leaves are made as the rows are read, in the order of the grouping's index, which
     // holds all they need; they are put in storage order here, at a fraction of what a sort in
     // the statement costs.
-    QVector<std::pair<qint64, QTreeWidgetItem*>> made;
+    QList<QTreeWidgetItem*> leaves;
     const bool read = Db::forEachRow(
         modGeneral::DbConnection(),
         QStringLiteral("SELECT rowid, drawingname, drawingno, requisitionno, instr(cancellationinfo, ?) > 0 "
                        "FROM drawing WHERE ") +
             PositionColumn(byJobNumber) + QStringLiteral(" = ? AND ") + kHasLeaf,
         {QStringLiteral("作废"), position},
-        [&made](const Db::RowView& row) {
-            const qint64 rowid = row.integer(0);
-            made.append({rowid, makeLeaf(rowid, LeafItem::Texts::fromUtf8({row.utf8(1), row.utf8(2), row.utf8(3)}),
-                                         row.integer(4) != 0)});
+        [&leaves](const Db::RowView& row) {
+            leaves.append(makeLeaf(row.integer(0), LeafItem::Texts::fromUtf8({row.utf8(1), row.utf8(2), row.utf8(3)}),
+                                   row.integer(4) != 0));
         },
         error);
     if (!read) {
-        for (const auto& [rowid, leaf] : made)
-            delete leaf;
+        qDeleteAll(leaves);
         return false;
     }
-    std::sort(made.begin(), made.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-    QList<QTreeWidgetItem*> leaves;
-    leaves.reserve(made.size());
-    for (const auto& [rowid, leaf] : made)
-        leaves << leaf;
+    std::sort(leaves.begin(), leaves.end(), [](const QTreeWidgetItem* a, const QTreeWidgetItem* b) {
+        return static_cast<const LeafItem*>(a)->rowid() < static_cast<const LeafItem*>(b)->rowid();
+    });
     category->setData(0, PendingRole, QVariant());
     category->setChildIndicatorPolicy(QTreeWidgetItem::DontShowIndicatorWhenChildless);
     category->addChildren(leaves);

@@ -460,6 +460,10 @@ void frmDrawing::SaveDrawingRecord()
             if (leaf) {
                 // The new leaf shows the requisition number trimmed; its keys stay as stored.
                 leaf->setText(0, DrawingTree::LeafText(txtInput[1]->text(), txtInput[9]->text().trimmed(), txtInput[3]->text()));
+                // The column has widened with the new leaves: the sideways scroll bar that may
+                // bring is placed before the leaf is scrolled into the height that is left (the
+                // view would place it on its next turn, over the leaf).
+                TreeView1->doItemsLayout();
                 TreeView1->scrollToItem(leaf);
             }
         }
