@@ -58,7 +58,7 @@ bool writeScript(const QString& path, const QByteArray& text)
            f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
 }
 
-QSet<QString> lines(const QString& text)
+QSet<QString> lineSet(const QString& text)
 {
     const QStringList list = text.split(u'\n', Qt::SkipEmptyParts);
     return {list.begin(), list.end()};
@@ -189,7 +189,7 @@ TEST_F(OfficeTest, TheSuiteSeesOnlyItsInputItsOutputFolderAndTheSystemAndNoNetwo
     ASSERT_TRUE(seen.open(QIODevice::ReadOnly));
     const QStringList said = QString::fromUtf8(seen.readAll()).split(u'\n');
     ASSERT_GE(said.size(), 6) << said.join(u'\n').toStdString();
-    const auto entries = [&said](int line) { return lines(said[line].section(u':', 1).simplified().replace(u' ', u'\n')); };
+    const auto entries = [&said](int line) { return lineSet(said[line].section(u':', 1).simplified().replace(u' ', u'\n')); };
     EXPECT_TRUE(entries(0).subtract({QStringLiteral("usr"), QStringLiteral("bin"), QStringLiteral("sbin"), QStringLiteral("lib"),
                                      QStringLiteral("lib32"), QStringLiteral("lib64"), QStringLiteral("libx32"), QStringLiteral("etc"),
                                      QStringLiteral("var"), QStringLiteral("proc"), QStringLiteral("dev"), QStringLiteral("tmp")})
@@ -206,7 +206,7 @@ TEST_F(OfficeTest, TheSuiteSeesOnlyItsInputItsOutputFolderAndTheSystemAndNoNetwo
     EXPECT_EQ(entries(3), QSet<QString>({QStringLiteral("work"), QStringLiteral("suite")})) << said[3].toStdString();
     // Of the input's folder, the input alone.
     EXPECT_EQ(entries(4), QSet<QString>({QStringLiteral("record.docx")})) << said[4].toStdString();
-    const QSet<QString> variables = lines(said[5].simplified().replace(u' ', u'\n'));
+    const QSet<QString> variables = lineSet(said[5].simplified().replace(u' ', u'\n'));
     EXPECT_FALSE(variables.contains(QStringLiteral("LK_PLANTED_VARIABLE"))) << said[5].toStdString();
     EXPECT_FALSE(variables.contains(QStringLiteral("LEDGERKEEPER_HOME"))) << said[5].toStdString();
     EXPECT_TRUE(variables.contains(QStringLiteral("FONTCONFIG_FILE"))) << said[5].toStdString();

@@ -12,12 +12,12 @@
 
 namespace {
 
-int g_write = 0;
-int g_seen = 0;
+int g_killAtWrite = 0;
+int g_writesSeen = 0;
 
 void countWrite()
 {
-    if (++g_seen == g_write)
+    if (++g_writesSeen == g_killAtWrite)
         ::kill(::getpid(), SIGKILL);
 }
 
@@ -38,7 +38,7 @@ protected:
 void prepareChild()
 {
     ::prctl(PR_SET_PDEATHSIG, SIGKILL);
-    g_seen = 0;
+    g_writesSeen = 0;
     FailingDisk::setWriteStep(&countWrite);
     FailingDisk::setSyncing(false);
     if (QCoreApplication* app = QCoreApplication::instance())
@@ -56,10 +56,10 @@ int writesMadeBy(const std::function<void()>& work)
     const pid_t child = ::fork();
     if (child == 0) {
         ::close(channel[0]);
-        g_write = 0;
+        g_killAtWrite = 0;
         prepareChild();
         work();
-        ::write(channel[1], &g_seen, sizeof g_seen);
+        ::write(channel[1], &g_writesSeen, sizeof g_writesSeen);
         ::_exit(0);
     }
     ::close(channel[1]);
@@ -80,7 +80,7 @@ bool killedAtWrite(int write, const std::function<void()>& work)
     if (child < 0)
         return false;
     if (child == 0) {
-        g_write = write;
+        g_killAtWrite = write;
         prepareChild();
         work();
         ::_exit(0);
