@@ -143,6 +143,16 @@ ChildOutcome runInChild(const std::function<QByteArray()>& work, int limitMs, qi
     answer->clear();
     if (g_stopping)
         return ChildOutcome::Stopped;
+#ifdef LK_ADDRESS_SANITIZER
+    // The address sanitizer's allocator does not survive a fork while another thread holds its
+    // locks, so under it the step runs here, held to neither bound (only a limit already spent
+    // stops it before it starts).
+    Q_UNUSED(memoryBytes);
+    if (limitMs <= 0)
+        return ChildOutcome::TimedOut;
+    *answer = work();
+    return ChildOutcome::Finished;
+#endif
     int fds[2];
     if (::pipe2(fds, O_CLOEXEC) != 0)
         return ChildOutcome::Failed;

@@ -35,7 +35,8 @@ enum class ChildOutcome { Finished, TimedOut, OutOfMemory, Failed, Stopped };
 // killed. work's answer comes back as bytes in *answer. The child ends with _exit, without exit
 // handlers, so it changes nothing of this process; of this process's threads only the calling
 // one lives on in it, so work must only compute and read files (no windows, no event loop, no
-// database, no logging).
+// database, no logging). Under the address sanitizer, whose allocator a fork of a process with
+// other threads may leave locked, the step runs in this process instead, without the bounds.
 ChildOutcome runInChild(const std::function<QByteArray()>& work, int limitMs, qint64 memoryBytes, QByteArray* answer);
 // Whether runInChild holds the child to its memory ceiling. Not under the address sanitizer,
 // whose shadow memory no ceiling of a child's own could allow for.
