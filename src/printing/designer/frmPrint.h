@@ -8,6 +8,8 @@
 // DesignerKeys); this window joins them with the toolbars, menus and hidden command buttons.
 #include "core/WindowUtils.h"
 #include "printing/designer/DesignCanvas.h"
+#include "printing/designer/DesignPaper.h"
+#include "printing/designer/TemplateFile.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -126,6 +128,7 @@ private:
     void chooseTool(const QString& tool);
     void objectProperty(const QString& kind, int index, bool menu);
     bool saveDesign(QString* error);
+
     // Puts the design set aside back on the paper, in design mode.
     void showDesignAside();
 
@@ -135,6 +138,7 @@ private:
         modPrint::TemplateKind kind;
     };
     std::optional<DesignAside> m_aside;
+
     QPointer<QMdiSubWindow> m_sub;
     std::unique_ptr<QPrinter> m_printer;
     bool m_active = false;
