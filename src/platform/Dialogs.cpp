@@ -58,9 +58,41 @@ private:
     QPointer<QWidget> m_active;
 };
 
+// The window in front of the program: an open modal dialog, else the active window; nullptr
+// when no window of the program is in front.
+QWidget* frontWindow()
+{
+    for (QWidget* w : {QApplication::activeModalWidget(), QApplication::activeWindow()})
+        if (w && w->isVisible())
+            return w;
+    return nullptr;
+}
+
+// The window a dialog belongs to. The window manager stacks a dialog above the window it belongs
+// to, so that is a window the clerk sees in front: the caller's window while it is shown and in
+// front (or stays on top, or no window of the program is active). A dialog asked for by a window
+// that is hidden or closing, or that another window of the program covers, belongs to the window
+// in front instead, so that it never comes up behind what the clerk is looking at.
 QWidget* ownerOf(QWidget* parent)
 {
-    return parent ? parent : QApplication::activeWindow();
+    if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
+        return parent;
+    QWidget* front = frontWindow();
+    const bool shown = parent && parent->isVisible();
+    if (shown &&
+        (!front || parent->window() == front || parent->window()->windowFlags().testFlag(Qt::WindowStaysOnTopHint)))
+        return parent;
+    if (front)
+        return front;
+    if (shown)
+        return parent;
+    // Nothing of the program is active: a shown window of the program (a dialog is never left
+    // without one while the program shows any).
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->isVisible() && !w->isMinimized() && w->windowType() != Qt::Popup && w->windowType() != Qt::ToolTip &&
+            w->windowType() != Qt::SplashScreen && w->windowType() != Qt::Desktop)
+            return w;
+    return nullptr;
 }
 
 // The file list of the file dialogs in the program's language: Qt's own translations leave the
@@ -97,7 +129,7 @@ public:
 QStringList runFileDialog(QWidget* parent, const QString& caption, const QString& dir, const QString& filter,
                           QFileDialog::FileMode mode, QFileDialog::AcceptMode accept)
 {
-    QFileDialog dialog(ownerOf(parent), caption, dir, filter);
+    QFileDialog dialog(parent, caption, dir, filter);
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setFileMode(mode);
     dialog.setAcceptMode(accept);
@@ -114,7 +146,7 @@ class QtBackend : public Backend
 public:
     Answer message(QWidget* parent, const QString& text, Style style, const QString& title) override
     {
-        QMessageBox box(ownerOf(parent));
+        QMessageBox box(parent);
         box.setWindowTitle(title);
         // Plain text, so a "<" in a record's value never turns the message into markup.
         box.setTextFormat(Qt::PlainText);
@@ -183,31 +215,28 @@ public:
     {
         FontChoice choice;
         bool ok = false;
-        choice.font = QFontDialog::getFont(&ok, initial, ownerOf(parent));
+        choice.font = QFontDialog::getFont(&ok, initial, parent);
         choice.accepted = ok;
         choice.colour = colour;
         if (ok) {
-            const QColor c = QColorDialog::getColor(colour, ownerOf(parent));
+            const QColor c = QColorDialog::getColor(colour, parent);
             if (c.isValid())
                 choice.colour = c;
         }
         return choice;
     }
 
-    QColor colour(QWidget* parent, const QColor& initial) override
-    {
-        return QColorDialog::getColor(initial, ownerOf(parent));
-    }
+    QColor colour(QWidget* parent, const QColor& initial) override { return QColorDialog::getColor(initial, parent); }
 
     bool printer(QWidget* parent, QPrinter* printer) override
     {
-        QPrintDialog dialog(printer, ownerOf(parent));
+        QPrintDialog dialog(printer, parent);
         return dialog.exec() == QDialog::Accepted;
     }
 
     QString input(QWidget* parent, const QString& prompt, const QString& title, const QString& text) override
     {
-        QInputDialog box(ownerOf(parent));
+        QInputDialog box(parent);
         box.setWindowTitle(title);
         box.setLabelText(prompt);
         box.setTextValue(text);
@@ -220,54 +249,55 @@ public:
 QtBackend g_qtBackend;
 Backend* g_backend = nullptr;
 
-// Counts the open dialog around every call of the installed backend.
+// Counts the open dialog around every call of the installed backend, and gives it the window
+// the dialog belongs to.
 class CountingBackend : public Backend
 {
 public:
     Answer message(QWidget* p, const QString& t, Style s, const QString& title) override
     {
         OpenGuard g;
-        return inner().message(p, t, s, title);
+        return inner().message(ownerOf(p), t, s, title);
     }
     QString openFile(QWidget* p, const QString& c, const QString& d, const QString& f) override
     {
         OpenGuard g;
-        return inner().openFile(p, c, d, f);
+        return inner().openFile(ownerOf(p), c, d, f);
     }
     QStringList openFiles(QWidget* p, const QString& c, const QString& d, const QString& f) override
     {
         OpenGuard g;
-        return inner().openFiles(p, c, d, f);
+        return inner().openFiles(ownerOf(p), c, d, f);
     }
     QString saveFile(QWidget* p, const QString& c, const QString& d, const QString& f) override
     {
         OpenGuard g;
-        return inner().saveFile(p, c, d, f);
+        return inner().saveFile(ownerOf(p), c, d, f);
     }
     QString folder(QWidget* p, const QString& c, const QString& d) override
     {
         OpenGuard g;
-        return inner().folder(p, c, d);
+        return inner().folder(ownerOf(p), c, d);
     }
     FontChoice font(QWidget* p, const QFont& f, const QColor& c) override
     {
         OpenGuard g;
-        return inner().font(p, f, c);
+        return inner().font(ownerOf(p), f, c);
     }
     QColor colour(QWidget* p, const QColor& c) override
     {
         OpenGuard g;
-        return inner().colour(p, c);
+        return inner().colour(ownerOf(p), c);
     }
     bool printer(QWidget* p, QPrinter* pr) override
     {
         OpenGuard g;
-        return inner().printer(p, pr);
+        return inner().printer(ownerOf(p), pr);
     }
     QString input(QWidget* p, const QString& prompt, const QString& title, const QString& text) override
     {
         OpenGuard g;
-        return inner().input(p, prompt, title, text);
+        return inner().input(ownerOf(p), prompt, title, text);
     }
 
 private:

@@ -49,6 +49,29 @@ QString pdfText(const QString& pdf)
     return QString::fromUtf8(text.readAllStandardOutput());
 }
 
+// The design on a paper as text: each label's text, column, place and ground, the picture's
+// place.
+QStringList paperDesignText(const DesignPaper* paper)
+{
+    QStringList out;
+    for (const QList<DesignLabel*>* list : {&paper->captions, &paper->values})
+        for (const DesignLabel* l : *list) {
+            const QRectF r = l->twips();
+            out << QStringLiteral("%1|%2|%3,%4,%5,%6|%7")
+                       .arg(l->text(), l->column)
+                       .arg(r.left())
+                       .arg(r.top())
+                       .arg(r.width())
+                       .arg(r.height())
+                       .arg(l->isShaded());
+        }
+    out << QStringLiteral("img %1 %2,%3")
+               .arg(paper->img->isHidden())
+               .arg(paper->img->twips().left())
+               .arg(paper->img->twips().top());
+    return out;
+}
+
 }  // namespace
 
 using DesignerTest = DesignerFixture;
@@ -382,13 +405,14 @@ TEST_F(DesignerTest, APrintRequestWhileDesigningAsksToSaveAndPrintsOnlyTheTempla
     dialogs.answerNext(Dialogs::Answer::No);
     RecordPrinting::PrintWithTemplate(1);
     ASSERT_GE(dialogs.shown.size(), 1);
-    EXPECT_EQ(dialogs.shown.first().style, Dialogs::Style::QuestionYesNo);
+    EXPECT_EQ(dialogs.shown.first().style, Dialogs::Style::QuestionYesNoCancel);
     EXPECT_EQ(designer()->picPaper->captions.size(), 1);
     EXPECT_EQ(designer()->picPaper->values.size(), 1);
 
     // Saying Yes saves the design before printing.
     RecordPrinting::PrintWithTemplate(1);  // print mode: no question now
     QFile::remove(templateFile(QStringLiteral("in_d.fmt")));
+    dialogs.answerNext(Dialogs::Answer::Yes);  // the design set aside by 否 is replaced
     frmPrint* again = design(0, {QStringLiteral("inceptno"), QStringLiteral("filename")});
     dialogs.clear();
     dialogs.answerNext(Dialogs::Answer::Yes);
@@ -412,6 +436,116 @@ TEST_F(DesignerTest, APrintRequestRightAfterASaveAsksNothing)
     EXPECT_TRUE(dialogs.shown.isEmpty()) << dialogs.lastText().toStdString();
     EXPECT_FALSE(DesignMode);
     EXPECT_EQ(designer()->picPaper->values.size(), 1);
+}
+
+// A design not saved yet outlives a print of a record: 取消 prints nothing and leaves it as it
+// was; 否 prints the saved template, and leaving the print shows the design again, still
+// unsaved, so that closing the designer asks about it.
+TEST_F(DesignerTest, AnUnsavedDesignComesBackWhenThePrintIsLeft)
+{
+    frmPrint* w = design(0, {QStringLiteral("inceptno"), QStringLiteral("filename")});
+    ASSERT_NE(w, nullptr);
+    ASSERT_TRUE(w->cmdSave_Click());
+    // Unsaved work: a caption dragged, a free label, a line.
+    DesignLabel* caption = w->picPaper->captions[0];
+    const QRectF placed = caption->twips();
+    QTest::mousePress(caption, Qt::LeftButton, {}, QPoint(5, 5));
+    QTest::mouseMove(caption, QPoint(45, 25));
+    QTest::mouseRelease(caption, Qt::LeftButton, {}, QPoint(45, 25));
+    ASSERT_NE(caption->twips(), placed);
+    w->cmdLabel_Click();
+    QTest::mousePress(w->picPaper, Qt::RightButton, {}, QPoint(100, 600));
+    QTest::mouseMove(w->picPaper, QPoint(200, 640));
+    QTest::mouseRelease(w->picPaper, Qt::RightButton, {}, QPoint(200, 640));
+    w->cmdLine_Click();
+    QTest::mousePress(w->picPaper, Qt::RightButton, {}, QPoint(400, 700));
+    QTest::mouseMove(w->picPaper, QPoint(600, 700));
+    QTest::mouseRelease(w->picPaper, Qt::RightButton, {}, QPoint(600, 700));
+    ASSERT_TRUE(w->picPaper->isModified());
+    const QStringList unsaved = paperDesignText(w->picPaper);
+    ASSERT_EQ(w->picPaper->captions.size(), 3);
+    const QImage drawing = w->picPaper->drawing().copy();
+
+    dialogs.clear();
+    dialogs.answerNext(Dialogs::Answer::Cancel);
+    RecordPrinting::PrintWithTemplate(2);
+    ASSERT_EQ(dialogs.shown.size(), 1);
+    EXPECT_EQ(dialogs.shown[0].text, QStringLiteral("打印模板正在设计中，打印前是否保存当前设计？"));
+    EXPECT_EQ(dialogs.shown[0].style, Dialogs::Style::QuestionYesNoCancel);
+    EXPECT_TRUE(DesignMode);
+    EXPECT_EQ(TemplateFile, QStringLiteral("in_d.fmt"));
+    EXPECT_EQ(paperDesignText(w->picPaper), unsaved);
+    EXPECT_TRUE(w->picPaper->isModified());
+
+    // 否: the saved template of the record's kind prints in the designer's window.
+    dialogs.clear();
+    dialogs.answerNext(Dialogs::Answer::No);
+    RecordPrinting::PrintWithTemplate(1);
+    ASSERT_EQ(designer(), w);
+    EXPECT_FALSE(DesignMode);
+    EXPECT_EQ(w->picPaper->captions.size(), 2);
+    EXPECT_EQ(w->picPaper->captions[0]->twips(), placed);
+    // A second record printed meanwhile changes nothing of that.
+    RecordPrinting::PrintWithTemplate(1);
+    EXPECT_EQ(dialogs.shown.size(), 1);
+
+    // 关闭 of the print goes back to the design, unsaved as it was.
+    QTest::mouseClick(w->Label1[1], Qt::LeftButton);
+    QApplication::processEvents();
+    ASSERT_EQ(designer(), w);
+    EXPECT_TRUE(DesignMode);
+    EXPECT_TRUE(w->tbDesigning->isVisible());
+    EXPECT_EQ(paperDesignText(w->picPaper), unsaved);
+    EXPECT_EQ(w->picPaper->drawing(), drawing);
+    EXPECT_TRUE(w->picPaper->isModified());
+    EXPECT_EQ(TemplateFile, QStringLiteral("in_d.fmt"));
+    EXPECT_EQ(dialogs.shown.size(), 1);
+
+    // Now 关闭 leaves the designer, asking about the design first.
+    dialogs.answerNext(Dialogs::Answer::Cancel);
+    QTest::mouseClick(w->Label1[0], Qt::LeftButton);
+    QApplication::processEvents();
+    EXPECT_TRUE(dialogs.lastText().startsWith(QStringLiteral("打印模板的设计已修改")));
+    EXPECT_EQ(designer(), w);
+}
+
+// A design set aside behind a print is asked about before anything drops it: a new design from
+// the field chooser, and the end of the program, whose 是 saves the design, not the print.
+TEST_F(DesignerTest, ADesignSetAsideForAPrintIsAskedAboutBeforeItGoes)
+{
+    frmPrint* w = design(0, {QStringLiteral("inceptno")});
+    ASSERT_NE(w, nullptr);
+    ASSERT_TRUE(w->cmdSave_Click());
+    w->cmdLabel_Click();
+    QTest::mousePress(w->picPaper, Qt::RightButton, {}, QPoint(100, 600));
+    QTest::mouseRelease(w->picPaper, Qt::RightButton, {}, QPoint(100, 600));
+    ASSERT_EQ(w->picPaper->captions.size(), 2);
+    dialogs.answerNext(Dialogs::Answer::No);
+    RecordPrinting::PrintWithTemplate(2);
+    ASSERT_FALSE(DesignMode);
+
+    frmSelectObject* chooser = choose(1, {0});
+    ASSERT_NE(chooser, nullptr);
+    dialogs.clear();
+    dialogs.answerNext(Dialogs::Answer::No);
+    chooser->cmdOK_Click();
+    ASSERT_EQ(dialogs.shown.size(), 1);
+    EXPECT_TRUE(dialogs.lastText().startsWith(QStringLiteral("当前正在设计的打印模板将被新模板取代")));
+    chooser->cmdCancel_Click();
+    QApplication::processEvents();
+
+    dialogs.clear();
+    dialogs.answerNext(Dialogs::Answer::Yes);
+    ASSERT_TRUE(modGeneral::UnloadFormsForExit());
+    QApplication::processEvents();
+    EXPECT_EQ(designer(), nullptr);
+    EXPECT_TRUE(dialogs.sawText(QStringLiteral("打印模板的设计已修改")));
+    DesignTemplate saved;
+    QStringList columns;
+    QString error;
+    ASSERT_TRUE(readTemplate(designKind(0), &saved, &columns, &error)) << error.toStdString();
+    ASSERT_EQ(saved.captions.size(), 2);
+    EXPECT_EQ(saved.captions[1].text, QStringLiteral("标签1"));
 }
 
 TEST_F(DesignerTest, TheMainToolbarComesBackWheneverTheDesignerIsNotActive)

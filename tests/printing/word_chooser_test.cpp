@@ -8,6 +8,7 @@
 #include "printing/word/frmSelectObject_word.h"
 #include "shell/frmCheckPass.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -228,6 +229,28 @@ TEST_F(WordChooserTest, TheWatchFollowsTheEditorThenHandsOverBehindThePassword)
     EXPECT_TRUE(Windows::isLoaded(QStringLiteral("frmOptions")));
     clock.advance(10000);
     EXPECT_EQ(dialogs.shown.size(), 1);
+}
+
+// The editor ends while the clerk looks at another window of the program: the box that says so
+// comes up over that window, not behind it over the chooser's.
+TEST_F(WordChooserTest, TheEditorsEndIsToldOverTheWindowInFront)
+{
+    standIns.add(QStringLiteral("frmAbout"), Windows::Kind::TopLevel);
+    frmSelectObject_word* w = open();
+    w->optSource[0]->setChecked(true);
+    w->cmdOK_Click();
+    QWidget* about = Windows::show(QStringLiteral("frmAbout"));
+    ASSERT_NE(about, nullptr);
+    about->activateWindow();
+    ASSERT_TRUE(QTest::qWaitFor([about] { return QApplication::activeWindow() == about; }));
+    dialogs.clear();
+
+    *office.editorRunning = false;
+    clock.advance(2000);
+    ASSERT_EQ(dialogs.shown.size(), 1);
+    EXPECT_EQ(dialogs.shown[0].text, kClosed);
+    EXPECT_EQ(dialogs.shown[0].parent.data(), about);
+    EXPECT_TRUE(about->isVisible());
 }
 
 TEST_F(WordChooserTest, TheEditorOpensANewDocumentAndNothingTheClerkSavedIsDeleted)

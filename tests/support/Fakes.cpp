@@ -25,9 +25,9 @@ bool FakeDialogs::filterEntryMatches(const QString& filter, const QString& label
     return false;
 }
 
-Dialogs::Answer FakeDialogs::message(QWidget*, const QString& text, Dialogs::Style style, const QString& title)
+Dialogs::Answer FakeDialogs::message(QWidget* parent, const QString& text, Dialogs::Style style, const QString& title)
 {
-    shown.append({text, style, title});
+    shown.append({text, style, title, parent});
     if (onMessage)
         onMessage(shown.last());
     const bool yesNo = style == Dialogs::Style::QuestionYesNo || style == Dialogs::Style::ExclamationYesNo ||

@@ -8,9 +8,11 @@
 
 #include <QDateTime>
 #include <QList>
+#include <QPointer>
 #include <QQueue>
 #include <QString>
 #include <QStringList>
+#include <QWidget>
 
 // Records every box and dialog; answers from a script, else with the default answer.
 class FakeDialogs : public Dialogs::Backend
@@ -20,6 +22,9 @@ public:
         QString text;
         Dialogs::Style style;
         QString title;
+        // The window the box belongs to, as the dialogs layer chose it (the window manager
+        // stacks the box above it).
+        QPointer<QWidget> parent;
     };
 
     // The answer for the next message box (queued in order).
@@ -66,7 +71,7 @@ public:
     void clear() { shown.clear(); }
     int pendingAnswers() const { return static_cast<int>(m_answers.size()); }
 
-    Dialogs::Answer message(QWidget*, const QString& text, Dialogs::Style style, const QString& title) override;
+    Dialogs::Answer message(QWidget* parent, const QString& text, Dialogs::Style style, const QString& title) override;
     QString openFile(QWidget*, const QString& caption, const QString&, const QString&) override;
     QStringList openFiles(QWidget*, const QString& caption, const QString&, const QString&) override;
     QString saveFile(QWidget*, const QString& caption, const QString&, const QString&) override;

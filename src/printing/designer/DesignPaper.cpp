@@ -86,6 +86,16 @@ void DesignLabel::fitToText()
     setTwips(t);
 }
 
+void DesignLabel::setShaded(bool shaded)
+{
+    setAutoFillBackground(shaded);
+    if (!shaded)
+        return;
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, QColor(192, 192, 192));
+    setPalette(pal);
+}
+
 // ---- DesignPaper ----
 
 DesignPaper::DesignPaper(QWidget* parent) : QWidget(parent)
@@ -246,6 +256,50 @@ DesignTemplate DesignPaper::design() const
     return d;
 }
 
+DesignPaper::Snapshot DesignPaper::snapshot() const
+{
+    Snapshot s;
+    const auto kept = [](const DesignLabel* l) {
+        Snapshot::Label k;
+        k.label.text = l->text();
+        k.label.twips = l->twips();
+        k.label.font = l->templateFont();
+        k.label.wordWrap = l->wrap;
+        k.column = l->column;
+        k.shaded = l->isShaded();
+        return k;
+    };
+    for (const DesignLabel* l : captions)
+        s.captions << kept(l);
+    for (const DesignLabel* l : values)
+        s.values << kept(l);
+    s.picture.shown = !img->isHidden();
+    s.picture.twips = img->twips();
+    s.picture.path = img->picturePath;
+    s.pictureImage = img->picture;
+    s.drawing = m_drawing.copy();
+    s.newLabelCount = newLabelCount;
+    s.modified = m_modified;
+    return s;
+}
+
+void DesignPaper::restore(const Snapshot& s)
+{
+    clearAll();
+    for (const Snapshot::Label& k : s.captions)
+        addCaption(k.label)->setShaded(k.shaded);
+    for (const Snapshot::Label& k : s.values)
+        addValue(k.label, k.column)->setShaded(k.shaded);
+    img->picturePath = s.picture.path;
+    img->setPicture(s.pictureImage);
+    img->setTwips(s.picture.twips);
+    img->setVisible(s.picture.shown);
+    m_drawing = s.drawing.copy();
+    newLabelCount = s.newLabelCount;
+    m_modified = s.modified;
+    update();
+}
+
 PrintSheet DesignPaper::sheet() const
 {
     PrintSheet s;
@@ -339,10 +393,7 @@ void DesignPaper::apply(const DrawingTools::Outcome& o)
         // A click without a drag gives no box: the label takes the size of its text there.
         if (o.rect.width() < Twips::kPerPixel || o.rect.height() < Twips::kPerPixel)
             l->fitToText();
-        l->setAutoFillBackground(true);
-        QPalette pal = l->palette();
-        pal.setColor(QPalette::Window, QColor(192, 192, 192));
-        l->setPalette(pal);
+        l->setShaded(true);
         unsetCursor();
         break;
     }

@@ -39,6 +39,11 @@ public:
     // wrap, fitting the text on one line without.
     void fitToText();
 
+    // A label made with the label tool stands out from the paper on a grey ground while the
+    // design is open; that ground is never saved or printed.
+    void setShaded(bool shaded);
+    bool isShaded() const { return autoFillBackground(); }
+
 private:
     QRectF m_twips;
     TemplateFont m_font;
@@ -91,6 +96,25 @@ public:
     PrintSheet sheet() const;
 
     static QImage builtInPicture();
+
+    // Everything of a design on the paper, to put it back exactly as it stood: a record printed
+    // through the designer fills the same paper.
+    struct Snapshot {
+        struct Label {
+            TemplateLabel label;  // text as shown (value labels: the field's caption)
+            QString column;       // value labels
+            bool shaded = false;
+        };
+        QList<Label> captions;
+        QList<Label> values;
+        TemplatePicture picture;
+        QImage pictureImage;
+        QImage drawing;
+        int newLabelCount = 0;
+        bool modified = false;
+    };
+    Snapshot snapshot() const;
+    void restore(const Snapshot& snapshot);
 
     // Whether the design changed since it was laid out, loaded or saved.
     bool isModified() const { return m_modified; }

@@ -145,10 +145,18 @@ void PrintWithTemplate(int kind)
     // A design with nothing unsaved has nothing to lose: only changes not saved yet are asked about.
     auto* open = Windows::find<frmPrint>(QStringLiteral("frmPrint"));
     if (open && DesignMode && open->picPaper->isModified()) {
-        if (Dialogs::askYes(QStringLiteral("打印模板正在设计中，打印前是否保存当前设计？"), Dialogs::Style::QuestionYesNo,
-                            QStringLiteral("保存"), open) &&
-            !open->cmdSave_Click())
+        switch (Dialogs::msgBox(QStringLiteral("打印模板正在设计中，打印前是否保存当前设计？"),
+                                Dialogs::Style::QuestionYesNoCancel, QStringLiteral("保存"), open)) {
+        case Dialogs::Answer::Yes:
+            if (!open->cmdSave_Click())
+                return;
+            break;
+        case Dialogs::Answer::No:
+            open->setDesignAside();
+            break;
+        default:
             return;
+        }
     }
     TemplateKind names;
     if (printKind(kind, &names)) {
@@ -340,6 +348,8 @@ void frmPrint::Form_Load()
 
 void frmPrint::startDesign()
 {
+    // A design set aside for a print is replaced too (the chooser asked before).
+    m_aside.reset();
     Windows::unload(QStringLiteral("frmProperty"));
     picPaper->clearAll();
     picPaper->newLabelCount = 0;
@@ -455,12 +465,39 @@ void frmPrint::SwitchDesignMode()
 
 void frmPrint::leaveDesigner()
 {
+    // Leaving a print that a design was set aside for goes back to that design.
+    if (!DesignMode && m_aside) {
+        showDesignAside();
+        return;
+    }
     // The close itself asks about a changed design and gives the main toolbar back.
     UnloadWindow(this, QStringLiteral("frmPrint"));
 }
 
+void frmPrint::setDesignAside()
+{
+    m_aside = DesignAside{picPaper->snapshot(), {TemplateSection, TemplatePrefix, TemplateFile}};
+}
+
+void frmPrint::showDesignAside()
+{
+    if (!m_aside)
+        return;
+    Windows::unload(QStringLiteral("frmProperty"));
+    TemplateSection = m_aside->kind.section;
+    TemplatePrefix = m_aside->kind.prefix;
+    TemplateFile = m_aside->kind.file;
+    DesignMode = true;
+    picPaper->restore(m_aside->paper);
+    m_aside.reset();
+    SwitchDesignMode();
+    canvas->layOut();
+}
+
 bool frmPrint::mayDiscardChanges()
 {
+    if (!DesignMode && m_aside)
+        showDesignAside();
     if (!DesignMode || !picPaper->isModified())
         return true;
     switch (Dialogs::msgBox(QStringLiteral("打印模板的设计已修改，尚未保存。\r是否保存？") + modGeneral::Blanks(4),

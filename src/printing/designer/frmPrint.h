@@ -8,11 +8,14 @@
 // DesignerKeys); this window joins them with the toolbars, menus and hidden command buttons.
 #include "core/WindowUtils.h"
 #include "printing/designer/DesignCanvas.h"
+#include "printing/designer/DesignPaper.h"
+#include "printing/designer/TemplateFile.h"
 
 #include <QPointer>
 #include <QWidget>
 
 #include <memory>
+#include <optional>
 
 class QAction;
 class QComboBox;
@@ -96,8 +99,15 @@ public:
     modPrint::DesignLabel* object(const QString& kind, int index) const;
 
     // A changed design is asked about before it goes: 是 saves it (and keeps the window when
-    // that fails), 否 drops it, 取消 keeps the window.
+    // that fails), 否 drops it, 取消 keeps the window. A design set aside for a print is shown
+    // again first, since the question is about it.
     bool mayDiscardChanges() override;
+
+    // Sets the design on the paper aside, unsaved as it is, for a record printed through this
+    // window; leaving the print shows it again (closing the window asks about it).
+    void setDesignAside();
+    // Whether a design is set aside behind the print on show.
+    bool hasDesignAside() const { return m_aside.has_value(); }
 
 protected:
     bool event(QEvent* event) override;
@@ -119,6 +129,16 @@ private:
     void objectProperty(const QString& kind, int index, bool menu);
     bool saveDesign(QString* error);
 
+    // Puts the design set aside back on the paper, in design mode.
+    void showDesignAside();
+
+    // A design set aside while a record prints: the paper and the template it belongs to.
+    struct DesignAside {
+        modPrint::DesignPaper::Snapshot paper;
+        modPrint::TemplateKind kind;
+    };
+    std::optional<DesignAside> m_aside;
+
     QPointer<QMdiSubWindow> m_sub;
     std::unique_ptr<QPrinter> m_printer;
     bool m_active = false;
@@ -128,8 +148,9 @@ namespace modPrint {
 
 // The designed-template print entry (kind 1 incoming, 2 outgoing, 3 drawings): opens the
 // designer in print mode with the kind's template loaded and filled with the record of the
-// kind's label table. Another kind keeps the template names in force. While a design is open
-// the user is first asked whether to save it.
+// kind's label table. Another kind keeps the template names in force. While a design with
+// unsaved changes is open the user is first asked whether to save it: 是 saves it, 否 prints the
+// saved template and shows the unsaved design again when the print is left, 取消 prints nothing.
 void PrintWithTemplate(int kind);
 // Closes a window of the designer: through the registry when it is the window loaded under
 // that name (so it is gone for the next opening at once), else directly.

@@ -239,7 +239,7 @@ void frmSelectObject::lstSelectField_Click()
 void frmSelectObject::cmdOK_Click()
 {
     auto* open = Windows::find<frmPrint>(QStringLiteral("frmPrint"));
-    if (open && DesignMode &&
+    if (open && (DesignMode || open->hasDesignAside()) &&
         !Dialogs::askYes(QStringLiteral("当前正在设计的打印模板将被新模板取代，未保存的设计会丢失。是否继续？"),
                          Dialogs::Style::QuestionYesNo, QStringLiteral("新建模板"), this))
         return;
