@@ -114,7 +114,9 @@ add_custom_target(uninstall
 
 # The DEB package. Depends: the shared libraries the executable links, found by dpkg-shlibdeps
 # with their version bounds, and what the program loads besides them (the runtime list of
-# scripts/setup.sh); the programs that only some features use are recommended.
+# scripts/setup.sh); what only some features use or only improves the look (the fonts the report
+# layouts name, the word processor, the toolkit's Wayland plugin …) is recommended. An entry of
+# a list that names alternatives ("a | b", where the program takes either) goes in as it stands.
 foreach(list runtime recommends)
   execute_process(COMMAND bash ${PROJECT_SOURCE_DIR}/scripts/setup.sh --list ${list}
                   OUTPUT_VARIABLE LK_PACKAGES OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)

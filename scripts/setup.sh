@@ -3,7 +3,8 @@
 # Safe to run again: apt-get skips what is already installed.
 #   bash scripts/setup.sh --list build|test|runtime|recommends
 #       prints one list (the DEB package depends on the runtime list besides its shared
-#       libraries, and recommends the last)
+#       libraries, and recommends the last), one entry a line; an entry may be a group of
+#       alternatives ("a | b")
 set -euo pipefail
 
 # What the build needs.
@@ -22,36 +23,48 @@ TEST_PACKAGES=(
 
 # What the installed program loads besides the shared libraries it links (the build list's
 # development packages bring those; the DEB package finds them in the executable): the SQLite
-# driver of Qt SQL, Qt's Chinese translations, the General MIDI font, xdg-open and the fonts.
-# The xcb platform plugin comes with libqt6gui6, which the executable links.
+# driver of Qt SQL, Qt's Chinese translations, a General MIDI font (the program reads
+# TimGM6mb.sf2, else the system's default-GM.sf2, which every font of that kind registers),
+# xdg-open and the CJK font that every font list of the program ends in, so Chinese text renders
+# whatever else is installed. The xcb platform plugin comes with libqt6gui6, which the executable
+# links. An entry may name alternatives ("a | b"); this script installs the first.
 RUNTIME_PACKAGES=(
-  libqt6sql6-sqlite qt6-translations-l10n timgm6mb-soundfont xdg-utils
-  fonts-wqy-microhei fonts-wqy-zenhei fonts-arphic-ukai fonts-arphic-uming
-  fonts-arphic-gbsn00lp fonts-liberation2 fonts-dejavu-core fonts-noto-cjk
+  libqt6sql6-sqlite qt6-translations-l10n "timgm6mb-soundfont | sf2-soundfont-gm" xdg-utils
+  fonts-wqy-microhei
 )
 
-# What only some features need (the DEB package recommends them): the word processor for the
-# document templates and the sandbox it converts them in (without bubblewrap a template does
-# not print), the spooler's client for printing, a PDF viewer for the help. An entry may name
-# alternatives ("a | b"); this script installs the first.
+# What only some features need or what only improves the look (the DEB package recommends
+# them): the faces the report layouts' fonts are drawn with in place of 宋体 and 黑体 (either face
+# of a pair serves; the first is the one printed output prefers), 楷体_GB2312, 仿宋_GB2312, Arial
+# and Arial Black (without them the CJK font above stands in), the word processor for the
+# document templates and the sandbox it converts them in (without bubblewrap a template does not
+# print), the spooler's client for printing, a PDF viewer for the help.
 RECOMMENDED_PACKAGES=(
+  "fonts-arphic-uming | fonts-noto-cjk" "fonts-wqy-zenhei | fonts-noto-cjk"
+  fonts-arphic-ukai fonts-arphic-gbsn00lp fonts-liberation2 fonts-dejavu-core
   libreoffice-writer libreoffice-l10n-zh-cn bubblewrap
   cups-client "mupdf | pdf-viewer"
 )
+
+# Recommended as well, for a clerk's desktop, but not installed here: the toolkit's Wayland
+# platform plugin, without which a Wayland session that offers no X server cannot show the
+# program. The tests run headless, and the start's answer to its absence is tested where it is
+# absent.
+DESKTOP_PACKAGES=(qt6-wayland)
 
 if [ "${1:-}" = "--list" ]; then
   case "${2:-}" in
     build) printf '%s\n' "${BUILD_PACKAGES[@]}" ;;
     test) printf '%s\n' "${TEST_PACKAGES[@]}" ;;
     runtime) printf '%s\n' "${RUNTIME_PACKAGES[@]}" ;;
-    recommends) printf '%s\n' "${RECOMMENDED_PACKAGES[@]}" ;;
+    recommends) printf '%s\n' "${RECOMMENDED_PACKAGES[@]}" "${DESKTOP_PACKAGES[@]}" ;;
     *) echo "usage: $0 --list build|test|runtime|recommends" >&2; exit 2 ;;
   esac
   exit 0
 fi
 
-PACKAGES=("${BUILD_PACKAGES[@]}" "${TEST_PACKAGES[@]}" "${RUNTIME_PACKAGES[@]}")
-for p in "${RECOMMENDED_PACKAGES[@]}"; do
+PACKAGES=("${BUILD_PACKAGES[@]}" "${TEST_PACKAGES[@]}")
+for p in "${RUNTIME_PACKAGES[@]}" "${RECOMMENDED_PACKAGES[@]}"; do
   PACKAGES+=("${p%% |*}")
 done
 

@@ -12,6 +12,7 @@
 
 #include <QApplication>
 #include <QCommandLineParser>
+#include <QDir>
 #include <QFile>
 #include <QIcon>
 #include <QLibraryInfo>
@@ -35,16 +36,60 @@
 namespace Application {
 namespace {
 
+// Whether the clerk named a platform (--platform or QT_QPA_PLATFORM, which the toolkit ignores
+// when empty); when not, the toolkit picks Wayland wherever a Wayland display is set or the
+// session says it is one (but on a few desktops that it knows to prefer X on).
+bool platformChosen(const CommandLine::Reading& line)
+{
+    return !line.platform.isEmpty() || !qgetenv("QT_QPA_PLATFORM").trimmed().isEmpty();
+}
+
 // On a Wayland desktop the clipboard history and window placement need X11 semantics:
-// use XWayland when an X server is there, unless the user chose a platform. An X display named
-// on the command line asks for X as well: on a Wayland desktop the toolkit would not go there.
+// use XWayland when an X server is there, unless the user chose a platform. A Wayland desktop
+// is known by its session type or by its display alone. An X display named on the command
+// line asks for X as well: on a Wayland desktop the toolkit would not go there.
 void preferXcb(const CommandLine::Reading& line)
 {
-    if (qEnvironmentVariableIsSet("QT_QPA_PLATFORM") || !line.platform.isEmpty())
+    if (platformChosen(line))
         return;
-    const bool waylandDesktop = qEnvironmentVariable("XDG_SESSION_TYPE") == QLatin1String("wayland");
-    if (!line.display.isEmpty() || (waylandDesktop && qEnvironmentVariableIsSet("DISPLAY")))
+    const bool waylandDesktop = qEnvironmentVariable("XDG_SESSION_TYPE") == QLatin1String("wayland") ||
+                                !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
+    if (!line.display.isEmpty() || (waylandDesktop && !qEnvironmentVariableIsEmpty("DISPLAY")))
         qputenv("QT_QPA_PLATFORM", "xcb");
+}
+
+// Whether the toolkit has a Wayland platform plugin: a libqwayland*.so in the platforms folder
+// of its own plugin folder or of one that QT_PLUGIN_PATH adds, or in QT_QPA_PLATFORM_PLUGIN_PATH.
+// (Debian ships the plugins apart from the toolkit, in qt6-wayland.)
+bool waylandPluginInstalled()
+{
+    const QString platforms = QStringLiteral("/platforms");
+    QStringList folders{QLibraryInfo::path(QLibraryInfo::PluginsPath) + platforms};
+    const QStringList added = qEnvironmentVariable("QT_PLUGIN_PATH").split(QDir::listSeparator(), Qt::SkipEmptyParts);
+    for (const QString& folder : added)
+        folders << folder + platforms;
+    if (const QString named = qEnvironmentVariable("QT_QPA_PLATFORM_PLUGIN_PATH"); !named.isEmpty())
+        folders << named;
+    for (const QString& folder : folders)
+        if (!QDir(folder).entryList({QStringLiteral("libqwayland*.so")}, QDir::Files).isEmpty())
+            return true;
+    return false;
+}
+
+// Only a Wayland display is there and no platform was chosen: the toolkit can only try its
+// Wayland plugin. Without it the start would end in the toolkit's list of the platforms it has,
+// though the clerk asked for none; it says instead which package brings the plugin.
+bool refuseWithoutWaylandPlugin(const CommandLine::Reading& line, const QByteArray& typedName)
+{
+    if (platformChosen(line) || qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") ||
+        !qEnvironmentVariableIsEmpty("DISPLAY") || !line.display.isEmpty() || waylandPluginInstalled())
+        return false;
+    std::fprintf(stderr,
+                 "%s: 缺少 Wayland 图形平台插件 (the Wayland platform plugin is not installed): "
+                 "请安装 qt6-wayland (sudo apt install qt6-wayland)\n",
+                 typedName.constData());
+    std::fflush(stderr);
+    return true;
 }
 
 // The lock lives in the data root: one running copy per installation. It is an flock() on the
@@ -393,6 +438,8 @@ int run(int argc, char** argv)
         reportNoDisplay(typedName, missing);
         return 1;
     }
+    if (refuseWithoutWaylandPlugin(line, typedName))
+        return 1;
     preferXcb(line);
     // The toolkit gets its options as it reads them, whichever way they were written.
     QList<QByteArray> toolkitArguments{QByteArray(argc > 0 ? argv[0] : "ledgerkeeper")};

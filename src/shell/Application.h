@@ -32,7 +32,8 @@ void releaseSingleInstance();
 // The exit status of a start that is refused: another copy runs on the data root, no instance
 // lock can be had there, LEDGERKEEPER_HOME is not an absolute path, or a set of files left half
 // replaced can be neither finished nor undone. (1 stands for a command
-// line the program does not take and for a start without a graphical session.)
+// line the program does not take, for a start without a graphical session and for one on a
+// Wayland display alone without the toolkit's Wayland plugin.)
 constexpr int kExitStartRefused = 2;
 
 // The environment variable by which the installed launcher passes the name the user typed, so

@@ -285,6 +285,17 @@ relation_names() {
   tr ',|' '\n\n' <<<"$1" | sed 's/(.*)//; s/[[:space:]]//g' | grep -v '^$' | sort -u
 }
 
+# The groups of a relation field, one a line, alternatives in their order and without version
+# bounds ("a (>= 1) | b, c" gives "a | b" and "c").
+relation_groups() {
+  tr ',' '\n' <<<"$1" | sed -E 's/\([^)]*\)//g; s/[[:space:]]+//g; s/\|/ | /g' | grep -v '^$'
+}
+
+# Fails unless the relation field $2 (named $1) holds the group $3 as it stands.
+has_group() {
+  grep -qxF -- "$3" <(relation_groups "$2") || fail "$1 lacks \"$3\": $2"
+}
+
 check_deb() {
   "$tool" --config "$build/CPackConfig.cmake" -B "$work/package" >/dev/null
   local deb
@@ -317,17 +328,42 @@ check_deb() {
   local plugins qtplugins
   qtplugins=$(dirname "$(dirname "$(dpkg -L libqt6gui6 | grep -m1 '/platforms/libqxcb.so$')")")
   plugins=$(printf '%s\n' "$(package_of "$qtplugins/platforms/libqxcb.so")" "$(package_of "$qtplugins/sqldrivers/libqsqlite.so")")
-  local runtime
-  runtime=$(bash "$source_dir/scripts/setup.sh" --list runtime)
-  for p in $plugins $runtime; do
+  for p in $plugins; do
     grep -qxF "$p" <(relation_names "$depends") || fail "Depends lacks $p: $depends"
   done
+  local runtime group
+  runtime=$(bash "$source_dir/scripts/setup.sh" --list runtime | paste -sd, | sed 's/,/, /g')
+  while IFS= read -r group; do
+    has_group Depends "$depends" "$group"
+  done < <(relation_groups "$runtime")
   local extra
-  extra=$(comm -23 <(relation_names "$depends") <(printf '%s\n' $libraries $plugins $runtime | sort -u))
+  extra=$(comm -23 <(relation_names "$depends") <(printf '%s\n' $libraries $plugins $(relation_names "$runtime") | sort -u))
   [ -z "$extra" ] || fail "Depends names what the program does not load: $extra"
   local recommends
   recommends=$(bash "$source_dir/scripts/setup.sh" --list recommends | paste -sd, | sed 's/,/, /g')
   [ "$(dpkg-deb -f "$deb" Recommends)" = "$recommends" ] || fail "Recommends: $(dpkg-deb -f "$deb" Recommends)"
+
+  # What the program takes, as it takes it. The General MIDI font: the package of the first one
+  # the program looks for, or any other such font (each registers the system's default-GM.sf2,
+  # which the program reads next).
+  has_group Depends "$depends" "$(package_of /usr/share/sounds/sf2/TimGM6mb.sf2) | sf2-soundfont-gm"
+  # The one font the package must have is the CJK face every font list of the program ends in,
+  # so Chinese text renders whatever else is there; every other face only improves the look.
+  local fonts_code="$source_dir/src/platform/report/Fonts.cpp" fallback fallback_package
+  fallback=$(sed -n 's/.*kFallback = QStringLiteral("\([^"]*\)").*/\1/p' "$fonts_code")
+  [ -n "$fallback" ] || fail "no fallback face in $fonts_code"
+  fallback_package=$(package_of "$(fc-list ":family=$fallback" file | head -n 1 | sed 's/: *$//')")
+  local hard_fonts
+  hard_fonts=$(relation_names "$depends" | grep '^fonts-' || true)
+  [ "$hard_fonts" = "$fallback_package" ] \
+    || fail "Depends should hold $fallback_package ($fallback) as its only font, not: $(echo $hard_fonts)"
+  # The font table's faces (either face of 宋体 and of 黑体 serves, the one printed output takes
+  # first named first; then 楷体_GB2312, 仿宋_GB2312, Arial, Arial Black) and the toolkit's Wayland
+  # plugin, for a Wayland session without an X server, are recommended.
+  for group in "fonts-arphic-uming | fonts-noto-cjk" "fonts-wqy-zenhei | fonts-noto-cjk" fonts-arphic-ukai \
+               fonts-arphic-gbsn00lp fonts-liberation2 fonts-dejavu-core qt6-wayland; do
+    has_group Recommends "$recommends" "$group"
+  done
 
   local contents
   contents=$(dpkg-deb -c "$deb" | awk '{ print $NF }')

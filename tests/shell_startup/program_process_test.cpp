@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLibraryInfo>
 #include <QMap>
 #include <QProcess>
 #include <QRegularExpression>
@@ -272,6 +273,67 @@ TEST(ProgramProcess, WithoutADisplayTheCommandLineIsCheckedAndTheStartSaysWhy)
             EXPECT_EQ(run.errors.count('\n'), 1) << run.errors.toStdString();
         }
     }
+}
+
+// A Wayland display alone, no platform chosen: the toolkit can only try its Wayland plugin. Where
+// that plugin is not installed, the start says in one line which package brings it and ends with
+// status 1, not with the toolkit's list of the platforms it has. An X display set beside it is
+// taken, as on any Wayland desktop; a plugin in a folder the toolkit reads, or a platform the
+// clerk chose, leaves the answer to the toolkit.
+TEST(ProgramProcess, OnAWaylandDisplayWithoutTheToolkitsPluginTheStartSaysWhatToInstall)
+{
+    QTemporaryDir dir;
+    const QString home = dir.path() + QStringLiteral("/home");
+    const QString absent = QStringLiteral(":247");
+    // A plugin folder that holds a Wayland platform plugin (the start looks only whether there is
+    // one; the toolkit then finds it unusable).
+    const QString plugins = dir.path() + QStringLiteral("/plugins");
+    ASSERT_TRUE(QDir().mkpath(plugins + QStringLiteral("/platforms")));
+    QFile plugin(plugins + QStringLiteral("/platforms/libqwayland-generic.so"));
+    ASSERT_TRUE(plugin.open(QIODevice::WriteOnly));
+    plugin.close();
+    const bool pluginInstalled = !QDir(QLibraryInfo::path(QLibraryInfo::PluginsPath) + QStringLiteral("/platforms"))
+                                      .entryList({QStringLiteral("libqwayland*.so")}, QDir::Files)
+                                      .isEmpty();
+    const QByteArray install = "请安装 qt6-wayland (sudo apt install qt6-wayland)";
+    const struct {
+        const char* name;
+        QString display;     // null: unset
+        QString pluginPath;  // QT_PLUGIN_PATH; null: unset
+        QStringList arguments;
+        QByteArray said;  // empty: anything but the package to install
+    } cases[] = {
+        {"only a Wayland display", {}, {}, {}, install},
+        {"an X display too", absent, {}, {}, "could not connect to display " + absent.toLatin1()},
+        {"a plugin in a folder the toolkit reads", {}, plugins, {}, {}},
+        {"the Wayland platform chosen", {}, {}, {QStringLiteral("--platform"), QStringLiteral("wayland")}, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.said == install && pluginInstalled)
+            continue;  // this machine has the plugin: the situation cannot be made here
+        // No session type or desktop is named: on some desktops the toolkit passes a Wayland
+        // display by.
+        ProgramRun run(home, {{QStringLiteral("QT_QPA_PLATFORM"), QString()},
+                              {QStringLiteral("WAYLAND_DISPLAY"), QStringLiteral("wayland-47")},
+                              {QStringLiteral("DISPLAY"), c.display},
+                              {QStringLiteral("QT_PLUGIN_PATH"), c.pluginPath},
+                              {QStringLiteral("QT_QPA_PLATFORM_PLUGIN_PATH"), QString()},
+                              {QStringLiteral("XDG_SESSION_TYPE"), QString()},
+                              {QStringLiteral("XDG_CURRENT_DESKTOP"), QString()},
+                              {QStringLiteral("XDG_SESSION_DESKTOP"), QString()}});
+        run.start(c.arguments);
+        ASSERT_TRUE(run.finish());
+        EXPECT_EQ(run.process.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(run.process.exitCode(), 1);
+        if (c.said.isEmpty())
+            EXPECT_FALSE(run.errors.contains("qt6-wayland")) << run.errors.toStdString();
+        else
+            EXPECT_TRUE(run.errors.contains(c.said)) << run.errors.toStdString();
+        EXPECT_EQ(run.errors.count('\n'), 1) << run.errors.toStdString();
+    }
+    if (pluginInstalled)
+        GTEST_SKIP() << "the toolkit's Wayland plugin is installed here: a start without it was not tried";
 }
 
 // A data root named by a relative path would hang on the folder the program was started from:
