@@ -201,7 +201,15 @@ inline const QString kUnsettledAtStart = kUnsettledAtStartLead + QStringLiteral(
 // UserFolder or below it. Another user's set refuses only that user's start; a file of it that
 // every user shares (the user store) stays unwritten until it is settled, by the writers' own
 // refusal, and readable as it stands, since the other users' entries are the same on either side.
+// A set that waits for a folder out of reach and holds none of the user's own files
+// (Files::PendingSet::waitsFor, a backup to a removable disk taken out) is not among them: the
+// user's files are whole, and only that set's files stay unwritten until the folder is back.
 QList<Files::PendingSet> UserPendingSets();
+// Those sets of the user's that wait for a folder out of reach, and the start's message about them:
+// which folders, that nothing was changed there, and to put the disk back and start again. Empty
+// when there are none.
+QList<Files::PendingSet> UserWaitingSets();
+QString WaitingSetsText(const QList<Files::PendingSet>& sets);
 // The refusal of a start or a login while such sets of the user are left: the lead, then each
 // set's folder, cause and what to do.
 QString UnsettledAtStartText(const QList<Files::PendingSet>& sets);

@@ -311,7 +311,11 @@ QString PendingFilesText(const QString& lead)
     return PendingFilesText(lead, UserPendingSets());
 }
 
-QList<Files::PendingSet> UserPendingSets()
+namespace {
+
+// The pending sets whose journal lies in UserFolder or below it: those that wait for a folder out
+// of reach, or the others.
+QList<Files::PendingSet> userSets(bool waiting)
 {
     QList<Files::PendingSet> sets;
     if (UserFolder.isEmpty())
@@ -319,10 +323,38 @@ QList<Files::PendingSet> UserPendingSets()
     const QString user = QFileInfo(UserFolder).canonicalFilePath();
     for (const Files::PendingSet& set : Files::pendingSets()) {
         const QString folder = QFileInfo(set.folder).canonicalFilePath();
-        if (!user.isEmpty() && (folder == user || folder.startsWith(user + u'/')))
+        if (!user.isEmpty() && (folder == user || folder.startsWith(user + u'/')) && set.waitsFor.isEmpty() != waiting)
             sets << set;
     }
     return sets;
+}
+
+}  // namespace
+
+QList<Files::PendingSet> UserPendingSets()
+{
+    return userSets(false);
+}
+
+QList<Files::PendingSet> UserWaitingSets()
+{
+    return userSets(true);
+}
+
+QString WaitingSetsText(const QList<Files::PendingSet>& sets)
+{
+    if (sets.isEmpty())
+        return {};
+    QString text =
+        QStringLiteral("上次未完成的文件替换（如数据库备份）要写入的文件夹现在不存在，存放它的磁盘可能已取下。"
+                       "程序没有改动那组文件，用户的记录照常使用。");
+    QStringList folders;
+    for (const Files::PendingSet& set : sets)
+        folders << set.waitsFor;
+    folders.removeDuplicates();
+    for (const QString& folder : std::as_const(folders))
+        text += QStringLiteral("\r文件夹：") + QDir::toNativeSeparators(folder);
+    return text + QStringLiteral("\r请插回该磁盘后重新启动程序：文件夹重新出现后，程序启动时将完成或撤销那次替换。");
 }
 
 QString UnsettledAtStartText(const QList<Files::PendingSet>& sets)

@@ -414,6 +414,38 @@ bool isPlaced(const Journal::File& f)
     return isFileOfThirdForm(f.target, f.placed);
 }
 
+// Whether path lies in the data root this copy was started on (nothing does while it is not known).
+bool inDataRoot(const QString& path)
+{
+    return !below(cleanAbsolute(path), knownRoot()).isEmpty();
+}
+
+// Whether the folder that holds path is there: false only when it is not (or a part of the way to
+// it is no folder), not when it cannot be looked at for another reason.
+bool folderThere(const QString& path)
+{
+    struct stat st {};
+    return ::stat(native(QFileInfo(path).absolutePath()).constData(), &st) == 0 ||
+           (errno != ENOENT && errno != ENOTDIR);
+}
+
+// Whether path lies in a folder outside the data root that is not there (a removable disk taken
+// out, a share not mounted): its file is neither placed nor gone, only out of reach.
+bool outOfReach(const QString& path)
+{
+    return !inDataRoot(path) && !folderThere(path);
+}
+
+// The first folder out of reach that a file of the set lies in; empty when there is none. Its
+// temporaries and old files lie beside their targets.
+QString missingFolderOf(const QList<Commit::File>& files)
+{
+    for (const auto& f : files)
+        if (outOfReach(f.target))
+            return QFileInfo(f.target).absolutePath();
+    return {};
+}
+
 // Writes the journal's text under name in one step, replacing what stood there.
 bool writeJournal(const QString& name, const Journal& journal, QString* error)
 {
@@ -575,8 +607,12 @@ bool undoAll(const Journal& journal, QString* error)
         if (nameTaken(f.temp))
             continue;
         bool back = true;
-        if (f.old.isEmpty()) {
-            back = ::unlink(native(f.target).constData()) == 0 || errno == ENOENT;
+        if (outOfReach(f.target)) {
+            // Its folder went while the set was settled: nothing there can be told or given back.
+            errno = ENOENT;
+            back = false;
+        } else if (f.old.isEmpty()) {
+            back = ::unlink(native(f.target).constData()) == 0 || (errno == ENOENT && folderThere(f.target));
         } else if (nameTaken(f.old)) {
             back = renameDurably(f.old, f.target);
         } else if (!f.placed.isEmpty() && isPlaced(f)) {
@@ -671,9 +707,28 @@ bool settledHere(const Journal& journal, QString* error)
     return false;
 }
 
+// Whether the set waits for a folder out of reach (see PendingSet): it is then left as it stands,
+// with why as the thread's last failure and in error.
+bool waitsForFolder(const Journal& journal, QString* error)
+{
+    const QString missing = missingFolderOf(journal.files);
+    if (missing.isEmpty())
+        return false;
+    qCWarning(lkFiles).noquote() << "a set waits for a folder that is not there:" << missing;
+    Failure why;
+    why.path = missing;
+    why.code = ENOENT;
+    why.told = QStringLiteral("文件夹“%1”不存在，存放它的磁盘可能已取下").arg(QDir::toNativeSeparators(missing));
+    why.advice = QStringLiteral("请插回该磁盘后重新启动程序，程序将完成或撤销那次替换。");
+    t_lastFailure = why;
+    if (error)
+        *error = causeText(t_lastFailure) + u'。';
+    return true;
+}
+
 Settled settle(const QString& name, Journal journal, QString* error, bool undoWritten = false)
 {
-    if (!settledHere(journal, error))
+    if (!settledHere(journal, error) || waitsForFolder(journal, error))
         return Settled::Pending;
     if (!journal.mark.isEmpty())
         return settleByRecords(name, journal, error);
@@ -755,9 +810,12 @@ void notePending(const QString& name, const Journal& journal, const Failure& fai
     for (const Unsettled& u : std::as_const(g_pending))
         if (u.journal == name)
             return;
-    Unsettled u{name, PendingSet{QFileInfo(name).absolutePath(), cause, failure.advice}, {}};
+    Unsettled u{name, PendingSet{QFileInfo(name).absolutePath(), cause, failure.advice, {}}, {}};
     for (const auto& f : journal.files)
         u.targets << QFileInfo(f.target).absoluteFilePath();
+    if (std::none_of(journal.files.cbegin(), journal.files.cend(),
+                     [](const Journal::File& f) { return inDataRoot(f.target); }))
+        u.set.waitsFor = missingFolderOf(journal.files);
     g_pending.append(u);
 }
 
@@ -1202,6 +1260,13 @@ bool Commit::commit(QString* error)
     for (const auto& [name, pid] : journalsIn(m_journalFolder)) {
         Journal earlier;
         if (pid != QCoreApplication::applicationPid() || !readJournal(name, &earlier))
+            continue;
+        // One that waits for a folder out of reach cannot be overtaken by a set of other files.
+        if (!missingFolderOf(earlier.files).isEmpty() &&
+            std::none_of(earlier.files.cbegin(), earlier.files.cend(), [&](const File& f) {
+                return std::any_of(m_files.cbegin(), m_files.cend(),
+                                   [&](const File& mine) { return cleanAbsolute(mine.target) == f.target; });
+            }))
             continue;
         if (!settledWhole(settle(name, earlier, error)))
             return false;

@@ -219,10 +219,18 @@ int completeInterruptedCommits(const QString& folder);
 // until the set is settled (at the next start, or by a later commit of this copy once the renames
 // go through), none of its files is written (the writes above refuse them, error says why) and
 // the program keeps its database closed.
+//
+// A set with a file in a folder outside the data root that is not there (a removable disk taken
+// out, a share not mounted) is neither placed nor undone: its journal, and what is left of it
+// anywhere, stay as they are until a start (or a later commit in its journal's folder) finds the
+// folder again and settles the set as it would have. Taken for placed or gone, its files would
+// stay half written on the disk for good. When none of its files lies in the data root, waitsFor
+// names that folder: the set holds none of the user's own files, which are whole meanwhile.
 struct PendingSet {
     QString folder;
     QString cause;   // in the program's words (causeText)
     QString advice;  // what to do, for a cause that is not the disk's nor a folder's rights; else empty
+    QString waitsFor;  // the missing folder outside the data root the set waits for (see above); else empty
 };
 QList<PendingSet> pendingSets();
 // Forgets them, as a new start of the program does (tests run several starts in one process).

@@ -276,7 +276,13 @@ void frmCover::Timer1_Timer()
             // settles it. Another user's such set refuses only that user.
             setLoading(QStringLiteral("未能完成上次的文件替换"));
             refuseStart(UnsettledAtStartText(sets), QStringLiteral("错误"));
-        } else if (QFileInfo(DatabasePath()).isFile()) {
+            break;
+        }
+        // A set of files in a folder out of reach (a backup to a disk taken out) is left as it
+        // stands and told once here; the user's own files are whole, and the start goes on.
+        if (const QString waiting = WaitingSetsText(UserWaitingSets()); !waiting.isEmpty())
+            startBox(waiting, QStringLiteral("提示"));
+        if (QFileInfo(DatabasePath()).isFile()) {
             // A file damaged anywhere is refused here, before a window shows part of it.
             if (!CheckDatabase())
                 break;  // the program ends

@@ -617,3 +617,90 @@ TEST_F(FilesTest, AJournalOfAnEarlierFormFromAnotherDataRootActsOnlyInTheDataRoo
         qunsetenv("LEDGERKEEPER_HOME");
     Paths::resetForTests();
 }
+
+// A set with files in a folder outside the data root that is gone (a removable disk taken out)
+// after its renames failed halfway: neither this copy's next commit nor a start takes the missing
+// files for placed or given back; the set stays untouched, its journal kept, until the folder is
+// back, and is then finished as its journal says, leaving no temporary there. Only a set that
+// holds none of the data root's files is one that merely waits for the folder.
+TEST_F(FilesTest, ASetWithAFolderOutOfReachWaitsForItUntouchedAndIsFinishedWhenItIsBack)
+{
+    const QString root = path(QStringLiteral("root"));
+    const QString user = root + QStringLiteral("/user");
+    const QString disk = path(QStringLiteral("disk"));
+    const QString away = path(QStringLiteral("away"));
+    const QByteArray home = qgetenv("LEDGERKEEPER_HOME");
+    qputenv("LEDGERKEEPER_HOME", root.toUtf8());
+    Paths::resetForTests();
+    ASSERT_EQ(Paths::dataRoot(), root);
+    const auto listing = [](const QString& folder) {
+        QStringList lines;
+        for (const QFileInfo& f : QDir(folder).entryInfoList(QDir::Files | QDir::Hidden | QDir::System)) {
+            QFile file(f.absoluteFilePath());
+            lines << f.fileName() + u' ' + QString::fromUtf8(file.open(QIODevice::ReadOnly) ? file.readAll() : "?");
+        }
+        lines.sort();
+        return lines;
+    };
+    const struct {
+        const char* what;
+        QString second;  // the second file of the pair; the first is disk/a
+        bool waits;
+    } cases[] = {
+        {"both on the disk", disk + QStringLiteral("/b"), true},
+        {"one in the data root", user + QStringLiteral("/b"), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Files::forgetPendingSetsForTests();
+        for (const QString& folder : {root, disk, away})
+            QDir(folder).removeRecursively();
+        ASSERT_TRUE(QDir().mkpath(user));
+        ASSERT_TRUE(QDir().mkpath(disk));
+        {
+            Files::Commit set(user);
+            ASSERT_TRUE(set.stageBytes(disk + QStringLiteral("/a"), "new a"));
+            ASSERT_TRUE(set.stageBytes(c.second, "new b"));
+            RenameFault fault({}, 3);  // the journal and a go through; b and turning back fail
+            EXPECT_FALSE(set.commit());
+            ASSERT_TRUE(set.pending());
+        }
+        ASSERT_TRUE(QDir().rename(disk, away));
+        const QStringList onTheDisk = listing(away);
+        // This copy goes on with other files; a start does too. Nothing is made or removed.
+        {
+            Files::Commit other(user);
+            ASSERT_TRUE(other.stageBytes(root + QStringLiteral("/other"), "other"));
+            EXPECT_TRUE(other.commit());
+        }
+        EXPECT_EQ(QDir(user).entryList({QStringLiteral("lk-commit*")}, QDir::Files).size(), 1);
+        ASSERT_TRUE(asIfThisCopyDied(user));
+        const QStringList inTheUserFolder = listing(user);
+        Files::removeStaleTemporaries(user);
+        EXPECT_FALSE(QFileInfo::exists(disk));
+        EXPECT_EQ(listing(away), onTheDisk);
+        EXPECT_EQ(listing(user), inTheUserFolder);
+        const QList<Files::PendingSet> sets = Files::pendingSets();
+        ASSERT_EQ(sets.size(), 1);
+        EXPECT_EQ(sets[0].waitsFor, c.waits ? disk : QString());
+        EXPECT_TRUE(sets[0].cause.contains(disk)) << sets[0].cause.toStdString();
+        EXPECT_FALSE(sets[0].advice.isEmpty());
+
+        // The disk is back: the next start finishes the pair.
+        ASSERT_TRUE(QDir().rename(away, disk));
+        Files::forgetPendingSetsForTests();
+        Files::removeStaleTemporaries(user);
+        EXPECT_TRUE(Files::pendingSets().isEmpty());
+        EXPECT_EQ(QDir(user).entryList({QStringLiteral("lk-commit*"), QStringLiteral("*.part-*")}, QDir::Files),
+                  QStringList());
+        EXPECT_EQ(listing(disk), (c.waits ? QStringList{"a new a", "b new b"} : QStringList{"a new a"}));
+        if (!c.waits) {
+            EXPECT_EQ(listing(user), QStringList{"b new b"});
+        }
+    }
+    Files::forgetPendingSetsForTests();
+    qputenv("LEDGERKEEPER_HOME", home);
+    if (home.isEmpty())
+        qunsetenv("LEDGERKEEPER_HOME");
+    Paths::resetForTests();
+}
