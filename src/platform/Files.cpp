@@ -103,16 +103,11 @@ bool writeTemporary(const QString& temp, Fill fill, QString* error)
     return ok;
 }
 
-// Copies the file from into the open file to (and into hash, when given); a failure to read
-// names from, one to write leaves errno for the caller, which names the file it writes.
-bool copyInto(const QString& from, int to, QString* error, QCryptographicHash* hash = nullptr)
+// Copies the open file in, named from, into the open file to (and into hash, when given); a
+// failure to read names from, one to write leaves errno for the caller, which names the file it
+// writes.
+bool copyBetween(int in, const QString& from, int to, QString* error, QCryptographicHash* hash = nullptr)
 {
-    const int in = ::open(native(from).constData(), O_RDONLY | O_CLOEXEC);
-    if (in < 0) {
-        setError(error, from, errno, true);
-        errno = 0;
-        return false;
-    }
     char buffer[1 << 16];
     bool ok = true;
     for (;;) {
@@ -134,6 +129,19 @@ bool copyInto(const QString& from, int to, QString* error, QCryptographicHash* h
         if (hash)
             hash->addData(QByteArrayView(buffer, n));
     }
+    return ok;
+}
+
+// The same from the file from, opened here.
+bool copyInto(const QString& from, int to, QString* error, QCryptographicHash* hash = nullptr)
+{
+    const int in = ::open(native(from).constData(), O_RDONLY | O_CLOEXEC);
+    if (in < 0) {
+        setError(error, from, errno, true);
+        errno = 0;
+        return false;
+    }
+    const bool ok = copyBetween(in, from, to, error, hash);
     const int code = errno;
     ::close(in);
     errno = code;
@@ -1108,6 +1116,46 @@ bool copyAtomically(const QString& from, const QString& to, QString* error)
     if (!mayWriteNow(to, error))
         return false;
     return replaceWith(to, [&](int fd) { return copyInto(from, fd, error); }, error);
+}
+
+Adoption adoptFile(const QString& path, QString* error)
+{
+    // Without following a link, and a pipe or device without waiting for its other end.
+    const int in = ::open(native(path).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+    const int code = errno;
+    if (in < 0 && code == ENOENT)
+        return Adoption::Missing;
+    QByteArray refusal;
+    struct stat st {};
+    struct stat folder {};
+    if (in < 0)
+        refusal =
+            code == ELOOP ? QByteArray("a symbolic link") : QByteArray("cannot be opened: ") + std::strerror(code);
+    else if (::fstat(in, &st) != 0)
+        refusal = QByteArray("cannot be examined: ") + std::strerror(errno);
+    else if (!S_ISREG(st.st_mode))
+        refusal = "not a regular file";
+    else if (st.st_nlink != 1)
+        refusal = "a file with other names too";
+    else if (st.st_uid != ::geteuid())
+        refusal = "a file of another user";
+    else if (::stat(native(QFileInfo(path).absolutePath()).constData(), &folder) != 0 || folder.st_dev != st.st_dev)
+        refusal = "a file of another device than its folder";
+    if (!refusal.isEmpty()) {
+        qCWarning(lkFiles).noquote() << "refused to take the file left at" << path << ':' << refusal;
+        if (in >= 0)
+            ::close(in);
+        return Adoption::NotOrdinary;
+    }
+    if (st.st_size <= 0) {
+        ::close(in);
+        return Adoption::Missing;
+    }
+    // What is read is what was judged: the copy comes from the same descriptor.
+    const bool copied = replaceWith(
+        path, [&](int fd) { return copyBetween(in, path, fd, error); }, error);
+    ::close(in);
+    return copied ? Adoption::Taken : Adoption::Unwritable;
 }
 
 bool replace(const QString& from, const QString& to)

@@ -78,6 +78,21 @@ bool copyToNew(const QString& from, const QString& to, QString* error = nullptr)
 // with nothing changed at to, when the copy or the rename fails, or to is a link out of its
 // folder.
 bool copyAtomically(const QString& from, const QString& to, QString* error = nullptr);
+// What adoptFile made of the file another program left at a path.
+enum class Adoption {
+    Taken,        // the name holds the program's own copy of what was there
+    Missing,      // nothing is there, or an empty file
+    NotOrdinary,  // a link, a folder, a pipe or device, a file with another name too, of another
+                  // user or on another device than its folder: nothing of it was read
+    Unwritable,   // the copy could not be written (error says why); the name stands as it was
+};
+// Makes the file that another program left at path, in a folder that program could write, a
+// file of this program's own, or refuses it. The file is opened without following a link and
+// judged on that descriptor: a regular file with content, of this user, with no other name, on
+// the device of its folder. Its content is copied from the same descriptor into a new file (mode
+// 0600) that then replaces the name, so path holds what was judged whatever the other program
+// made of the name meanwhile. A refusal leaves the name as it is and tells the log why.
+Adoption adoptFile(const QString& path, QString* error = nullptr);
 // Renames from over to in one step (the old to is replaced) and flushes the folder. Refused
 // (false) when to is a file of a set left half replaced (pendingSets).
 bool replace(const QString& from, const QString& to);

@@ -26,18 +26,18 @@ QString profileUrl(const QString& folder)
     return QStringLiteral("-env:UserInstallation=") + documentArgument(folder);
 }
 
-// Runs the program to its end while window events go on; false with a message on failure.
-// output receives what the program wrote.
-bool runToEnd(const QString& exe, const QStringList& arguments, int limitMs, QString* error, QByteArray* output)
+// Runs the sandbox program to its end while window events go on; false with a message on
+// failure. output receives what the program wrote.
+bool runSandboxed(const QStringList& arguments, int limitMs, QString* error, QByteArray* output)
 {
     QProcess process;
     process.setProcessChannelMode(QProcess::MergedChannels);
-    switch (Process::runToEnd(process, exe, arguments, limitMs)) {
+    switch (OfficeSandbox::run(process, arguments, limitMs)) {
     case Process::Outcome::Finished:
         *output = process.readAll();
         return true;
     case Process::Outcome::FailedToStart:
-        *error = QStringLiteral("无法启动沙箱程序 %1。").arg(exe);
+        *error = QStringLiteral("无法启动沙箱程序 %1。").arg(OfficeSandbox::program());
         return false;
     case Process::Outcome::TimedOut:
         break;
@@ -214,15 +214,31 @@ public:
         const QStringList arguments =
             OfficeSandbox::arguments(exe, profile, source, folder, conversionEnvironment(profile)) +
             conversionArguments(profile, format, folder, source);
-        if (!runToEnd(OfficeSandbox::program(), arguments, g_timeoutMs, error, &said))
+        if (!runSandboxed(arguments, g_timeoutMs, error, &said))
             return false;
-        if (QFileInfo(target).size() <= 0) {
+        // The sandbox is gone with the suite. What it left is taken only as an ordinary file made
+        // in the output folder, and as a copy of our own: a link it left there could otherwise
+        // hand any file the clerk may read to the print, or to the template's fill.
+        QString cause;
+        switch (Files::adoptFile(target, &cause)) {
+        case Files::Adoption::Taken:
+            *output = target;
+            return true;
+        case Files::Adoption::Missing:
             qCWarning(lkOffice).noquote() << exe << "made no" << target << "from" << input << ':' << QString::fromLocal8Bit(said).trimmed();
             *error = QStringLiteral("文字处理程序未能转换文档模板，请检查模板文件是否完好。");
             return false;
+        case Files::Adoption::NotOrdinary:
+            qCWarning(lkOffice).noquote()
+                << "refused what" << exe << "left at" << target << "from" << input << ": no ordinary file of its own";
+            *error = QStringLiteral("文字处理程序转换文档模板的结果不是一个普通文件，为安全起见已拒绝使用。") +
+                     QStringLiteral("请检查模板文件的来源，勿使用来历不明的模板。");
+            return false;
+        case Files::Adoption::Unwritable:
+            break;
         }
-        *output = target;
-        return true;
+        *error = QStringLiteral("无法保存文字处理程序转换的结果：") + cause;
+        return false;
     }
 
     std::unique_ptr<Editor> startEditor(const QString& document, const QString& saveFolder, QString* error) override

@@ -27,7 +27,10 @@ class Backend
 public:
     virtual ~Backend() = default;
     // Converts input into outDir as format ("pdf", or "docx" for an old binary document); the
-    // path of the new file in *output. False with a message for the user in *error.
+    // path of the new file in *output. What the suite leaves there is taken only as an ordinary
+    // file it made in outDir and is replaced by a copy of the program's own (Files::adoptFile),
+    // so a link it left never hands another file to the print. False with a message for the
+    // user in *error.
     virtual bool convert(const QString& input, const QString& format, const QString& outDir, QString* output,
                          QString* error) = 0;
     // Opens a new, untitled document based on document in the word processor's editor, so that

@@ -95,7 +95,7 @@ bool available(QString* error)
     QProcess probe;
     probe.setProcessChannelMode(QProcess::MergedChannels);
     const Process::Outcome outcome =
-        Process::runToEnd(probe, bwrap, systemView() << QStringLiteral("--") << QStringLiteral("/usr/bin/true"), 10000);
+        run(probe, systemView() << QStringLiteral("--") << QStringLiteral("/usr/bin/true"), 10000);
     if (outcome == Process::Outcome::FailedToStart) {
         *error = kMissing;
         return false;
@@ -107,6 +107,16 @@ bool available(QString* error)
     qCWarning(lkOffice).noquote() << bwrap << "made no sandbox:" << QString::fromLocal8Bit(probe.readAll()).trimmed();
     *error = kRefused;
     return false;
+}
+
+Process::Outcome run(QProcess& process, const QStringList& arguments, int limitMs)
+{
+    // Not one variable of this process: bwrap stays the sandbox's first process, and what it was
+    // started with can be read there (/proc/1/environ); --clearenv empties only what the suite gets.
+    QProcessEnvironment environment;
+    environment.insert(QStringLiteral("PATH"), QStringLiteral("/usr/bin:/bin"));
+    process.setProcessEnvironment(environment);
+    return Process::runToEnd(process, program(), arguments, limitMs);
 }
 
 QStringList arguments(const QString& suite, const QString& profileFolder, const QString& input, const QString& outDir,

@@ -7,14 +7,20 @@
 // font cache), the suite's installation, its private profile, a private /tmp, the one input
 // file read-only and the one output folder writable. Nothing of the clerk's home, the data
 // root, other users' folders or the rest of the machine is there, and the environment holds
-// only the variables the conversion is given. Without a sandbox the suite is never started.
+// only the variables the conversion is given. The sandbox program itself, whose environment can
+// be read inside as that of the sandbox's first process, is started with none of this process's
+// variables. Without a sandbox the suite is never started.
+#include "platform/Process.h"
+
+#include <QProcess>
 #include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
 
 namespace OfficeSandbox {
 
-// The sandbox program: "bwrap" on the PATH, else /usr/bin/bwrap; empty when none is found.
+// The sandbox program: the system's /usr/bin/bwrap, else "bwrap" on the PATH; empty when none
+// is found.
 QString program();
 // Tests only: another sandbox program (a missing path shows the refusal); empty restores the
 // one found on this machine.
@@ -25,6 +31,11 @@ void setProgram(const QString& path);
 // tried again next time (the administrator may have mended it meanwhile). False with a message
 // for the user that names the cause and what to install or enable.
 bool available(QString* error);
+
+// Runs the sandbox program with arguments in process (set up by the caller, read afterwards) as
+// Process::runToEnd does, with an environment of nothing but a PATH of the system's folders:
+// what the suite needs inside is given by arguments.
+Process::Outcome run(QProcess& process, const QStringList& arguments, int limitMs);
 
 // The sandbox program's arguments that run suite (by its real path, the last of them) on input
 // into outDir with profileFolder as its profile and, of environment, only the variables of its

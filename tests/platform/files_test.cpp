@@ -17,6 +17,8 @@
 #include <QUrl>
 
 #include <functional>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -110,6 +112,79 @@ TEST_F(FilesTest, WritesLeaveNoTemporaryAndPrivateCopiesNeverReplaceAFile)
     ASSERT_TRUE(Files::makePrivateFolder(path(QStringLiteral("a/b"))));
     EXPECT_EQ(OrdinaryUser::modeOf(path(QStringLiteral("a"))), 0700u);
     EXPECT_EQ(OrdinaryUser::modeOf(path(QStringLiteral("a/b"))), 0700u);
+}
+
+// A file another program left is taken only as an ordinary file of its own folder, and then as a
+// new file of ours with what was judged; anything else is left as it stands and nothing of it read.
+TEST_F(FilesTest, AFileLeftByAnotherProgramIsTakenOnlyAsAnOrdinaryFileMadeInItsFolder)
+{
+    QTemporaryDir outside;
+    const QString bait = outside.path() + QStringLiteral("/bait");
+    {
+        QFile f(bait);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("outside");
+    }
+    const QString left = path(QStringLiteral("record.pdf"));
+    const auto link = [&](const QString& to) {
+        return [&left, to] {
+            return ::symlink(QFile::encodeName(to).constData(), QFile::encodeName(left).constData()) == 0;
+        };
+    };
+    const struct {
+        const char* label;
+        std::function<bool()> make;
+        Files::Adoption outcome;
+    } cases[] = {
+        {"an ordinary file",
+         [&] {
+             put(QStringLiteral("record.pdf"), "made here");
+             return true;
+         },
+         Files::Adoption::Taken},
+        {"nothing", [] { return true; }, Files::Adoption::Missing},
+        {"an empty file",
+         [&] {
+             put(QStringLiteral("record.pdf"), "");
+             return true;
+         },
+         Files::Adoption::Missing},
+        {"a link to a file outside", link(bait), Files::Adoption::NotOrdinary},
+        {"a link to a file beside it", link(path(QStringLiteral("beside"))), Files::Adoption::NotOrdinary},
+        {"a second name of a file outside",
+         [&] { return ::link(QFile::encodeName(bait).constData(), QFile::encodeName(left).constData()) == 0; },
+         Files::Adoption::NotOrdinary},
+        {"a pipe", [&] { return ::mkfifo(QFile::encodeName(left).constData(), 0600) == 0; },
+         Files::Adoption::NotOrdinary},
+        {"a folder", [&] { return QDir().mkdir(left); }, Files::Adoption::NotOrdinary},
+    };
+    put(QStringLiteral("beside"), "beside");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        ASSERT_TRUE(c.make());
+        struct stat before {};
+        const bool existed = ::lstat(QFile::encodeName(left).constData(), &before) == 0;
+        EXPECT_EQ(Files::adoptFile(left), c.outcome);
+        struct stat after {};
+        const bool exists = ::lstat(QFile::encodeName(left).constData(), &after) == 0;
+        EXPECT_EQ(exists, existed);
+        if (c.outcome == Files::Adoption::Taken) {
+            // A new file of ours under the name, with the content that was there.
+            EXPECT_NE(after.st_ino, before.st_ino);
+            EXPECT_EQ(after.st_mode & 07777, 0600u);
+            EXPECT_EQ(contentOf(QStringLiteral("record.pdf")), QByteArray("made here"));
+        } else if (existed) {
+            // Left as it stands.
+            EXPECT_EQ(after.st_ino, before.st_ino);
+            EXPECT_EQ(after.st_mode, before.st_mode);
+        }
+        QFile::remove(left);
+        QDir().rmdir(left);
+    }
+    EXPECT_EQ(names(), QStringList{QStringLiteral("beside")});
+    QFile bitten(bait);
+    ASSERT_TRUE(bitten.open(QIODevice::ReadOnly));
+    EXPECT_EQ(bitten.readAll(), QByteArray("outside"));
 }
 
 TEST_F(FilesTest, NoFileIsWrittenThroughALinkThatLeadsOutOfItsFolder)

@@ -260,6 +260,120 @@ TEST_F(OfficeTest, WithoutASandboxAPrintRefusesAndTheSuiteNeverRuns)
     }
 }
 
+// A suite taken over by a document may leave its result as a link to any file the clerk can read.
+// The print takes nothing but an ordinary file made in the output folder: a link left as the PDF
+// is never printed nor saved where the clerk keeps PDF files, and one left as an old template's
+// conversion is never filled.
+TEST_F(OfficeTest, AConversionLeftAsALinkToAFileOutsideIsRefusedAndNeverPrintedSavedOrFilled)
+{
+    const QString bait = home() + QStringLiteral("/bait/secret.txt");
+    const QString baitDocument = home() + QStringLiteral("/bait/outside.docx");
+    ASSERT_TRUE(QDir().mkpath(home() + QStringLiteral("/bait")));
+    QFile secret(bait);
+    ASSERT_TRUE(secret.open(QIODevice::WriteOnly) && secret.write("BAIT-SECRET\n") > 0);
+    secret.close();
+    ASSERT_TRUE(QFile::copy(home() + QStringLiteral("/sample template/kd_in.docx"), baitDocument));
+    const QString oldBinary = home() + QStringLiteral("/old.dot");
+    QFile old(oldBinary);
+    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+    old.write(QByteArray::fromHex("D0CF11E0A1B11AE1") + QByteArray(504, '\0'));
+    old.close();
+    openDatabase();
+    insertRows(QStringLiteral("labelofinfile"), {{{QStringLiteral("inceptno"), QStringLiteral("Co.-I-R1-N1-042")}}});
+
+    // A stand-in suite in the real sandbox: the result of one format becomes a link to the bait,
+    // that of the other a copy of its input.
+    const auto standIn = [](const QString& linkedFormat, const QString& target) {
+        return QStringLiteral("#!/bin/sh\n"
+                              "while [ $# -gt 1 ]; do\n"
+                              "  case \"$1\" in --convert-to) format=\"${2%%:*}\";; --outdir) out=\"$2\";; esac\n"
+                              "  shift\n"
+                              "done\n"
+                              "name=$(basename \"$1\"); name=\"${name%.*}.$format\"\n"
+                              "if [ \"$format\" = '%1' ]; then ln -s '%2' \"$out/$name\"\n"
+                              "else cp \"$1\" \"$out/$name\"; fi\n")
+            .arg(linkedFormat, target)
+            .toUtf8();
+    };
+    const QString suite = home() + QStringLiteral("/suite/soffice");
+    useProgram(suite);
+    const QString saved = home() + QStringLiteral("/saved/record.pdf");
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(saved).absolutePath()));
+
+    struct Case {
+        const char* label;
+        QString templatePath;
+        QString linkedFormat;
+        QString target;
+        bool printer;
+    };
+    const Case cases[] = {
+        {"the PDF, printed", home() + QStringLiteral("/sample template/kd_in.docx"), QStringLiteral("pdf"), bait, true},
+        {"the PDF, saved without a printer", home() + QStringLiteral("/sample template/kd_in.docx"),
+         QStringLiteral("pdf"), bait, false},
+        {"an old template's conversion", oldBinary, QStringLiteral("docx"), baitDocument, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        ASSERT_TRUE(writeScript(suite, standIn(c.linkedFormat, c.target)));
+        printer.available = c.printer;
+        dialogs.clear();
+        dialogs.setDefaultAnswer(Dialogs::Answer::Yes);
+        dialogs.fileNext(saved);
+        modPrint2doc::PrintRecordToWord(QStringLiteral("inceptno"), c.templatePath, QStringLiteral("labelofinfile"),
+                                        false);
+        EXPECT_EQ(dialogs.shown.size(), 1);
+        EXPECT_TRUE(dialogs.lastText().contains(QStringLiteral("不是一个普通文件")))
+            << dialogs.lastText().toStdString();
+        EXPECT_TRUE(printer.spooled.isEmpty());
+        EXPECT_FALSE(QFileInfo::exists(saved));
+        printer.spooled.clear();
+        QFile::remove(saved);
+    }
+}
+
+// The sandbox program is the first process of its sandbox, where the environment it was started
+// with can be read: neither the probe nor a conversion starts it with a variable of this process.
+TEST_F(OfficeTest, TheSandboxProgramIsStartedWithNoneOfThisProcesssVariables)
+{
+    const ScopedEnvironment planted("LK_PLANTED_SECRET", QStringLiteral("outside"));
+    const QString bwrap = OfficeSandbox::program();
+    ASSERT_FALSE(bwrap.isEmpty()) << "bubblewrap is not installed (scripts/setup.sh installs it)";
+    // The sandbox program behind a wrapper that notes what it was started with, once per run.
+    const QString started = home() + QStringLiteral("/sandbox-started");
+    const QString wrapper = home() + QStringLiteral("/noting-bwrap");
+    ASSERT_TRUE(writeScript(wrapper, "#!/bin/sh\nenv | sed 's/=.*//' | tr '\\n' ' ' >> '" + started.toUtf8() +
+                                         "'\necho >> '" + started.toUtf8() + "'\nexec '" + bwrap.toUtf8() +
+                                         "' \"$@\"\n"));
+    OfficeSandbox::setProgram(wrapper);
+    const QString out = home() + QStringLiteral("/out");
+    ASSERT_TRUE(QDir().mkpath(out));
+    const QString suite = home() + QStringLiteral("/suite/soffice");
+    ASSERT_TRUE(writeScript(suite, "#!/bin/sh\ntr '\\0' '\\n' < /proc/1/environ | sed 's/=.*//' | tr '\\n' ' ' > '" +
+                                       out.toUtf8() + "/kd_in.pdf'\necho >> '" + out.toUtf8() + "/kd_in.pdf'\n"));
+    useProgram(suite);
+
+    QString output;
+    QString error;
+    ASSERT_TRUE(Office::convert(home() + QStringLiteral("/sample template/kd_in.docx"), QStringLiteral("pdf"), out,
+                                &output, &error))
+        << error.toStdString();
+    QFile firstProcess(output);
+    QFile runs(started);
+    ASSERT_TRUE(firstProcess.open(QIODevice::ReadOnly) && runs.open(QIODevice::ReadOnly));
+    const QStringList seen = QStringList{QString::fromUtf8(firstProcess.readAll()).trimmed()} +
+                             QString::fromUtf8(runs.readAll()).split(u'\n', Qt::SkipEmptyParts);
+    // Inside the sandbox, and the probe and the conversion outside it.
+    ASSERT_EQ(seen.size(), 3) << seen.join(u'|').toStdString();
+    for (const QString& names : seen) {
+        const QSet<QString> variables = lineSet(names.simplified().replace(u' ', u'\n'));
+        EXPECT_TRUE(variables.contains(QStringLiteral("PATH"))) << names.toStdString();
+        for (const QString& ours :
+             {QStringLiteral("LK_PLANTED_SECRET"), QStringLiteral("LEDGERKEEPER_HOME"), QStringLiteral("HOME")})
+            EXPECT_FALSE(variables.contains(ours)) << ours.toStdString() << " in: " << names.toStdString();
+    }
+}
+
 TEST_F(OfficeTest, AMissingOrHangingSuiteIsReportedAndAHangingOneIsKilled)
 {
     QString output;
