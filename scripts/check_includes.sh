@@ -11,7 +11,10 @@
 #                                                    this script's own by default)
 set -euo pipefail
 root=$(cd "${1:-$(dirname "$0")/..}" && pwd)
-[ -f "$root/README.md" ] && [ -d "$root/src" ] || { echo "no README.md and src/ in $root" >&2; exit 2; }
+if [ ! -f "$root/README.md" ] || [ ! -d "$root/src" ]; then
+  echo "no README.md and src/ in $root" >&2
+  exit 2
+fi
 cd "$root"
 
 # The map, one line a folder: "<folder>/<TAB><allowed folder>/ …".
