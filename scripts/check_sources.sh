@@ -1,14 +1,21 @@
 #!/usr/bin/env bash
-# Checks that every source of the project compiles on its own, as a build without unity units
-# compiles it: each is run through the compiler's syntax check with the flags its target gives it
-# in the configured build folder (which must have been built, so the generated headers are
-# there, and configured with -DCMAKE_EXPORT_COMPILE_COMMANDS=ON). A unity build would hide a
-# source that leans on what another source of its unit included.
+# Checks that every source of the project compiles on its own: each is run through the
+# compiler's syntax check with the flags its target gives it in a build folder configured with
+# -DCMAKE_EXPORT_COMPILE_COMMANDS=ON, with unity units (a unity build would hide a source that
+# leans on what another source of its unit included) or without. The folder need not have been
+# built: the check first makes the one part of a build that sources read, the moc output (the
+# target "autogen": a minute, nothing to do in a built folder).
 #   bash scripts/check_sources.sh <build folder>
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=$(cd "${1:?usage: bash scripts/check_sources.sh <build folder>}" && pwd)
-[ -f "$build/compile_commands.json" ] || { echo "no compile_commands.json in $build" >&2; exit 2; }
+[ -f "$build/compile_commands.json" ] ||
+  { echo "no compile_commands.json in $build: configure it with -DCMAKE_EXPORT_COMPILE_COMMANDS=ON" >&2; exit 2; }
+if ! made=$(cmake --build "$build" --target autogen 2>&1); then
+  printf '%s\n' "$made" >&2
+  echo "could not make the moc output in $build: configure it again (cmake -S $PWD -B $build)" >&2
+  exit 2
+fi
 commands=$(cmake -DBUILD_DIR="$build" -P scripts/SourceCommands.cmake 2>&1)
 [ -n "$commands" ] || { echo "no source to check in $build" >&2; exit 2; }
 check_one() {

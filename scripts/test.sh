@@ -39,4 +39,6 @@ cmake --build build-test -j"$(nproc)"
 # The unity build would hide a source that leans on another's includes: each source compiles on
 # its own too, checked with the compiler's syntax pass (a fraction of a build without units).
 bash scripts/check_sources.sh build-test
+# Every include between the folders of src/ keeps to the folder map of README.md.
+bash scripts/check_includes.sh
 ctest --test-dir build-test --output-on-failure -j"$(nproc)"

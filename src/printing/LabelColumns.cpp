@@ -2,8 +2,8 @@
 
 #include "registers/common/LinkedFiles.h"
 #include "registers/common/RegisterInfo.h"
-#include "registers/drawing/DrawingIssueRows.h"
-#include "registers/outgoing/IssueLists.h"
+#include "registers/common/DrawingIssueRows.h"
+#include "registers/common/IssueLists.h"
 
 #include <QRegularExpression>
 

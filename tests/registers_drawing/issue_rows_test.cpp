@@ -1,7 +1,7 @@
 // Issue rows: the stored form, the editor with its checks, the picked row, and the rows read back.
 #include "DrawingFixture.h"
 
-#include "registers/drawing/DrawingIssueRows.h"
+#include "registers/common/DrawingIssueRows.h"
 
 using namespace modGeneral;
 using DrawingIssueRows::IssueRow;

@@ -2,7 +2,7 @@
 #include "OutgoingFixture.h"
 
 #include "registers/common/window/RecordControls.h"
-#include "registers/outgoing/IssueLists.h"
+#include "registers/common/IssueLists.h"
 
 using namespace modGeneral;
 

@@ -5,7 +5,7 @@
 // by specialist. The lifecycle, modify command, print dispatch and row writes are those of the
 // other register windows (RecordWindowBase); what is the drawing register's own lives here.
 #include "registers/common/window/RecordWindowBase.h"
-#include "registers/drawing/DrawingIssueRows.h"
+#include "registers/common/DrawingIssueRows.h"
 
 class QComboBox;
 class QGroupBox;

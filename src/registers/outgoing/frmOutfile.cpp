@@ -3,7 +3,7 @@
 #include "registers/common/ClassTree.h"
 #include "registers/common/TextValues.h"
 #include "registers/common/window/RecordControls.h"
-#include "registers/outgoing/IssueLists.h"
+#include "registers/common/IssueLists.h"
 #include "registers/outgoing/rptIssueDispose_2.h"
 
 #include "core/Twips.h"

@@ -4,7 +4,7 @@
 #include "platform/report/Logo.h"
 #include "registers/common/SheetLook.h"
 #include "registers/common/TextValues.h"
-#include "registers/outgoing/IssueLists.h"
+#include "registers/common/IssueLists.h"
 #include "shell/Windows.h"
 
 #include <algorithm>

@@ -1,7 +1,8 @@
 #pragma once
-// The comma lists of an outgoing record as the window stores them and the transfer sheet reads
-// them: the main and copy recipients with their counts (one column each), and the three annex
-// rows, whose titles, numbers and pages are each stored as one column of three parts.
+// The comma lists of an outgoing record as the window stores them and the transfer sheet and the
+// print templates read them: the main and copy recipients with their counts (one column each),
+// and the three annex rows, whose titles, numbers and pages are each stored as one column of
+// three parts.
 #include <QString>
 #include <QStringList>
 

@@ -1,4 +1,4 @@
-#include "registers/drawing/DrawingIssueRows.h"
+#include "registers/common/DrawingIssueRows.h"
 
 #include <QStringList>
 

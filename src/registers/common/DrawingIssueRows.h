@@ -1,7 +1,8 @@
 #pragma once
 // The issue rows of a drawing record: the sets handed out to receiving units. A record stores
 // them column-wise, one "#"-joined text per column (unit, copies, sheets, date, receiver,
-// drawing numbers); "#" has no escape, so no value may hold it.
+// drawing numbers); "#" has no escape, so no value may hold it. The drawing window writes and
+// reads them, the print templates read them.
 #include <QList>
 #include <QString>
 

@@ -1,4 +1,4 @@
-#include "registers/outgoing/IssueLists.h"
+#include "registers/common/IssueLists.h"
 
 #include "registers/common/TextValues.h"
 

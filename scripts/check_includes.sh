@@ -1,0 +1,130 @@
+#!/usr/bin/env bash
+# Holds every include between the folders of src/ to the map in README.md ("Finding your way in
+# the code"), so the map stays true: a source or header may include from its own folder and from
+# the folders written between backticks in the third column of its row, nothing else. A folder
+# belongs to the row that names it or, failing that, to the row of the nearest folder above it
+# (src/platform/report/ is platform/'s); a row may name several folders (`src/registers/incoming/`,
+# `outgoing/`, `drawing/`), and "(drawing also `config/`)" in its third column allows config/ to
+# drawing/ alone. Files directly in src/ (main.cpp) belong to no row; a folder of src/ that no
+# row covers is reported, and so is a row whose folder holds no source.
+#   bash scripts/check_includes.sh [source tree]    (the tree holding README.md and src/;
+#                                                    this script's own by default)
+set -euo pipefail
+root=$(cd "${1:-$(dirname "$0")/..}" && pwd)
+if [ ! -f "$root/README.md" ] || [ ! -d "$root/src" ]; then
+  echo "no README.md and src/ in $root" >&2
+  exit 2
+fi
+cd "$root"
+
+# The map, one line a folder: "<folder>/<TAB><allowed folder>/ …".
+map=$(awk '
+  /^## / { inside = ($0 ~ /^## Finding your way in the code/) }
+  !inside || !/^\| *`src\// { next }
+  {
+    n = split($0, cell, "|")
+    folders = cell[2]; allowed = cell[n - 1]
+    # "(<folder> also `x/` …)" adds x/ to that folder of the row only.
+    split("", extra)
+    while (match(allowed, /\([a-z_]+ also [^)]*\)/)) {
+      special = substr(allowed, RSTART + 1, RLENGTH - 2)
+      allowed = substr(allowed, 1, RSTART - 1) substr(allowed, RSTART + RLENGTH)
+      extra[substr(special, 1, index(special, " ") - 1)] = ticked(special)
+    }
+    common = ticked(allowed)
+    parent = ""
+    while (match(folders, /`[^`]*`/)) {
+      f = substr(folders, RSTART + 1, RLENGTH - 2)
+      folders = substr(folders, RSTART + RLENGTH)
+      if (f ~ /^src\//) {
+        f = substr(f, 5)
+        parent = f; sub(/[^\/]+\/$/, "", parent)
+      } else {
+        f = parent f
+      }
+      name = f; sub(/\/$/, "", name); sub(/.*\//, "", name)
+      print f "\t" common (name in extra ? extra[name] : "")
+    }
+  }
+  # The folders between backticks in a text, each followed by a space.
+  function ticked(text,   out, t) {
+    out = ""
+    while (match(text, /`[^`]*\/`/)) {
+      t = substr(text, RSTART + 1, RLENGTH - 2)
+      text = substr(text, RSTART + RLENGTH)
+      out = out t " "
+    }
+    return out
+  }
+' README.md)
+[ -n "$map" ] || { echo "no folder map (\"Finding your way in the code\") in $root/README.md" >&2; exit 2; }
+
+# The breaches, one a line, then "#<the number of includes checked>".
+report=$(
+  {
+    printf '%s\n' "$map"
+    printf '%s\n' "--"
+    # Every top folder of src/: with the map's, they tell an include of ours from one of a
+    # library's headers.
+    find src -mindepth 1 -maxdepth 1 -type d | sed 's|^src/||'
+    printf '%s\n' "--"
+    find src -mindepth 2 -type f \( -name '*.cpp' -o -name '*.h' \) | sort
+    printf '%s\n' "--"
+    grep -rn --include='*.cpp' --include='*.h' -E '^[[:space:]]*#[[:space:]]*include[[:space:]]*"[^"]*/' src |
+      sort -t: -k1,1 -k2,2n || true
+  } | awk -F'\t' '
+    /^--$/ { part++; next }
+    part == 0 { folder[++rows] = $1; allows[$1] = $2; top = $1; sub(/\/.*$/, "/", top); ours[top] = 1; next }
+    part == 1 { ours[$0 "/"] = 1; next }
+    part == 2 {
+      path = substr($0, 5)
+      if (rowOf(path) == "" && !(dir(path) in told)) {
+        told[dir(path)] = 1
+        print "src/" dir(path) " is in no row of the map"
+      }
+      if (!seen_dir[dir(path)]++)
+        for (r = 1; r <= rows; r++) if (index(dir(path), folder[r]) == 1) present[folder[r]] = 1
+      next
+    }
+    {
+      # "src/<path>:<line>:#include "<included>" …"
+      split($0, at, ":")
+      path = substr(at[1], 5)
+      included = $0; sub(/^[^"]*"/, "", included); sub(/".*$/, "", included)
+      top = included; sub(/\/.*$/, "/", top)
+      own = rowOf(path)
+      if (own == "" || !(top in ours)) next
+      checked++
+      target = rowOf(included)
+      if (target == own) next
+      split(allows[own], allowed, " ")
+      ok = 0
+      for (a in allowed) if (index(included, allowed[a]) == 1) ok = 1
+      if (!ok) {
+        list = allows[own]; sub(/ $/, "", list); gsub(/ /, ", ", list)
+        print "src/" path ":" at[2] ": includes \"" included "\"; src/" own " may include " \
+              (list == "" ? "only its own folder" : list)
+      }
+    }
+    END {
+      for (r = 1; r <= rows; r++)
+        if (!(folder[r] in present)) print "the map names src/" folder[r] ", which holds no source"
+      print "#" checked + 0
+    }
+    function dir(p) { sub(/[^\/]*$/, "", p); return p }
+    # The row a path belongs to: the longest folder of the map that it lies in.
+    function rowOf(p,   r, best) {
+      best = ""
+      for (r = 1; r <= rows; r++)
+        if (index(p, folder[r]) == 1 && length(folder[r]) > length(best)) best = folder[r]
+      return best
+    }
+  '
+)
+breaches=$(printf '%s\n' "$report" | sed '$d')
+if [ -n "$breaches" ]; then
+  printf '%s\n' "$breaches" >&2
+  echo "Some includes do not keep to the folder map of README.md: move the code to a folder both may include, or correct the map." >&2
+  exit 1
+fi
+echo "${report##*#} includes between folders keep to the map of README.md."

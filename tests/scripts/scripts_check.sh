@@ -1,0 +1,130 @@
+#!/usr/bin/env bash
+# Checks the checks that scripts/test.sh runs beside the build.
+#   scripts_check.sh includes
+#     scripts/check_includes.sh passes on this source tree, passes on a small tree whose includes
+#     keep to its README's map (subfolders, a row of several folders, a "(drawing also …)" and
+#     main.cpp among them) and, on the same tree with breaches added, fails naming each breach
+#     and nothing else.
+#   scripts_check.sh source-commands
+#     scripts/SourceCommands.cmake gives each source of the project once, with its own command,
+#     from a compile_commands.json of a build without unity units as of one with them, and
+#     leaves generated files and files outside the source out.
+set -euo pipefail
+
+mode=$1
+source_dir=$(cd "$(dirname "$0")/../.." && pwd)
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+fail() {
+  echo "FAIL: $*" >&2
+  exit 1
+}
+
+# Writes file $1 (under $work) with the lines $2…
+put() {
+  local file=$work/$1
+  shift
+  mkdir -p "$(dirname "$file")"
+  printf '%s\n' "$@" >"$file"
+}
+
+includes() {
+  local out status
+  out=$(bash "$source_dir/scripts/check_includes.sh" "$source_dir" 2>&1) || fail "this tree breaks its map: $out"
+
+  local tree=$work/tree
+  put tree/README.md \
+    "# A tree" "" "## Finding your way in the code" "" \
+    "| folder | what lives there | may include |" \
+    "|---|---|---|" \
+    '| `src/platform/` | layers; `report/` the reports | `platform/` only: nothing here knows a window |' \
+    '| `src/core/` | state | `platform/` |' \
+    '| `src/registers/common/` | shared; `window/` its base | `core/`, `platform/` |' \
+    '| `src/registers/incoming/`, `outgoing/`, `drawing/` | one each | `registers/common/`, `core/` (drawing also `config/`) |' \
+    '| `src/config/` | settings | `registers/common/`, `core/` |' \
+    '| `src/query/` | the query | the registers (`registers/`), `core/` |' \
+    '| `src/tools/` | desk tools | `core/` |' \
+    "" "## Next" "" '| `src/tools/` | not the map | `query/` |'
+  put tree/src/main.cpp '#include "query/Query.h"' '#include "config/Options.h"'
+  put tree/src/platform/Profile.h '#include <QString>' '#include "platform/report/Report.h"'
+  put tree/src/platform/report/Report.cpp '#include "platform/Profile.h"' '#include "QtCore/qglobal.h"'
+  put tree/src/core/State.cpp '#include "platform/Profile.h"'
+  put tree/src/registers/common/Tree.cpp '#include "core/State.h"'
+  put tree/src/registers/common/window/Base.cpp '#include "registers/common/Tree.h"' '#include "core/State.h"'
+  put tree/src/registers/incoming/In.cpp '#include "registers/common/window/Base.h"' '#include "core/State.h"'
+  put tree/src/registers/outgoing/Out.cpp '#include "registers/common/Tree.h"'
+  put tree/src/registers/drawing/Drawing.cpp '#include "config/Lists.h"' '#include "registers/drawing/Rows.h"'
+  put tree/src/config/Options.cpp '#include "registers/common/Tree.h"'
+  put tree/src/query/Query.cpp '#include "registers/outgoing/Out.h"' '#include "registers/common/Tree.h"'
+  put tree/src/tools/Quick.cpp '#include "core/State.h"'
+  out=$(bash "$source_dir/scripts/check_includes.sh" "$tree" 2>&1) || fail "a tree that keeps its map fails: $out"
+  [[ $out == "15 includes between folders keep to the map of README.md." ]] || fail "unexpected report: $out"
+
+  # The same tree with a breach of each kind.
+  put tree/src/printing/Labels.cpp '#include "core/State.h"'
+  put tree/src/platform/report/Preview.cpp '#include "core/State.h"'
+  put tree/src/registers/common/window/Store.cpp '#include "registers/incoming/In.h"'
+  put tree/src/registers/outgoing/Sheet.cpp '#include "registers/common/Tree.h"' '' '  #  include "config/Lists.h"'
+  put tree/src/tools/Alarm.cpp '#include "query/Query.h"'
+  put tree/src/config/Pages.cpp '#include "registers/drawing/Rows.h"'
+  rm -r "$tree/src/core"
+  status=0
+  out=$(bash "$source_dir/scripts/check_includes.sh" "$tree" 2>&1) || status=$?
+  [ "$status" = 1 ] || fail "a tree that breaks its map ends with $status: $out"
+  local expected
+  expected=$(printf '%s\n' \
+    'src/printing/ is in no row of the map' \
+    'src/platform/report/Preview.cpp:1: includes "core/State.h"; src/platform/ may include platform/' \
+    'src/registers/common/window/Store.cpp:1: includes "registers/incoming/In.h"; src/registers/common/ may include core/, platform/' \
+    'src/registers/outgoing/Sheet.cpp:3: includes "config/Lists.h"; src/registers/outgoing/ may include registers/common/, core/' \
+    'src/tools/Alarm.cpp:1: includes "query/Query.h"; src/tools/ may include core/' \
+    'src/config/Pages.cpp:1: includes "registers/drawing/Rows.h"; src/config/ may include registers/common/, core/' \
+    'the map names src/core/, which holds no source' | sort)
+  diff <(printf '%s\n' "$out" | grep -v '^Some includes' | sort) <(printf '%s\n' "$expected") >&2 ||
+    fail "the breaches reported are not the ones made"
+}
+
+source_commands() {
+  local build=$work/build unit=$work/build/CMakeFiles/core.dir/Unity/unity_0_cxx.cxx
+  local src=$source_dir/src
+  local flags="/usr/bin/c++ -DX -I$src -O2"
+  put build/CMakeFiles/core.dir/Unity/unity_0_cxx.cxx \
+    "/* generated */" "#include \"$src/a.cpp\"" "#include \"$src/b.cpp\"" "#include \"$build/core_autogen/moc_a.cpp\""
+  # A unity unit, a source outside any unit (as every source of a build without units is), the
+  # same source compiled by a second target, a generated source and one outside the project.
+  entry() { printf '{"directory": "%s", "command": "%s -o %s.o -c %s", "file": "%s"}' "$1" "$flags" "$2" "$2" "$2"; }
+  {
+    echo "["
+    entry "$build" "$unit"
+    echo ","
+    entry "$build" "$src/c.cpp"
+    echo ","
+    entry "$build/tool" "$src/a.cpp"
+    echo ","
+    entry "$build" "$build/core_autogen/mocs_compilation.cpp"
+    echo ","
+    entry "$build" "/usr/share/doc/example.cpp"
+    echo "]"
+  } >"$build/compile_commands.json"
+  local out expected
+  out=$(cmake -DBUILD_DIR="$build" -P "$source_dir/scripts/SourceCommands.cmake" 2>&1) ||
+    fail "SourceCommands.cmake failed: $out"
+  expected=$(printf '%s\t%s\n' \
+    "$build" "$flags -c $src/a.cpp" \
+    "$build" "$flags -c $src/b.cpp" \
+    "$build" "$flags -c $src/c.cpp")
+  [ "$out" = "$expected" ] || fail "commands given:"$'\n'"$out"$'\n'"expected:"$'\n'"$expected"
+  # A build folder without a source compiled.
+  echo "[]" >"$build/compile_commands.json"
+  out=$(cmake -DBUILD_DIR="$build" -P "$source_dir/scripts/SourceCommands.cmake" 2>&1) ||
+    fail "SourceCommands.cmake failed on an empty list: $out"
+  [ -z "$out" ] || fail "commands given for no source: $out"
+}
+
+case "$mode" in
+  includes) includes ;;
+  source-commands) source_commands ;;
+  *) fail "unknown mode $mode" ;;
+esac
+echo "passed: $mode"
