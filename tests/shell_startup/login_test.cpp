@@ -16,6 +16,7 @@
 #include <QLockFile>
 #include <QMouseEvent>
 #include <QSet>
+#include <QThread>
 
 #include <csignal>
 #include <functional>
@@ -569,10 +570,16 @@ TEST_F(LoginTest, TheLoginSaysItRestoresAKilledSaveWhileItsDigitRunsOn)
     chooseUser(w, QStringLiteral("默认"));
     // Seen from the rollback's first write, on the program's own thread meanwhile.
     struct {
+        bool onOwnThread = false;
         QString text;
         QStringList digits;
     } during;
     g_atLoginsFirstWrite = [&] {
+        // A rollback run on the program's own thread leaves no thread to show anything.
+        if (QThread::currentThread() == qApp->thread()) {
+            during.onOwnThread = true;
+            return;
+        }
         QMetaObject::invokeMethod(
             qApp,
             [&] {
@@ -592,6 +599,7 @@ TEST_F(LoginTest, TheLoginSaysItRestoresAKilledSaveWhileItsDigitRunsOn)
     FailingDisk::setWriteStep(&loginsFirstWrite);
     typePasswordAndEnter(w, QStringLiteral("secret"));
     FailingDisk::setWriteStep(nullptr);
+    EXPECT_FALSE(during.onOwnThread);
     EXPECT_EQ(during.text, RestoringSave::kText);
     EXPECT_EQ(QSet<QString>(during.digits.begin(), during.digits.end()).size(), 3)
         << during.digits.join(u' ').toStdString();
