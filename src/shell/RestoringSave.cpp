@@ -22,10 +22,14 @@ bool runShowing(QLabel* label, const std::function<bool()>& run)
     bool done = false;
     QEventLoop loop;
     const std::unique_ptr<QThread> worker(QThread::create([&done, &run] { done = run(); }));
+    // Its end wakes the wait below.
     QObject::connect(worker.get(), &QThread::finished, &loop, &QEventLoop::quit);
     worker->start();
-    // The timers and the painting go on meanwhile; the clerk's input waits.
-    loop.exec(QEventLoop::ExcludeUserInputEvents);
+    // The timers and the painting go on meanwhile; the clerk's input waits. Events are handled
+    // until the rollback is done even while the program is on its way out (a quit ends every
+    // event loop at once, and a loop started then would not run at all).
+    while (!worker->isFinished())
+        loop.processEvents(QEventLoop::ExcludeUserInputEvents | QEventLoop::WaitForMoreEvents);
     worker->wait();
     label->setText(text);
     return done;
