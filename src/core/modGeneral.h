@@ -164,18 +164,20 @@ bool IsValidUserName(const QString& name);
 // ---- database file ----
 QString DatabasePath();              // UserFolder + "/file.dat"
 // Opens DbConnection. While a set of the user's files is left half replaced (UserPendingSets) it stays
-// closed until the set is settled: the clerk is told and the program goes on. On failure (a
-// journal that cannot be rolled back apart, told with its cause) shows
-// "数据库格式错误，程序无法运行！" (or, for a database of another program, a message saying so)
-// and ends the program. Returns whether the connection is open.
+// closed until the set is settled: the clerk is told and the program goes on. On failure shows
+// its cause (DatabaseFailureText: a file another program holds, a journal that cannot be rolled
+// back; "数据库格式错误，程序无法运行！" for a file SQLite cannot read as a database, or a message
+// saying that it is another program's database) and ends the program. Returns whether the
+// connection is open.
 bool OpenDatabase();
 // Whether the database holds the record tables infile, outfile and drawing with every column
 // of the program's own schema (columns of its own may be added). *missing (when given) names
 // the first table or column that is not there.
 bool HasRecordTables(const QSqlDatabase& db, QString* missing = nullptr);
-// Checks file.dat at start-up; on a damaged file shows the same message as OpenDatabase and
-// ends the program. A save killed while it wrote the file is rolled back from its journal first
-// (Db::rollBackHotJournal); a journal that cannot be is told with its cause instead. Returns
+// Checks file.dat at start-up; on a file that cannot be read shows the same messages as
+// OpenDatabase and ends the program. A save killed while it wrote the file is rolled back from
+// its journal first (Db::rollBackHotJournal); a journal that cannot be is told with its cause
+// instead, and so is a file that another program holds. Returns
 // whether the file is sound. Every page is checked (SQLite's quick check) unless the last run
 // ended cleanly and the file is still as that exit left it (its size, modification time and
 // inode, noted by MarkCleanExit); then only its header and schema are read. The note is used up
@@ -227,10 +229,30 @@ bool IsMaskedDatabaseFile(const QString& path);
 // opens, nor reads into a copy, nor writes through: the refusal naming the link, followed by
 // outcome ("备份未完成，未做任何更改"); empty otherwise.
 QString DatabaseLinkOutText(const QString& path, const QString& outcome);
-// The refusal of a database file at path beside which a killed save left a journal that could
-// not be rolled back (Db::Error::journalLeft in error): where and why, followed by outcome
-// ("程序无法运行"), and what to do so that the next start can roll it back.
-QString DatabaseJournalLeftText(const QString& path, const Db::Error& error, const QString& outcome);
+// Restores the masked header of the database at path before it is opened, unless another
+// program holds the file (Db::heldByAnotherProgram, which waits for it briefly): its header is
+// then left as it is, and the result is false with error->held set. *unmasked (when given) says
+// whether this call restored the header, for a caller that masks it again afterwards.
+bool UnmaskToOpen(const QString& path, Db::Error* error, bool* unmasked = nullptr);
+// Why the database at path could not be opened or read, from the error of Db::open or of a
+// routine that opens it, in the program's words: the cause naming the file (and the folder, for
+// a journal that could not be rolled back) and what the clerk can do. restart: the advice ends
+// in starting the program again, for a refused start; else in trying again.
+//   another program holds it   数据库“…”正被其他程序独占使用 / 请关闭正在使用它的程序…
+//   journal not rolled back    <where and why>，上次中断的保存留下的“…-journal”无法撤销 / what lets it be
+//   missing                    找不到数据库“…”
+//   damaged (SQLite says so)   数据库“…”已损坏 / 请用…数据库备份…
+//   otherwise                  what reading the file says (没有读取“…”的权限 …), or 无法读取数据库“…”
+// unreadable: SQLite could not read the file as a database, and no cause outside the file (no
+// other program, no right or disk that refused) is known.
+struct DatabaseFailure {
+    QString cause;
+    QString advice;
+    bool unreadable = false;
+};
+DatabaseFailure DatabaseFailureOf(const QString& path, const Db::Error& error, bool restart);
+// The message: "<cause>，<outcome>。\r<advice>", outcome for instance "备份未完成，未做任何更改".
+QString DatabaseFailureText(const QString& path, const Db::Error& error, const QString& outcome, bool restart);
 // Compacts file.dat into target; true only when target was written completely. Refused, with
 // RefusedWhileFilesPending's message, while a set of files is left half replaced.
 bool CompactDatabase(const QString& target);

@@ -23,9 +23,12 @@
 #include <cerrno>
 #include <cstring>
 #include <memory>
-#include <sys/stat.h>
 #include <utility>
 #include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace modGeneral {
 namespace {
@@ -206,6 +209,27 @@ QByteArray fileIdentity(const QString& path)
     return QByteArray::number(qint64(st.st_size)) + ' ' + QByteArray::number(qint64(st.st_mtim.tv_sec)) + '.' +
            QByteArray::number(qint64(st.st_mtim.tv_nsec)) + ' ' + QByteArray::number(quint64(st.st_dev)) + ' ' +
            QByteArray::number(quint64(st.st_ino)) + '\n';
+}
+
+// What the start says of a database it cannot open: the old words for a file SQLite cannot read
+// as a database, else the cause.
+QString startRefusalText(const QString& path, const Db::Error& error)
+{
+    const DatabaseFailure failure = DatabaseFailureOf(path, error, true);
+    if (failure.unreadable)
+        return QStringLiteral("数据库格式错误，程序无法运行！");
+    return failure.cause + QStringLiteral("，程序无法运行。\r") + failure.advice;
+}
+
+// The errno of opening the file at path for reading; 0 when it can be.
+int readProbe(const QString& path)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd >= 0) {
+        ::close(fd);
+        return 0;
+    }
+    return errno;
 }
 
 // The light check of a file the last run left cleanly: it opens as a database, which reads its
@@ -406,13 +430,9 @@ bool OpenDatabase()
     }
     // From here the connection holds the file (or the failed open ends the program).
     g_databaseInHand = false;
-    if (IsMaskedDatabaseFile(path))
-        UnmaskDatabaseHeader(path);
-
     Db::Error openError;
-    bool ok = Db::open(DbConnectionName, path, false, &openError);
-    QString refusal = openError.journalLeft ? DatabaseJournalLeftText(path, openError, QStringLiteral("程序无法运行"))
-                                            : QString();
+    bool ok = UnmaskToOpen(path, &openError) && Db::open(DbConnectionName, path, false, &openError);
+    QString refusal = ok ? QString() : startRefusalText(path, openError);
     if (ok) {
         // A file that opened but lacks the record tables or their columns is some other
         // program's database: no register window opens on it.
@@ -470,17 +490,12 @@ bool CheckDatabase()
     // SQLite roll that back before anything judges the file, and the first page it puts back is
     // unmasked too, since SQLite only ever read the file unmasked. A header masked over such a
     // journal is no obstacle either: the rollback writes the journal's first page over it.
-    if (IsMaskedDatabaseFile(path))
-        UnmaskDatabaseHeader(path);
     Db::Error error;
-    if (leftAsIs ? schemaReadable(path, &error) : Db::quickCheck(path, &error)) {
+    if (UnmaskToOpen(path, &error) && (leftAsIs ? schemaReadable(path, &error) : Db::quickCheck(path, &error))) {
         g_databaseInHand = true;
         return true;
     }
-    if (error.journalLeft)
-        refuseDatabase(DatabaseJournalLeftText(path, error, QStringLiteral("程序无法运行")));
-    else
-        refuseDatabase();
+    refuseDatabase(startRefusalText(path, error));
     return false;
 }
 
@@ -517,21 +532,62 @@ QString DatabaseLinkOutText(const QString& path, const QString& outcome)
     return DiskSpace::failureText(link, DiskSpace::Cause::LinkOut, outcome, link);
 }
 
-QString DatabaseJournalLeftText(const QString& path, const Db::Error& error, const QString& outcome)
+bool UnmaskToOpen(const QString& path, Db::Error* error, bool* unmasked)
 {
-    const QString folder = QFileInfo(path).absolutePath();
-    const QString link = Files::linkOutOf(path);
-    const DiskSpace::Cause cause = !link.isEmpty() ? DiskSpace::Cause::LinkOut : DiskSpace::causeOf(error, path);
-    // On a disk that is read-only another place would not help: the journal is rolled back
-    // where it lies.
-    const QString advice = cause == DiskSpace::Cause::ReadOnly
-                               ? QStringLiteral("请让该磁盘可以写入后再启动程序，数据库将恢复到上次保存完成时的样子。")
-                               : DiskSpace::advice(cause);
-    qCWarning(lkDb).noquote() << "database refused: the journal of a killed save beside" << path
-                              << "could not be rolled back:" << error.description;
-    return QStringLiteral("%1，上次中断的保存留下的“%2”无法撤销，%3。\r%4")
-        .arg(DiskSpace::causeText(folder, cause, link),
-             QDir::toNativeSeparators(path + QStringLiteral("-journal")), outcome, advice);
+    if (unmasked)
+        *unmasked = false;
+    if (!IsMaskedDatabaseFile(path))
+        return true;
+    // The header is written only into a file that no other program has in hand.
+    if (Db::heldByAnotherProgram(path, error))
+        return false;
+    UnmaskDatabaseHeader(path);
+    if (unmasked)
+        *unmasked = true;
+    return true;
+}
+
+DatabaseFailure DatabaseFailureOf(const QString& path, const Db::Error& error, bool restart)
+{
+    const QString file = QDir::toNativeSeparators(path);
+    const QString then = restart ? QStringLiteral("后重新启动程序！") : QStringLiteral("后再试。");
+    if (error.journalLeft) {
+        const QString folder = QFileInfo(path).absolutePath();
+        const QString link = Files::linkOutOf(path);
+        const DiskSpace::Cause cause = !link.isEmpty() ? DiskSpace::Cause::LinkOut : DiskSpace::causeOf(error, path);
+        qCWarning(lkDb).noquote() << "database refused: the journal of a killed save beside" << path
+                                  << "could not be rolled back:" << error.description;
+        // On a disk that is read-only another place would not help: the journal is rolled back
+        // where it lies.
+        return {QStringLiteral("%1，上次中断的保存留下的“%2”无法撤销")
+                    .arg(DiskSpace::causeText(folder, cause, link), file + QStringLiteral("-journal")),
+                cause == DiskSpace::Cause::ReadOnly
+                    ? QStringLiteral("请让该磁盘可以写入后再启动程序，数据库将恢复到上次保存完成时的样子。")
+                    : DiskSpace::advice(cause)};
+    }
+    if (error.held) {
+        qCWarning(lkDb).noquote() << "database refused: another program holds" << path;
+        return {QStringLiteral("数据库“%1”正被其他程序独占使用").arg(file),
+                QStringLiteral("请关闭正在使用它的程序") + then};
+    }
+    if (!QFileInfo(path).isFile())
+        return {QStringLiteral("找不到数据库“%1”").arg(file), QStringLiteral("请把该用户的数据库文件放回原处") + then};
+    if (error.damaged)
+        return {QStringLiteral("数据库“%1”已损坏").arg(file),
+                restart ? QStringLiteral("请用该用户最近的数据库备份替换它后重新启动程序！")
+                        : QStringLiteral("请用最近的数据库备份恢复数据库后再试。"),
+                true};
+    // SQLite could not read it: what reading it says, where that names a cause.
+    const DiskSpace::Cause cause = DiskSpace::causeOfErrno(error.systemCode ? error.systemCode : readProbe(path));
+    if (cause != DiskSpace::Cause::Other)
+        return {DiskSpace::causeText(path, cause, {}, true), DiskSpace::advice(cause)};
+    return {QStringLiteral("无法读取数据库“%1”").arg(file), QStringLiteral("请检查该文件") + then, true};
+}
+
+QString DatabaseFailureText(const QString& path, const Db::Error& error, const QString& outcome, bool restart)
+{
+    const DatabaseFailure failure = DatabaseFailureOf(path, error, restart);
+    return failure.cause + QStringLiteral("，%1。\r").arg(outcome) + failure.advice;
 }
 
 bool CompactDatabase(const QString& targetPath)
@@ -564,10 +620,8 @@ bool CompactDatabase(const QString& targetPath)
     const QString folder = QFileInfo(target).absolutePath();
     Files::removeStaleTemporaries(folder);
     const QString temp = Files::temporarySibling(target);
-    if (ok) {
-        UnmaskDatabaseHeader(source);
-        ok = Db::vacuumIntoNewFile(source, temp, &error);
-    }
+    if (ok)
+        ok = UnmaskToOpen(source, &error) && Db::vacuumIntoNewFile(source, temp, &error);
     if (ok) {
         info.showBar(true);
         for (int i = 0; i <= 10; ++i) {
@@ -594,8 +648,9 @@ bool CompactDatabase(const QString& targetPath)
         const DiskSpace::Cause cause = !link.isEmpty() ? DiskSpace::Cause::LinkOut
                                        : placeCode     ? DiskSpace::causeOfErrno(placeCode)
                                                        : DiskSpace::causeOf(error, temp);
-        if (error.journalLeft)  // a killed save's journal beside the database itself
-            Dialogs::msgBox(DatabaseJournalLeftText(source, error, notCompacted), Dialogs::Style::Exclamation,
+        // The database itself: held by another program, a killed save's journal beside it, damaged.
+        if (error.journalLeft || error.held || error.damaged)
+            Dialogs::msgBox(DatabaseFailureText(source, error, notCompacted, false), Dialogs::Style::Exclamation,
                             QStringLiteral("错误"));
         else if (cause != DiskSpace::Cause::Other || placeCode || error.systemCode)
             Dialogs::msgBox(DiskSpace::failureText(folder, cause, notCompacted, link), Dialogs::Style::Exclamation,
@@ -604,7 +659,9 @@ bool CompactDatabase(const QString& targetPath)
             Dialogs::msgBox(QStringLiteral("未知错误！\r错误号：") + QString::number(error.number) + error.description +
                                 QStringLiteral("。"),
                             Dialogs::Style::Exclamation, QStringLiteral("错误"));
-        UnmaskDatabaseHeader(source);
+        // Never written while another program holds it.
+        if (!error.held)
+            UnmaskDatabaseHeader(source);
     }
     frmShowInfo::unload();
     return ok;

@@ -51,8 +51,9 @@ QString backupCopyFailureText(const QString& folder, const Db::Error& error, con
 {
     if (!fileError.isEmpty())
         return Files::lastFailureText(kBackupNotDone);
-    if (error.journalLeft)
-        return modGeneral::DatabaseJournalLeftText(modGeneral::DatabasePath(), error, kBackupNotDone);
+    // The database itself: held by another program, a killed save's journal beside it, damaged.
+    if (error.journalLeft || error.held || error.damaged)
+        return modGeneral::DatabaseFailureText(modGeneral::DatabasePath(), error, kBackupNotDone, false);
     if (const DiskSpace::Cause cause = DiskSpace::causeOf(error, folder); cause != DiskSpace::Cause::Other)
         return DiskSpace::failureText(folder, cause, kBackupNotDone);
     const int code = backupWriteProbe(folder);
@@ -195,6 +196,12 @@ void frmBackup::cmdOK_Click()
         return;
     }
     modGeneral::BusyCursor busy;
+    // A file that another program holds is neither copied nor compacted; the connection stays.
+    if (Db::Error held; Db::heldByAnotherProgram(modGeneral::DatabasePath(), &held)) {
+        Dialogs::msgBox(modGeneral::DatabaseFailureText(modGeneral::DatabasePath(), held, kBackupNotDone, false),
+                        Dialogs::Style::Exclamation, QStringLiteral("错误"), this);
+        return;
+    }
     if (chkAutoCompress->isChecked())
         compactInPlace();
     cmdOK->setEnabled(false);
@@ -244,11 +251,10 @@ void frmBackup::CopyDatabaseToBackup()
     // Through SQLite, so a copy taken while the program works on the file is consistent.
     Db::Error error;
     const QString source = DatabasePath();
-    const bool wasMasked = IsMaskedDatabaseFile(source);
-    if (wasMasked)
-        UnmaskDatabaseHeader(source);
-    const bool copied = !staged.isEmpty() && Db::vacuumIntoNewFile(source, staged, &error);
-    if (wasMasked)
+    bool unmasked = false;
+    const bool copied =
+        !staged.isEmpty() && UnmaskToOpen(source, &error, &unmasked) && Db::vacuumIntoNewFile(source, staged, &error);
+    if (unmasked)
         MaskDatabaseHeader(source);
     if (!copied) {
         Dialogs::msgBox(backupCopyFailureText(folder, error, fileError), Dialogs::Style::Exclamation,

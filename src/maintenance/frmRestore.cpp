@@ -6,6 +6,7 @@
 #include "maintenance/BackupNaming.h"
 #include "maintenance/RestoreCopy.h"
 #include "platform/Clock.h"
+#include "platform/Database.h"
 #include "platform/Dialogs.h"
 #include "platform/Files.h"
 #include "platform/Paths.h"
@@ -185,6 +186,12 @@ bool frmRestore::restoreFrom(const QString& path)
     const QString settingsCopy = modBackup::FolderOf(path) + modBackup::SettingsCopyName(path);
     const bool withSettings = chkRestoreIni->isChecked() && QFileInfo(settingsCopy).isFile();
 
+    // A file that another program holds is not replaced under it: the connection stays open.
+    if (Db::Error held; Db::heldByAnotherProgram(DatabasePath(), &held)) {
+        Dialogs::msgBox(DatabaseFailureText(DatabasePath(), held, modRestore::kNotRestored, false),
+                        Dialogs::Style::Exclamation, QStringLiteral("错误"), this);
+        return false;
+    }
     // Nothing may hold the file while it is replaced; the connection comes back afterwards.
     const bool wasOpen = DbConnectionOpen();
     CloseDbConnection();

@@ -16,6 +16,7 @@
 
 #include <sqlite3.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <limits>
@@ -55,11 +56,15 @@ void settleVectorState()
 #endif
 }
 
+// What SQLite's result code says of the file: another program holds it, or it is damaged.
 void setError(Error* error, int number, const QString& description)
 {
     if (error) {
         error->number = number;
         error->description = description;
+        const int primary = number > 0 ? number & 0xff : 0;
+        error->held = primary == SQLITE_BUSY || primary == SQLITE_LOCKED;
+        error->damaged = primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB;
     }
 }
 
@@ -130,6 +135,35 @@ RollbackRunner& rollbackRunner()
     return runner;
 }
 
+std::atomic<int> g_lockWaitMs{kLockWaitMs};
+std::atomic<void (*)()> g_lockWaitStarted{nullptr};
+constexpr int kLockPollMs = 10;
+
+// The busy handler of every connection of this layer: while another program holds the lock the
+// connection needs, it waits in short steps until the lock wait is over. count is SQLite's count
+// of the calls for this one lock.
+int waitForLock(void*, int count)
+{
+    if (count == 0)
+        if (const auto started = g_lockWaitStarted.load())
+            started();
+    if (count * kLockPollMs >= g_lockWaitMs.load())
+        return 0;
+    sqlite3_sleep(kLockPollMs);
+    return 1;
+}
+
+// The SQLite connection under a Qt connection, or null.
+sqlite3* sqliteHandle(const QSqlDatabase& db)
+{
+    if (!db.isOpen() || !db.driver())
+        return nullptr;
+    const QVariant handle = db.driver()->handle();
+    return handle.isValid() && qstrcmp(handle.typeName(), "sqlite3*") == 0
+               ? *static_cast<sqlite3* const*>(handle.data())
+               : nullptr;
+}
+
 // SQLite's own rollback: a connection that may write reads the file's header, and SQLite rolls a
 // hot journal back before it reads anything else. SQLite's result code; systemCode gets the
 // errno of a file step that failed.
@@ -141,7 +175,7 @@ int rollBackWithSqlite(const QString& path, int* systemCode)
         sqlite3_extended_result_codes(db, 1);
     if (rc == SQLITE_OK) {
         // A save running in another connection is waited for, as the program's own connection does.
-        sqlite3_busy_timeout(db, 2000);
+        sqlite3_busy_handler(db, &waitForLock, nullptr);
         rc = sqlite3_exec(db, "PRAGMA schema_version", nullptr, nullptr, nullptr);
     }
     const int primary = rc & 0xff;
@@ -197,9 +231,15 @@ bool rollBackHotJournal(const QString& path, Error* error)
             qCInfo(lkDb).noquote() << "a save left unfinished in" << path << "was rolled back from its journal";
         return true;
     }
+    setError(error, rc, QString::fromUtf8(sqlite3_errstr(rc)));
+    // Another program's lock: the journal may be that of the save it is making.
+    if ((rc & 0xff) == SQLITE_BUSY || (rc & 0xff) == SQLITE_LOCKED) {
+        qCWarning(lkDb).noquote() << "the journal beside" << path
+                                  << "was not rolled back: another program holds the file";
+        return false;
+    }
     qCWarning(lkDb).noquote() << "the journal beside" << path << "could not be rolled back:" << sqlite3_errstr(rc)
                               << (systemCode ? std::strerror(systemCode) : "");
-    setError(error, rc, QString::fromUtf8(sqlite3_errstr(rc)));
     if (error) {
         error->systemCode = systemCode;
         error->journalLeft = true;
@@ -238,6 +278,44 @@ QString Recordset::text(int row, const QString& column) const
     return v.isNull() ? QString() : v.toString();
 }
 
+bool heldByAnotherProgram(const QString& path, Error* error)
+{
+    // SQLite opens the file as it opens the connection, and reads nothing before a statement.
+    sqlite3* db = nullptr;
+    const int rc = sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READONLY, nullptr);
+    sqlite3_file* file = nullptr;
+    bool held = false;
+    if (rc == SQLITE_OK && sqlite3_file_control(db, "main", SQLITE_FCNTL_FILE_POINTER, &file) == SQLITE_OK && file &&
+        file->pMethods) {
+        // The lock a reader takes: refused while a writer holds the file.
+        for (int count = 0;; ++count) {
+            const int locked = file->pMethods->xLock(file, SQLITE_LOCK_SHARED);
+            if (locked == SQLITE_OK)
+                file->pMethods->xUnlock(file, SQLITE_LOCK_NONE);
+            if ((locked & 0xff) != SQLITE_BUSY)
+                break;
+            if (!waitForLock(nullptr, count)) {
+                held = true;
+                qCWarning(lkDb).noquote() << "another program holds" << path;
+                setError(error, SQLITE_BUSY, QString::fromUtf8(sqlite3_errstr(SQLITE_BUSY)));
+                break;
+            }
+        }
+    }
+    sqlite3_close_v2(db);
+    return held;
+}
+
+void setLockWaitForTests(int ms)
+{
+    g_lockWaitMs = ms < 0 ? kLockWaitMs : ms;
+}
+
+void setLockWaitStartedForTests(void (*started)())
+{
+    g_lockWaitStarted = started;
+}
+
 bool open(const QString& connectionName, const QString& path, bool readOnly, Error* error)
 {
     close(connectionName);
@@ -250,7 +328,7 @@ bool open(const QString& connectionName, const QString& path, bool readOnly, Err
     // A journal still there is that of a save running in another connection, which writes the
     // file's first page before it lengthens the file: the size tells nothing then.
     if (!hasHotJournal(path) && looksTruncated(path)) {
-        setError(error, 11, QStringLiteral("数据库文件不完整：") + path);
+        setError(error, SQLITE_CORRUPT, QStringLiteral("数据库文件不完整：") + path);
         return false;
     }
     QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connectionName);
@@ -262,6 +340,9 @@ bool open(const QString& connectionName, const QString& path, bool readOnly, Err
         qCWarning(lkDb).noquote() << "cannot open" << path << ':' << db.lastError().text();
         return false;
     }
+    // Another program's lock is waited for as long as the lock wait says, at every statement.
+    if (sqlite3* handle = sqliteHandle(db))
+        sqlite3_busy_handler(handle, &waitForLock, nullptr);
     // SQLite opens any file lazily: read the schema now so a damaged file fails here.
     QSqlQuery q(db);
     if (!q.exec(QStringLiteral("SELECT count(*) FROM sqlite_master")) || !q.next()) {
@@ -272,7 +353,6 @@ bool open(const QString& connectionName, const QString& path, bool readOnly, Err
         return false;
     }
     q.finish();
-    q.exec(QStringLiteral("PRAGMA busy_timeout = 2000"));
     // Scans of a whole register (queries, find and replace) stay in memory after the first.
     q.exec(QStringLiteral("PRAGMA cache_size = -65536"));
     return true;
@@ -296,17 +376,6 @@ QSqlDatabase connection(const QString& connectionName)
 }
 
 namespace {
-
-// The SQLite connection under a Qt connection, or null.
-sqlite3* sqliteHandle(const QSqlDatabase& db)
-{
-    if (!db.isOpen() || !db.driver())
-        return nullptr;
-    const QVariant handle = db.driver()->handle();
-    return handle.isValid() && qstrcmp(handle.typeName(), "sqlite3*") == 0
-               ? *static_cast<sqlite3* const*>(handle.data())
-               : nullptr;
-}
 
 // A prepared statement, finalized when it goes.
 struct StatementHandle {
@@ -842,8 +911,9 @@ bool quickCheck(const QString& path, Error* error)
         const auto rs = query(connection(name), QStringLiteral("PRAGMA quick_check(1)"), {}, error);
         ok = rs && rs->recordCount() == 1 && rs->value(0, 0).toString() == QLatin1String("ok");
         if (!ok && rs && error)
-            setError(error, 11, QStringLiteral("数据库文件已损坏：") + path + QStringLiteral("（") +
-                                    rs->value(0, 0).toString() + QStringLiteral("）"));
+            setError(error, SQLITE_CORRUPT,
+                     QStringLiteral("数据库文件已损坏：") + path + QStringLiteral("（") + rs->value(0, 0).toString() +
+                         QStringLiteral("）"));
     }
     close(name);
     return ok;

@@ -25,6 +25,12 @@ struct Error {
     // The file was not opened because a save that was killed while it wrote the file left its
     // journal beside it and the journal could not be rolled back (see rollBackHotJournal).
     bool journalLeft = false;
+    // Another program holds the file with a lock that keeps this one out (SQLite's busy or
+    // locked codes), and did not let it go within the lock wait (kLockWaitMs).
+    bool held = false;
+    // SQLite found the file no database or damaged (its corrupt or not-a-database codes, or a file
+    // shorter than its header says); a journal beside it had been rolled back before.
+    bool damaged = false;
     bool isSet() const { return number != 0 || !description.isEmpty(); }
 };
 
@@ -67,7 +73,9 @@ bool hasHotJournal(const QString& path);
 // the file's folder. False when the journal could not be rolled back (a read-only disk, a folder
 // or file without the right to write it, a disk that fails, a link out): error->journalLeft is
 // set, with SQLite's code or the errno that says why. The journal then stays where it is, for the
-// next open to roll back.
+// next open to roll back. False with error->held instead when another program holds the file
+// past the lock wait: a journal beside a file in use may be that program's, of a save it is
+// making.
 bool rollBackHotJournal(const QString& path, Error* error = nullptr);
 // Who runs a rollback that the program's own thread meets: by default it runs at once. A window
 // that shows the start (the splash) installs one that says what is being done while it runs;
@@ -76,9 +84,28 @@ bool rollBackHotJournal(const QString& path, Error* error = nullptr);
 using RollbackRunner = std::function<bool(const QString& path, const std::function<bool()>& run)>;
 void setRollbackRunner(RollbackRunner runner);
 
+// How long a connection of this layer waits for a lock that another program holds on its file
+// (that program's commit holds one for a moment) before it gives up with SQLite's busy code: the
+// opening, every statement, a rollback and heldByAnotherProgram wait that long.
+constexpr int kLockWaitMs = 3000;
+// Whether another program holds the database at path with a lock that keeps readers out (an
+// exclusive or a pending lock, as a program that writes it holds), and keeps it past the lock
+// wait. Asked through SQLite's own file layer, which knows the connections of this process on
+// the file: they are neither disturbed nor taken for another program. Takes no lock that stays
+// and never writes the file; false when the file cannot be opened at all (an open says why).
+// When held, error (when given) gets SQLite's busy code, with held set.
+bool heldByAnotherProgram(const QString& path, Error* error = nullptr);
+// For tests: the lock wait in milliseconds (a negative value puts kLockWaitMs back), and a
+// function called whenever a wait for another program's lock begins, on the thread that waits
+// (nullptr: none).
+void setLockWaitForTests(int ms);
+void setLockWaitStartedForTests(void (*started)());
+
 // Opens (or re-opens) the named connection on a database file. readOnly opens it for reading
 // only. A hot journal beside the file is rolled back first (rollBackHotJournal). A file that is
-// not a database, or is damaged, fails here rather than at the first query.
+// not a database, or is damaged, fails here rather than at the first query. error says why it
+// failed: journalLeft, held (another program's lock outlasted the lock wait), damaged, or none
+// of these (the file could not be read; number and systemCode tell more).
 bool open(const QString& connectionName, const QString& path, bool readOnly, Error* error = nullptr);
 void close(const QString& connectionName);
 QSqlDatabase connection(const QString& connectionName);

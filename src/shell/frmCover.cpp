@@ -14,10 +14,10 @@
 #include "platform/Paths.h"
 #include "platform/Shell.h"
 #include "shell/Application.h"
+#include "shell/RestoringSave.h"
 #include "shell/Windows.h"
 
 #include <QCloseEvent>
-#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QFrame>
@@ -26,10 +26,8 @@
 #include <QPainter>
 #include <QRandomGenerator>
 #include <QScreen>
-#include <QThread>
 
 #include <cmath>
-#include <memory>
 
 using namespace modGeneral;
 
@@ -363,22 +361,12 @@ void frmCover::Timer1_Timer()
 
 bool frmCover::rollBackShowingIt(const std::function<bool()>& run)
 {
-    const QString text = lblLoading->text();
-    setLoading(QStringLiteral("正在恢复上次未完成的保存"));
     // The step that met the rollback goes on when it is done; the next one then has its whole
     // interval, as if the rollback had taken no time from it.
     const bool stepping = Timer1->isEnabled();
     Timer1->setEnabled(false);
-    bool done = false;
-    QEventLoop loop;
-    const std::unique_ptr<QThread> worker(QThread::create([&done, &run] { done = run(); }));
-    connect(worker.get(), &QThread::finished, &loop, &QEventLoop::quit);
-    worker->start();
-    // The countdown and the painting go on meanwhile; the clerk's input waits.
-    loop.exec(QEventLoop::ExcludeUserInputEvents);
-    worker->wait();
+    const bool done = RestoringSave::runShowing(lblLoading, run);
     Timer1->setEnabled(stepping);
-    setLoading(text);
     return done;
 }
 

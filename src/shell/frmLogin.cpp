@@ -9,6 +9,7 @@
 #include "platform/Profile.h"
 #include "platform/Shell.h"
 #include "shell/Application.h"
+#include "shell/RestoringSave.h"
 #include "shell/Windows.h"
 
 #include <QAction>
@@ -483,8 +484,12 @@ void frmLogin::lblButton_Click(int index)
 
     if (!stored->isEmpty()) {
         // The stamp ties the store entry to the user's settings file; a replacement of the two
-        // that a killed copy left half done is finished first.
-        FinishInterruptedUserWrites();
+        // that a killed copy left half done is finished first. Its records' database may have a
+        // killed save to roll back for that: a note says so meanwhile, as the splash does.
+        {
+            const RestoringSave::NoteWhileAlive note;
+            FinishInterruptedUserWrites();
+        }
         if (const QList<Files::PendingSet> sets = UserPendingSets(); !sets.isEmpty()) {
             refuseStart(UnsettledAtStartText(sets), QStringLiteral("错误"));
             return;

@@ -7,6 +7,7 @@
 #include "shell/frmShowInfo.h"
 #include "support/AppFixture.h"
 #include "support/Bytes.h"
+#include "support/HeldDatabase.h"
 #include "support/KillAtWrite.h"
 #include "support/OrdinaryUser.h"
 #include "support/RenameFault.h"
@@ -241,11 +242,17 @@ TEST_F(DatabaseFileTest, UnusableDatabaseFilesTakeTheFailurePath)
         EXPECT_EQ(splashStops, 1);
     }
 
+    // A file that is gone is told as such.
     ASSERT_TRUE(QFile::remove(dbPath()));
     dialogs.clear();
     shell.endCount = 0;
     EXPECT_FALSE(OpenDatabase());
-    expectFailurePath();
+    ASSERT_EQ(dialogs.shown.size(), 1);
+    EXPECT_EQ(dialogs.lastText(), QStringLiteral("找不到数据库“%1”，程序无法运行。\r"
+                                                 "请把该用户的数据库文件放回原处后重新启动程序！")
+                                      .arg(dbPath()));
+    EXPECT_EQ(shell.endCount, 1);
+    EXPECT_FALSE(DbConnectionOpen());
     EXPECT_FALSE(QFile::exists(dbPath()));
 }
 
@@ -452,6 +459,66 @@ TEST_F(DatabaseFileTest, AJournalThatCannotBeRolledBackIsToldWithItsCause)
     EXPECT_FALSE(Db::hasHotJournal(dbPath()));
 }
 
+// file.dat held by another program with SQLite's exclusive lock (a database tool, a backup
+// agent): the start's check and the opening name that cause and what to do, never a damaged
+// file, and write nothing into it (a header masked at the last exit stays masked). A lock that
+// the holder lets go within the wait (another program's commit) is waited for, and the start
+// goes on.
+TEST_F(DatabaseFileTest, AFileAnotherProgramHoldsIsToldAsHeldAndAMomentsLockIsWaitedFor)
+{
+    const QString held = QStringLiteral("数据库“%1”正被其他程序独占使用，程序无法运行。\r"
+                                        "请关闭正在使用它的程序后重新启动程序！")
+                             .arg(dbPath());
+    const struct {
+        const char* what;
+        bool masked;  // masked at the last exit, after the holder took its lock
+        bool forAMoment;
+    } cases[] = {
+        {"held", false, false},
+        {"held, its header masked", true, false},
+        {"held for a moment", false, true},
+        {"held for a moment, its header masked", true, true},
+    };
+    const struct {
+        const char* what;
+        bool (*step)();
+    } steps[] = {{"the start's check", CheckDatabase}, {"the opening", OpenDatabase}};
+    for (const auto& c : cases) {
+        for (const auto& s : steps) {
+            SCOPED_TRACE(::testing::Message() << c.what << ", " << s.what);
+            ASSERT_TRUE(UnmaskDatabaseHeader(dbPath()));
+            HeldDatabase holder(dbPath());
+            ASSERT_TRUE(holder.held());
+            if (c.masked) {
+                ASSERT_TRUE(MaskDatabaseHeader(dbPath()));
+            }
+            const QByteArray before = fileBytes(dbPath());
+            if (c.forAMoment)
+                holder.letGoWhenWaitedFor();
+            dialogs.clear();
+            shell.endCount = 0;
+            EXPECT_EQ(s.step(), c.forAMoment);
+            if (c.forAMoment) {
+                EXPECT_TRUE(dialogs.shown.isEmpty()) << dialogs.lastText().toStdString();
+                EXPECT_EQ(shell.endCount, 0);
+            } else {
+                ASSERT_EQ(dialogs.shown.size(), 1);
+                EXPECT_EQ(dialogs.lastText(), held) << dialogs.lastText().toStdString();
+                EXPECT_EQ(dialogs.shown[0].title, QStringLiteral("连接数据库"));
+                EXPECT_EQ(shell.endCount, 1);
+                EXPECT_FALSE(DbConnectionOpen());
+                EXPECT_EQ(fileBytes(dbPath()), before);
+            }
+            CloseDbConnection();
+        }
+    }
+    // Once the holder is gone, the start goes on.
+    dialogs.clear();
+    EXPECT_TRUE(CheckDatabase());
+    EXPECT_TRUE(OpenDatabase());
+    EXPECT_TRUE(dialogs.shown.isEmpty());
+}
+
 class CompactTest : public DatabaseFileTest
 {
 protected:
@@ -640,7 +707,9 @@ TEST_F(CompactTest, ADamagedDatabaseFailsWithoutATarget)
     const QByteArray database = fileBytes(dbPath());
     putFile(dbPath(), database.left(database.size() / 2));
     EXPECT_FALSE(CompactDatabase(target()));
-    EXPECT_TRUE(dialogs.sawText(QStringLiteral("未知错误！")));
+    EXPECT_EQ(dialogs.lastText(), QStringLiteral("数据库“%1”已损坏，数据库未压缩，原数据库保持不变。\r"
+                                                 "请用最近的数据库备份恢复数据库后再试。")
+                                      .arg(dbPath()));
     EXPECT_FALSE(QFile::exists(target()));
     EXPECT_EQ(QFileInfo(dbPath()).size(), database.size() / 2);
 }

@@ -12,8 +12,12 @@
 #include "platform/Paths.h"
 #include "platform/Profile.h"
 #include "support/AppFixture.h"
+#include "support/HeldDatabase.h"
 #include "support/KillAt.h"
+#include "support/KillAtWrite.h"
+#include "support/OrdinaryUser.h"
 #include "support/RenameFault.h"
+#include "support/SmallDisk.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -24,13 +28,11 @@
 #include <QTemporaryDir>
 #include <QVariant>
 
-#include <sqlite3.h>
-
 #include <csignal>
 #include <cstring>
 #include <functional>
+#include <optional>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 using namespace modGeneral;
@@ -356,30 +358,12 @@ TEST_F(SettleTest, ASetItsRecordsCannotDecideRefusesOnlyItsOwnUser)
         ASSERT_TRUE(journalLeft(root + QStringLiteral("/Default")));
 
         // Another program takes SQLite's exclusive lock on the file and keeps it.
-        pid_t holder = -1;
+        std::optional<HeldDatabase> holder;
         if (c.make) {
             c.make(database);
         } else {
-            int ready[2];
-            ASSERT_EQ(::pipe(ready), 0);
-            holder = ::fork();
-            ASSERT_GE(holder, 0);
-            if (holder == 0) {
-                sqlite3* db = nullptr;
-                const QByteArray path = QFile::encodeName(database);
-                const bool locked = sqlite3_open(path.constData(), &db) == SQLITE_OK &&
-                                    sqlite3_exec(db, "PRAGMA locking_mode = EXCLUSIVE; BEGIN EXCLUSIVE;", nullptr,
-                                                 nullptr, nullptr) == SQLITE_OK;
-                const char byte = locked ? '1' : '0';
-                (void)!::write(ready[1], &byte, 1);
-                ::pause();
-                ::_exit(0);
-            }
-            char byte = 0;
-            ASSERT_EQ(::read(ready[0], &byte, 1), 1);
-            ::close(ready[0]);
-            ::close(ready[1]);
-            ASSERT_EQ(byte, '1');
+            holder.emplace(database);
+            ASSERT_TRUE(holder->held());
         }
         // The other user starts and logs in.
         Files::forgetPendingSetsForTests();
@@ -408,13 +392,95 @@ TEST_F(SettleTest, ASetItsRecordsCannotDecideRefusesOnlyItsOwnUser)
         EXPECT_TRUE(text.endsWith(c.advice)) << text.toStdString();
         EXPECT_TRUE(journalLeft(root + QStringLiteral("/Default")));
 
-        if (holder > 0) {
-            ::kill(holder, SIGKILL);
-            ::waitpid(holder, nullptr, 0);
+        if (holder) {
+            holder.reset();
             startEveryUser(root, true);
             EXPECT_EQ(typeCount(root), 2);
             EXPECT_EQ(marksIn(database), 0);
         }
+    }
+}
+
+// The database of such a set held by another program for a moment only (its commit): the start
+// waits for it and settles the set, for every user.
+TEST_F(SettleTest, ASetWhoseDatabaseIsHeldForAMomentIsSettled)
+{
+    const QString root = freshRoot(work.path());
+    useRoot(root);
+    ASSERT_TRUE(killedIn(root, Kill::PlacedJournalLeft, &saveWithRecords));
+    ASSERT_TRUE(journalLeft(root + QStringLiteral("/Default")));
+    HeldDatabase holder(root + QStringLiteral("/Default/file.dat"));
+    ASSERT_TRUE(holder.held());
+    holder.letGoWhenWaitedFor();
+    startEveryUser(root, true);
+    EXPECT_EQ(typeCount(root), 2);
+}
+
+// A save with records killed inside its records' commit leaves the database's journal hot beside
+// the set's journal. Started where the user's folder cannot be written (no right to, a disk that
+// turned read-only), the rollback cannot run: the user is told that cause, never that the file is
+// damaged (whose advice, to put an old backup in its place, would throw away every record saved
+// since). Once the folder can be written, the next start rolls the save back and undoes the set.
+TEST_F(SettleTest, ASaveKilledInItsCommitOnAFolderThatCannotBeWrittenIsToldWithItsCause)
+{
+    const QString journal = QStringLiteral("，上次中断的保存留下的“%1/Default/file.dat-journal”无法撤销，"
+                                           "无法判断上次的保存是否完成。");
+    const struct {
+        const char* what;
+        bool readOnlyDisk;  // else a folder without the right to write it
+        QString cause;
+        QString advice;
+    } cases[] = {
+        {"no right to write the folder", false, QStringLiteral("没有写入“%1/Default”的权限"),
+         QStringLiteral("请检查该文件夹及其中文件的权限后再试。")},
+        {"a read-only disk", true, QStringLiteral("“%1/Default”在只读的磁盘上"),
+         QStringLiteral("请让该磁盘可以写入后再启动程序，数据库将恢复到上次保存完成时的样子。")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString root = freshRoot(work.path());
+        useRoot(root);
+        const QString folder = root + QStringLiteral("/Default");
+        const QString database = folder + QStringLiteral("/file.dat");
+        // The first write of the save that leaves both journals: one inside the records' commit.
+        bool left = false;
+        for (int write = 1; !left; ++write) {
+            ASSERT_LT(write, 50);
+            freshRoot(work.path());
+            if (!killedAtWrite(write, [&] {
+                    becomeUser(root, QStringLiteral("Default"));
+                    saveWithRecords(root);
+                }))
+                break;
+            left = Db::hasHotJournal(database) && journalLeft(folder);
+        }
+        ASSERT_TRUE(left);
+        {
+            std::optional<SmallDisk> disk;
+            std::optional<OrdinaryUser> user;
+            if (c.readOnlyDisk) {
+                disk.emplace(folder);
+                if (!disk->mounted() || !disk->makeReadOnly())
+                    continue;  // no mount here
+            } else {
+                ASSERT_TRUE(OrdinaryUser::setMode(folder, 0555));
+                ASSERT_TRUE(OrdinaryUser::setMode(work.path(), 0711));  // the way to the data root
+                user.emplace(root);
+            }
+            Files::forgetPendingSetsForTests();
+            becomeUser(root, QStringLiteral("Default"));
+            FinishInterruptedUserWrites();
+            const QString text = UnsettledAtStartText(UserPendingSets());
+            EXPECT_TRUE(text.startsWith(kUnsettledAtStartLead)) << text.toStdString();
+            EXPECT_TRUE(text.contains(c.cause.arg(root) + journal.arg(root))) << text.toStdString();
+            EXPECT_TRUE(text.endsWith(c.advice)) << text.toStdString();
+            EXPECT_FALSE(text.contains(QStringLiteral("已损坏"))) << text.toStdString();
+            EXPECT_TRUE(Db::hasHotJournal(database));
+        }
+        ASSERT_TRUE(OrdinaryUser::setMode(folder, 0700));
+        startEveryUser(root, true);
+        EXPECT_EQ(typeCount(root), 1);
+        EXPECT_FALSE(Db::hasHotJournal(database));
     }
 }
 

@@ -4,19 +4,37 @@
 #include "platform/Files.h"
 #include "platform/Paths.h"
 #include "platform/Profile.h"
+#include "support/FailingDisk.h"
 #include "support/KillAt.h"
+#include "support/KillAtWrite.h"
 #include "support/OrdinaryUser.h"
+#include "support/SampleData.h"
+#include "shell/RestoringSave.h"
 #include "shell/frmCover.h"
 
+#include <QApplication>
 #include <QLockFile>
 #include <QMouseEvent>
+#include <QSet>
+#include <QThread>
 
 #include <csignal>
+#include <functional>
 #include <unistd.h>
+#include <utility>
 
 using namespace modGeneral;
 
 namespace {
+
+// What a test does at the first write SQLite makes after it is set (on whichever thread).
+std::function<void()> g_atLoginsFirstWrite;
+
+void loginsFirstWrite()
+{
+    if (const auto act = std::exchange(g_atLoginsFirstWrite, nullptr))
+        act();
+}
 
 const QStringList kSeedCopies{QStringLiteral("file.dat"),          QStringLiteral("Template/drw_W.fmt"),
                               QStringLiteral("Template/in_W.fmt"),   QStringLiteral("Template/out_W.fmt"),
@@ -513,4 +531,86 @@ TEST_F(LoginTest, AnotherUsersSetThatCannotBeDecidedRefusesOnlyThatUser)
     EXPECT_TRUE(dialogs.lastText().startsWith(kUnsettledAtStartLead)) << dialogs.lastText().toStdString();
     EXPECT_TRUE(dialogs.lastText().endsWith(QStringLiteral("请把该用户的数据库文件放回原处后重新启动程序！")));
     EXPECT_EQ(shell.lastExitCode, Application::kExitStartRefused);
+}
+
+// A save with records killed inside its records' commit: the login's settling of the user's files
+// asks the database whether the save committed, and SQLite first rolls the save back, which for
+// a large save takes seconds. Meanwhile a note of the splash's look says so, its digit running
+// on; then the set is undone and the login goes on to the splash.
+TEST_F(LoginTest, TheLoginSaysItRestoresAKilledSaveWhileItsDigitRunsOn)
+{
+    givePassword(QStringLiteral("secret"));
+    const QString pristine = home() + QStringLiteral("/pristine");
+    ASSERT_TRUE(copyTree(userFolder(), pristine + QStringLiteral("/Default")));
+    ASSERT_TRUE(copyTree(home() + QStringLiteral("/system"), pristine + QStringLiteral("/system")));
+    const auto save = [this] {
+        openDatabase();
+        IniDocument settings = IniDocument::load(kdIni());
+        SetIniValue(settings, QStringLiteral("FileType"), QStringLiteral("InceptTypeCount"), QStringLiteral("2"));
+        QSqlDatabase db = DbConnection();
+        Db::Transaction transaction(db);
+        fillInfile(db, 500);
+        SaveSettingsWithRecords(settings, [&] { return transaction.commit(); });
+    };
+    // The first write of the save that leaves its set's journal and the records' journal hot.
+    bool left = false;
+    for (int write = 1; !left; ++write) {
+        ASSERT_LT(write, 100);
+        for (const char* folder : {"Default", "system"}) {
+            QDir(home() + u'/' + QLatin1String(folder)).removeRecursively();
+            ASSERT_TRUE(copyTree(pristine + u'/' + QLatin1String(folder), home() + u'/' + QLatin1String(folder)));
+        }
+        ASSERT_TRUE(killedAtWrite(write, save));
+        left = Db::hasHotJournal(dbPath()) &&
+               !QDir(userFolder()).entryList({QStringLiteral("lk-commit*")}, QDir::Files).isEmpty();
+    }
+
+    frmLogin* w = openLogin();
+    clickArrow(w);
+    chooseUser(w, QStringLiteral("默认"));
+    // Seen from the rollback's first write, on the program's own thread meanwhile.
+    struct {
+        bool onOwnThread = false;
+        QString text;
+        QStringList digits;
+    } during;
+    g_atLoginsFirstWrite = [&] {
+        // A rollback run on the program's own thread leaves no thread to show anything.
+        if (QThread::currentThread() == qApp->thread()) {
+            during.onOwnThread = true;
+            return;
+        }
+        QMetaObject::invokeMethod(
+            qApp,
+            [&] {
+                for (QWidget* window : QApplication::topLevelWidgets()) {
+                    auto* note = qobject_cast<frmRestoring*>(window);
+                    if (!note || !note->isVisible())
+                        continue;
+                    during.text = note->lblLoading->text();
+                    for (int i = 0; i < 3; ++i) {
+                        clock.advance(200);
+                        during.digits << note->lblCount->text();
+                    }
+                }
+            },
+            Qt::BlockingQueuedConnection);
+    };
+    FailingDisk::setWriteStep(&loginsFirstWrite);
+    typePasswordAndEnter(w, QStringLiteral("secret"));
+    FailingDisk::setWriteStep(nullptr);
+    EXPECT_FALSE(during.onOwnThread);
+    EXPECT_EQ(during.text, RestoringSave::kText);
+    EXPECT_EQ(QSet<QString>(during.digits.begin(), during.digits.end()).size(), 3)
+        << during.digits.join(u' ').toStdString();
+    for (QWidget* window : QApplication::topLevelWidgets())
+        EXPECT_EQ(qobject_cast<frmRestoring*>(window), nullptr) << "the note stays after the rollback";
+    // The save was rolled back and its set undone: the login goes on.
+    EXPECT_FALSE(Db::hasHotJournal(dbPath()));
+    EXPECT_TRUE(Windows::isLoaded(QStringLiteral("frmCover")));
+    EXPECT_TRUE(dialogs.shown.isEmpty()) << dialogs.lastText().toStdString();
+    EXPECT_EQ(shell.endCount, 0);
+    EXPECT_EQ(ReadIni(QStringLiteral("FileType"), QStringLiteral("InceptTypeCount")),
+              Profile::read(pristine + QStringLiteral("/Default/kd.ini"), QStringLiteral("FileType"),
+                            QStringLiteral("InceptTypeCount")));
 }
