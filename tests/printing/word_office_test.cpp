@@ -82,6 +82,16 @@ protected:
     {
         WriteIni(QStringLiteral("Installation"), QStringLiteral("OfficeProgram"), path, home() + QStringLiteral("/ledgerkeeper.ini"));
     }
+    // A template of the old binary format (only its signature and a header's room), which the
+    // print converts to DOCX first; its path, empty when it could not be written.
+    QString writeOldBinaryTemplate()
+    {
+        const QString path = home() + QStringLiteral("/old.dot");
+        QFile old(path);
+        if (!old.open(QIODevice::WriteOnly) || old.write(QByteArray::fromHex("D0CF11E0A1B11AE1") + QByteArray(504, '\0')) != 512)
+            return QString();
+        return path;
+    }
 };
 
 }  // namespace
@@ -228,11 +238,8 @@ TEST_F(OfficeTest, WithoutASandboxAPrintRefusesAndTheSuiteNeverRuns)
     // A sandbox program that cannot make namespaces, as on a system where they are turned off.
     const QString refusing = home() + QStringLiteral("/refusing-bwrap");
     ASSERT_TRUE(writeScript(refusing, "#!/bin/sh\necho 'bwrap: No permissions to creating new namespace' >&2\nexit 1\n"));
-    const QString oldBinary = home() + QStringLiteral("/old.dot");
-    QFile old(oldBinary);
-    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
-    old.write(QByteArray::fromHex("D0CF11E0A1B11AE1") + QByteArray(504, '\0'));
-    old.close();
+    const QString oldBinary = writeOldBinaryTemplate();
+    ASSERT_FALSE(oldBinary.isEmpty());
     openDatabase();
     insertRows(QStringLiteral("labelofinfile"), {{{QStringLiteral("inceptno"), QStringLiteral("Co.-I-R1-N1-042")}}});
 
@@ -273,11 +280,8 @@ TEST_F(OfficeTest, AConversionLeftAsALinkToAFileOutsideIsRefusedAndNeverPrintedS
     ASSERT_TRUE(secret.open(QIODevice::WriteOnly) && secret.write("BAIT-SECRET\n") > 0);
     secret.close();
     ASSERT_TRUE(QFile::copy(home() + QStringLiteral("/sample template/kd_in.docx"), baitDocument));
-    const QString oldBinary = home() + QStringLiteral("/old.dot");
-    QFile old(oldBinary);
-    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
-    old.write(QByteArray::fromHex("D0CF11E0A1B11AE1") + QByteArray(504, '\0'));
-    old.close();
+    const QString oldBinary = writeOldBinaryTemplate();
+    ASSERT_FALSE(oldBinary.isEmpty());
     openDatabase();
     insertRows(QStringLiteral("labelofinfile"), {{{QStringLiteral("inceptno"), QStringLiteral("Co.-I-R1-N1-042")}}});
 
