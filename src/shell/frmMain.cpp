@@ -37,6 +37,7 @@
 #include <QPointer>
 #include <QStatusBar>
 #include <QStyle>
+#include <QStyleOption>
 #include <QTextEdit>
 #include <QToolBar>
 #include <QToolButton>
@@ -44,6 +45,7 @@
 #include <QTreeWidgetItemIterator>
 #include <QUrl>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstring>
@@ -162,6 +164,7 @@ frmMain::frmMain()
     setCentralWidget(MdiArea);
 
     buildMenus();
+    reserveMenuBarForChildButtons();
     buildToolbar();
     buildStatusBar();
 
@@ -202,6 +205,43 @@ QAction* frmMain::button(int index) const
 }
 
 // ---- building the window ----
+
+namespace {
+
+// Stands in for a maximised child window's buttons while the menu bar's height is measured.
+class ChildButtonsProbe : public QWidget
+{
+public:
+    explicit ChildButtonsProbe(QSize size) : m_size(size) {}
+    QSize sizeHint() const override { return m_size; }
+    QSize minimumSizeHint() const override { return m_size; }
+
+private:
+    QSize m_size;
+};
+
+}  // namespace
+
+void frmMain::reserveMenuBarForChildButtons()
+{
+    // A maximised child window puts its buttons into the menu bar. Where the menu texts are
+    // lower than those buttons (it depends on the fonts), the bar would grow while the child is
+    // being maximised, the MDI area would shrink under it, and the area's plain resize would
+    // take the child out of its maximised state. The bar is given that height from the start,
+    // so a child's buttons never move the area.
+    QStyleOptionComplex buttons;
+    buttons.initFrom(MdiArea);
+    buttons.subControls = QStyle::SC_MdiMinButton | QStyle::SC_MdiNormalButton | QStyle::SC_MdiCloseButton;
+    const QSize size = MdiArea->style()->sizeFromContents(QStyle::CT_MdiControls, &buttons, QSize(48, 16), MdiArea);
+    QMenuBar* bar = menuBar();
+    QWidget* corner = bar->cornerWidget(Qt::TopRightCorner);
+    ChildButtonsProbe probe(size);
+    bar->setCornerWidget(&probe, Qt::TopRightCorner);
+    const int height = bar->sizeHint().height();
+    bar->setCornerWidget(corner, Qt::TopRightCorner);
+    probe.setParent(nullptr);
+    bar->setMinimumHeight(std::max(bar->minimumHeight(), height));
+}
 
 void frmMain::buildMenus()
 {

@@ -155,6 +155,7 @@ protected:
 
 private:
     void buildMenus();
+    void reserveMenuBarForChildButtons();
     void buildToolbar();
     void buildStatusBar();
     void Form_Load();

@@ -119,9 +119,14 @@ TEST_F(LifecycleTest, AnotherChildWindowTakesOverAndAQueryJumpCollapsesTheYear)
     ASSERT_NE(year, nullptr);
     year->setExpanded(true);
     CameFromQuery = true;
+    // The maximised frame's buttons go into the menu bar: whatever the fonts' heights, that
+    // never moves the area under the frame (a resize of the area takes the frame out of its
+    // maximised state).
+    const QSize area = main->MdiArea->size();
     main->MdiArea->setActiveSubWindow(frameOf(w));
     QApplication::processEvents();
     EXPECT_TRUE(frameOf(w)->isMaximized());
+    EXPECT_EQ(main->MdiArea->size(), area);
     EXPECT_FALSE(year->isExpanded());
 
     // Beside a window that is not maximised it minimises itself; when it comes back it maximises

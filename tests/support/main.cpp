@@ -11,6 +11,11 @@ int main(int argc, char** argv)
 {
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    // Fonts decide the height of a line and so the size of windows: every machine's tests see
+    // the fonts a fresh one has, whatever else it has installed (and the programs the tests
+    // start inherit it). A configuration set by the caller is kept.
+    if (!qEnvironmentVariableIsSet("FONTCONFIG_FILE"))
+        qputenv("FONTCONFIG_FILE", LK_TEST_FONTS_CONF);
     QApplication app(argc, argv);
     Application::installLook();
     // The machine's installation settings are a folder of the run's own: a test never reads
