@@ -6,7 +6,9 @@
 # (src/platform/report/ is platform/'s); a row may name several folders (`src/registers/incoming/`,
 # `outgoing/`, `drawing/`), and "(drawing also `config/`)" in its third column allows config/ to
 # drawing/ alone. Files directly in src/ (main.cpp) belong to no row; a folder of src/ that no
-# row covers is reported, and so is a row whose folder holds no source.
+# row covers is reported, and so is a row whose folder holds no source. An include is held to the
+# map by where it leads, however it is written: <core/x.h> as "core/x.h", a quoted "../core/x.h"
+# from the folder of the source that includes it, "platform/../core/x.h" as "core/x.h".
 #   bash scripts/check_includes.sh [source tree]    (the tree holding README.md and src/;
 #                                                    this script's own by default)
 set -euo pipefail
@@ -70,7 +72,7 @@ report=$(
     printf '%s\n' "--"
     find src -mindepth 2 -type f \( -name '*.cpp' -o -name '*.h' \) | sort
     printf '%s\n' "--"
-    grep -rn --include='*.cpp' --include='*.h' -E '^[[:space:]]*#[[:space:]]*include[[:space:]]*"[^"]*/' src |
+    grep -rn --include='*.cpp' --include='*.h' -E '^[[:space:]]*#[[:space:]]*include[[:space:]]*("[^"]*/|<[^>]*/)' src |
       sort -t: -k1,1 -k2,2n || true
   } | awk -F'\t' '
     /^--$/ { part++; next }
@@ -87,10 +89,18 @@ report=$(
       next
     }
     {
-      # "src/<path>:<line>:#include "<included>" …"
+      # "src/<path>:<line>:#include "<written>" …" or "…#include <<written>> …"
       split($0, at, ":")
       path = substr(at[1], 5)
-      included = $0; sub(/^[^"]*"/, "", included); sub(/".*$/, "", included)
+      directive = substr($0, length(at[1]) + length(at[2]) + 3)
+      sub(/^[ \t]*#[ \t]*include[ \t]*/, "", directive)
+      opener = substr(directive, 1, 1); closer = (opener == "<" ? ">" : "\"")
+      written = substr(directive, 2); written = substr(written, 1, index(written, closer) - 1)
+      # Where the include leads, from src/: a quoted one that begins with "./" or "../" from the
+      # folder of the source that includes it, any other from src/; "x/../" and "./" taken out.
+      included = resolved((opener == "\"" && written ~ /^\.\.?\//) ? "src/" dir(path) written : "src/" written)
+      if (substr(included, 1, 4) != "src/") next
+      included = substr(included, 5)
       top = included; sub(/\/.*$/, "/", top)
       own = rowOf(path)
       if (own == "" || !(top in ours)) next
@@ -102,7 +112,8 @@ report=$(
       for (a in allowed) if (index(included, allowed[a]) == 1) ok = 1
       if (!ok) {
         list = allows[own]; sub(/ $/, "", list); gsub(/ /, ", ", list)
-        print "src/" path ":" at[2] ": includes \"" included "\"; src/" own " may include " \
+        print "src/" path ":" at[2] ": includes " opener written closer \
+              (written == included ? "" : " (src/" included ")") "; src/" own " may include " \
               (list == "" ? "only its own folder" : list)
       }
     }
@@ -112,6 +123,20 @@ report=$(
       print "#" checked + 0
     }
     function dir(p) { sub(/[^\/]*$/, "", p); return p }
+    # The path p with its "." segments dropped and each ".." taking the segment before it away;
+    # a ".." above the first segment stays.
+    function resolved(p,   part, n, i, kept, k, out) {
+      n = split(p, part, "/")
+      k = 0
+      for (i = 1; i <= n; i++) {
+        if (part[i] == "." || part[i] == "") continue
+        if (part[i] == ".." && k > 0 && kept[k] != "..") k--
+        else kept[++k] = part[i]
+      }
+      out = ""
+      for (i = 1; i <= k; i++) out = out (i > 1 ? "/" : "") kept[i]
+      return out
+    }
     # The row a path belongs to: the longest folder of the map that it lies in.
     function rowOf(p,   r, best) {
       best = ""

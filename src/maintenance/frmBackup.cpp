@@ -4,6 +4,7 @@
 #include "core/WindowUtils.h"
 #include "core/modGeneral.h"
 #include "maintenance/BackupNaming.h"
+#include "maintenance/HeldDatabaseRefusal.h"
 #include "platform/Clock.h"
 #include "platform/Database.h"
 #include "platform/Dialogs.h"
@@ -197,11 +198,8 @@ void frmBackup::cmdOK_Click()
     }
     modGeneral::BusyCursor busy;
     // A file that another program holds is neither copied nor compacted; the connection stays.
-    if (Db::Error held; Db::heldByAnotherProgram(modGeneral::DatabasePath(), &held)) {
-        Dialogs::msgBox(modGeneral::DatabaseFailureText(modGeneral::DatabasePath(), held, kBackupNotDone, false),
-                        Dialogs::Style::Exclamation, QStringLiteral("错误"), this);
+    if (modMaintenance::RefusedWhileDatabaseHeld(kBackupNotDone, this))
         return;
-    }
     if (chkAutoCompress->isChecked())
         compactInPlace();
     cmdOK->setEnabled(false);

@@ -4,9 +4,9 @@
 #include "core/WindowUtils.h"
 #include "core/modGeneral.h"
 #include "maintenance/BackupNaming.h"
+#include "maintenance/HeldDatabaseRefusal.h"
 #include "maintenance/RestoreCopy.h"
 #include "platform/Clock.h"
-#include "platform/Database.h"
 #include "platform/Dialogs.h"
 #include "platform/Files.h"
 #include "platform/Paths.h"
@@ -187,11 +187,8 @@ bool frmRestore::restoreFrom(const QString& path)
     const bool withSettings = chkRestoreIni->isChecked() && QFileInfo(settingsCopy).isFile();
 
     // A file that another program holds is not replaced under it: the connection stays open.
-    if (Db::Error held; Db::heldByAnotherProgram(DatabasePath(), &held)) {
-        Dialogs::msgBox(DatabaseFailureText(DatabasePath(), held, modRestore::kNotRestored, false),
-                        Dialogs::Style::Exclamation, QStringLiteral("错误"), this);
+    if (modMaintenance::RefusedWhileDatabaseHeld(modRestore::kNotRestored, this))
         return false;
-    }
     // Nothing may hold the file while it is replaced; the connection comes back afterwards.
     const bool wasOpen = DbConnectionOpen();
     CloseDbConnection();

@@ -3,17 +3,12 @@
 // (Db::rollBackHotJournal) before anything reads the file, and for a large save that takes
 // seconds. Wherever the start meets one, a window says so and shows that the program is alive
 // meanwhile: the splash in its own status line, its digit running on; before the splash (the
-// login's settling of the user's files) a note of the splash's look with a running digit of its
-// own.
+// login's settling of the user's files) a note showing the splash's status strip alone
+// (frmRestoring).
 #include <QLabel>
 #include <QString>
-#include <QWidget>
 
 #include <functional>
-
-namespace Clock {
-class Timer;
-}
 
 namespace RestoringSave {
 
@@ -37,20 +32,3 @@ public:
 };
 
 }  // namespace RestoringSave
-
-// The note of a rollback met before the splash: the splash's status line and its digit, which
-// runs down every 200 ms as the splash's does, in a frameless window in the middle of the screen.
-class frmRestoring : public QWidget
-{
-    Q_OBJECT
-public:
-    frmRestoring();
-
-    QLabel* lblCount = nullptr;
-    QLabel* lblLoading = nullptr;
-    Clock::Timer* Timer3 = nullptr;
-    int CountdownDigit = 6;
-
-private:
-    void Timer3_Timer();
-};

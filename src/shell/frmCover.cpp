@@ -15,6 +15,7 @@
 #include "platform/Shell.h"
 #include "shell/Application.h"
 #include "shell/RestoringSave.h"
+#include "shell/StatusStrip.h"
 #include "shell/Windows.h"
 
 #include <QCloseEvent>
@@ -132,20 +133,14 @@ frmCover::frmCover()
     lblUser->setWordWrap(true);
     lblUser->setAlignment(Qt::AlignLeft | Qt::AlignTop);
 
-    Frame1 = new QFrame(this);
-    Frame1->setObjectName(QStringLiteral("Frame1"));
-    Frame1->setGeometry(Twips::rect(1710, 2880, 3780, 570));
-    Frame1->setStyleSheet(QStringLiteral("QFrame#Frame1 { background: white; border: none; }"));
-    lblCount = NamedLabel(Frame1, QStringLiteral("lblCount"), QStringLiteral("5"), Twips::rect(240, 45, 390, 480));
-    lblCount->setAlignment(Qt::AlignCenter);
-    lblCount->setFont(QFont(QStringLiteral("Arial Black"), 18));
+    Frame1 = new StatusStrip(this, QStringLiteral("正在检查目标数据库"));
+    Frame1->move(Twips::toPixels(1710), Twips::toPixels(2880));
+    lblLoading = Frame1->lblLoading;
+    lblCount = Frame1->lblCount;
+    Timer3 = Frame1->Timer3;
     Shape1 = outline(Frame1, QStringLiteral("Shape1"), Twips::rect(690, 180, kShape1Width, 270), QColor(128, 128, 255), 1);
     lblProgress = NamedLabel(Frame1, QStringLiteral("lblProgress"), QString(), Twips::rect(720, 210, 2700, 210));
     lblProgress->setStyleSheet(QStringLiteral("background: rgb(128,128,255);"));
-    lblLoading = NamedLabel(Frame1, QStringLiteral("lblLoading"), QStringLiteral("正在检查目标数据库"),
-                            Twips::rect(690, 180, kShape1Width, 270));
-    lblLoading->setAlignment(Qt::AlignCenter);
-    setLoading(lblLoading->text());
     lblLoading->raise();
     Shape2 = outline(this, QStringLiteral("Shape2"), Twips::rect(0, 15, 5775, 3570), QColor(128, 128, 128), 3);
 
@@ -155,12 +150,8 @@ frmCover::frmCover()
     Timer2 = new Clock::Timer(this);
     Timer2->setObjectName(QStringLiteral("Timer2"));
     Timer2->setInterval(1500);
-    Timer3 = new Clock::Timer(this);
-    Timer3->setObjectName(QStringLiteral("Timer3"));
-    Timer3->setInterval(200);
     connect(Timer1, &Clock::Timer::timeout, this, &frmCover::Timer1_Timer);
     connect(Timer2, &Clock::Timer::timeout, this, &frmCover::Timer2_Timer);
-    connect(Timer3, &Clock::Timer::timeout, this, &frmCover::Timer3_Timer);
 
     // Centred on the screen.
     if (QScreen* s = QGuiApplication::primaryScreen())
@@ -195,7 +186,6 @@ void frmCover::Form_Load()
         return;  // the program has ended
 
     CheckStep = kSteps;
-    CountdownDigit = 6;
     Timer1->setEnabled(true);
     Timer3->setEnabled(true);
     lblUser->setText(ReadIni(QStringLiteral("Login"), QStringLiteral("userco")) + u'\n' +
@@ -382,14 +372,6 @@ void frmCover::makeLaterIndexes()
     const QString refused = LaterIndexes::make(path);
     if (!refused.isEmpty())
         startBox(refused, QStringLiteral("提示"));
-}
-
-void frmCover::Timer3_Timer()
-{
-    if (CountdownDigit == 0)
-        CountdownDigit = 6;
-    --CountdownDigit;
-    lblCount->setText(QString::number(CountdownDigit));
 }
 
 void frmCover::Timer2_Timer()

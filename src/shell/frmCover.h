@@ -9,6 +9,7 @@
 #include <functional>
 
 class QFrame;
+class StatusStrip;
 namespace Clock {
 class Timer;
 }
@@ -27,19 +28,19 @@ public:
     QLabel* lblVersion = nullptr;
     QFrame* Line1 = nullptr;
     QLabel* lblUser = nullptr;
-    QFrame* Frame1 = nullptr;
-    QLabel* lblLoading = nullptr;
+    StatusStrip* Frame1 = nullptr;
     QFrame* Shape1 = nullptr;
     QLabel* lblProgress = nullptr;
-    QLabel* lblCount = nullptr;
     QFrame* Shape2 = nullptr;
     Clock::Timer* Timer1 = nullptr;
     Clock::Timer* Timer2 = nullptr;
+    // The status strip's line, its running digit and the digit's timer.
+    QLabel* lblLoading = nullptr;
+    QLabel* lblCount = nullptr;
     Clock::Timer* Timer3 = nullptr;
 
     // Window state.
     int CheckStep = 0;
-    int CountdownDigit = 0;
     bool DatabaseFound = false;
     bool SettingsFileValid = false;
 
@@ -55,7 +56,6 @@ private:
     void Form_Unload();
     void Timer1_Timer();
     void Timer2_Timer();
-    void Timer3_Timer();
     // A box of the start: the splash's timers hold while it is open, so no step, closing or end
     // of the program runs on before the clerk answers, and go on afterwards.
     void startBox(const QString& text, const QString& title);

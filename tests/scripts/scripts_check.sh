@@ -4,7 +4,7 @@
 #     scripts/check_includes.sh passes on this source tree, passes on a small tree whose includes
 #     keep to its README's map (subfolders, a row of several folders, a "(drawing also …)" and
 #     main.cpp among them) and, on the same tree with breaches added, fails naming each breach
-#     and nothing else.
+#     and nothing else, breaches written as <core/…>, "../core/…" and "x/../core/…" among them.
 #   scripts_check.sh source-commands
 #     scripts/SourceCommands.cmake gives each source of the project once, with its own command,
 #     from a compile_commands.json of a build without unity units as of one with them, and
@@ -68,6 +68,12 @@ includes() {
   put tree/src/registers/outgoing/Sheet.cpp '#include "registers/common/Tree.h"' '' '  #  include "config/Lists.h"'
   put tree/src/tools/Alarm.cpp '#include "query/Query.h"'
   put tree/src/config/Pages.cpp '#include "registers/drawing/Rows.h"'
+  # Includes written otherwise than from src/ in quotes are held to the map by where they lead.
+  put tree/src/platform/report/Chart.cpp '#include <core/State.h>' '#include "../Profile.h"' \
+    '#include "../../core/State.h"' '#  include <QtCore/qglobal.h>' '#include "platform/../core/State.h"'
+  put tree/src/tools/Notes.cpp '#include "core/../query/Query.h"' '#include "./Quick.h"' '#include "../core/State.h"' \
+    '#include "../../../elsewhere/Outside.h"'
+  put tree/src/registers/incoming/Report.cpp '#include <registers/common/Tree.h>' '#include "../drawing/Rows.h"'
   rm -r "$tree/src/core"
   status=0
   out=$(bash "$source_dir/scripts/check_includes.sh" "$tree" 2>&1) || status=$?
@@ -80,6 +86,11 @@ includes() {
     'src/registers/outgoing/Sheet.cpp:3: includes "config/Lists.h"; src/registers/outgoing/ may include registers/common/, core/' \
     'src/tools/Alarm.cpp:1: includes "query/Query.h"; src/tools/ may include core/' \
     'src/config/Pages.cpp:1: includes "registers/drawing/Rows.h"; src/config/ may include registers/common/, core/' \
+    'src/platform/report/Chart.cpp:1: includes <core/State.h>; src/platform/ may include platform/' \
+    'src/platform/report/Chart.cpp:3: includes "../../core/State.h" (src/core/State.h); src/platform/ may include platform/' \
+    'src/platform/report/Chart.cpp:5: includes "platform/../core/State.h" (src/core/State.h); src/platform/ may include platform/' \
+    'src/tools/Notes.cpp:1: includes "core/../query/Query.h" (src/query/Query.h); src/tools/ may include core/' \
+    'src/registers/incoming/Report.cpp:2: includes "../drawing/Rows.h" (src/registers/drawing/Rows.h); src/registers/incoming/ may include registers/common/, core/' \
     'the map names src/core/, which holds no source' | sort)
   diff <(printf '%s\n' "$out" | grep -v '^Some includes' | sort) <(printf '%s\n' "$expected") >&2 ||
     fail "the breaches reported are not the ones made"

@@ -10,6 +10,7 @@
 #include "support/OrdinaryUser.h"
 #include "support/SampleData.h"
 #include "shell/RestoringSave.h"
+#include "shell/frmRestoring.h"
 #include "shell/frmCover.h"
 
 #include <QApplication>
