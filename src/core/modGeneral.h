@@ -253,11 +253,31 @@ struct DatabaseFailure {
 DatabaseFailure DatabaseFailureOf(const QString& path, const Db::Error& error, bool restart);
 // The message: "<cause>，<outcome>。\r<advice>", outcome for instance "备份未完成，未做任何更改".
 QString DatabaseFailureText(const QString& path, const Db::Error& error, const QString& outcome, bool restart);
+// What a compaction that did not take place says after the cause.
+inline const QString kNotCompacted = QStringLiteral("数据库未压缩，原数据库保持不变");
 // Compacts file.dat into target; true only when target was written completely. Refused, with
 // RefusedWhileFilesPending's message, while a set of files is left half replaced.
 bool CompactDatabase(const QString& target);
-// Copies file.dat to Backup/file.aub; nothing while a set of files is left half replaced, or when
-// file.dat is a link out of the user folder.
+// What a copy of the database came to (CopyDatabaseOver).
+enum class DatabaseCopy {
+    Made,
+    // The database could not be read whole as its last save left it; error says why as
+    // Db::readCommittedBytes tells it (held, journalLeft, damaged, systemCode), for
+    // DatabaseFailureText.
+    Unreadable,
+    // The copy could not be written or put in place: error->description says where and why in the
+    // program's words, error->systemCode has the errno.
+    Unwritten,
+};
+// Copies the database at source over target byte for byte, its header as it stands (masked or
+// not), read under the lock a reader takes (Db::readCommittedBytes), so the copy never holds half
+// of another program's save. It is written beside target and renamed into place: unless Made,
+// target stays as it was and nothing is left beside it. Never through a link out of target's folder.
+DatabaseCopy CopyDatabaseOver(const QString& source, const QString& target, Db::Error* error);
+// Copies file.dat to Backup/file.aub as CopyDatabaseOver copies it; when file.dat cannot be read
+// whole (another program holds it or is writing it, it is damaged) or the copy cannot be written,
+// the earlier file.aub stays and the log says why. Nothing while a set of files is left half
+// replaced, or when file.dat is a link out of the user folder.
 void SaveAutoBackup();
 // While a set of the user's files is left half replaced (UserPendingSets), a file of the user's may be of
 // either side of it, and the next start may settle the set the other way: nothing read from the

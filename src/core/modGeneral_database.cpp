@@ -592,12 +592,11 @@ QString DatabaseFailureText(const QString& path, const Db::Error& error, const Q
 
 bool CompactDatabase(const QString& targetPath)
 {
-    const QString notCompacted = QStringLiteral("数据库未压缩，原数据库保持不变");
-    if (RefusedWhileFilesPending(notCompacted))
+    if (RefusedWhileFilesPending(kNotCompacted))
         return false;
     const QString source = DatabasePath();
     // Compaction unmasks the file's header and may replace the file: never through a link.
-    if (const QString refusal = DatabaseLinkOutText(source, notCompacted); !refusal.isEmpty()) {
+    if (const QString refusal = DatabaseLinkOutText(source, kNotCompacted); !refusal.isEmpty()) {
         Dialogs::msgBox(refusal, Dialogs::Style::Exclamation, QStringLiteral("错误"));
         return false;
     }
@@ -650,10 +649,10 @@ bool CompactDatabase(const QString& targetPath)
                                                        : DiskSpace::causeOf(error, temp);
         // The database itself: held by another program, a killed save's journal beside it, damaged.
         if (error.journalLeft || error.held || error.damaged)
-            Dialogs::msgBox(DatabaseFailureText(source, error, notCompacted, false), Dialogs::Style::Exclamation,
+            Dialogs::msgBox(DatabaseFailureText(source, error, kNotCompacted, false), Dialogs::Style::Exclamation,
                             QStringLiteral("错误"));
         else if (cause != DiskSpace::Cause::Other || placeCode || error.systemCode)
-            Dialogs::msgBox(DiskSpace::failureText(folder, cause, notCompacted, link), Dialogs::Style::Exclamation,
+            Dialogs::msgBox(DiskSpace::failureText(folder, cause, kNotCompacted, link), Dialogs::Style::Exclamation,
                             QStringLiteral("错误"));
         else
             Dialogs::msgBox(QStringLiteral("未知错误！\r错误号：") + QString::number(error.number) + error.description +
@@ -667,6 +666,81 @@ bool CompactDatabase(const QString& targetPath)
     return ok;
 }
 
+namespace {
+
+// Writes all of size bytes at data to fd; false with errno set when that failed.
+bool writeOut(int fd, const char* data, qint64 size)
+{
+    while (size > 0) {
+        const ssize_t n = ::write(fd, data, static_cast<size_t>(size));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        data += n;
+        size -= n;
+    }
+    return true;
+}
+
+// A copy that could not be written at path: the cause as the files layer words it.
+DatabaseCopy copyUnwritten(const QString& path, int code, const QString& link, Db::Error* error)
+{
+    qCWarning(lkFiles).noquote() << "writing a copy of the database failed at" << path << ':'
+                                 << (link.isEmpty() ? std::strerror(code) : "a link out of its folder");
+    Files::Failure failure;
+    failure.path = path;
+    failure.code = code;
+    failure.link = link;
+    if (error) {
+        *error = {};
+        error->number = -1;
+        error->description = Files::causeText(failure) + u'。';
+        error->systemCode = code;
+    }
+    return DatabaseCopy::Unwritten;
+}
+
+}  // namespace
+
+DatabaseCopy CopyDatabaseOver(const QString& source, const QString& target, Db::Error* error)
+{
+    if (const QString link = Files::linkOutOf(target); !link.isEmpty())
+        return copyUnwritten(target, 0, link, error);
+    const QString temp = Files::temporarySibling(target);
+    const int fd = ::open(QFile::encodeName(temp).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return copyUnwritten(temp, errno, {}, error);
+    int code = 0;
+    const bool read = Db::readCommittedBytes(
+        source,
+        [&](const char* data, qint64 size) {
+            if (writeOut(fd, data, size))
+                return true;
+            code = errno ? errno : EIO;
+            return false;
+        },
+        error);
+    // On the disk before it takes target's name, so a crash leaves the old copy or the whole new one.
+    if (read && ::fsync(fd) != 0)
+        code = errno;
+    if (::close(fd) != 0 && read && !code)
+        code = errno;
+    DatabaseCopy result = DatabaseCopy::Made;
+    if (code)
+        result = copyUnwritten(temp, code, {}, error);
+    else if (!read)
+        result = DatabaseCopy::Unreadable;
+    else {
+        errno = 0;
+        if (!Files::replace(temp, target))
+            result = copyUnwritten(target, errno ? errno : EIO, {}, error);
+    }
+    if (result != DatabaseCopy::Made)
+        ::unlink(QFile::encodeName(temp).constData());
+    return result;
+}
+
 void SaveAutoBackup()
 {
     const QString source = DatabasePath();
@@ -675,8 +749,26 @@ void SaveAutoBackup()
     if (!QFileInfo(source).isFile() || !QFileInfo(folder).isDir() || !UserPendingSets().isEmpty() ||
         Files::leadsOutOfFolder(source))
         return;
-    // Copy beside the target, then swap it in, so an interrupted copy never replaces a good one.
-    Files::copyAtomically(source, Paths::join(folder, QStringLiteral("file.aub")));
+    // The copy is taken as a reader takes the file, beside the target and then swapped in: the
+    // earlier copy, the one a clerk restores from, is never replaced by a torn or half-written one.
+    const QString target = Paths::join(folder, QStringLiteral("file.aub"));
+    Db::Error error;
+    switch (CopyDatabaseOver(source, target, &error)) {
+    case DatabaseCopy::Made:
+        break;
+    case DatabaseCopy::Unreadable:
+        qCWarning(lkDb).noquote() << "the automatic backup copy keeps its earlier state:" << source
+                                  << (error.held          ? "is held by another program"
+                                      : error.journalLeft ? "has a save left unfinished beside it"
+                                      : error.damaged     ? "is damaged"
+                                                          : "could not be read")
+                                  << '(' << error.description << ')';
+        break;
+    case DatabaseCopy::Unwritten:
+        qCWarning(lkDb).noquote() << "the automatic backup copy keeps its earlier state:" << target
+                                  << "could not be written:" << error.description;
+        break;
+    }
 }
 
 QString PendingRefusalText(const QString& notDone)

@@ -16,9 +16,11 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <utility>
@@ -98,16 +100,11 @@ bool prepareAndRun(QSqlQuery& q, const QString& sql, const QVariantList& params,
 
 // SQLite reads a cut-off file without complaint until a query reaches a missing page. The
 // header records the file's size in pages (valid while its change counter matches): a file
-// shorter than that lost its end.
-bool looksTruncated(const QString& path)
+// shorter than that lost its end. Whether a file of size bytes whose first bytes are h did.
+bool truncatedBy(const QByteArray& h, qint64 size)
 {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return false;  // the open reports it
-    const qint64 size = f.size();
     if (size == 0)
         return false;  // an empty file is an empty database
-    const QByteArray h = f.read(100);
     if (h.size() < 100)
         return true;
     auto be32 = [&h](int at) {
@@ -122,6 +119,15 @@ bool looksTruncated(const QString& path)
     if (wal || pages == 0 || be32(24) != be32(92))
         return false;
     return size < pageSize * pages;
+}
+
+bool looksTruncated(const QString& path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return false;  // the open reports it
+    const qint64 size = f.size();
+    return truncatedBy(f.read(100), size);
 }
 
 QString journalOf(const QString& path)
@@ -304,6 +310,113 @@ bool heldByAnotherProgram(const QString& path, Error* error)
     }
     sqlite3_close_v2(db);
     return held;
+}
+
+namespace {
+
+// The piece of a file that readCommittedBytes reads at a time.
+constexpr qint64 kReadPiece = qint64(1) << 20;
+
+// Takes the lock a reader takes on file, waiting for another program's lock as long as the lock
+// wait says. SQLite's result code: busy when the wait ran out.
+int lockAsReader(sqlite3_file* file)
+{
+    for (int count = 0;; ++count) {
+        const int rc = file->pMethods->xLock(file, SQLITE_LOCK_SHARED);
+        if ((rc & 0xff) != SQLITE_BUSY || !waitForLock(nullptr, count))
+            return rc;
+    }
+}
+
+// Reads the file that this process holds the reader's lock on, piece by piece, into take.
+bool readLocked(sqlite3_file* file, const QString& path, const std::function<bool(const char*, qint64)>& take,
+                Error* error)
+{
+    const auto fail = [&](int rc, const QString& description, int code) {
+        qCWarning(lkDb).noquote() << "the database" << path << "was not read:" << description
+                                  << (code ? std::strerror(code) : "");
+        setError(error, rc, description);
+        if (error)
+            error->systemCode = code;
+        return false;
+    };
+    // A journal that no writer's reserved lock stands behind belongs to a save whose program died
+    // after the rollback above: the file may hold half of it.
+    int reserved = 0;
+    if (hasHotJournal(path) && file->pMethods->xCheckReservedLock(file, &reserved) == SQLITE_OK && !reserved) {
+        fail(-1, QStringLiteral("a save left unfinished meanwhile"), 0);
+        if (error)
+            error->journalLeft = true;
+        return false;
+    }
+    sqlite3_int64 size = 0;
+    errno = 0;
+    if (const int rc = file->pMethods->xFileSize(file, &size); rc != SQLITE_OK)
+        return fail(rc, QString::fromUtf8(sqlite3_errstr(rc)), errno ? errno : EIO);
+    if (size < 100)
+        return fail(SQLITE_NOTADB, QString::fromUtf8(sqlite3_errstr(SQLITE_NOTADB)), 0);
+    QByteArray piece(int(std::min<qint64>(kReadPiece, size)), Qt::Uninitialized);
+    for (sqlite3_int64 at = 0; at < size;) {
+        const int n = int(std::min<qint64>(piece.size(), size - at));
+        errno = 0;
+        if (const int rc = file->pMethods->xRead(file, piece.data(), n, at); rc != SQLITE_OK)
+            return fail(rc, QString::fromUtf8(sqlite3_errstr(rc)), errno ? errno : EIO);
+        if (at == 0) {
+            // A database header whatever its first bytes say (the fixed payload fractions); the
+            // file alone is the database only without a write-ahead log, whose checkpoints write
+            // the file under a reader's lock; and it is whole only when as long as its header says.
+            const QByteArray header = piece.left(100);
+            if (quint8(header[21]) != 64 || quint8(header[22]) != 32 || quint8(header[23]) != 32)
+                return fail(SQLITE_NOTADB, QString::fromUtf8(sqlite3_errstr(SQLITE_NOTADB)), 0);
+            if (quint8(header[18]) == 2 || quint8(header[19]) == 2)
+                return fail(SQLITE_CANTOPEN, QStringLiteral("the file keeps a write-ahead log"), 0);
+            if (truncatedBy(header, size))
+                return fail(SQLITE_CORRUPT, QStringLiteral("数据库文件不完整：") + path, 0);
+        }
+        if (!take(piece.constData(), n))
+            return false;
+        at += n;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool readCommittedBytes(const QString& source, const std::function<bool(const char*, qint64)>& take, Error* error)
+{
+    if (!QFileInfo(source).isFile()) {
+        setError(error, -1, QStringLiteral("文件不存在：") + source);
+        return false;
+    }
+    // A save a killed program left half done is undone first, as every reader of the file does.
+    if (!rollBackHotJournal(source, error))
+        return false;
+    // SQLite opens the file as it opens the connection, and reads nothing before a statement: the
+    // connection only lends its file, with SQLite's bookkeeping of this process's locks on it.
+    sqlite3* db = nullptr;
+    int rc = sqlite3_open_v2(QFile::encodeName(source).constData(), &db, SQLITE_OPEN_READONLY, nullptr);
+    sqlite3_file* file = nullptr;
+    if (rc == SQLITE_OK)
+        rc = sqlite3_file_control(db, "main", SQLITE_FCNTL_FILE_POINTER, &file);
+    if (rc == SQLITE_OK && !(file && file->pMethods))
+        rc = SQLITE_CANTOPEN;
+    if (rc == SQLITE_OK)
+        rc = lockAsReader(file);
+    bool ok = false;
+    if (rc == SQLITE_OK) {
+        ok = readLocked(file, source, take, error);
+        file->pMethods->xUnlock(file, SQLITE_LOCK_NONE);
+    } else {
+        if ((rc & 0xff) == SQLITE_BUSY)
+            qCWarning(lkDb).noquote() << "another program holds" << source;
+        else
+            qCWarning(lkDb).noquote() << "cannot read" << source << ':' << sqlite3_errstr(rc);
+        setError(error, rc, QString::fromUtf8(sqlite3_errstr(rc)));
+        if (error && db && (rc & 0xff) != SQLITE_BUSY)
+            error->systemCode = sqlite3_system_errno(db);
+    }
+    sqlite3_close_v2(db);
+    return ok;
 }
 
 void setLockWaitForTests(int ms)

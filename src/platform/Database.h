@@ -95,6 +95,19 @@ constexpr int kLockWaitMs = 3000;
 // and never writes the file; false when the file cannot be opened at all (an open says why).
 // When held, error (when given) gets SQLite's busy code, with held set.
 bool heldByAnotherProgram(const QString& path, Error* error = nullptr);
+// Reads the database file at source byte for byte as it lies (its header too, masked or not),
+// handing the bytes to take in order, in pieces, under the lock a reader takes, which it holds
+// until the last piece: no other program's save can be half in what take gets. A save that a
+// killed program left half done is rolled back first (rollBackHotJournal). Through SQLite's own
+// file layer, so the connections of this process on the file are neither disturbed nor taken for
+// another program. False when the file cannot be read whole as the last commit left it: another
+// program holds it past the lock wait (error->held), a journal could not be rolled back
+// (error->journalLeft), it has no database header or is shorter than its header says
+// (error->damaged), it keeps a write-ahead log beside it (the file alone is not the database
+// then), or reading it failed (error->systemCode). take returns false to stop; the result is then
+// false with error as it was.
+bool readCommittedBytes(const QString& source, const std::function<bool(const char* data, qint64 size)>& take,
+                        Error* error = nullptr);
 // For tests: the lock wait in milliseconds (a negative value puts kLockWaitMs back), and a
 // function called whenever a wait for another program's lock begins, on the thread that waits
 // (nullptr: none).

@@ -87,13 +87,6 @@ bool replaceFile(const QString& from, const QString& to, Db::Error* error)
     return Files::replace(from, to) || failWithCode(error, to, errno);
 }
 
-// Copies from over to: the copy is written beside the target and then swapped in.
-bool copyOver(const QString& from, const QString& to, Db::Error* error)
-{
-    QString message;
-    return Files::copyAtomically(from, to, &message) || failWith(error, -1, message);
-}
-
 // A date as the settings file holds it ("yyyy-mm-dd", also "/" or "." between; a time after
 // a blank is ignored); invalid when the text is no date.
 QDate settingsDate(const QString& text)
@@ -120,9 +113,11 @@ bool compactionDue()
 }
 
 // Compacts file.dat at exit. The compacted copy ~file.dat replaces file.dat only after
-// CompactDatabase reported success; ~file.da is the safety copy taken first. A failed
-// compaction is not an error here (CompactDatabase has shown its message and file.dat is
-// untouched); false means a file step failed and error says which.
+// CompactDatabase reported success; ~file.da is the safety copy taken first, as a reader takes
+// the file. A database that cannot be read whole for it (another program holds it or is writing
+// it, it is damaged) is not compacted: the message says why and nothing is left beside it. A
+// failed compaction is not an error here (the message is shown and file.dat is untouched); false
+// means a file step failed and error says which.
 bool compactAtExit(Db::Error* error)
 {
     using namespace modGeneral;
@@ -134,8 +129,17 @@ bool compactAtExit(Db::Error* error)
     // cannot be removed, CompactDatabase refuses the existing target and reports it.
     QFile::remove(Paths::findCaseInsensitive(compacted));
 
-    if (!copyOver(database, safety, error))
-        return false;
+    Db::Error copyError;
+    switch (CopyDatabaseOver(database, safety, &copyError)) {
+    case DatabaseCopy::Made:
+        break;
+    case DatabaseCopy::Unreadable:
+        Dialogs::msgBox(DatabaseFailureText(database, copyError, kNotCompacted, false), Dialogs::Style::Exclamation,
+                        QStringLiteral("错误"));
+        return true;
+    case DatabaseCopy::Unwritten:
+        return failWith(error, -1, copyError.description);
+    }
     if (!CompactDatabase(compacted))
         return true;
     if (!replaceFile(compacted, database, error))

@@ -3,6 +3,7 @@
 #include "core/LaterIndexes.h"
 #include "core/modGeneral.h"
 #include "platform/Clock.h"
+#include "platform/Database.h"
 #include "platform/Paths.h"
 #include "shell/frmShowInfo.h"
 #include "support/AppFixture.h"
@@ -16,9 +17,12 @@
 
 #include <QDir>
 #include <QFile>
+#include <QStringList>
 
 #include <cerrno>
 #include <cstring>
+#include <functional>
+#include <memory>
 
 using namespace modGeneral;
 
@@ -751,6 +755,53 @@ TEST_F(DatabaseFileTest, SaveAutoBackupReplacesTheCopyAndIsSilentOnFailure)
     EXPECT_EQ(fileBytes(userFolder() + QStringLiteral("/BACKUP/file.aub")), QByteArray("old copy"));
     EXPECT_EQ(QDir(userFolder() + QStringLiteral("/BACKUP")).entryList(QDir::Files | QDir::Hidden),
               QStringList{QStringLiteral("file.aub")});
+    EXPECT_TRUE(dialogs.shown.isEmpty());
+}
+
+// A file.dat that cannot be read whole as its last save left it leaves the earlier copy as it was,
+// with nothing beside it.
+TEST_F(DatabaseFileTest, SaveAutoBackupKeepsTheEarlierCopyOfADatabaseItCannotReadWhole)
+{
+    const QString copy = userFolder() + QStringLiteral("/Backup/file.aub");
+    ASSERT_TRUE(QDir().mkpath(userFolder() + QStringLiteral("/Backup")));
+    const QByteArray database = fileBytes(dbPath());
+    const struct {
+        const char* what;
+        std::function<std::unique_ptr<HeldDatabase>()> make;
+    } cases[] = {
+        {"held by another program", [&] { return std::make_unique<HeldDatabase>(dbPath()); }},
+        {"cut short",
+         [&] {
+             putFile(dbPath(), database.left(database.size() / 2));
+             return nullptr;
+         }},
+        {"no database header",
+         [&] {
+             putFile(dbPath(), QByteArray(database.size(), 'x'));
+             return nullptr;
+         }},
+        // Its checkpoints write the file under a reader's lock.
+        {"kept with a write-ahead log",
+         [&] {
+             EXPECT_TRUE(Db::open(QStringLiteral("wal"), dbPath(), false));
+             EXPECT_TRUE(Db::exec(Db::connection(QStringLiteral("wal")), QStringLiteral("PRAGMA journal_mode = WAL")));
+             Db::close(QStringLiteral("wal"));
+             return nullptr;
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        putFile(dbPath(), database);
+        putFile(copy, "old copy");
+        {
+            const std::unique_ptr<HeldDatabase> holder = c.make();
+            ASSERT_TRUE(!holder || holder->held());
+            SaveAutoBackup();
+        }
+        EXPECT_EQ(fileBytes(copy), QByteArray("old copy"));
+        EXPECT_EQ(QDir(userFolder() + QStringLiteral("/Backup")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+                  QStringList{QStringLiteral("file.aub")});
+    }
     EXPECT_TRUE(dialogs.shown.isEmpty());
 }
 

@@ -9,6 +9,8 @@
 #include "shell/frmCheckPass.h"
 #include "shell/frmMain.h"
 #include "shell/frmModifyPass.h"
+#include "support/Bytes.h"
+#include "support/HeldDatabase.h"
 #include "support/RenameFault.h"
 #include "support/SampleData.h"
 
@@ -18,7 +20,9 @@
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QStringList>
 #include <QTest>
+#include <QtGlobal>
 
 using namespace modGeneral;
 
@@ -26,6 +30,17 @@ namespace {
 
 const QByteArray kMasked("format 3 sqlite");
 const QByteArray kPlain("SQLite format 3");
+
+// The database log's lines while a test listens.
+QStringList g_exitLogLines;
+QtMessageHandler g_exitLogPrevious = nullptr;
+
+void captureExitLog(QtMsgType type, const QMessageLogContext& context, const QString& message)
+{
+    if (context.category && qstrcmp(context.category, "lk.db") == 0)
+        g_exitLogLines << message;
+    g_exitLogPrevious(type, context, message);
+}
 
 class ExitTest : public MainFixture
 {
@@ -53,15 +68,29 @@ protected:
         ExitChecked = true;
         main->close();
     }
-    // Rows of infile in a database file, read from an unmasked copy.
-    int infileRows(const QString& path)
+    // An unmasked copy of a database file, without what lies beside it; empty when it cannot be made.
+    QString probeCopy(const QString& path)
     {
         const QString copy = home() + QStringLiteral("/probe.dat");
         QFile::remove(copy);
         if (!QFile::copy(path, copy))
-            return -1;
+            return {};
         QFile::setPermissions(copy, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
         UnmaskDatabaseHeader(copy);
+        return copy;
+    }
+    // Whether the file on its own is a whole database, as SQLite's check of every page finds it.
+    bool wholeDatabase(const QString& path)
+    {
+        const QString copy = probeCopy(path);
+        return !copy.isEmpty() && Db::quickCheck(copy);
+    }
+    // Rows of infile in a database file, read from an unmasked copy.
+    int infileRows(const QString& path)
+    {
+        const QString copy = probeCopy(path);
+        if (copy.isEmpty())
+            return -1;
         int n = -1;
         if (Db::open(QStringLiteral("probe"), copy, true))
             n = Db::scalar(Db::connection(QStringLiteral("probe")), QStringLiteral("SELECT count(*) FROM infile")).toInt();
@@ -401,6 +430,67 @@ TEST_F(ExitTest, CancellingThePasswordOfARestoreRequestForgetsTheRequest)
         // A later ordinary exit neither says nor does a restore.
         EXPECT_FALSE(RestoreAfterExit);
     }
+}
+
+// Another program in the middle of a save at both passes of the exit (its journal written, some
+// of its pages already in file.dat): the copy a clerk restores from stays as it was, with a line
+// in the log, and the compaction is refused with that cause, leaving no copy of the torn file
+// beside file.dat.
+TEST_F(ExitTest, AnotherProgramsSaveUnderWayLeavesTheEarlierBackupCopyAsItWas)
+{
+    setPasswords(QStringLiteral("login"), QStringLiteral("secret"));
+    setCompaction(QStringLiteral("true"), QStringLiteral("0"), QStringLiteral("2004-05-01"));
+    SaveAutoBackup();
+    const QByteArray earlier = fileBytes(backupCopy());
+    ASSERT_EQ(infileRows(backupCopy()), 1);
+    HeldDatabase writer(dbPath(), HeldDatabase::Hold::MidWrite);
+    ASSERT_TRUE(writer.held());
+    ASSERT_FALSE(wholeDatabase(dbPath())) << "half of the save is in the file";
+    g_exitLogLines.clear();
+    g_exitLogPrevious = qInstallMessageHandler(captureExitLog);
+
+    dialogs.answerNext(Dialogs::Answer::Yes);
+    main->close();  // the first pass and its copy
+    Windows::unload(QStringLiteral("frmCheckPass"));
+    const QByteArray afterFirstPass = fileBytes(backupCopy());
+    secondPass();
+    flushDeletes();
+    qInstallMessageHandler(g_exitLogPrevious);
+
+    EXPECT_EQ(afterFirstPass, earlier);
+    EXPECT_EQ(fileBytes(backupCopy()), earlier);
+    EXPECT_EQ(g_exitLogLines.filter(QStringLiteral("the automatic backup copy keeps its earlier state")).size(), 2)
+        << g_exitLogLines.join(u'\n').toStdString();
+    EXPECT_EQ(dialogs.lastText(), QStringLiteral("数据库“%1”正被其他程序独占使用，数据库未压缩，原数据库保持不变。\r"
+                                                 "请关闭正在使用它的程序后再试。")
+                                      .arg(dbPath()));
+    EXPECT_EQ(lastCompressDate(), QStringLiteral("2004-05-01"));
+    // No safety copy, compacted copy or temporary.
+    EXPECT_EQ(QDir(userFolder()).entryList({QStringLiteral("~*"), QStringLiteral("*.part-*")}, QDir::AllEntries),
+              QStringList{});
+    EXPECT_EQ(QDir(userFolder() + QStringLiteral("/Backup")).entryList(QDir::Files | QDir::Hidden),
+              QStringList{QStringLiteral("file.aub")});
+}
+
+// A program killed in the middle of a save left its journal beside file.dat: the exit's copy is of
+// the file as the last commit left it (the save rolled back first), a whole database with every
+// record.
+TEST_F(ExitTest, ASaveLeftHalfDoneByAKilledProgramIsRolledBackBeforeTheCopy)
+{
+    setCompaction(QStringLiteral("False"), QStringLiteral("0"), QStringLiteral("2004-01-01"));
+    ASSERT_TRUE(fillInfile(DbConnection(), 300));
+    {
+        HeldDatabase writer(dbPath(), HeldDatabase::Hold::MidWrite);
+        ASSERT_TRUE(writer.held());
+    }
+    ASSERT_TRUE(Db::hasHotJournal(dbPath()));
+
+    secondPass();
+    flushDeletes();
+
+    EXPECT_TRUE(wholeDatabase(backupCopy()));
+    EXPECT_EQ(infileRows(backupCopy()), 301);
+    EXPECT_EQ(infileRows(dbPath()), 301);
 }
 
 // The second pass notes the clean exit as its last step: the next start reads only the header

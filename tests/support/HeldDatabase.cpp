@@ -31,7 +31,7 @@ void releaseHolder()
 
 }  // namespace
 
-HeldDatabase::HeldDatabase(const QString& path)
+HeldDatabase::HeldDatabase(const QString& path, Hold hold)
 {
     int ready[2];
     int release[2];
@@ -48,10 +48,16 @@ HeldDatabase::HeldDatabase(const QString& path)
         ::prctl(PR_SET_PDEATHSIG, SIGKILL);
         ::close(ready[0]);
         ::close(release[1]);
+        // A save too large for a page cache this small spills its pages into the file before it
+        // commits, under the exclusive lock.
+        const char* sql = hold == Hold::Locked
+                              ? "PRAGMA locking_mode = EXCLUSIVE; BEGIN EXCLUSIVE;"
+                              : "PRAGMA cache_size = 10; BEGIN EXCLUSIVE; CREATE TABLE lk_unfinished(x);"
+                                "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 2000) "
+                                "INSERT INTO lk_unfinished SELECT randomblob(1000) FROM n;";
         sqlite3* db = nullptr;
         const bool locked = sqlite3_open(file.constData(), &db) == SQLITE_OK &&
-                            sqlite3_exec(db, "PRAGMA locking_mode = EXCLUSIVE; BEGIN EXCLUSIVE;", nullptr, nullptr,
-                                         nullptr) == SQLITE_OK;
+                            sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
         const char answer = locked ? '1' : '0';
         (void)!::write(ready[1], &answer, 1);
         // Until told, or until the test is gone: the system drops the lock with the process.

@@ -11,7 +11,14 @@
 class HeldDatabase
 {
 public:
-    explicit HeldDatabase(const QString& path);
+    enum class Hold {
+        Locked,  // the exclusive lock, nothing written
+        // A save under way: its journal written and some of its pages already in the file, which
+        // on its own is then no whole database. When the holder ends, the journal stays beside
+        // the file, as after a program killed in the middle of a save.
+        MidWrite,
+    };
+    explicit HeldDatabase(const QString& path, Hold hold = Hold::Locked);
     // The holder ends, and its lock with it; the program's lock wait is its own again.
     ~HeldDatabase();
     HeldDatabase(const HeldDatabase&) = delete;
