@@ -167,6 +167,9 @@ TEST_F(OfficeTest, TheSuiteSeesOnlyItsInputItsOutputFolderAndTheSystemAndNoNetwo
     QTcpServer listener;
     ASSERT_TRUE(listener.listen(QHostAddress::LocalHost, 0));
     const ScopedEnvironment planted("LK_PLANTED_VARIABLE", QStringLiteral("outside"));
+    // The font configuration the test runner gives every test lies in the build folder, which
+    // the sandbox would show on the way to it: this test looks at a machine without one.
+    const ScopedEnvironment machineFonts("FONTCONFIG_FILE", QString());
     const QString work = home() + QStringLiteral("/work");
     const QString in = work + QStringLiteral("/in");
     const QString out = work + QStringLiteral("/out");
