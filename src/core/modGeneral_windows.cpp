@@ -98,32 +98,14 @@ void keepOwnSize(QMdiSubWindow* sub)
         sub->showNormal();
 }
 
-// Moves a child window of the main window's area, in its normal state, wholly inside the area;
-// a window larger than the area is made as small as the area where it may be sized, else its
-// top left corner is kept in view.
-void moveInsideArea(QMdiSubWindow* sub)
-{
-    QWidget* inner = sub->parentWidget();
-    if (!inner || !sub->isVisible() || sub->isMaximized() || sub->isMinimized())
-        return;
-    const QSize room = inner->size();
-    if (room.isEmpty())
-        return;
-    QRect r = sub->geometry();
-    const QSize fit = r.size().boundedTo(room).expandedTo(sub->minimumSize());
-    if (fit != r.size()) {
-        sub->resize(fit);
-        r.setSize(fit);
-    }
-    const QPoint inside(std::clamp(r.x(), 0, std::max(0, room.width() - r.width())),
-                        std::clamp(r.y(), 0, std::max(0, room.height() - r.height())));
-    if (inside != r.topLeft())
-        sub->move(inside);
-}
-
-// Keeps a child window inside the area whenever it is shown, placed, sized or restored and
-// whenever the area changes size. While the clerk holds a mouse button (dragging the window by
-// its title bar or its border) it goes where it is taken.
+// Keeps a child window of the main window's area, in its normal state, wholly inside the area
+// whenever it is shown, placed, sized or restored and whenever the area changes size. A window
+// larger than the area is made as small as the area where it may be sized, else its top left
+// corner is kept in view. A window made smaller here grows back to the size it was given (by its
+// own code or by the clerk) as the area grows: at the first start the windows that open by
+// themselves are placed while the main window is still taking its maximised size. While the
+// clerk holds a mouse button (dragging the window by its title bar or its border) it goes where
+// it is taken.
 class KeepInside : public QObject
 {
 public:
@@ -153,14 +135,38 @@ public:
         }
         if (check && m_sub && !m_placing) {
             m_placing = true;
-            moveInsideArea(m_sub);
+            place();
             m_placing = false;
         }
         return QObject::eventFilter(watched, event);
     }
 
 private:
+    void place()
+    {
+        QWidget* inner = m_sub->parentWidget();
+        if (!inner || !m_sub->isVisible() || m_sub->isMaximized() || m_sub->isMinimized())
+            return;
+        const QSize room = inner->size();
+        if (room.isEmpty())
+            return;
+        // A size that this filter did not give the window is the size it wants from now on.
+        if (m_sub->size() != m_given)
+            m_wanted = m_sub->size();
+        const QSize fit = m_wanted.boundedTo(room).expandedTo(m_sub->minimumSize());
+        if (fit != m_sub->size())
+            m_sub->resize(fit);
+        m_given = m_sub->size();
+        const QRect r = m_sub->geometry();
+        const QPoint inside(std::clamp(r.x(), 0, std::max(0, room.width() - r.width())),
+                            std::clamp(r.y(), 0, std::max(0, room.height() - r.height())));
+        if (inside != r.topLeft())
+            m_sub->move(inside);
+    }
+
     QPointer<QMdiSubWindow> m_sub;
+    QSize m_wanted;
+    QSize m_given;
     bool m_placing = false;
 };
 
@@ -180,7 +186,12 @@ public:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
         if (event->type() == QEvent::Resize && m_frame && m_child && m_frame->pos() == m_placed) {
+            const QSize size = m_frame->size();
             CenterChildForm(MainWindow, m_child);
+            // Moved into the larger area, a window made smaller for the smaller one grows back
+            // to its own size (KeepInside): it is centred again at that size.
+            if (m_frame->size() != size)
+                CenterChildForm(MainWindow, m_child);
             m_placed = m_frame->pos();
         }
         return QObject::eventFilter(watched, event);

@@ -36,6 +36,20 @@ QString keyOf(const QString& name)
     return name.toLower();
 }
 
+// Brings a window's frame to the front. In the main window's area a frame that stays on top (a
+// password window that waits) stays in front of it, as the area keeps it when it activates a
+// window.
+void raiseFrame(QWidget* frame)
+{
+    frame->raise();
+    auto* sub = qobject_cast<QMdiSubWindow*>(frame);
+    if (!sub || !sub->mdiArea() || sub->windowFlags().testFlag(Qt::WindowStaysOnTopHint))
+        return;
+    for (QMdiSubWindow* other : sub->mdiArea()->subWindowList())
+        if (other->isVisible() && other->windowFlags().testFlag(Qt::WindowStaysOnTopHint))
+            other->raise();
+}
+
 QWidget* frameOf(QWidget* w)
 {
     if (auto* sub = qobject_cast<QMdiSubWindow*>(w->parentWidget()))
@@ -135,7 +149,7 @@ QWidget* show(const QString& name)
     QWidget* frame = frameOf(w);
     frame->show();
     w->show();
-    frame->raise();
+    raiseFrame(frame);
     frame->activateWindow();
     if (auto* sub = qobject_cast<QMdiSubWindow*>(frame))
         if (modGeneral::MainMdiArea)

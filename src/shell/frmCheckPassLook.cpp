@@ -6,6 +6,7 @@
 
 #include <QFrame>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMainWindow>
 #include <QMdiSubWindow>
@@ -28,6 +29,8 @@ QString captionStyle(const QColor& c)
 
 QLabel* setUpWindow(QWidget* window, int widthTwips, int heightTwips, const QString& titleName, const QString& title)
 {
+    // The frame draws no title: the window's name is for the main window's window list.
+    window->setWindowTitle(title.trimmed());
     window->setFixedSize(Twips::toPixels(widthTwips), Twips::toPixels(heightTwips));
     window->setAutoFillBackground(true);
     QPalette p = window->palette();
@@ -70,7 +73,9 @@ QLabel* setUpWindow(QWidget* window, int widthTwips, int heightTwips, const QStr
 void placeInMainWindow(QWidget* window)
 {
     if (auto* sub = qobject_cast<QMdiSubWindow*>(window->parentWidget())) {
-        sub->setWindowFlags(Qt::FramelessWindowHint);
+        // While it waits for the password it stays in front of the main window's other windows,
+        // so a window opened meanwhile never hides it.
+        sub->setWindowFlags(Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
         sub->setFixedSize(window->size());
     }
     modGeneral::CenterChildForm(modGeneral::MainWindow, window);
@@ -122,6 +127,12 @@ bool DrawnButtons::eventFilter(QObject* watched, QEvent* event)
     if (watched == m_window) {
         if (type == QEvent::MouseMove)
             resetLook();
+        // Esc, pressed anywhere in the window, is its Cancel button.
+        if (type == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape &&
+            static_cast<QKeyEvent*>(event)->modifiers() == Qt::NoModifier) {
+            Q_EMIT clicked(1);
+            return true;
+        }
         return false;
     }
     // The mouse events of the buttons are taken here, so they do not reach the background too.

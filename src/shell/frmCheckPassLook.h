@@ -15,12 +15,12 @@ class QWidget;
 
 namespace frmCheckPassLook {
 
-// Sizes the window (twips), gives it the grey background and the title strip; returns the
-// title label (sized to its text, centred on the strip).
+// Sizes the window (twips), gives it the grey background and the title strip, and the title as
+// its name; returns the title label (sized to its text, centred on the strip).
 QLabel* setUpWindow(QWidget* window, int widthTwips, int heightTwips, const QString& titleName, const QString& title);
 
-// Makes the window's MDI frame borderless and fixed to the window's size, and centres it in
-// the main window. Called when the window is first shown.
+// Makes the window's MDI frame borderless, fixed to the window's size and kept in front of the
+// other child windows, and centres it in the main window. Called when the window is first shown.
 void placeInMainWindow(QWidget* window);
 
 class DrawnButtons : public QObject
@@ -29,6 +29,7 @@ class DrawnButtons : public QObject
 public:
     // Index 0 is OK ("确  定"), 1 Cancel ("取  消"); rectangles in twips. With captionsClick the
     // captions (lbl) take clicks and presses of their own, as the special-operation window's do.
+    // Esc in the window clicks Cancel.
     DrawnButtons(QWidget* window, const QRect& okTwips, const QRect& cancelTwips, bool captionsClick);
 
     std::array<QFrame*, 2> shaCmd{};

@@ -7,7 +7,9 @@
 #include "platform/WordProcessor.h"
 #include "printing/word/frmSelectObject_word.h"
 #include "shell/frmCheckPass.h"
+#include "shell/frmMain.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QDir>
 #include <QFile>
@@ -15,6 +17,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>
@@ -229,6 +234,50 @@ TEST_F(WordChooserTest, TheWatchFollowsTheEditorThenHandsOverBehindThePassword)
     EXPECT_TRUE(Windows::isLoaded(QStringLiteral("frmOptions")));
     clock.advance(10000);
     EXPECT_EQ(dialogs.shown.size(), 1);
+}
+
+// The password box that opens by itself when the editor ends waits in front of the windows
+// opened after it, under its name in the window list, and Esc drops the request.
+TEST_F(WordChooserTest, ThePasswordBoxAfterTheEditorStaysInFrontIsNamedAndClosesOnEsc)
+{
+    frmSelectObject_word* w = open();
+    w->optSource[0]->setChecked(true);
+    w->cmdOK_Click();
+    *office.editorRunning = false;
+    clock.advance(2000);
+    frmCheckPass* box = checkPass();
+    ASSERT_NE(box, nullptr);
+    QApplication::processEvents();
+
+    emit main->M_Windows->aboutToShow();
+    QStringList titles;
+    for (QAction* a : main->M_Windows->actions())
+        titles << a->text();
+    EXPECT_TRUE(titles.contains(QStringLiteral("权限检查"))) << titles.join(u',').toStdString();
+    EXPECT_FALSE(titles.contains(QString()));
+
+    // A register opened next takes the area, but not the password box's place; nor when the
+    // clerk makes it the current window again.
+    QMdiSubWindow* frame = frameOf(box);
+    const auto boxSeen = [frame] {
+        const QWidget* seen = frame->parentWidget()->childAt(frame->geometry().center());
+        return seen == frame || frame->isAncestorOf(seen);
+    };
+    main->M_Rec_Incept->trigger();
+    QApplication::processEvents();
+    QWidget* incoming = Windows::find(QStringLiteral("frmInfile"));
+    ASSERT_NE(incoming, nullptr);
+    EXPECT_TRUE(boxSeen());
+    main->MdiArea->setActiveSubWindow(frame);
+    main->MdiArea->setActiveSubWindow(frameOf(incoming));
+    QApplication::processEvents();
+    EXPECT_EQ(main->MdiArea->activeSubWindow(), frameOf(incoming));
+    EXPECT_TRUE(boxSeen());
+
+    QTest::keyClick(box->txtPass, Qt::Key_Escape);
+    EXPECT_EQ(checkPass(), nullptr);
+    EXPECT_FALSE(Windows::isLoaded(QStringLiteral("frmOptions")));
+    Windows::unload(QStringLiteral("frmInfile"));
 }
 
 // The editor ends while the clerk looks at another window of the program: the box that says so

@@ -1,17 +1,30 @@
 // Child windows sit whole inside the main window's area: a window opened while the main window
-// is still taking its size is centred in the area the main window ends with.
+// is still taking its size is centred in the area the main window ends with, at its own size.
 #include "support/MainWindowFixture.h"
 
+#include "config/frmOptions.h"
 #include "shell/Windows.h"
 #include "shell/frmMain.h"
 
 #include <QApplication>
+#include <QLabel>
+#include <QList>
 #include <QMdiSubWindow>
+#include <QPushButton>
 
 #include <gtest/gtest.h>
 
 class PlacementTest : public MainWindowFixture
 {
+protected:
+    // The main window as the first start shows it: at the size it is built with, before the
+    // desktop maximises it.
+    void startSmall()
+    {
+        main->setWindowState(Qt::WindowNoState);
+        main->resize(815, 357);
+        QApplication::processEvents();
+    }
 };
 
 TEST_F(PlacementTest, TheSettingsWindowIsCentredInTheAreaTheMainWindowEndsWith)
@@ -42,4 +55,60 @@ TEST_F(PlacementTest, TheSettingsWindowIsCentredInTheAreaTheMainWindowEndsWith)
     QApplication::processEvents();
     EXPECT_EQ(frame->pos(), QPoint(5, 5));
     Windows::unload(QStringLiteral("frmOptions"));
+}
+
+TEST_F(PlacementTest, TheSettingsWindowOpenedBeforeTheMainWindowHasItsSizeComesUpWhole)
+{
+    for (const QSize screen : {QSize(1024, 768), QSize(1280, 1024)}) {
+        SCOPED_TRACE(screen.width());
+        // Its own size: opened in the main window that already has the screen's size.
+        main->resize(screen);
+        QApplication::processEvents();
+        QWidget* options = Windows::show(QStringLiteral("frmOptions"));
+        ASSERT_NE(options, nullptr);
+        QApplication::processEvents();
+        const QSize own = frameOf(options)->size();
+        Windows::unload(QStringLiteral("frmOptions"));
+
+        startSmall();
+        auto* w = qobject_cast<frmOptions*>(Windows::show(QStringLiteral("frmOptions")));
+        ASSERT_NE(w, nullptr);
+        QApplication::processEvents();
+        main->resize(screen);
+        QApplication::processEvents();
+        QMdiSubWindow* frame = frameOf(w);
+        EXPECT_EQ(frame->size(), own) << frame->width() << 'x' << frame->height();
+        EXPECT_TRUE(frame->parentWidget()->rect().contains(frame->geometry()));
+        for (const QWidget* c : QList<QWidget*>{w->lblTip, w->cmdOK, w->cmdCancel, w->cmdApply}) {
+            SCOPED_TRACE(c->objectName().toStdString());
+            EXPECT_TRUE(frame->rect().contains(QRect(c->mapTo(frame, QPoint()), c->size())));
+        }
+        Windows::unload(QStringLiteral("frmOptions"));
+    }
+}
+
+TEST_F(PlacementTest, AWindowShrunkToASmallAreaGrowsBackToTheSizeItWasLastGiven)
+{
+    standIns.add(QStringLiteral("frmSetEvent"), Windows::Kind::Child);
+    QWidget* w = Windows::show(QStringLiteral("frmSetEvent"));
+    ASSERT_NE(w, nullptr);
+    QMdiSubWindow* frame = frameOf(w);
+    frame->resize(600, 500);
+    QApplication::processEvents();
+
+    startSmall();
+    const QSize room = frame->parentWidget()->size();
+    ASSERT_LT(room.height(), 500);
+    EXPECT_EQ(frame->size(), QSize(600, 500).boundedTo(room)) << frame->width() << 'x' << frame->height();
+    main->resize(1024, 768);
+    QApplication::processEvents();
+    EXPECT_EQ(frame->size(), QSize(600, 500)) << frame->width() << 'x' << frame->height();
+
+    // A size given while the area is small is the one it keeps.
+    startSmall();
+    frame->resize(300, 200);
+    main->resize(1024, 768);
+    QApplication::processEvents();
+    EXPECT_EQ(frame->size(), QSize(300, 200)) << frame->width() << 'x' << frame->height();
+    Windows::unload(QStringLiteral("frmSetEvent"));
 }

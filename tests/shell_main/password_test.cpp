@@ -11,7 +11,9 @@
 #include <QAction>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMouseEvent>
+#include <QStringList>
 #include <QTest>
 
 using namespace modGeneral;
@@ -163,6 +165,38 @@ TEST_F(PasswordTest, DrawnButtonsFollowTheMouse)
     move(w);
     EXPECT_TRUE(looks(0).contains(QStringLiteral("#808080")));
     EXPECT_TRUE(looks(0).contains(QStringLiteral("#000000")));
+}
+
+TEST_F(PasswordTest, EscCancelsEitherPasswordWindowWhichTheWindowListNames)
+{
+    setPasswords(QStringLiteral("login"), QStringLiteral("secret"));
+    const auto windowList = [this] {
+        emit main->M_Windows->aboutToShow();
+        QStringList titles;
+        for (QAction* a : main->M_Windows->actions())
+            titles << a->text();
+        return titles;
+    };
+
+    // The special-operation window: Esc with the password typed drops the operation.
+    main->M_Sys_Options->trigger();
+    ASSERT_NE(checkPass(), nullptr);
+    EXPECT_EQ(windowList(), QStringList{QStringLiteral("权限检查")});
+    typeInto(checkPass()->txtPass, QStringLiteral("secret"));
+    QTest::keyClick(checkPass()->txtPass, Qt::Key_Escape);
+    EXPECT_EQ(checkPass(), nullptr);
+    EXPECT_FALSE(standIns.log.contains(QStringLiteral("frmOptions")));
+    EXPECT_TRUE(main->M_Sys_Options->isEnabled());
+
+    // The password change window: Esc is its 取消.
+    main->M_Tool_ModifyPass->trigger();
+    enterPassword(QStringLiteral("secret"));
+    ASSERT_NE(modifyPass(), nullptr);
+    EXPECT_EQ(windowList(), QStringList{QStringLiteral("修改密码")});
+    QTest::keyClick(modifyPass()->txtLogin, Qt::Key_Escape);
+    EXPECT_EQ(dialogs.lastText(), QStringLiteral("密码未修改，请继续使用原密码！    "));
+    EXPECT_EQ(modifyPass(), nullptr);
+    EXPECT_TRUE(main->M_Tool_ModifyPass->isEnabled());
 }
 
 TEST_F(PasswordTest, PasswordRulesAreTestedInOrder)
