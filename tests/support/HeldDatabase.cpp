@@ -18,10 +18,12 @@ namespace {
 constexpr int kShortLockWaitMs = 100;
 
 std::atomic<int> g_releaseChannel{-1};
+std::atomic<int> g_waits{0};
 
-// Db's lock-wait hook: tells the holder to go, once.
-void releaseHolder()
+// Db's lock-wait hook: counts the wait, and tells the holder to go, once, when it is to.
+void lockWaitBegun()
 {
+    ++g_waits;
     const int channel = g_releaseChannel.exchange(-1);
     if (channel >= 0) {
         const char byte = 1;
@@ -31,7 +33,7 @@ void releaseHolder()
 
 }  // namespace
 
-HeldDatabase::HeldDatabase(const QString& path)
+HeldDatabase::HeldDatabase(const QString& path, Lock lock)
 {
     int ready[2];
     int release[2];
@@ -49,9 +51,10 @@ HeldDatabase::HeldDatabase(const QString& path)
         ::close(ready[0]);
         ::close(release[1]);
         sqlite3* db = nullptr;
+        const char* take = lock == Lock::Exclusive ? "PRAGMA locking_mode = EXCLUSIVE; BEGIN EXCLUSIVE;"
+                                                   : "BEGIN; SELECT count(*) FROM sqlite_master;";
         const bool locked = sqlite3_open(file.constData(), &db) == SQLITE_OK &&
-                            sqlite3_exec(db, "PRAGMA locking_mode = EXCLUSIVE; BEGIN EXCLUSIVE;", nullptr, nullptr,
-                                         nullptr) == SQLITE_OK;
+                            sqlite3_exec(db, take, nullptr, nullptr, nullptr) == SQLITE_OK;
         const char answer = locked ? '1' : '0';
         (void)!::write(ready[1], &answer, 1);
         // Until told, or until the test is gone: the system drops the lock with the process.
@@ -68,6 +71,8 @@ HeldDatabase::HeldDatabase(const QString& path)
         m_holder = child;
         m_release = release[1];
         Db::setLockWaitForTests(kShortLockWaitMs);
+        g_waits = 0;
+        Db::setLockWaitStartedForTests(&lockWaitBegun);
         return;
     }
     ::close(release[1]);
@@ -90,5 +95,14 @@ void HeldDatabase::letGoWhenWaitedFor()
 {
     Db::setLockWaitForTests(-1);
     g_releaseChannel = m_release;
-    Db::setLockWaitStartedForTests(&releaseHolder);
+}
+
+int HeldDatabase::waits()
+{
+    return g_waits;
+}
+
+void HeldDatabase::resetWaits()
+{
+    g_waits = 0;
 }

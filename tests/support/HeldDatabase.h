@@ -1,9 +1,11 @@
 #pragma once
 // Another program that holds a database file: a forked copy of the test opens it with SQLite and
-// takes its exclusive lock, as a program that writes the file does, and keeps it until the holder
-// goes. While one lives, the program's wait for another program's lock is cut to a moment, so a
-// test of a lock that is kept does not sit through the whole wait; a lock held for a moment
-// (letGoWhenWaitedFor) is waited for as long as the program waits.
+// keeps a lock on it until the holder goes: the exclusive lock a program that writes the file
+// takes, or the shared lock of a reader's open transaction, which lets this process read but
+// keeps its writes out. While one lives, the program's wait for another program's lock is cut to
+// a moment, so a test of a lock that is kept does not sit through the whole wait; a lock held for
+// a moment (letGoWhenWaitedFor) is waited for as long as the program waits. The holder counts
+// the waits this process begins for a lock meanwhile (waits()), on whichever thread.
 #include <QString>
 
 #include <sys/types.h>
@@ -11,7 +13,11 @@
 class HeldDatabase
 {
 public:
-    explicit HeldDatabase(const QString& path);
+    enum class Lock {
+        Exclusive,  // PRAGMA locking_mode = EXCLUSIVE; BEGIN EXCLUSIVE
+        Reading,    // BEGIN; a read: the transaction stays open
+    };
+    explicit HeldDatabase(const QString& path, Lock lock = Lock::Exclusive);
     // The holder ends, and its lock with it; the program's lock wait is its own again.
     ~HeldDatabase();
     HeldDatabase(const HeldDatabase&) = delete;
@@ -22,6 +28,10 @@ public:
     // The holder lets the lock go as soon as this process begins to wait for it (on whichever
     // thread): a lock held for a moment, as by another program's commit.
     void letGoWhenWaitedFor();
+    // How many waits for another program's lock this process has begun since the holder took
+    // its lock (or since the last reset), each of them one lock wait at most.
+    static int waits();
+    static void resetWaits();
 
 private:
     pid_t m_holder = -1;
