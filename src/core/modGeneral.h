@@ -253,6 +253,11 @@ struct DatabaseFailure {
 DatabaseFailure DatabaseFailureOf(const QString& path, const Db::Error& error, bool restart);
 // The message: "<cause>，<outcome>。\r<advice>", outcome for instance "备份未完成，未做任何更改".
 QString DatabaseFailureText(const QString& path, const Db::Error& error, const QString& outcome, bool restart);
+// When error says that another program holds file.dat (Db::Error::held: its lock outlasted the
+// lock wait), a window tells the clerk so with DatabaseFailureText (outcome, then the advice to
+// close that program and try again) and stops what it was doing, without reading again: one lock
+// wait for each command. True when it said so; false, showing nothing, for any other error.
+bool ToldDatabaseHeld(const Db::Error& error, const QString& outcome, QWidget* parent = nullptr);
 // Compacts file.dat into target; true only when target was written completely. Refused, with
 // RefusedWhileFilesPending's message, while a set of files is left half replaced.
 bool CompactDatabase(const QString& target);
