@@ -255,6 +255,11 @@ DatabaseFailure DatabaseFailureOf(const QString& path, const Db::Error& error, b
 QString DatabaseFailureText(const QString& path, const Db::Error& error, const QString& outcome, bool restart);
 // What a compaction that did not take place says after the cause.
 inline const QString kNotCompacted = QStringLiteral("数据库未压缩，原数据库保持不变");
+// When error says that another program holds file.dat (Db::Error::held: its lock outlasted the
+// lock wait), a window tells the clerk so with DatabaseFailureText (outcome, then the advice to
+// close that program and try again) and stops what it was doing, without reading again: one lock
+// wait for each command. True when it said so; false, showing nothing, for any other error.
+bool ToldDatabaseHeld(const Db::Error& error, const QString& outcome, QWidget* parent = nullptr);
 // Compacts file.dat into target; true only when target was written completely. Refused, with
 // RefusedWhileFilesPending's message, while a set of files is left half replaced.
 bool CompactDatabase(const QString& target);

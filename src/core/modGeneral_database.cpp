@@ -590,6 +590,15 @@ QString DatabaseFailureText(const QString& path, const Db::Error& error, const Q
     return failure.cause + QStringLiteral("，%1。\r").arg(outcome) + failure.advice;
 }
 
+bool ToldDatabaseHeld(const Db::Error& error, const QString& outcome, QWidget* parent)
+{
+    if (!error.held)
+        return false;
+    Dialogs::msgBox(DatabaseFailureText(DatabasePath(), error, outcome, false), Dialogs::Style::Exclamation,
+                    QStringLiteral("错误"), parent);
+    return true;
+}
+
 bool CompactDatabase(const QString& targetPath)
 {
     if (RefusedWhileFilesPending(kNotCompacted))

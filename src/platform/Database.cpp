@@ -845,10 +845,10 @@ QStringList columnTypes(const QSqlDatabase& db, const QString& table)
     return types;
 }
 
-bool tableExists(const QSqlDatabase& db, const QString& table)
+bool tableExists(const QSqlDatabase& db, const QString& table, Error* error)
 {
     return scalar(db, QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = ? COLLATE NOCASE"),
-                  {table})
+                  {table}, error)
                .toInt() > 0;
 }
 

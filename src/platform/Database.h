@@ -191,7 +191,8 @@ QString quote(const QString& identifier);
 QStringList columnNames(const QSqlDatabase& db, const QString& table);
 // Declared types of a table's columns, upper case, in column order.
 QStringList columnTypes(const QSqlDatabase& db, const QString& table);
-bool tableExists(const QSqlDatabase& db, const QString& table);
+// Whether the table exists; false also when the schema could not be read (error says why).
+bool tableExists(const QSqlDatabase& db, const QString& table, Error* error = nullptr);
 
 // Date texts as stored.
 QString dateText(const QDateTime& value);

@@ -302,7 +302,11 @@ void frmQuery::queryFinished(KeywordQuery::Run run)
     if (run.failed) {
         list->clearRows();  // a run that failed lists nothing, even rows read before the failure
         endRun();
-        unexpectedFailure(this, run.error.number, run.error.description);
+        lblQueryList->clear();
+        setSaveControls(false);
+        setSelectAll(false);
+        if (!ToldDatabaseHeld(run.error, QStringLiteral("查询未完成"), this))
+            unexpectedFailure(this, run.error.number, run.error.description);
         return;
     }
     ShowQueryResult();

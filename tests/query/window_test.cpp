@@ -6,6 +6,7 @@
 #include "core/WindowUtils.h"
 #include "platform/Shell.h"
 #include "query/QueryRows.h"
+#include "support/HeldDatabase.h"
 #include "support/SampleData.h"
 
 #include <QGroupBox>
@@ -137,6 +138,35 @@ TEST_F(QueryWindowTest, RefusalAndNotFoundShowTheirMessages)
     ASSERT_EQ(dialogs.shown.size(), 3);
     EXPECT_EQ(dialogs.shown[2].text, KeywordQuery::TooManyKeywordsText());
     EXPECT_EQ(dialogs.shown[2].title, QStringLiteral("错误"));
+}
+
+// A run that meets another program's lock on file.dat waits for it once, then says so in the
+// program's words instead of a result (neither "not found" nor an empty list that looks like
+// one); the same run lists the rows once the lock is gone.
+TEST_F(QueryWindowTest, ARunWhileAnotherProgramHoldsTheDatabaseSaysSoInsteadOfAResult)
+{
+    fill(2);
+    frmQuery* w = open();
+    run(w, QString());
+    ASSERT_EQ(w->list->count(), 2);
+    {
+        HeldDatabase holder(dbPath());
+        ASSERT_TRUE(holder.held());
+        run(w, QString());
+        EXPECT_EQ(HeldDatabase::waits(), 1);
+    }
+    ASSERT_EQ(dialogs.shown.size(), 1);
+    EXPECT_EQ(dialogs.lastText(), QStringLiteral("数据库“%1”正被其他程序独占使用，查询未完成。\r"
+                                                 "请关闭正在使用它的程序后再试。")
+                                      .arg(dbPath()))
+        << dialogs.lastText().toStdString();
+    EXPECT_EQ(w->list->count(), 0);
+    EXPECT_EQ(w->lblQueryList->text(), QString());
+    EXPECT_FALSE(w->cmdSave->isEnabled());
+
+    run(w, QString());
+    EXPECT_EQ(w->list->count(), 2);
+    EXPECT_EQ(dialogs.shown.size(), 1);
 }
 
 TEST_F(QueryWindowTest, KindRowsJoinTheirListsWithBlanks)

@@ -9,6 +9,7 @@
 #include "shell/frmCover.h"
 #include "support/Bytes.h"
 #include "support/FailingDisk.h"
+#include "support/HeldDatabase.h"
 #include "support/KillAtWrite.h"
 #include "support/RenameFault.h"
 #include "support/SmallDisk.h"
@@ -291,6 +292,37 @@ TEST_F(CoverTest, ARefusedStartKeepsItsBoxUntilAnsweredAndEndsWithStatus2)
         QFile::remove(elsewhere);
         ASSERT_TRUE(QFile::copy(home() + QStringLiteral("/file.dat"), dbPath()));
         QFile::setPermissions(dbPath(), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    }
+}
+
+// file.dat held by another program past the lock wait, its header as a running program leaves it
+// or masked as a clean exit does: the start waits for the lock once, then refuses with the cause.
+TEST_F(CoverTest, AFileAnotherProgramHoldsIsWaitedForOnceAndTheStartRefused)
+{
+    writeDefaultSettings();
+    for (const bool masked : {false, true}) {
+        SCOPED_TRACE(masked ? "masked" : "unmasked");
+        ASSERT_TRUE(UnmaskDatabaseHeader(dbPath()));
+        HeldDatabase holder(dbPath());
+        ASSERT_TRUE(holder.held());
+        if (masked) {
+            ASSERT_TRUE(MaskDatabaseHeader(dbPath()));
+        }
+        dialogs.clear();
+        shell.endCount = 0;
+        HeldDatabase::resetWaits();
+        openCover();
+        clock.advance(3000);
+        EXPECT_EQ(HeldDatabase::waits(), 1);
+        ASSERT_EQ(dialogs.shown.size(), 1);
+        EXPECT_EQ(dialogs.lastText(), QStringLiteral("数据库“%1”正被其他程序独占使用，程序无法运行。\r"
+                                                     "请关闭正在使用它的程序后重新启动程序！")
+                                          .arg(dbPath()));
+        EXPECT_EQ(shell.endCount, 1);
+        EXPECT_EQ(shownMainWindow(), nullptr);
+        closeAllWindows();
+        flushDeletes();
+        Application::releaseSingleInstance();
     }
 }
 

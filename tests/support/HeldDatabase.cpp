@@ -18,10 +18,12 @@ namespace {
 constexpr int kShortLockWaitMs = 100;
 
 std::atomic<int> g_releaseChannel{-1};
+std::atomic<int> g_waits{0};
 
-// Db's lock-wait hook: tells the holder to go, once.
-void releaseHolder()
+// Db's lock-wait hook: counts the wait, and tells the holder to go, once, when it is to.
+void lockWaitBegun()
 {
+    ++g_waits;
     const int channel = g_releaseChannel.exchange(-1);
     if (channel >= 0) {
         const char byte = 1;
@@ -50,9 +52,9 @@ HeldDatabase::HeldDatabase(const QString& path, Hold hold)
         ::close(release[1]);
         // A save too large for a page cache this small spills its pages into the file before it
         // commits, under the exclusive lock.
-        const char* sql = hold == Hold::Locked
-                              ? "PRAGMA locking_mode = EXCLUSIVE; BEGIN EXCLUSIVE;"
-                              : "PRAGMA cache_size = 10; BEGIN EXCLUSIVE; CREATE TABLE lk_unfinished(x);"
+        const char* sql = hold == Hold::Locked    ? "PRAGMA locking_mode = EXCLUSIVE; BEGIN EXCLUSIVE;"
+                          : hold == Hold::Reading ? "BEGIN; SELECT count(*) FROM sqlite_master;"
+                                                  : "PRAGMA cache_size = 10; BEGIN EXCLUSIVE; CREATE TABLE lk_unfinished(x);"
                                 "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 2000) "
                                 "INSERT INTO lk_unfinished SELECT randomblob(1000) FROM n;";
         sqlite3* db = nullptr;
@@ -74,6 +76,8 @@ HeldDatabase::HeldDatabase(const QString& path, Hold hold)
         m_holder = child;
         m_release = release[1];
         Db::setLockWaitForTests(kShortLockWaitMs);
+        g_waits = 0;
+        Db::setLockWaitStartedForTests(&lockWaitBegun);
         return;
     }
     ::close(release[1]);
@@ -96,5 +100,14 @@ void HeldDatabase::letGoWhenWaitedFor()
 {
     Db::setLockWaitForTests(-1);
     g_releaseChannel = m_release;
-    Db::setLockWaitStartedForTests(&releaseHolder);
+}
+
+int HeldDatabase::waits()
+{
+    return g_waits;
+}
+
+void HeldDatabase::resetWaits()
+{
+    g_waits = 0;
 }

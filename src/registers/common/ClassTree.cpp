@@ -124,7 +124,14 @@ void hookLeafMaking(QTreeWidget* tree)
     if (tree->property("lkLeafHook").toBool())
         return;
     tree->setProperty("lkLeafHook", true);
-    QObject::connect(tree, &QTreeWidget::itemExpanded, tree, [](QTreeWidgetItem* item) { EnsureRecordLeaves(item); });
+    QObject::connect(tree, &QTreeWidget::itemExpanded, tree, [tree](QTreeWidgetItem* item) {
+        Db::Error error;
+        if (EnsureRecordLeaves(item, &error))
+            return;
+        // Closed again: an open class without its records would look empty.
+        item->setExpanded(false);
+        ToldDatabaseHeld(error, QStringLiteral("该类的记录暂未显示"), tree->window());
+    });
 }
 
 // Shows the hourglass on a window while it lives.
@@ -180,10 +187,23 @@ bool loadRecordTree(const RegisterInfo& reg, const RecordTreeControls& c, int& T
         ReadIni(QStringLiteral("Load"), QStringLiteral("LoadingYear")).compare(QStringLiteral("ALL"), Qt::CaseInsensitive) == 0;
     TreeCountPrefix = allYears ? reg.countPrefixAll : reg.countPrefixYear;
     const QString table = Db::quote(reg.table);
+    // Another program's lock ends the load at the read that met it: each further read would wait
+    // for it again.
+    Db::Error error;
+    const auto held = [&c, &error] {
+        if (!error.held)
+            return false;
+        if (c.heldError)
+            *c.heldError = error;
+        return true;
+    };
     // The count: every row, or every row of the current year.
-    const QVariant count = allYears ? Db::scalar(DbConnection(), QStringLiteral("SELECT COUNT(*) FROM %1").arg(table))
-                                    : Db::scalar(DbConnection(), QStringLiteral("SELECT COUNT(*) FROM %1 WHERE localyear = ?").arg(table),
-                                                 {CurrentYear});
+    const QVariant count =
+        allYears ? Db::scalar(DbConnection(), QStringLiteral("SELECT COUNT(*) FROM %1").arg(table), {}, &error)
+                 : Db::scalar(DbConnection(), QStringLiteral("SELECT COUNT(*) FROM %1 WHERE localyear = ?").arg(table),
+                              {CurrentYear}, &error);
+    if (held())
+        return false;
     // The class nodes that get leaves: a row with a name under a class node of its year. Only
     // the years that have a node are read (the current one when only it is loaded).
     QStringList marks;
@@ -201,7 +221,9 @@ bool loadRecordTree(const RegisterInfo& reg, const RecordTreeControls& c, int& T
                                          QStringLiteral("SELECT DISTINCT localyear, firsttypeindex, secondtypeindex FROM %1 "
                                                         "WHERE localyear IN (%2) AND filename <> ''")
                                              .arg(table, marks.join(u',')),
-                                         years);
+                                         years, &error);
+    if (held())
+        return false;
 
     if (count.isValid() && count.toInt() > 0) {
         TreeRecordCount = count.toInt();
@@ -320,9 +342,9 @@ QString LeafRecordNumber(const QTreeWidgetItem* item)
 
 QTreeWidgetItem* AddRecordLeaf(QTreeWidgetItem* classNode, qint64 rowid, const QString& fileName, const QString& number)
 {
-    if (!classNode)
+    // Leaves that could not be read stay to be made: the row is read with them then.
+    if (!classNode || !EnsureRecordLeaves(classNode))
         return nullptr;
-    EnsureRecordLeaves(classNode);
     // The row itself may have been read with the others (it is stored already): the new leaf
     // goes last, as it always did.
     for (int i = classNode->childCount() - 1; i >= 0; --i)
@@ -333,16 +355,14 @@ QTreeWidgetItem* AddRecordLeaf(QTreeWidgetItem* classNode, qint64 rowid, const Q
     return leaf;
 }
 
-void EnsureRecordLeaves(QTreeWidgetItem* classNode)
+bool EnsureRecordLeaves(QTreeWidgetItem* classNode, Db::Error* error)
 {
     if (!classNode)
-        return;
+        return true;
     const QVariantList place = classNode->data(0, PendingLeavesRole).toList();
     QTreeWidget* tree = classNode->treeWidget();
     if (place.size() != 3 || !tree)
-        return;
-    classNode->setData(0, PendingLeavesRole, QVariant());
-    classNode->setChildIndicatorPolicy(QTreeWidgetItem::DontShowIndicatorWhenChildless);
+        return true;
     const QString number = Db::quote(tree->property(kLeafNumberColumn).toString());
     QList<QTreeWidgetItem*> leaves;
     const bool read = Db::forEachRow(
@@ -350,15 +370,19 @@ void EnsureRecordLeaves(QTreeWidgetItem* classNode)
         QStringLiteral("SELECT rowid, filename, %1 FROM %2 WHERE localyear = ? AND firsttypeindex = ? "
                        "AND secondtypeindex = ? AND filename <> '' ORDER BY %1, rowid")
             .arg(number, Db::quote(tree->property(kLeafTable).toString())),
-        place, [&leaves](const Db::RowView& row) { leaves << makeLeaf(row.integer(0), row.text(1), row.text(2)); });
+        place, [&leaves](const Db::RowView& row) { leaves << makeLeaf(row.integer(0), row.text(1), row.text(2)); },
+        error);
     if (!read) {
         qDeleteAll(leaves);
-        return;
+        return false;
     }
+    classNode->setData(0, PendingLeavesRole, QVariant());
+    classNode->setChildIndicatorPolicy(QTreeWidgetItem::DontShowIndicatorWhenChildless);
     // Leaves added before (none, unless a caller added one) stay after the stored ones.
     const QList<QTreeWidgetItem*> earlier = classNode->takeChildren();
     classNode->addChildren(leaves);
     classNode->addChildren(earlier);
+    return true;
 }
 
 bool HasChildNodes(const QTreeWidgetItem* item)
@@ -504,8 +528,8 @@ bool LoadInceptTree(const RecordTreeControls& controls, int& TreeRecordCount, QS
 
 bool LoadIssueTree(const RecordTreeControls& controls, int& TreeRecordCount, QString& TreeCountPrefix)
 {
-    loadRecordTree(OutgoingRegister(), controls, TreeRecordCount, TreeCountPrefix, false);
-    return true;
+    // Without stopping at a failure, only another program's lock ends it early.
+    return loadRecordTree(OutgoingRegister(), controls, TreeRecordCount, TreeCountPrefix, false);
 }
 
 void ShowTreeCount(QGroupBox* frame, const QString& prefix, int count)

@@ -13,6 +13,7 @@
 // EnsureRecordLeaves), so a register of any size opens at once; until then a class node that
 // has records shows the expand mark only. The tree looks the same as with every leaf made at
 // load: the same leaves in the same order.
+#include "platform/Database.h"
 #include "registers/common/PendingLeaves.h"
 #include "registers/common/RegisterInfo.h"
 
@@ -57,11 +58,15 @@ qint64 LeafRecordId(const QTreeWidgetItem* item);
 QString LeafRecordName(const QTreeWidgetItem* item);
 QString LeafRecordNumber(const QTreeWidgetItem* item);
 // Appends a record leaf as the last child of classNode (its other leaves made first; a leaf of
-// the same row made with them gives way); nullptr when classNode is nullptr.
+// the same row made with them gives way); nullptr when classNode is nullptr, or when its other
+// leaves could not be read (the row is read with them later).
 QTreeWidgetItem* AddRecordLeaf(QTreeWidgetItem* classNode, qint64 rowid, const QString& fileName,
                                const QString& number);
 // Makes the record leaves of a class node whose leaves are still to be made (nothing otherwise).
-void EnsureRecordLeaves(QTreeWidgetItem* classNode);
+// False when they could not be read (error, when given, says why): the node then keeps them to
+// be made, rather than showing a class without its records. A node that the clerk opens says so
+// when another program holds the database (ToldDatabaseHeld) and closes again.
+bool EnsureRecordLeaves(QTreeWidgetItem* classNode, Db::Error* error = nullptr);
 // Whether a node has child nodes, made or still to be made.
 bool HasChildNodes(const QTreeWidgetItem* item);
 // Makes every leaf still to be made in the tree.
@@ -90,15 +95,20 @@ struct RecordTreeControls {
     // The window's type-combo handler; run once after the loader selects a type by code (the
     // selection itself emits no signal).
     std::function<void()> cobFileType_Click;
+    // Receives why the records could not be read when another program holds the database: the
+    // loader then stops at that first read, its tree holding the class nodes only.
+    Db::Error* heldError = nullptr;
 };
 
 // Builds the incoming tree with one leaf per row of infile ("ALL" years or the current year's
 // rows; the leaves are made when their class node is expanded), the record count in Frame4's
 // title, the current year expanded. TreeRecordCount and
 // TreeCountPrefix receive the count and the caption prefix. Returns false when a failure of
-// the type tree, or a stored type position outside the type list, ended it early.
+// the type tree, a stored type position outside the type list, or another program's lock on
+// the database (controls.heldError) ended it early.
 bool LoadInceptTree(const RecordTreeControls& controls, int& TreeRecordCount, QString& TreeCountPrefix);
-// The outgoing twin over outfile: a failing step is skipped and the loader goes on; always true.
+// The outgoing twin over outfile: a failing step is skipped and the loader goes on; true unless
+// another program's lock ended it (controls.heldError).
 bool LoadIssueTree(const RecordTreeControls& controls, int& TreeRecordCount, QString& TreeCountPrefix);
 
 // Frame4's title: prefix, count, " 条".

@@ -132,9 +132,9 @@ LoadResult LoadDrawingTree(QTreeWidget* tree, const QString& listText, bool byJo
         return result;
     }
     const QSqlDatabase db = modGeneral::DbConnection();
-    if (!Db::tableExists(db, QStringLiteral("drawing"))) {
+    if (!Db::tableExists(db, QStringLiteral("drawing"), &result.error)) {
         result.outcome = LoadResult::Failed;
-        result.missingTable = true;
+        result.missingTable = !result.error.isSet();
         return result;
     }
     // The count, then each stored position once, found by seeking along the position's index

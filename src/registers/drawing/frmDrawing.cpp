@@ -34,7 +34,9 @@ namespace {
 
 // The other register windows close before this one is made (their unsaved typing asked about).
 const Windows::Registrar drawingRegistrar(QStringLiteral("frmDrawing"), Windows::Kind::Child, []() -> QWidget* {
-    return RecordWindowBase::closeOtherRecordWindows(frmDrawing::drawingKind()) ? new frmDrawing : nullptr;
+    return RecordWindowBase::closeOtherRecordWindows(frmDrawing::drawingKind())
+               ? RecordWindowBase::shownWhenRead(new frmDrawing)
+               : nullptr;
 });
 
 // Appends the non-empty elements of a comma list; each entry keeps its position in the list,
@@ -97,6 +99,9 @@ void frmDrawing::Form_Load()
     unloadOtherRecordWindows();
     ModifyMode = false;
     optLoadStyle_Click();
+    // The records could not be read: the window is not shown (RecordWindowBase::shownWhenRead).
+    if (heldAtLoad())
+        return;
     NewDrawingRecord();
     FillComboFromList(ReadChunkedIni(QStringLiteral("Drawing"), QStringLiteral("InceptDrawingUnit")), cobUnitName);
     FillComboFromList(ReadChunkedIni(QStringLiteral("Drawing"), QStringLiteral("DrawingLocal")), cobLocal);
@@ -136,6 +141,14 @@ void frmDrawing::optLoadStyle_Click()
             Dialogs::Style::Exclamation, QStringLiteral("错误"), this);
         return;
     case DrawingTree::LoadResult::Failed:
+        // Another program's lock: no tree without its records. The load of the window stops
+        // (its factory says why); a shown window says it at once.
+        if (r.error.held) {
+            noteHeldAtLoad(r.error);
+            if (isVisible())
+                ToldDatabaseHeld(r.error, QStringLiteral("记录树未能刷新，其中暂不显示记录"), this);
+            return;
+        }
         Dialogs::msgBox(r.missingTable ? QStringLiteral("数据库尚未更新，找不到记录入口！") + Blanks(6)
                                        : QStringLiteral("错误号：") + QString::number(r.error.number) + u'\r' +
                                              r.error.description,
@@ -157,7 +170,11 @@ void frmDrawing::optLoadStyle_Click()
 void frmDrawing::TreeView1_Expand(QTreeWidgetItem* node)
 {
     Db::Error error;
-    if (!DrawingTree::PopulateCategory(node, optLoadStyle[0]->isChecked(), &error))
+    if (DrawingTree::PopulateCategory(node, optLoadStyle[0]->isChecked(), &error))
+        return;
+    // Closed again: an open category without its drawings would look empty.
+    node->setExpanded(false);
+    if (!ToldDatabaseHeld(error, QStringLiteral("该类的记录暂未显示"), this))
         Dialogs::msgBox(QStringLiteral("错误号：") + QString::number(error.number) + u'\r' + error.description,
                         Dialogs::Style::Information, QStringLiteral("错误"), this);
 }
@@ -221,6 +238,8 @@ bool frmDrawing::proposeRequisitionNo()
 {
     Db::Error error;
     const QString number = DrawingRecords::NextRequisitionNo(&error);
+    if (ToldDatabaseHeld(error, QStringLiteral("未能生成入库编号"), this))
+        return false;
     if (error.isSet()) {
         Dialogs::msgBox(QStringLiteral("无法生成入库编号：") + error.description, Dialogs::Style::Information,
                         QStringLiteral("错误"), this);
@@ -402,7 +421,8 @@ void frmDrawing::SaveDrawingRecord()
         return;
     // The requisition number must be free; a modified record's own row does not count.
     const QString requisition = txtInput[9]->text().trimmed();
-    if (!requisition.isEmpty() && numberTaken(requisition))
+    Db::Error taken;
+    if (!requisition.isEmpty() && (numberTaken(requisition, &taken) || ToldDatabaseHeld(taken, kNotSavedKept, this)))
         return;
     // 2. The row.
     if (!ModifyMode &&
@@ -434,7 +454,7 @@ void frmDrawing::SaveDrawingRecord()
         stored = RecordStore::insertRow(DbConnection(), QStringLiteral("drawing"), PendingDrawingRow, &rowid, &error);
     }
     if (!stored) {
-        if (!reportedDiskFailure(error))
+        if (!ToldDatabaseHeld(error, kNotSavedKept, this) && !reportedDiskFailure(error))
             saveFailure(error);
         return;
     }

@@ -33,7 +33,9 @@ namespace {
 
 // The other register windows close before this one is made (their unsaved typing asked about).
 const Windows::Registrar infileRegistrar(QStringLiteral("frmInfile"), Windows::Kind::Child, []() -> QWidget* {
-    return RecordWindowBase::closeOtherRecordWindows(frmInfile::incomingKind()) ? new frmInfile : nullptr;
+    return RecordWindowBase::closeOtherRecordWindows(frmInfile::incomingKind())
+               ? RecordWindowBase::shownWhenRead(new frmInfile)
+               : nullptr;
 });
 
 }  // namespace
@@ -182,6 +184,9 @@ void frmInfile::Form_Load()
 {
     unloadOtherRecordWindows();
     LoadInceptTree();
+    // The records could not be read: the window is not shown (RecordWindowBase::shownWhenRead).
+    if (heldAtLoad())
+        return;
     prepareWebPane();
     NewInceptRecord();
     txtInput[2]->clear();

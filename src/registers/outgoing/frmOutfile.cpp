@@ -39,7 +39,9 @@ constexpr int kAnnexNo = 21;
 
 // The other register windows close before this one is made (their unsaved typing asked about).
 const Windows::Registrar outfileRegistrar(QStringLiteral("frmOutfile"), Windows::Kind::Child, []() -> QWidget* {
-    return RecordWindowBase::closeOtherRecordWindows(frmOutfile::outgoingKind()) ? new frmOutfile : nullptr;
+    return RecordWindowBase::closeOtherRecordWindows(frmOutfile::outgoingKind())
+               ? RecordWindowBase::shownWhenRead(new frmOutfile)
+               : nullptr;
 });
 
 }  // namespace
@@ -227,6 +229,11 @@ void frmOutfile::Form_Load()
     unloadOtherRecordWindows();
     setCursor(Qt::WaitCursor);
     LoadIssueTree();
+    // The records could not be read: the window is not shown (RecordWindowBase::shownWhenRead).
+    if (heldAtLoad()) {
+        unsetCursor();
+        return;
+    }
     txtInput[2]->clear();
     prepareWebPane();
     NewIssueRecord();

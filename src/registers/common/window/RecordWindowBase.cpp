@@ -674,6 +674,8 @@ void RecordWindowBase::loadRecordTree(bool keepScreen)
     controls.TreeView1 = TreeView1;
     controls.cobFileType = cobFileType;
     controls.Frame4 = Frame4;
+    m_heldAtLoad = {};
+    controls.heldError = &m_heldAtLoad;
     if (!keepScreen) {
         controls.txtTypeListIndex = txtTypeListIndex;
         controls.cobFileType_Click = [this] { cobFileType_Click(); };
@@ -695,6 +697,18 @@ void RecordWindowBase::reloadRecordTree()
     ScratchNode = nullptr;
     TreeView1->clear();
     loadRecordTree(true);
+    // The tree then holds the class nodes only: its frame says so instead of a count.
+    if (ToldDatabaseHeld(m_heldAtLoad, QStringLiteral("记录树未能刷新，其中暂不显示记录"), this))
+        Frame4->setTitle(m_kind.reg->treeCaption + QStringLiteral("（记录未读取）"));
+}
+
+QWidget* RecordWindowBase::shownWhenRead(RecordWindowBase* window)
+{
+    if (!window->m_heldAtLoad.held)
+        return window;
+    ToldDatabaseHeld(window->m_heldAtLoad, window->m_kind.reg->windowCaption + QStringLiteral("窗口未打开"));
+    delete window;
+    return nullptr;
 }
 
 void RecordWindowBase::saveScreenRecord()
@@ -718,7 +732,7 @@ void RecordWindowBase::saveScreenRecord()
     // 4. The number must be free (in modify mode apart from the row being replaced).
     Db::Error pending;
     NumberTaken = numberTaken(txtInput[m_kind.numberField]->text(), &pending);
-    if (NumberTaken)
+    if (NumberTaken || ToldDatabaseHeld(pending, kNotSavedKept, this))
         return;
     // 5. Dates. A refusal leaves the window in the mode it was in.
     const QString year = recordYear();
@@ -771,7 +785,7 @@ void RecordWindowBase::saveScreenRecord()
         stored = RecordStore::insertRow(DbConnection(), table, row, &rowid, &error);
     }
     if (!stored) {
-        if (!reportedDiskFailure(error))
+        if (!ToldDatabaseHeld(error, kNotSavedKept, this) && !reportedDiskFailure(error))
             saveFailed(error);
         return;
     }
@@ -874,6 +888,8 @@ std::optional<Db::Recordset> RecordWindowBase::findRecordToView(const QString& n
 {
     Db::Error error;
     auto rs = lookupRecord(name, number, &error);
+    if (!rs && ToldDatabaseHeld(error, QStringLiteral("该记录未能显示"), this))
+        return std::nullopt;
     if (!rs) {
         Dialogs::msgBox(QStringLiteral("无法读取该记录：") + error.description, Dialogs::Style::Exclamation,
                         QStringLiteral("错误"), this);

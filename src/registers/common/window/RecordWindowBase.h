@@ -242,6 +242,11 @@ public:
     // close, each asked about its unsaved changes first; false (all left as they are) when the
     // clerk keeps the changes of one.
     static bool closeOtherRecordWindows(const Kind& kind);
+    // The factory step after a register window is made: the window, or none when its records
+    // could not be read because another program holds the database (the load stopped at that
+    // first read): the clerk is told so (ToldDatabaseHeld) and the window goes, so a register is
+    // never shown without its records as if it had none.
+    static QWidget* shownWhenRead(RecordWindowBase* window);
 
 public Q_SLOTS:
     // Pressed by other windows (also while hidden or disabled). Views the record the query
@@ -324,8 +329,12 @@ protected:
     // [No-Rule] Locked: automatic numbering can be switched off only when it reads false.
     void applyLockedRule();
     // Builds the tree with its leaves; keepScreen re-selects the chosen type without running its
-    // handler, so a record just saved stays on screen as it was.
+    // handler, so a record just saved stays on screen as it was. Another program's lock on the
+    // database ends it at the first read (heldAtLoad): a window's load then stops there too.
     void loadRecordTree(bool keepScreen);
+    bool heldAtLoad() const { return m_heldAtLoad.held; }
+    // A load of the window's own records (the drawing tree) that met another program's lock.
+    void noteHeldAtLoad(const Db::Error& error) { m_heldAtLoad = error; }
     // The save of the record on screen, new or modified (the steps are in the .cpp).
     void saveScreenRecord();
     // The stored record to view, looked up before anything on screen changes. None after
@@ -396,6 +405,8 @@ protected:
     void rowChangedUnderModify();
     // The status bar's mode text while a stored record is shown.
     inline static const QString kBrowseText = QStringLiteral("浏览记录");
+    // What a save refused by another program's lock says it left: nothing stored, the typing kept.
+    inline static const QString kNotSavedKept = QStringLiteral("记录未保存，输入的内容仍保留在窗口中");
 
     // Layout helpers (positions in twips): a caption label; the link tab's frame with the list
     // and its two buttons; the button row Save, Print, Add, Close.
@@ -465,6 +476,8 @@ private:
     UnsavedEdit m_unsaved;
     // The entry controls as the modify found them, to tell the clerk's changes from the rest.
     KeptTyping m_modifyBase;
+    // Why the last load of the records stopped: another program's lock (held), or nothing.
+    Db::Error m_heldAtLoad;
     qint64 m_viewedRowId = -1;
     qint64 m_modifyRowId = -1;
     QString m_modeText;

@@ -1,0 +1,154 @@
+// The incoming register while another program holds file.dat (a database tool's exclusive lock,
+// or a reader's open transaction for a save): each command waits once for the lock, then says in
+// the program's words that another program holds the database and what to do; a register is
+// never shown without its records as if it had none, and a save keeps what the clerk typed.
+#include "IncomingFixture.h"
+
+#include "registers/common/ClassTree.h"
+#include "support/HeldDatabase.h"
+
+#include <QGroupBox>
+
+using namespace modGeneral;
+
+class HeldRegisterTest : public IncomingFixture
+{
+protected:
+    void SetUp() override
+    {
+        IncomingFixture::SetUp();
+        QList<QVariantMap> stored;
+        for (int i = 1; i <= kStored; ++i)
+            stored << record({{QStringLiteral("inceptno"), QStringLiteral("Co.-I-R1-N1-(2004)%1").arg(i, 3, 10, QLatin1Char('0'))},
+                              {QStringLiteral("filename"), QStringLiteral("通知%1").arg(i)}});
+        insertRows(QStringLiteral("infile"), stored);
+    }
+    // The held message of a window, ending in what was left undone.
+    QString heldText(const QString& outcome) const
+    {
+        return QStringLiteral("数据库“%1”正被其他程序独占使用，%2。\r请关闭正在使用它的程序后再试。").arg(dbPath(), outcome);
+    }
+    QStringList fieldTexts(frmInfile* w) const
+    {
+        QStringList texts;
+        for (QLineEdit* f : std::as_const(w->txtInput))
+            texts << f->text();
+        return texts;
+    }
+    static constexpr int kStored = 25;
+};
+
+// Opening a register reads its records once: another program's lock is waited for once and
+// told, and no register window is left that shows the class nodes alone. Once the lock is gone
+// the register opens with all its records.
+TEST_F(HeldRegisterTest, ARegisterHeldByAnotherProgramIsToldOnceAndNotShownEmpty)
+{
+    const struct {
+        const char* name;
+        QString outcome;
+    } registers[] = {
+        {"frmInfile", QStringLiteral("文件接收窗口未打开")},
+        {"frmOutfile", QStringLiteral("文件发放窗口未打开")},
+    };
+    for (const auto& r : registers) {
+        SCOPED_TRACE(r.name);
+        const QString name = QLatin1String(r.name);
+        dialogs.clear();
+        {
+            HeldDatabase holder(dbPath());
+            ASSERT_TRUE(holder.held());
+            EXPECT_EQ(Windows::show(name), nullptr);
+            EXPECT_EQ(HeldDatabase::waits(), 1);
+        }
+        EXPECT_FALSE(Windows::isLoaded(name));
+        ASSERT_EQ(dialogs.shown.size(), 1);
+        EXPECT_EQ(dialogs.lastText(), heldText(r.outcome)) << dialogs.lastText().toStdString();
+        EXPECT_EQ(status(), QString());
+    }
+    dialogs.clear();
+    frmInfile* w = open();
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->Frame4->title(), QStringLiteral("收文记录总数 %1 条").arg(kStored));
+    EXPECT_TRUE(dialogs.shown.isEmpty()) << dialogs.lastText().toStdString();
+}
+
+// A save that meets the lock (the exclusive lock, or a reader's transaction that keeps the write
+// out) waits once, says so, stores nothing and leaves the typing and the mode as they were; the
+// same save goes through once the lock is gone.
+TEST_F(HeldRegisterTest, ASaveWhileHeldKeepsTheTypingAndGoesThroughOnceTheLockIsGone)
+{
+    const struct {
+        const char* what;
+        HeldDatabase::Hold hold;
+    } cases[] = {
+        {"an exclusive lock", HeldDatabase::Hold::Locked},
+        {"a reader's open transaction", HeldDatabase::Hold::Reading},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        frmInfile* w = open();
+        ASSERT_NE(w, nullptr);
+        fillRequired(w, QStringLiteral("会议通知") + QLatin1String(c.what));
+        w->rtbBrief->setPlainText(QStringLiteral("摘要：三月例会"));
+        const QStringList typed = fieldTexts(w);
+        const int before = count(QStringLiteral("infile"));
+        dialogs.clear();
+        {
+            HeldDatabase holder(dbPath(), c.hold);
+            ASSERT_TRUE(holder.held());
+            w->cmdSave_Click();
+            EXPECT_EQ(HeldDatabase::waits(), 1);
+        }
+        ASSERT_EQ(dialogs.shown.size(), 1);
+        EXPECT_EQ(dialogs.lastText(), heldText(QStringLiteral("记录未保存，输入的内容仍保留在窗口中")))
+            << dialogs.lastText().toStdString();
+        EXPECT_EQ(fieldTexts(w), typed);
+        EXPECT_EQ(w->rtbBrief->toPlainText(), QStringLiteral("摘要：三月例会"));
+        EXPECT_EQ(status(), QStringLiteral("编辑新记录"));
+        EXPECT_EQ(count(QStringLiteral("infile")), before);
+
+        dialogs.clear();
+        dialogs.setDefaultAnswer(Dialogs::Answer::No);  // no label
+        w->cmdSave_Click();
+        ASSERT_EQ(dialogs.shown.size(), 1);
+        EXPECT_EQ(dialogs.lastText(), QStringLiteral("是否打印文件处理标签？      "));
+        const auto saved = rows(QStringLiteral("infile"), QStringLiteral(" WHERE filename = ?"), {typed[5]});
+        ASSERT_EQ(saved.size(), 1);
+        EXPECT_EQ(saved[0].value(QStringLiteral("inceptno")).toString(), typed[0].trimmed());
+        EXPECT_EQ(saved[0].value(QStringLiteral("brief")).toString(), QStringLiteral("摘要：三月例会"));
+        Windows::unload(QStringLiteral("frmInfile"));
+    }
+}
+
+// A class opened while the records cannot be read says so once and closes again, its records
+// still to be read, rather than opening empty; opened once the lock is gone, it lists them.
+TEST_F(HeldRegisterTest, AClassOpenedWhileHeldClosesAgainAndListsItsRecordsLater)
+{
+    // Last year's class: the number proposal of the current year's reads none of its leaves.
+    QList<QVariantMap> lastYear;
+    for (int i = 1; i <= 3; ++i)
+        lastYear << record({{QStringLiteral("inceptno"), QStringLiteral("Co.-I-R1-N1-(2003)%1").arg(i)},
+                            {QStringLiteral("localyear"), QStringLiteral("2003")}});
+    insertRows(QStringLiteral("infile"), lastYear);
+    AddTreeYears({QStringLiteral("2003")});
+    frmInfile* w = open();
+    ASSERT_NE(w, nullptr);
+    QTreeWidgetItem* cls = w->nodeByKey(QStringLiteral("FileClass0.0-2003"));
+    ASSERT_NE(cls, nullptr);
+    ASSERT_EQ(cls->childCount(), 0);
+    dialogs.clear();
+    {
+        HeldDatabase holder(dbPath());
+        ASSERT_TRUE(holder.held());
+        cls->setExpanded(true);
+        EXPECT_EQ(HeldDatabase::waits(), 1);
+    }
+    ASSERT_EQ(dialogs.shown.size(), 1);
+    EXPECT_EQ(dialogs.lastText(), heldText(QStringLiteral("该类的记录暂未显示"))) << dialogs.lastText().toStdString();
+    EXPECT_FALSE(cls->isExpanded());
+    EXPECT_EQ(cls->childCount(), 0);
+    EXPECT_TRUE(HasChildNodes(cls));
+
+    cls->setExpanded(true);
+    EXPECT_EQ(cls->childCount(), 3);
+}
