@@ -166,7 +166,7 @@ bool Commit::commit(QString* error)
         if (pid != QCoreApplication::applicationPid() || !readJournal(name, &earlier))
             continue;
         // One that waits for a folder out of reach cannot be overtaken by a set of other files.
-        if (!missingFolderOf(earlier.files).isEmpty() &&
+        if (!missingFolderOf(earlier).isEmpty() &&
             std::none_of(earlier.files.cbegin(), earlier.files.cend(), [&](const File& f) {
                 return std::any_of(m_files.cbegin(), m_files.cend(),
                                    [&](const File& mine) { return cleanAbsolute(mine.target) == f.target; });

@@ -73,9 +73,9 @@ Owner temporaryOwner(const QString& name, qint64* pid);
 bool ownerGone(qint64 pid);
 
 // ---- PendingSets.cpp: settling a set ----
-// The first folder out of reach that a file of the set lies in; empty when there is none. Its
-// temporaries and old files lie beside their targets.
-QString missingFolderOf(const QList<Journal::File>& files);
+// The first folder out of reach that a file of the set lies in (see PendingSet); empty when there
+// is none.
+QString missingFolderOf(const Journal& journal);
 // Renames every temporary that is still there onto its target, stopping at the first that
 // fails. A temporary that is gone was placed before, unless its target is not the staged file:
 // then it was lost, and the set cannot be finished.

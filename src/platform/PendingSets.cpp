@@ -49,7 +49,8 @@ bool folderThere(const QString& path)
 }
 
 // Whether path lies in a folder outside the data root that is not there (a removable disk taken
-// out, a share not mounted): its file is neither placed nor gone, only out of reach.
+// out, a share not mounted): its file is neither placed nor gone, only out of reach. (A folder
+// that is there but holds none of a set's files is out of reach too: missingFolderOf.)
 bool outOfReach(const QString& path)
 {
     return !inDataRoot(path) && !folderThere(path);
@@ -95,14 +96,19 @@ bool settledHere(const Journal& journal, QString* error)
 // with why as the thread's last failure and in error.
 bool waitsForFolder(const Journal& journal, QString* error)
 {
-    const QString missing = missingFolderOf(journal.files);
+    const QString missing = missingFolderOf(journal);
     if (missing.isEmpty())
         return false;
-    qCWarning(lkFiles).noquote() << "a set waits for a folder that is not there:" << missing;
+    const bool there = QFileInfo(missing).isDir();
+    qCWarning(lkFiles).noquote() << (there ? "a set waits for its files in a folder that holds none of them:"
+                                           : "a set waits for a folder that is not there:")
+                                 << missing;
     Failure why;
     why.path = missing;
     why.code = ENOENT;
-    why.told = QStringLiteral("文件夹“%1”不存在，存放它的磁盘可能已取下").arg(QDir::toNativeSeparators(missing));
+    why.told = (there ? QStringLiteral("文件夹“%1”中没有那次替换的文件，存放它们的磁盘可能已取下")
+                      : QStringLiteral("文件夹“%1”不存在，存放它的磁盘可能已取下"))
+                   .arg(QDir::toNativeSeparators(missing));
     why.advice = QStringLiteral("请插回该磁盘后重新启动程序，程序将完成或撤销那次替换。");
     setLastFailure(why);
     if (error)
@@ -145,11 +151,28 @@ Settled settleByRecords(const QString& name, const Journal& journal, QString* er
 
 namespace detail {
 
-QString missingFolderOf(const QList<Commit::File>& files)
+QString missingFolderOf(const Journal& journal)
 {
-    for (const auto& f : files)
-        if (outOfReach(f.target))
+    for (const auto& f : journal.files) {
+        if (inDataRoot(f.target))
+            continue;
+        if (!folderThere(f.target))
             return QFileInfo(f.target).absolutePath();
+        // The folder is there: a disk's mount point, or an empty folder made in its place, with
+        // the disk out holds none of the set's files there. Only a set being undone whose files
+        // there were all new holds none of them once undone: that is its undone state.
+        const QString folder = QFileInfo(f.target).absolutePath();
+        bool held = false;
+        bool undone = journal.undoing;
+        for (const auto& g : journal.files) {
+            if (QFileInfo(g.target).absolutePath() != folder)
+                continue;
+            held = held || nameTaken(g.target) || nameTaken(g.temp) || (!g.old.isEmpty() && nameTaken(g.old));
+            undone = undone && g.old.isEmpty();
+        }
+        if (!held && !undone)
+            return folder;
+    }
     return {};
 }
 
@@ -282,7 +305,7 @@ void notePending(const QString& name, const Journal& journal, const Failure& fai
         u.targets << QFileInfo(f.target).absoluteFilePath();
     if (std::none_of(journal.files.cbegin(), journal.files.cend(),
                      [](const Journal::File& f) { return inDataRoot(f.target); }))
-        u.set.waitsFor = missingFolderOf(journal.files);
+        u.set.waitsFor = missingFolderOf(journal);
     g_pending.append(u);
 }
 

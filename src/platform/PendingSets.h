@@ -35,17 +35,22 @@ int completeInterruptedCommits(const QString& folder);
 // go through), none of its files is written (the writes of FileWrites.h and Commit refuse them,
 // error says why) and the program keeps its database closed.
 //
-// A set with a file in a folder outside the data root that is not there (a removable disk taken
-// out, a share not mounted) is neither placed nor undone: its journal, and what is left of it
-// anywhere, stay as they are until a start (or a later commit in its journal's folder) finds the
-// folder again and settles the set as it would have. Taken for placed or gone, its files would
-// stay half written on the disk for good. When none of its files lies in the data root, waitsFor
-// names that folder: the set holds none of the user's own files, which are whole meanwhile.
+// A set with a file in a folder outside the data root that is out of reach is neither placed nor
+// undone: its journal, and what is left of it anywhere, stay as they are until a start (or a
+// later commit in its journal's folder) finds the folder again and settles the set as it would
+// have. Taken for placed or gone, its files would stay half written on the disk for good. Out of
+// reach is a folder that is not there (a removable disk taken out, a share not mounted), and one
+// that is there but holds none of the set's files that lie in it, no target, no temporary, no old
+// copy (the disk's mount point, or an empty folder made in its place, with the disk out); except
+// for a set being undone whose files there were all new, which holds none of them once undone.
+// Inside the data root no folder is out of reach. When none of its files lies in the data root,
+// waitsFor names that folder: the set holds none of the user's own files, which are whole
+// meanwhile.
 struct PendingSet {
     QString folder;
     QString cause;   // in the program's words (causeText)
     QString advice;  // what to do, for a cause that is not the disk's nor a folder's rights; else empty
-    QString waitsFor;  // the missing folder outside the data root the set waits for (see above); else empty
+    QString waitsFor;  // the folder out of reach outside the data root the set waits for (see above); else empty
 };
 QList<PendingSet> pendingSets();
 // Forgets them, as a new start of the program does (tests run several starts in one process).
