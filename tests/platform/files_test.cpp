@@ -16,6 +16,7 @@
 #include <QTemporaryDir>
 #include <QUrl>
 
+#include <cerrno>
 #include <functional>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -697,7 +698,8 @@ TEST_F(FilesTest, AJournalOfAnEarlierFormFromAnotherDataRootActsOnlyInTheDataRoo
 // after its renames failed halfway: neither this copy's next commit nor a start takes the missing
 // files for placed or given back; the set stays untouched, its journal kept, until the folder is
 // back, and is then finished as its journal says, leaving no temporary there. Only a set that
-// holds none of the data root's files is one that merely waits for the folder.
+// holds none of the data root's files is one that merely waits for the folder. An empty folder in
+// the disk's place (its mount point) holds none of the set's files there and is out of reach too.
 TEST_F(FilesTest, ASetWithAFolderOutOfReachWaitsForItUntouchedAndIsFinishedWhenItIsBack)
 {
     const QString root = path(QStringLiteral("root"));
@@ -721,9 +723,12 @@ TEST_F(FilesTest, ASetWithAFolderOutOfReachWaitsForItUntouchedAndIsFinishedWhenI
         const char* what;
         QString second;  // the second file of the pair; the first is disk/a
         bool waits;
+        bool emptyInItsPlace;  // with the disk out, an empty folder stands where it was
     } cases[] = {
-        {"both on the disk", disk + QStringLiteral("/b"), true},
-        {"one in the data root", user + QStringLiteral("/b"), false},
+        {"both on the disk", disk + QStringLiteral("/b"), true, false},
+        {"one in the data root", user + QStringLiteral("/b"), false, false},
+        {"both on the disk, its mount point left empty", disk + QStringLiteral("/b"), true, true},
+        {"one in the data root, its mount point left empty", user + QStringLiteral("/b"), false, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -741,6 +746,9 @@ TEST_F(FilesTest, ASetWithAFolderOutOfReachWaitsForItUntouchedAndIsFinishedWhenI
             ASSERT_TRUE(set.pending());
         }
         ASSERT_TRUE(QDir().rename(disk, away));
+        if (c.emptyInItsPlace) {
+            ASSERT_TRUE(QDir().mkdir(disk));
+        }
         const QStringList onTheDisk = listing(away);
         // This copy goes on with other files; a start does too. Nothing is made or removed.
         {
@@ -752,7 +760,9 @@ TEST_F(FilesTest, ASetWithAFolderOutOfReachWaitsForItUntouchedAndIsFinishedWhenI
         ASSERT_TRUE(asIfThisCopyDied(user));
         const QStringList inTheUserFolder = listing(user);
         Files::removeStaleTemporaries(user);
-        EXPECT_FALSE(QFileInfo::exists(disk));
+        EXPECT_EQ(QFileInfo::exists(disk), c.emptyInItsPlace);
+        EXPECT_EQ(QDir(disk).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System),
+                  QStringList());
         EXPECT_EQ(listing(away), onTheDisk);
         EXPECT_EQ(listing(user), inTheUserFolder);
         const QList<Files::PendingSet> sets = Files::pendingSets();
@@ -762,6 +772,9 @@ TEST_F(FilesTest, ASetWithAFolderOutOfReachWaitsForItUntouchedAndIsFinishedWhenI
         EXPECT_FALSE(sets[0].advice.isEmpty());
 
         // The disk is back: the next start finishes the pair.
+        if (c.emptyInItsPlace) {
+            ASSERT_TRUE(QDir().rmdir(disk));
+        }
         ASSERT_TRUE(QDir().rename(away, disk));
         Files::forgetPendingSetsForTests();
         Files::removeStaleTemporaries(user);
@@ -773,6 +786,52 @@ TEST_F(FilesTest, ASetWithAFolderOutOfReachWaitsForItUntouchedAndIsFinishedWhenI
             EXPECT_EQ(listing(user), QStringList{"b new b"});
         }
     }
+    Files::forgetPendingSetsForTests();
+    qputenv("LEDGERKEEPER_HOME", home);
+    if (home.isEmpty())
+        qunsetenv("LEDGERKEEPER_HOME");
+    Paths::resetForTests();
+}
+
+// The one set whose folder outside the data root rightly holds none of its files: undone but for
+// its journal, its files there all new. That folder is its undone state, not a disk taken out:
+// the next start removes the journal instead of waiting for files that will never be back.
+TEST_F(FilesTest, ASetUndoneButForItsJournalIsSettledThoughItsFolderOutsideHoldsNoneOfItsFiles)
+{
+    const QString root = path(QStringLiteral("root"));
+    const QString user = root + QStringLiteral("/user");
+    const QString disk = path(QStringLiteral("disk"));
+    const QByteArray home = qgetenv("LEDGERKEEPER_HOME");
+    qputenv("LEDGERKEEPER_HOME", root.toUtf8());
+    Paths::resetForTests();
+    ASSERT_TRUE(QDir().mkpath(user));
+    ASSERT_TRUE(QDir().mkpath(disk));
+    Files::forgetPendingSetsForTests();
+    {
+        Files::Commit set(user);
+        ASSERT_TRUE(set.stageBytes(disk + QStringLiteral("/a"), "new a"));
+        ASSERT_TRUE(set.stageBytes(disk + QStringLiteral("/b"), "new b"));
+        // 1 the journal, 2 a, 3 b fails: the set turns back (a, a new file, goes again) and only
+        // the removal of its journal fails.
+        RenameFault fault({3});
+        Files::setRemoveForTests([](const char* name) {
+            if (QByteArray(name).endsWith(".journal")) {
+                errno = EIO;
+                return -1;
+            }
+            return ::unlink(name);
+        });
+        EXPECT_FALSE(set.commit());
+        Files::setRemoveForTests(nullptr);
+        ASSERT_TRUE(set.pending());
+    }
+    ASSERT_EQ(QDir(disk).entryList(QDir::Files | QDir::Hidden | QDir::System), QStringList());
+    ASSERT_EQ(QDir(user).entryList({QStringLiteral("lk-commit*")}, QDir::Files).size(), 1);
+    ASSERT_TRUE(asIfThisCopyDied(user));
+    Files::removeStaleTemporaries(user);
+    EXPECT_TRUE(Files::pendingSets().isEmpty());
+    EXPECT_EQ(QDir(user).entryList(QDir::Files | QDir::Hidden | QDir::System), QStringList());
+    EXPECT_EQ(QDir(disk).entryList(QDir::Files | QDir::Hidden | QDir::System), QStringList());
     Files::forgetPendingSetsForTests();
     qputenv("LEDGERKEEPER_HOME", home);
     if (home.isEmpty())

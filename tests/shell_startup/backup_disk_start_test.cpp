@@ -1,6 +1,7 @@
 // A backup to a folder on a removable disk (outside the data root) killed between its renames,
-// and the disk out at the next start: that start leaves the pair as it stands, tells the clerk once
-// and lets them log in; the start after the disk is back finishes the pair there.
+// and the disk out at the next start (its folder gone, or left as the disk's empty mount point):
+// that start leaves the pair as it stands, tells the clerk once and lets them log in; the start
+// after the disk is back finishes the pair there.
 #include "StartupFixture.h"
 
 #include "maintenance/frmBackup.h"
@@ -81,53 +82,64 @@ TEST_F(BackupDiskStartTest, AKilledBackupWaitsForItsDiskAndIsFinishedWhenTheDisk
         {"after the second rename", 4, {QStringLiteral("file.b9"), QStringLiteral("kd.b9")}},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.when);
-        ASSERT_TRUE(QDir(stick).removeRecursively());
-        ASSERT_TRUE(QDir().mkpath(stick));
-        auto* w = dynamic_cast<frmBackup*>(Windows::show(QStringLiteral("frmBackup")));
-        ASSERT_NE(w, nullptr);
-        w->txtDir[0]->setText(stick + u'/');
-        w->txtDir[1]->setText(QStringLiteral("file.b9"));
-        w->chkRecordDir->setChecked(false);
-        ASSERT_TRUE(w->chkBackupIni->isChecked());
-        const QByteArray settings = readFile(kdIni());
-        ASSERT_TRUE(killedAtStep(c.step, [&] {
-            openDatabase();
-            w->cmdOK_Click();
-        }));
-        leave();
-        QStringList left;
-        for (const QString& line : diskListing(stick))
-            left << line.section(u' ', 0, 0);
-        ASSERT_EQ(left, c.leftOnTheDisk);
-        const QStringList journal = journals();
-        ASSERT_EQ(journal.size(), 1);
-        const QByteArray journalBytes = readFile(userFolder() + u'/' + journal.first());
+        for (const bool mountPoint : {false, true}) {
+            SCOPED_TRACE(c.when);
+            SCOPED_TRACE(mountPoint ? "the disk's mount point left empty" : "the disk's folder gone");
+            ASSERT_TRUE(QDir(stick).removeRecursively());
+            ASSERT_TRUE(QDir().mkpath(stick));
+            auto* w = dynamic_cast<frmBackup*>(Windows::show(QStringLiteral("frmBackup")));
+            ASSERT_NE(w, nullptr);
+            w->txtDir[0]->setText(stick + u'/');
+            w->txtDir[1]->setText(QStringLiteral("file.b9"));
+            w->chkRecordDir->setChecked(false);
+            ASSERT_TRUE(w->chkBackupIni->isChecked());
+            const QByteArray settings = readFile(kdIni());
+            ASSERT_TRUE(killedAtStep(c.step, [&] {
+                openDatabase();
+                w->cmdOK_Click();
+            }));
+            leave();
+            QStringList left;
+            for (const QString& line : diskListing(stick))
+                left << line.section(u' ', 0, 0);
+            ASSERT_EQ(left, c.leftOnTheDisk);
+            const QStringList journal = journals();
+            ASSERT_EQ(journal.size(), 1);
+            const QByteArray journalBytes = readFile(userFolder() + u'/' + journal.first());
 
-        // The disk is out: nothing is made or removed where it was, nor on it; the set stays
-        // as it is, and the clerk is told once where it waits.
-        ASSERT_TRUE(QDir().rename(stick, away));
-        const QStringList onTheDisk = diskListing(away);
-        logIn();
-        EXPECT_EQ(dialogs.shown.size(), 1);
-        EXPECT_TRUE(dialogs.lastText().contains(stick)) << dialogs.lastText().toStdString();
-        EXPECT_TRUE(dialogs.lastText().contains(QStringLiteral("请插回"))) << dialogs.lastText().toStdString();
-        EXPECT_FALSE(QFileInfo::exists(stick));
-        EXPECT_EQ(diskListing(away), onTheDisk);
-        EXPECT_EQ(journals(), journal);
-        EXPECT_EQ(readFile(userFolder() + u'/' + journal.first()), journalBytes);
-        EXPECT_TRUE(DbConnectionOpen());
-        leave();
+            // The disk is out: nothing is made or removed where it was, nor on it; the set stays
+            // as it is, and the clerk is told once where it waits.
+            ASSERT_TRUE(QDir().rename(stick, away));
+            if (mountPoint) {
+                ASSERT_TRUE(QDir().mkdir(stick));
+            }
+            const QStringList onTheDisk = diskListing(away);
+            logIn();
+            EXPECT_EQ(dialogs.shown.size(), 1);
+            EXPECT_TRUE(dialogs.lastText().contains(stick)) << dialogs.lastText().toStdString();
+            EXPECT_TRUE(dialogs.lastText().contains(QStringLiteral("请插回"))) << dialogs.lastText().toStdString();
+            EXPECT_EQ(QFileInfo::exists(stick), mountPoint);
+            EXPECT_EQ(QDir(stick).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System),
+                      QStringList());
+            EXPECT_EQ(diskListing(away), onTheDisk);
+            EXPECT_EQ(journals(), journal);
+            EXPECT_EQ(readFile(userFolder() + u'/' + journal.first()), journalBytes);
+            EXPECT_TRUE(DbConnectionOpen());
+            leave();
 
-        // The disk is back: the start finishes the pair, and nothing of the backup's own stays.
-        ASSERT_TRUE(QDir().rename(away, stick));
-        logIn();
-        EXPECT_TRUE(dialogs.shown.isEmpty()) << dialogs.lastText().toStdString();
-        EXPECT_EQ(QDir(stick).entryList(QDir::Files | QDir::Hidden | QDir::System),
-                  (QStringList{QStringLiteral("file.b9"), QStringLiteral("kd.b9")}));
-        EXPECT_TRUE(IsMaskedDatabaseFile(stick + QStringLiteral("/file.b9")));
-        EXPECT_EQ(readFile(stick + QStringLiteral("/kd.b9")), settings);
-        EXPECT_EQ(journals(), QStringList());
-        leave();
+            // The disk is back: the start finishes the pair, and nothing of the backup's own stays.
+            if (mountPoint) {
+                ASSERT_TRUE(QDir().rmdir(stick));
+            }
+            ASSERT_TRUE(QDir().rename(away, stick));
+            logIn();
+            EXPECT_TRUE(dialogs.shown.isEmpty()) << dialogs.lastText().toStdString();
+            EXPECT_EQ(QDir(stick).entryList(QDir::Files | QDir::Hidden | QDir::System),
+                      (QStringList{QStringLiteral("file.b9"), QStringLiteral("kd.b9")}));
+            EXPECT_TRUE(IsMaskedDatabaseFile(stick + QStringLiteral("/file.b9")));
+            EXPECT_EQ(readFile(stick + QStringLiteral("/kd.b9")), settings);
+            EXPECT_EQ(journals(), QStringList());
+            leave();
+        }
     }
 }
