@@ -370,7 +370,7 @@ QString WaitingSetsText(const QList<Files::PendingSet>& sets)
     if (sets.isEmpty())
         return {};
     QString text =
-        QStringLiteral("上次未完成的文件替换（如数据库备份）要写入的文件夹现在不存在，存放它的磁盘可能已取下。"
+        QStringLiteral("上次未完成的文件替换（如数据库备份）要写入的文件夹现在不存在或没有那次替换的文件，存放它的磁盘可能已取下。"
                        "程序没有改动那组文件，用户的记录照常使用。");
     QStringList folders;
     for (const Files::PendingSet& set : sets)
@@ -378,7 +378,7 @@ QString WaitingSetsText(const QList<Files::PendingSet>& sets)
     folders.removeDuplicates();
     for (const QString& folder : std::as_const(folders))
         text += QStringLiteral("\r文件夹：") + QDir::toNativeSeparators(folder);
-    return text + QStringLiteral("\r请插回该磁盘后重新启动程序：文件夹重新出现后，程序启动时将完成或撤销那次替换。");
+    return text + QStringLiteral("\r请插回该磁盘后重新启动程序：那组文件重新出现后，程序启动时将完成或撤销那次替换。");
 }
 
 QString UnsettledAtStartText(const QList<Files::PendingSet>& sets)
