@@ -300,10 +300,22 @@ TEST_F(CoverTest, ARefusedStartKeepsItsBoxUntilAnsweredAndEndsWithStatus2)
 TEST_F(CoverTest, AFileAnotherProgramHoldsIsWaitedForOnceAndTheStartRefused)
 {
     writeDefaultSettings();
-    for (const bool masked : {false, true}) {
-        SCOPED_TRACE(masked ? "masked" : "unmasked");
+    // A lock alone, with the header masked or not, and a save under way, whose journal is beside
+    // the file while its lock is kept.
+    const struct {
+        const char* name;
+        HeldDatabase::Hold hold;
+        bool masked;
+    } cases[] = {
+        {"unmasked", HeldDatabase::Hold::Locked, false},
+        {"masked", HeldDatabase::Hold::Locked, true},
+        {"a save under way", HeldDatabase::Hold::MidWrite, false},
+    };
+    for (const auto& c : cases) {
+        const bool masked = c.masked;
+        SCOPED_TRACE(c.name);
         ASSERT_TRUE(UnmaskDatabaseHeader(dbPath()));
-        HeldDatabase holder(dbPath());
+        HeldDatabase holder(dbPath(), c.hold);
         ASSERT_TRUE(holder.held());
         if (masked) {
             ASSERT_TRUE(MaskDatabaseHeader(dbPath()));
