@@ -103,15 +103,16 @@ bool writeTemporary(const QString& temp, Fill fill, QString* error)
     return ok;
 }
 
-// Copies the open file in, named from, into the open file to (and into hash, when given); a
-// failure to read names from, one to write leaves errno for the caller, which names the file it
-// writes.
-bool copyBetween(int in, const QString& from, int to, QString* error, QCryptographicHash* hash = nullptr)
+// Copies the open file in, named from, into the open file to (and into hash, when given), up to
+// its end or limit bytes; a failure to read names from, one to write leaves errno for the
+// caller, which names the file it writes.
+bool copyBetween(int in, const QString& from, int to, QString* error, QCryptographicHash* hash = nullptr,
+                 qint64 limit = std::numeric_limits<qint64>::max())
 {
     char buffer[1 << 16];
     bool ok = true;
-    for (;;) {
-        const ssize_t n = ::read(in, buffer, sizeof buffer);
+    for (qint64 left = limit; left > 0;) {
+        const ssize_t n = ::read(in, buffer, static_cast<size_t>(std::min<qint64>(sizeof buffer, left)));
         if (n == 0)
             break;
         if (n < 0) {
@@ -128,6 +129,7 @@ bool copyBetween(int in, const QString& from, int to, QString* error, QCryptogra
         }
         if (hash)
             hash->addData(QByteArrayView(buffer, n));
+        left -= n;
     }
     return ok;
 }
@@ -1118,7 +1120,7 @@ bool copyAtomically(const QString& from, const QString& to, QString* error)
     return replaceWith(to, [&](int fd) { return copyInto(from, fd, error); }, error);
 }
 
-Adoption adoptFile(const QString& path, QString* error)
+Adoption adoptFile(const QString& path, QString* error, qint64 maxBytes)
 {
     // Without following a link, and a pipe or device without waiting for its other end.
     const int in = ::open(native(path).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
@@ -1151,9 +1153,20 @@ Adoption adoptFile(const QString& path, QString* error)
         ::close(in);
         return Adoption::Missing;
     }
-    // What is read is what was judged: the copy comes from the same descriptor.
+    // A size beyond what the caller takes, or far beyond the blocks the file holds (a file made
+    // large with a truncate), is refused unread: copying it would write what is not there.
+    constexpr qint64 kDenseFloor = 1 << 20;
+    const qint64 held = static_cast<qint64>(st.st_blocks) * 512;
+    if (st.st_size > maxBytes || (st.st_size > kDenseFloor && held < st.st_size / 8)) {
+        qCWarning(lkFiles).noquote() << "refused to take the file left at" << path << ':' << st.st_size << "bytes,"
+                                     << held << "on disk, at most" << maxBytes << "taken";
+        ::close(in);
+        return Adoption::TooLarge;
+    }
+    // What is read is what was judged: the copy comes from the same descriptor, and no more of
+    // it than the size judged.
     const bool copied = replaceWith(
-        path, [&](int fd) { return copyBetween(in, path, fd, error); }, error);
+        path, [&](int fd) { return copyBetween(in, path, fd, error, nullptr, st.st_size); }, error);
     ::close(in);
     return copied ? Adoption::Taken : Adoption::Unwritable;
 }

@@ -220,7 +220,7 @@ public:
         // in the output folder, and as a copy of our own: a link it left there could otherwise
         // hand any file the clerk may read to the print, or to the template's fill.
         QString cause;
-        switch (Files::adoptFile(target, &cause)) {
+        switch (Files::adoptFile(target, &cause, kMaxConversionBytes)) {
         case Files::Adoption::Taken:
             *output = target;
             return true;
@@ -233,6 +233,13 @@ public:
                 << "refused what" << exe << "left at" << target << "from" << input << ": no ordinary file of its own";
             *error = QStringLiteral("文字处理程序转换文档模板的结果不是一个普通文件，为安全起见已拒绝使用。") +
                      QStringLiteral("请检查模板文件的来源，勿使用来历不明的模板。");
+            return false;
+        case Files::Adoption::TooLarge:
+            qCWarning(lkOffice).noquote() << "refused what" << exe << "left at" << target << "from" << input
+                                          << ": larger than a conversion makes";
+            *error = QStringLiteral("文字处理程序转换文档模板的结果超过 %1 MB，或是大部分内容并不在磁盘上的稀疏文件，")
+                         .arg(kMaxConversionBytes >> 20) +
+                     QStringLiteral("不是正常的转换结果，为安全起见已拒绝使用。请检查模板文件的来源，勿使用来历不明的模板。");
             return false;
         case Files::Adoption::Unwritable:
             break;
