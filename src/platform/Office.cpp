@@ -5,6 +5,7 @@
 #include "platform/OfficeSandbox.h"
 #include "platform/Paths.h"
 #include "platform/Process.h"
+#include "platform/WorkFolder.h"
 
 #include <QDir>
 #include <QFile>
@@ -80,7 +81,7 @@ public:
     ~DetachedEditor() override
     {
         if (!isRunning())
-            QDir(m_profile).removeRecursively();
+            WorkFolders::removeTree(m_profile);
     }
     bool isRunning() override { return !m_started.isEmpty() && processStartTime(m_pid) == m_started; }
 
@@ -273,7 +274,7 @@ public:
         process.setProgram(exe);
         process.setArguments(editorArguments(dir.path(), document));
         if (!process.startDetached(&pid) || pid <= 0) {
-            QDir(dir.path()).removeRecursively();
+            WorkFolders::removeTree(dir.path());
             *error = kMissing;
             return nullptr;
         }
@@ -408,9 +409,9 @@ QProcessEnvironment conversionEnvironment(const QString& profileFolder)
 
 QString conversionProfile()
 {
-    static std::unique_ptr<QTemporaryDir> dir;
+    static std::unique_ptr<WorkFolder> dir;
     if (!dir) {
-        dir = std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/lk-office-XXXXXX"));
+        dir = std::make_unique<WorkFolder>(WorkFolder::Kind::Office);
         if (!dir->isValid() || !writeConversionSettings(dir->path()) || !writeConversionFonts(dir->path())) {
             dir.reset();
             return {};
