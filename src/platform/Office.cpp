@@ -169,6 +169,17 @@ QByteArray isolationSettings()
     return xcu;
 }
 
+const QString kSettingsFile = QStringLiteral("/user/registrymodifications.xcu");
+const QString kFontsFile = QStringLiteral("/fonts.conf");
+
+// Copies the settings and the font configuration of the profile pristine into the new profile
+// fresh, for one conversion.
+bool copyProfile(const QString& pristine, const QString& fresh)
+{
+    return QDir().mkpath(fresh + QStringLiteral("/user")) && QFile::copy(pristine + kSettingsFile, fresh + kSettingsFile) &&
+           QFile::copy(pristine + kFontsFile, fresh + kFontsFile);
+}
+
 // Writes the settings into profileFolder/user, the suite's user installation, made 0700.
 bool writeRegistry(const QString& profileFolder, const QByteArray& items)
 {
@@ -180,7 +191,7 @@ bool writeRegistry(const QString& profileFolder, const QByteArray& items)
                            "xmlns:xs=\"http://www.w3.org/2001/XMLSchema\" "
                            "xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\">\n" +
                            items + "</oor:items>\n";
-    return Files::writeAtomically(profileFolder + QStringLiteral("/user/registrymodifications.xcu"), xcu);
+    return Files::writeAtomically(profileFolder + kSettingsFile, xcu);
 }
 
 class SuiteBackend : public Backend
@@ -197,7 +208,15 @@ public:
         // The suite only ever runs in its sandbox: without one, nothing is converted.
         if (!OfficeSandbox::available(error))
             return false;
-        const QString profile = QFileInfo(conversionProfile()).canonicalFilePath();
+        // Each conversion starts from a copy of the settings that no conversion sees, and its copy
+        // goes with it: what a suite taken over by one document writes into its profile (macros,
+        // libraries tied to the suite's events, settings) never reaches the next conversion.
+        const QString pristine = conversionProfile();
+        const std::unique_ptr<WorkFolder> fresh =
+            pristine.isEmpty() ? nullptr : std::make_unique<WorkFolder>(WorkFolder::Kind::Office, pristine);
+        const QString profile = fresh && fresh->isValid() && copyProfile(pristine, fresh->path())
+                                    ? QFileInfo(fresh->path()).canonicalFilePath()
+                                    : QString();
         if (profile.isEmpty()) {
             *error = QStringLiteral("无法为文字处理程序建立私有配置目录。");
             return false;
@@ -397,13 +416,13 @@ bool writeConversionFonts(const QString& profileFolder)
                             "    <patelt name=\"lang\"><string>zh-cn</string></patelt>\n"
                             "  </pattern></rejectfont></selectfont>\n"
                             "</fontconfig>\n";
-    return Files::writeAtomically(profileFolder + QStringLiteral("/fonts.conf"), conf);
+    return Files::writeAtomically(profileFolder + kFontsFile, conf);
 }
 
 QProcessEnvironment conversionEnvironment(const QString& profileFolder)
 {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("FONTCONFIG_FILE"), profileFolder + QStringLiteral("/fonts.conf"));
+    environment.insert(QStringLiteral("FONTCONFIG_FILE"), profileFolder + kFontsFile);
     return environment;
 }
 

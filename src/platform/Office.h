@@ -84,7 +84,8 @@ bool writeConversionFonts(const QString& profileFolder);
 // configuration through.
 QProcessEnvironment conversionEnvironment(const QString& profileFolder);
 // The private profile of this process's conversions (a 0700 folder removed at exit), with the
-// settings of writeConversionSettings and its font configuration.
+// settings of writeConversionSettings and its font configuration. The suite never runs on it:
+// each conversion runs on a copy of its own, made in it and removed after the conversion.
 QString conversionProfile();
 
 }  // namespace Office

@@ -377,6 +377,70 @@ TEST_F(OfficeTest, AConversionFarLargerThanWhatItHoldsIsRefusedBeforeAnythingIsC
     }
 }
 
+// A suite taken over in one conversion writes into its profile: a Basic library among the
+// macros, a setting. The next conversion starts from a profile that no conversion has seen.
+TEST_F(OfficeTest, NoConversionSeesWhatAnEarlierOneWroteIntoItsProfile)
+{
+    insertRecord();
+    useStandIn("seen=clean\n"
+               "[ -e \"$profile/user/basic/Standard/Planted.xba\" ] && seen=macro\n"
+               "grep -q PLANTED \"$profile/user/registrymodifications.xcu\" && seen=\"$seen setting\"\n"
+               "mkdir -p \"$profile/user/basic/Standard\" && echo PLANTED > \"$profile/user/basic/Standard/Planted.xba\"\n"
+               "echo '<!-- PLANTED -->' >> \"$profile/user/registrymodifications.xcu\"\n"
+               "printf '%%PDF-1.4\\n%s\\n' \"$seen\" > \"$out/$name\"\n");
+    for (int print = 0; print < 2; ++print) {
+        printRecord();
+        EXPECT_TRUE(dialogs.shown.isEmpty()) << dialogs.lastText().toStdString();
+        ASSERT_EQ(printer.spooled.size(), print + 1);
+        QFile printed(printer.spooled[print].copy);
+        ASSERT_TRUE(printed.open(QIODevice::ReadOnly));
+        EXPECT_EQ(printed.readAll(), QByteArray("%PDF-1.4\nclean\n")) << "print " << print;
+    }
+    EXPECT_FALSE(QFileInfo::exists(Office::conversionProfile() + QStringLiteral("/user/basic")));
+}
+
+// Nothing the sandbox wrote outlives the print, however it was made to stay: a large file whose
+// name is no text, folders nested past PATH_MAX, a folder closed to its owner, links out, in the
+// print's work folder and in the conversion's profile. What the links name stays as it was.
+TEST_F(OfficeTest, NothingTheSuiteWroteOutlivesThePrint)
+{
+    const QString outside = home() + QStringLiteral("/outside");
+    ASSERT_TRUE(QDir().mkpath(outside));
+    QFile keep(outside + QStringLiteral("/keep.txt"));
+    ASSERT_TRUE(keep.open(QIODevice::WriteOnly) && keep.write("outside") == 7);
+    keep.close();
+    insertRecord();
+    // Two paths of 3,600 bytes, one moved into the other: the tree is deeper than any path.
+    const QByteArray component(200, 'n');
+    QByteArray deep = component;
+    for (int i = 1; i < 18; ++i)
+        deep += '/' + component;
+    useStandIn("leave() {\n"
+               "  head -c 20000000 /dev/zero > \"$1/$(printf '\\377\\376')\" || return 1\n"
+               "  ( cd \"$1\" && mkdir -p '" + deep + "' \"x/" + deep + "\" && : > \"x/" + deep + "/bottom\" && mv x '" + deep +
+               "/x' ) || return 1\n"
+               "  mkdir \"$1/closed\" && : > \"$1/closed/file\" && chmod 000 \"$1/closed\" || return 1\n"
+               "  ln -s '" + outside.toUtf8() + "' \"$1/outside\" && ln -s '" + outside.toUtf8() + "/keep.txt' \"$1/kept\"\n"
+               "}\n"
+               "made=no\n"
+               "leave \"$out\" && leave \"$profile\" && made=yes\n"
+               "printf '%%PDF-1.4\\n%s\\n%s\\n%s\\n' \"$made\" \"$out\" \"$profile\" > \"$out/$name\"\n");
+    printRecord();
+    EXPECT_TRUE(dialogs.shown.isEmpty()) << dialogs.lastText().toStdString();
+    ASSERT_EQ(printer.spooled.size(), 1);
+    QFile printed(printer.spooled[0].copy);
+    ASSERT_TRUE(printed.open(QIODevice::ReadOnly));
+    const QStringList said = QString::fromUtf8(printed.readAll()).split(u'\n');
+    ASSERT_GE(said.size(), 4);
+    EXPECT_EQ(said[1], QStringLiteral("yes"));
+    for (const QString& folder : {said[2], said[3]}) {
+        EXPECT_TRUE(folder.startsWith(QDir::tempPath() + QStringLiteral("/lk-"))) << folder.toStdString();
+        EXPECT_FALSE(QFileInfo::exists(folder)) << folder.toStdString();
+    }
+    EXPECT_EQ(QDir(outside).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList{QStringLiteral("keep.txt")});
+    EXPECT_EQ(fileBytes(outside + QStringLiteral("/keep.txt")), QByteArray("outside"));
+}
+
 // The sandbox program is the first process of its sandbox, where the environment it was started
 // with can be read: neither the probe nor a conversion starts it with a variable of this process.
 TEST_F(OfficeTest, TheSandboxProgramIsStartedWithNoneOfThisProcesssVariables)
