@@ -677,21 +677,6 @@ bool CompactDatabase(const QString& targetPath)
 
 namespace {
 
-// Writes all of size bytes at data to fd; false with errno set when that failed.
-bool writeOut(int fd, const char* data, qint64 size)
-{
-    while (size > 0) {
-        const ssize_t n = ::write(fd, data, static_cast<size_t>(size));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        data += n;
-        size -= n;
-    }
-    return true;
-}
-
 // A copy that could not be written at path: the cause as the files layer words it.
 DatabaseCopy copyUnwritten(const QString& path, int code, const QString& link, Db::Error* error)
 {
@@ -724,7 +709,7 @@ DatabaseCopy CopyDatabaseOver(const QString& source, const QString& target, Db::
     const bool read = Db::readCommittedBytes(
         source,
         [&](const char* data, qint64 size) {
-            if (writeOut(fd, data, size))
+            if (Files::writeAll(fd, data, size))
                 return true;
             code = errno ? errno : EIO;
             return false;

@@ -3,6 +3,7 @@
 #include "platform/Commit.h"
 
 #include "platform/FileTemporaries.h"
+#include "platform/FileWrites.h"
 #include "platform/FilesInternal.h"
 #include "platform/PendingSets.h"
 

@@ -3,6 +3,7 @@
 #include "platform/CommitJournal.h"
 
 #include "platform/FileBounds.h"
+#include "platform/FileWrites.h"
 #include "platform/FilesInternal.h"
 #include "platform/Paths.h"
 

@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -33,21 +34,6 @@ namespace detail {
 QByteArray native(const QString& path)
 {
     return QFile::encodeName(path);
-}
-
-bool writeAll(int fd, const char* data, qsizetype size)
-{
-    while (size > 0) {
-        const ssize_t n = ::write(fd, data, static_cast<size_t>(size));
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        data += n;
-        size -= n;
-    }
-    return true;
 }
 
 bool writeTemporary(const QString& temp, const Fill& fill, QString* error)
@@ -72,12 +58,12 @@ bool writeTemporary(const QString& temp, const Fill& fill, QString* error)
     return ok;
 }
 
-bool copyBetween(int in, const QString& from, int to, QString* error, QCryptographicHash* hash)
+bool copyBetween(int in, const QString& from, int to, QString* error, QCryptographicHash* hash, qint64 limit)
 {
     char buffer[1 << 16];
     bool ok = true;
-    for (;;) {
-        const ssize_t n = ::read(in, buffer, sizeof buffer);
+    for (qint64 left = limit; left > 0;) {
+        const ssize_t n = ::read(in, buffer, static_cast<size_t>(std::min<qint64>(sizeof buffer, left)));
         if (n == 0)
             break;
         if (n < 0) {
@@ -94,6 +80,7 @@ bool copyBetween(int in, const QString& from, int to, QString* error, QCryptogra
         }
         if (hash)
             hash->addData(QByteArrayView(buffer, n));
+        left -= n;
     }
     return ok;
 }
@@ -246,7 +233,24 @@ bool copyAtomically(const QString& from, const QString& to, QString* error)
     return replaceWith(to, [&](int fd) { return copyInto(from, fd, error); }, error);
 }
 
-Adoption adoptFile(const QString& path, QString* error)
+bool writeAll(int fd, const char* data, qint64 size)
+{
+    while (size > 0) {
+        const ssize_t n = ::write(fd, data, static_cast<size_t>(size));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            if (n == 0)
+                errno = EIO;
+            return false;
+        }
+        data += n;
+        size -= n;
+    }
+    return true;
+}
+
+Adoption adoptFile(const QString& path, QString* error, qint64 maxBytes)
 {
     // Without following a link, and a pipe or device without waiting for its other end.
     const int in = ::open(native(path).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
@@ -279,9 +283,20 @@ Adoption adoptFile(const QString& path, QString* error)
         ::close(in);
         return Adoption::Missing;
     }
-    // What is read is what was judged: the copy comes from the same descriptor.
+    // A size beyond what the caller takes, or far beyond the blocks the file holds (a file made
+    // large with a truncate), is refused unread: copying it would write what is not there.
+    constexpr qint64 kDenseFloor = 1 << 20;
+    const qint64 held = static_cast<qint64>(st.st_blocks) * 512;
+    if (st.st_size > maxBytes || (st.st_size > kDenseFloor && held < st.st_size / 8)) {
+        qCWarning(lkFiles).noquote() << "refused to take the file left at" << path << ':' << st.st_size << "bytes,"
+                                     << held << "on disk, at most" << maxBytes << "taken";
+        ::close(in);
+        return Adoption::TooLarge;
+    }
+    // What is read is what was judged: the copy comes from the same descriptor, and no more of
+    // it than the size judged.
     const bool copied = replaceWith(
-        path, [&](int fd) { return copyBetween(in, path, fd, error); }, error);
+        path, [&](int fd) { return copyBetween(in, path, fd, error, nullptr, st.st_size); }, error);
     ::close(in);
     return copied ? Adoption::Taken : Adoption::Unwritable;
 }

@@ -6,6 +6,8 @@
 #include <QByteArray>
 #include <QString>
 
+#include <limits>
+
 namespace Files {
 
 // Whether the file at path may be replaced: true when there is none or it could be written
@@ -14,6 +16,10 @@ bool mayReplace(const QString& path, QString* error = nullptr);
 // Whether the file at path can be read: true when there is none or it could be opened for reading
 // (false, error and lastFailure() say why).
 bool mayRead(const QString& path, QString* error = nullptr);
+
+// Writes all of size bytes at data to the open file fd, going on after an interrupted or partial
+// write; false, with errno saying why, when a write failed.
+bool writeAll(int fd, const char* data, qint64 size);
 
 // Writes bytes atomically: the temporary is flushed to the disk before the rename, and the
 // folder after it. A new file gets mode 0600, an existing one keeps its mode; an existing file
@@ -35,14 +41,19 @@ enum class Adoption {
     NotOrdinary,  // a link, a folder, a pipe or device, a file with another name too, of another
                   // user or on another device than its folder: nothing of it was read
     Unwritable,   // the copy could not be written (error says why); the name stands as it was
+    TooLarge,     // larger than the caller takes, or a file with a size far beyond the space it
+                  // takes on disk (a sparse file): nothing of it was read
 };
 // Makes the file that another program left at path, in a folder that program could write, a
 // file of this program's own, or refuses it. The file is opened without following a link and
 // judged on that descriptor: a regular file with content, of this user, with no other name, on
 // the device of its folder. Its content is copied from the same descriptor into a new file (mode
 // 0600) that then replaces the name, so path holds what was judged whatever the other program
-// made of the name meanwhile. A refusal leaves the name as it is and tells the log why.
-Adoption adoptFile(const QString& path, QString* error = nullptr);
+// made of the name meanwhile. A file above maxBytes, or one above a mebibyte of which less than
+// an eighth lies on the disk, is refused before anything is read: its copy would fill the disk
+// with what is not there. Of the file, no more is read than the size that was judged.
+// A refusal leaves the name as it is and tells the log why.
+Adoption adoptFile(const QString& path, QString* error = nullptr, qint64 maxBytes = std::numeric_limits<qint64>::max());
 // Renames from over to in one step (the old to is replaced) and flushes the folder. Refused
 // (false) when to is a file of a set left half replaced (pendingSets).
 bool replace(const QString& from, const QString& to);

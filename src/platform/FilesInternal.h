@@ -13,6 +13,7 @@
 #include <QtGlobal>
 
 #include <functional>
+#include <limits>
 
 class QCryptographicHash;
 
@@ -21,16 +22,16 @@ namespace Files::detail {
 // ---- FileWrites.cpp: the steps of a durable write ----
 // A path as the system's calls take it.
 QByteArray native(const QString& path);
-bool writeAll(int fd, const char* data, qsizetype size);
 // Fills the open file fd; false when that failed (errno, or the thread's last failure, says why).
 using Fill = std::function<bool(int fd)>;
 // Creates temp (which must not exist) with mode 0600, fills it by fill(fd) and flushes it to
 // the disk; on any failure temp is gone again.
 bool writeTemporary(const QString& temp, const Fill& fill, QString* error);
-// Copies the open file in, named from, into the open file to (and into hash, when given); a
-// failure to read names from, one to write leaves errno for the caller, which names the file it
-// writes.
-bool copyBetween(int in, const QString& from, int to, QString* error, QCryptographicHash* hash = nullptr);
+// Copies the open file in, named from, into the open file to (and into hash, when given), up to
+// its end or limit bytes; a failure to read names from, one to write leaves errno for the
+// caller, which names the file it writes.
+bool copyBetween(int in, const QString& from, int to, QString* error, QCryptographicHash* hash = nullptr,
+                 qint64 limit = std::numeric_limits<qint64>::max());
 // The same from the file from, opened here.
 bool copyInto(const QString& from, int to, QString* error, QCryptographicHash* hash = nullptr);
 // Flushes a file's content, or a folder's entries, to the disk.

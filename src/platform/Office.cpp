@@ -5,6 +5,7 @@
 #include "platform/OfficeSandbox.h"
 #include "platform/Paths.h"
 #include "platform/Process.h"
+#include "platform/WorkFolder.h"
 
 #include <QDir>
 #include <QFile>
@@ -80,7 +81,7 @@ public:
     ~DetachedEditor() override
     {
         if (!isRunning())
-            QDir(m_profile).removeRecursively();
+            WorkFolders::removeTree(m_profile);
     }
     bool isRunning() override { return !m_started.isEmpty() && processStartTime(m_pid) == m_started; }
 
@@ -168,6 +169,17 @@ QByteArray isolationSettings()
     return xcu;
 }
 
+const QString kSettingsFile = QStringLiteral("/user/registrymodifications.xcu");
+const QString kFontsFile = QStringLiteral("/fonts.conf");
+
+// Copies the settings and the font configuration of the profile pristine into the new profile
+// fresh, for one conversion.
+bool copyProfile(const QString& pristine, const QString& fresh)
+{
+    return QDir().mkpath(fresh + QStringLiteral("/user")) && QFile::copy(pristine + kSettingsFile, fresh + kSettingsFile) &&
+           QFile::copy(pristine + kFontsFile, fresh + kFontsFile);
+}
+
 // Writes the settings into profileFolder/user, the suite's user installation, made 0700.
 bool writeRegistry(const QString& profileFolder, const QByteArray& items)
 {
@@ -179,7 +191,7 @@ bool writeRegistry(const QString& profileFolder, const QByteArray& items)
                            "xmlns:xs=\"http://www.w3.org/2001/XMLSchema\" "
                            "xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\">\n" +
                            items + "</oor:items>\n";
-    return Files::writeAtomically(profileFolder + QStringLiteral("/user/registrymodifications.xcu"), xcu);
+    return Files::writeAtomically(profileFolder + kSettingsFile, xcu);
 }
 
 class SuiteBackend : public Backend
@@ -196,7 +208,15 @@ public:
         // The suite only ever runs in its sandbox: without one, nothing is converted.
         if (!OfficeSandbox::available(error))
             return false;
-        const QString profile = QFileInfo(conversionProfile()).canonicalFilePath();
+        // Each conversion starts from a copy of the settings that no conversion sees, and its copy
+        // goes with it: what a suite taken over by one document writes into its profile (macros,
+        // libraries tied to the suite's events, settings) never reaches the next conversion.
+        const QString pristine = conversionProfile();
+        const std::unique_ptr<WorkFolder> fresh =
+            pristine.isEmpty() ? nullptr : std::make_unique<WorkFolder>(WorkFolder::Kind::Office, pristine);
+        const QString profile = fresh && fresh->isValid() && copyProfile(pristine, fresh->path())
+                                    ? QFileInfo(fresh->path()).canonicalFilePath()
+                                    : QString();
         if (profile.isEmpty()) {
             *error = QStringLiteral("无法为文字处理程序建立私有配置目录。");
             return false;
@@ -220,7 +240,7 @@ public:
         // in the output folder, and as a copy of our own: a link it left there could otherwise
         // hand any file the clerk may read to the print, or to the template's fill.
         QString cause;
-        switch (Files::adoptFile(target, &cause)) {
+        switch (Files::adoptFile(target, &cause, kMaxConversionBytes)) {
         case Files::Adoption::Taken:
             *output = target;
             return true;
@@ -233,6 +253,13 @@ public:
                 << "refused what" << exe << "left at" << target << "from" << input << ": no ordinary file of its own";
             *error = QStringLiteral("文字处理程序转换文档模板的结果不是一个普通文件，为安全起见已拒绝使用。") +
                      QStringLiteral("请检查模板文件的来源，勿使用来历不明的模板。");
+            return false;
+        case Files::Adoption::TooLarge:
+            qCWarning(lkOffice).noquote() << "refused what" << exe << "left at" << target << "from" << input
+                                          << ": larger than a conversion makes";
+            *error = QStringLiteral("文字处理程序转换文档模板的结果超过 %1 MB，或是大部分内容并不在磁盘上的稀疏文件，")
+                         .arg(kMaxConversionBytes >> 20) +
+                     QStringLiteral("不是正常的转换结果，为安全起见已拒绝使用。请检查模板文件的来源，勿使用来历不明的模板。");
             return false;
         case Files::Adoption::Unwritable:
             break;
@@ -266,7 +293,7 @@ public:
         process.setProgram(exe);
         process.setArguments(editorArguments(dir.path(), document));
         if (!process.startDetached(&pid) || pid <= 0) {
-            QDir(dir.path()).removeRecursively();
+            WorkFolders::removeTree(dir.path());
             *error = kMissing;
             return nullptr;
         }
@@ -389,21 +416,21 @@ bool writeConversionFonts(const QString& profileFolder)
                             "    <patelt name=\"lang\"><string>zh-cn</string></patelt>\n"
                             "  </pattern></rejectfont></selectfont>\n"
                             "</fontconfig>\n";
-    return Files::writeAtomically(profileFolder + QStringLiteral("/fonts.conf"), conf);
+    return Files::writeAtomically(profileFolder + kFontsFile, conf);
 }
 
 QProcessEnvironment conversionEnvironment(const QString& profileFolder)
 {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("FONTCONFIG_FILE"), profileFolder + QStringLiteral("/fonts.conf"));
+    environment.insert(QStringLiteral("FONTCONFIG_FILE"), profileFolder + kFontsFile);
     return environment;
 }
 
 QString conversionProfile()
 {
-    static std::unique_ptr<QTemporaryDir> dir;
+    static std::unique_ptr<WorkFolder> dir;
     if (!dir) {
-        dir = std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/lk-office-XXXXXX"));
+        dir = std::make_unique<WorkFolder>(WorkFolder::Kind::Office);
         if (!dir->isValid() || !writeConversionSettings(dir->path()) || !writeConversionFonts(dir->path())) {
             dir.reset();
             return {};

@@ -51,6 +51,11 @@ std::unique_ptr<Editor> startEditor(const QString& document, const QString& save
 // The program: the installation setting "OfficeProgram" when set, else "soffice" on the PATH.
 // Empty when none is found.
 QString program();
+// The largest result of a conversion that is taken. What the suite converts is a filled template,
+// which unpacks to at most 160 MiB (the bounds of a template's work); its PDF or DOCX holds that
+// content compressed again, with the fonts and the page structure beside it. A result beyond
+// 256 MiB is no conversion of such a document, and copying it would only fill the disk.
+constexpr qint64 kMaxConversionBytes = qint64(256) << 20;
 // How long one conversion may take before it is killed (milliseconds).
 int timeoutMs();
 void setTimeoutMs(int ms);
@@ -79,7 +84,8 @@ bool writeConversionFonts(const QString& profileFolder);
 // configuration through.
 QProcessEnvironment conversionEnvironment(const QString& profileFolder);
 // The private profile of this process's conversions (a 0700 folder removed at exit), with the
-// settings of writeConversionSettings and its font configuration.
+// settings of writeConversionSettings and its font configuration. The suite never runs on it:
+// each conversion runs on a copy of its own, made in it and removed after the conversion.
 QString conversionProfile();
 
 }  // namespace Office

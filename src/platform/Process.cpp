@@ -1,5 +1,7 @@
 #include "platform/Process.h"
 
+#include "platform/FileWrites.h"
+
 #include <QCursor>
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -86,20 +88,6 @@ qint64 dataSpace()
     return kilobytes * 1024;
 }
 
-bool writeAll(int fd, const char* data, qint64 size)
-{
-    while (size > 0) {
-        const ssize_t n = ::write(fd, data, static_cast<size_t>(std::min<qint64>(size, 1 << 20)));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        data += n;
-        size -= n;
-    }
-    return true;
-}
-
 [[noreturn]] void runChild(const std::function<QByteArray()>& work, int fd, qint64 memoryBytes)
 {
     // A signal meant for the program is the program's to answer; the child just ends.
@@ -119,7 +107,7 @@ bool writeAll(int fd, const char* data, qint64 size)
     } catch (const std::bad_alloc&) {
         ::_exit(kOutOfMemoryStatus);
     }
-    ::_exit(writeAll(fd, answer.constData(), answer.size()) ? 0 : kFailedStatus);
+    ::_exit(Files::writeAll(fd, answer.constData(), answer.size()) ? 0 : kFailedStatus);
 }
 
 }  // namespace

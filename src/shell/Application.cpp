@@ -5,6 +5,7 @@
 #include "platform/Files.h"
 #include "platform/Log.h"
 #include "platform/Paths.h"
+#include "platform/WorkFolder.h"
 #include "platform/report/Fonts.h"
 #include "shell/CommandLine.h"
 #include "shell/Termination.h"
@@ -463,6 +464,9 @@ int run(int argc, char** argv)
         return kExitStartRefused;
     qCInfo(lkApp).noquote() << "version" << versionNumber() << "program folder" << Paths::programFolder() << "data root"
                             << Paths::dataRoot();
+    // What the office suite wrote for runs that ended without removing it (a crash, a kill)
+    // goes now; the folders of copies still running stay.
+    WorkFolders::removeStale();
 
     // The login window is the first window; every way out of the start-up ends the program
     // explicitly, the main window's close ends it as the last window.

@@ -3,6 +3,7 @@
 // input, its output folder and the system's read-only parts, and never without one; a missing or
 // hanging suite is reported and a hanging one is killed with the processes it started.
 #include "support/AppFixture.h"
+#include "support/Bytes.h"
 #include "support/ScopedEnvironment.h"
 
 #include "core/modGeneral.h"
@@ -81,6 +82,38 @@ protected:
     void useProgram(const QString& path)
     {
         WriteIni(QStringLiteral("Installation"), QStringLiteral("OfficeProgram"), path, home() + QStringLiteral("/ledgerkeeper.ini"));
+    }
+    // A stand-in suite, run in the real sandbox, whose script body finds the conversion in shell
+    // variables: $format ("pdf" or "docx"), $out (the output folder), $profile (its profile
+    // folder), $input, and $name (the file it is to make in $out).
+    void useStandIn(const QByteArray& body)
+    {
+        const QString suite = home() + QStringLiteral("/suite/soffice");
+        ASSERT_TRUE(writeScript(suite, "#!/bin/sh\n"
+                                       "while [ $# -gt 1 ]; do\n"
+                                       "  case \"$1\" in\n"
+                                       "    --convert-to) format=\"${2%%:*}\";;\n"
+                                       "    --outdir) out=\"$2\";;\n"
+                                       "    -env:UserInstallation=file://*) profile=\"${1#-env:UserInstallation=file://}\";;\n"
+                                       "  esac\n"
+                                       "  shift\n"
+                                       "done\n"
+                                       "input=\"$1\"; name=$(basename \"$1\"); name=\"${name%.*}.$format\"\n" +
+                                           body));
+        useProgram(suite);
+    }
+    // One record to print, and the print of it through the sample template (or templatePath).
+    void insertRecord()
+    {
+        openDatabase();
+        insertRows(QStringLiteral("labelofinfile"), {{{QStringLiteral("inceptno"), QStringLiteral("Co.-I-R1-N1-042")}}});
+    }
+    void printRecord(const QString& templatePath = QString())
+    {
+        modPrint2doc::PrintRecordToWord(QStringLiteral("inceptno"),
+                                        templatePath.isEmpty() ? home() + QStringLiteral("/sample template/kd_in.docx")
+                                                               : templatePath,
+                                        QStringLiteral("labelofinfile"), false);
     }
     // A template of the old binary format (only its signature and a header's room), which the
     // print converts to DOCX first; its path, empty when it could not be written.
@@ -285,25 +318,16 @@ TEST_F(OfficeTest, AConversionLeftAsALinkToAFileOutsideIsRefusedAndNeverPrintedS
     ASSERT_TRUE(QFile::copy(home() + QStringLiteral("/sample template/kd_in.docx"), baitDocument));
     const QString oldBinary = writeOldBinaryTemplate();
     ASSERT_FALSE(oldBinary.isEmpty());
-    openDatabase();
-    insertRows(QStringLiteral("labelofinfile"), {{{QStringLiteral("inceptno"), QStringLiteral("Co.-I-R1-N1-042")}}});
+    insertRecord();
 
     // A stand-in suite in the real sandbox: the result of one format becomes a link to the bait,
     // that of the other a copy of its input.
     const auto standIn = [](const QString& linkedFormat, const QString& target) {
-        return QStringLiteral("#!/bin/sh\n"
-                              "while [ $# -gt 1 ]; do\n"
-                              "  case \"$1\" in --convert-to) format=\"${2%%:*}\";; --outdir) out=\"$2\";; esac\n"
-                              "  shift\n"
-                              "done\n"
-                              "name=$(basename \"$1\"); name=\"${name%.*}.$format\"\n"
-                              "if [ \"$format\" = '%1' ]; then ln -s '%2' \"$out/$name\"\n"
-                              "else cp \"$1\" \"$out/$name\"; fi\n")
+        return QStringLiteral("if [ \"$format\" = '%1' ]; then ln -s '%2' \"$out/$name\"\n"
+                              "else cp \"$input\" \"$out/$name\"; fi\n")
             .arg(linkedFormat, target)
             .toUtf8();
     };
-    const QString suite = home() + QStringLiteral("/suite/soffice");
-    useProgram(suite);
     const QString saved = home() + QStringLiteral("/saved/record.pdf");
     ASSERT_TRUE(QDir().mkpath(QFileInfo(saved).absolutePath()));
 
@@ -322,13 +346,12 @@ TEST_F(OfficeTest, AConversionLeftAsALinkToAFileOutsideIsRefusedAndNeverPrintedS
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
-        ASSERT_TRUE(writeScript(suite, standIn(c.linkedFormat, c.target)));
+        useStandIn(standIn(c.linkedFormat, c.target));
         printer.available = c.printer;
         dialogs.clear();
         dialogs.setDefaultAnswer(Dialogs::Answer::Yes);
         dialogs.fileNext(saved);
-        modPrint2doc::PrintRecordToWord(QStringLiteral("inceptno"), c.templatePath, QStringLiteral("labelofinfile"),
-                                        false);
+        printRecord(c.templatePath);
         EXPECT_EQ(dialogs.shown.size(), 1);
         EXPECT_TRUE(dialogs.lastText().contains(QStringLiteral("不是一个普通文件")))
             << dialogs.lastText().toStdString();
@@ -337,6 +360,88 @@ TEST_F(OfficeTest, AConversionLeftAsALinkToAFileOutsideIsRefusedAndNeverPrintedS
         printer.spooled.clear();
         QFile::remove(saved);
     }
+}
+
+// A suite taken over by a document may leave a result of a few bytes on the disk and gigabytes in
+// size. It is refused before a byte of it is copied, with a message in the program's words:
+// above the ceiling of a conversion, and under it when almost none of it is on the disk.
+TEST_F(OfficeTest, AConversionFarLargerThanWhatItHoldsIsRefusedBeforeAnythingIsCopied)
+{
+    insertRecord();
+    for (const char* size : {"1G", "64M"}) {
+        SCOPED_TRACE(size);
+        useStandIn("printf '%%PDF-1.4\\n' > \"$out/$name\"\ntruncate -s " + QByteArray(size) + " \"$out/$name\"\n");
+        dialogs.clear();
+        printRecord();
+        ASSERT_EQ(dialogs.shown.size(), 1);
+        EXPECT_TRUE(dialogs.lastText().contains(QStringLiteral("超过 256 MB"))) << dialogs.lastText().toStdString();
+        EXPECT_TRUE(dialogs.lastText().contains(QStringLiteral("已拒绝使用"))) << dialogs.lastText().toStdString();
+        EXPECT_TRUE(printer.spooled.isEmpty());
+    }
+}
+
+// A suite taken over in one conversion writes into its profile: a Basic library among the
+// macros, a setting. The next conversion starts from a profile that no conversion has seen.
+TEST_F(OfficeTest, NoConversionSeesWhatAnEarlierOneWroteIntoItsProfile)
+{
+    insertRecord();
+    useStandIn("seen=clean\n"
+               "[ -e \"$profile/user/basic/Standard/Planted.xba\" ] && seen=macro\n"
+               "grep -q PLANTED \"$profile/user/registrymodifications.xcu\" && seen=\"$seen setting\"\n"
+               "mkdir -p \"$profile/user/basic/Standard\" && echo PLANTED > \"$profile/user/basic/Standard/Planted.xba\"\n"
+               "echo '<!-- PLANTED -->' >> \"$profile/user/registrymodifications.xcu\"\n"
+               "printf '%%PDF-1.4\\n%s\\n' \"$seen\" > \"$out/$name\"\n");
+    for (int print = 0; print < 2; ++print) {
+        printRecord();
+        EXPECT_TRUE(dialogs.shown.isEmpty()) << dialogs.lastText().toStdString();
+        ASSERT_EQ(printer.spooled.size(), print + 1);
+        QFile printed(printer.spooled[print].copy);
+        ASSERT_TRUE(printed.open(QIODevice::ReadOnly));
+        EXPECT_EQ(printed.readAll(), QByteArray("%PDF-1.4\nclean\n")) << "print " << print;
+    }
+    EXPECT_FALSE(QFileInfo::exists(Office::conversionProfile() + QStringLiteral("/user/basic")));
+}
+
+// Nothing the sandbox wrote outlives the print, however it was made to stay: a large file whose
+// name is no text, folders nested past PATH_MAX, a folder closed to its owner, links out, in the
+// print's work folder and in the conversion's profile. What the links name stays as it was.
+TEST_F(OfficeTest, NothingTheSuiteWroteOutlivesThePrint)
+{
+    const QString outside = home() + QStringLiteral("/outside");
+    ASSERT_TRUE(QDir().mkpath(outside));
+    QFile keep(outside + QStringLiteral("/keep.txt"));
+    ASSERT_TRUE(keep.open(QIODevice::WriteOnly) && keep.write("outside") == 7);
+    keep.close();
+    insertRecord();
+    // Two paths of 3,600 bytes, one moved into the other: the tree is deeper than any path.
+    const QByteArray component(200, 'n');
+    QByteArray deep = component;
+    for (int i = 1; i < 18; ++i)
+        deep += '/' + component;
+    useStandIn("leave() {\n"
+               "  head -c 20000000 /dev/zero > \"$1/$(printf '\\377\\376')\" || return 1\n"
+               "  ( cd \"$1\" && mkdir -p '" + deep + "' \"x/" + deep + "\" && : > \"x/" + deep + "/bottom\" && mv x '" + deep +
+               "/x' ) || return 1\n"
+               "  mkdir \"$1/closed\" && : > \"$1/closed/file\" && chmod 000 \"$1/closed\" || return 1\n"
+               "  ln -s '" + outside.toUtf8() + "' \"$1/outside\" && ln -s '" + outside.toUtf8() + "/keep.txt' \"$1/kept\"\n"
+               "}\n"
+               "made=no\n"
+               "leave \"$out\" && leave \"$profile\" && made=yes\n"
+               "printf '%%PDF-1.4\\n%s\\n%s\\n%s\\n' \"$made\" \"$out\" \"$profile\" > \"$out/$name\"\n");
+    printRecord();
+    EXPECT_TRUE(dialogs.shown.isEmpty()) << dialogs.lastText().toStdString();
+    ASSERT_EQ(printer.spooled.size(), 1);
+    QFile printed(printer.spooled[0].copy);
+    ASSERT_TRUE(printed.open(QIODevice::ReadOnly));
+    const QStringList said = QString::fromUtf8(printed.readAll()).split(u'\n');
+    ASSERT_GE(said.size(), 4);
+    EXPECT_EQ(said[1], QStringLiteral("yes"));
+    for (const QString& folder : {said[2], said[3]}) {
+        EXPECT_TRUE(folder.startsWith(QDir::tempPath() + QStringLiteral("/lk-"))) << folder.toStdString();
+        EXPECT_FALSE(QFileInfo::exists(folder)) << folder.toStdString();
+    }
+    EXPECT_EQ(QDir(outside).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList{QStringLiteral("keep.txt")});
+    EXPECT_EQ(fileBytes(outside + QStringLiteral("/keep.txt")), QByteArray("outside"));
 }
 
 // The sandbox program is the first process of its sandbox, where the environment it was started

@@ -1,5 +1,7 @@
-// The built program as a process: its command line, its end on SIGTERM, SIGHUP and SIGINT, and
-// one copy per data root.
+// The built program as a process: its command line, its end on SIGTERM, SIGHUP and SIGINT, one
+// copy per data root, and the work folders that ended runs left.
+#include "platform/WorkFolder.h"
+
 #include <gtest/gtest.h>
 
 #include <QDeadlineTimer>
@@ -16,6 +18,7 @@
 #include <functional>
 #include <vector>
 
+#include <fcntl.h>
 #include <unistd.h>
 
 namespace {
@@ -440,3 +443,27 @@ TEST(ProgramProcess, WithoutALockNoCopyRuns)
 }
 
 }  // namespace
+
+// What the office suite wrote for a run that ended without removing it (a crash, a kill) goes
+// at the next start; the work folder of a copy still running, here this test's, stays.
+TEST(ProgramProcess, TheStartRemovesTheWorkFoldersOfEndedRunsAndKeepsThoseOfRunningOnes)
+{
+    QTemporaryDir dir;
+    const QString temp = dir.path() + QStringLiteral("/tmp");
+    const QString ended = temp + QStringLiteral("/lk-print-Ended1");
+    ASSERT_TRUE(QDir().mkpath(ended + QStringLiteral("/converted")));
+    const QByteArray noText = QFile::encodeName(ended) + "/\377\376";
+    const int fd = ::open(noText.constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+    ASSERT_GE(fd, 0);
+    ::close(fd);
+    const WorkFolder running(WorkFolder::Kind::Print, temp);
+    ASSERT_TRUE(running.isValid());
+
+    ProgramRun run(dir.path() + QStringLiteral("/home"), {{QStringLiteral("TMPDIR"), temp}});
+    run.start();
+    ASSERT_TRUE(run.waitForError(kLoginShown)) << run.errors.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(ended));
+    EXPECT_TRUE(QFileInfo(running.path()).isDir());
+    run.signal(SIGTERM);
+    EXPECT_TRUE(run.finish());
+}

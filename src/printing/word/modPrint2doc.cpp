@@ -10,6 +10,7 @@
 #include "platform/Printer.h"
 #include "platform/Process.h"
 #include "platform/WordProcessor.h"
+#include "platform/WorkFolder.h"
 #include "platform/report/PreviewWindow.h"
 #include "printing/word/WordBookmarks.h"
 #include "printing/LabelColumns.h"
@@ -21,7 +22,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QTemporaryDir>
 
 namespace modPrint2doc {
 namespace {
@@ -197,9 +197,9 @@ void PrintRecordToWord(const QString& fieldList, const QString& templatePath, co
         if (!readValues(table, entries, &fields))
             return;
 
-        // The filled copy and its PDF live in a folder only we can read (mkdtemp makes it 0700),
-        // removed with everything in it when this block ends.
-        QTemporaryDir work(QDir::tempPath() + QStringLiteral("/lk-print-XXXXXX"));
+        // The filled copy and its PDF live in a folder only we can read (0700), removed with
+        // everything in it, whatever the suite left there, when this block ends.
+        const WorkFolder work(WorkFolder::Kind::Print);
         if (!work.isValid()) {
             reportFailure(QStringLiteral("无法建立临时文件夹。"));
             return;

@@ -1,0 +1,50 @@
+#pragma once
+// Folders of the program's own in the temporary folder that another program writes into: the
+// office suite's sandbox writes its results and its profile there, and a suite taken over by a
+// document may leave anything it can make: names that are no text, folders nested past any path
+// length, folders closed to their owner, links to elsewhere. Such a folder is removed by
+// descriptor (removeTree), never by path and never through a link, and it is locked while its
+// run lives, so that the start of a later run removes what an ended run left (removeStale)
+// without touching the folders of a copy still running, on this data root or another.
+#include <QString>
+
+namespace WorkFolders {
+
+// Removes path and everything under it. Works on descriptors and on names as bytes: no path
+// longer than one name is ever formed, so neither the depth of the tree nor a name that is no
+// text stops it. A link is removed as a name, never followed; a folder on another device (a
+// mount) is not entered; a folder of the tree's owner that is closed to its owner is opened up
+// (0700) before it is entered. Nothing there is success. False when something stays (the log
+// says what).
+bool removeTree(const QString& path);
+
+// Removes the work folders of this user that runs no longer alive left in the temporary folder
+// (the folders WorkFolder makes there: "lk-print-…", "lk-office-…"). A folder whose run still
+// holds its lock is kept. The number of folders removed.
+int removeStale();
+
+}  // namespace WorkFolders
+
+// A private folder (0700) that lives as long as this object: made new, locked for this run, and
+// removed with everything in it (WorkFolders::removeTree) when the object goes.
+class WorkFolder
+{
+public:
+    enum class Kind {
+        Print,   // a print through a document template: the filled copy and what the suite made of it
+        Office,  // the office suite's profiles for the conversions
+    };
+    // A new folder "lk-<kind>-XXXXXX" in parent, the temporary folder when parent is empty (only
+    // there are the folders of ended runs looked for). isValid() tells whether it was made.
+    explicit WorkFolder(Kind kind, const QString& parent = QString());
+    ~WorkFolder();
+    WorkFolder(const WorkFolder&) = delete;
+    WorkFolder& operator=(const WorkFolder&) = delete;
+
+    bool isValid() const { return !m_path.isEmpty(); }
+    const QString& path() const { return m_path; }
+
+private:
+    QString m_path;
+    int m_lock = -1;  // the folder itself, opened and flock()ed while it lives
+};
