@@ -9,6 +9,9 @@
 #     scripts/SourceCommands.cmake gives each source of the project once, with its own command,
 #     from a compile_commands.json of a build without unity units as of one with them, and
 #     leaves generated files and files outside the source out.
+#   scripts_check.sh test-fonts
+#     the font configuration of scripts/test_fonts.sh shows the fonts of the packages that
+#     scripts/setup.sh leaves on a fresh machine, and no font of another folder of the machine.
 set -euo pipefail
 
 mode=$1
@@ -133,8 +136,41 @@ source_commands() {
   [ -z "$out" ] || fail "commands given for no source: $out"
 }
 
+test_fonts() {
+  local conf=$work/fonts/test-fonts.conf sample
+  bash "$source_dir/scripts/test_fonts.sh" "$conf" || fail "scripts/test_fonts.sh wrote no configuration"
+  # A font the machine has beyond a fresh one's: any face, in a folder of its own.
+  sample=$(fc-list : file | sed 's/: *$//' | awk 'NR == 1')
+  [ -n "$sample" ] || fail "this machine lists no font at all"
+  mkdir -p "$work/extra"
+  cp "$sample" "$work/extra/"
+  put plain.conf '<?xml version="1.0"?>' '<fontconfig>' \
+    '  <include ignore_missing="yes">/etc/fonts/fonts.conf</include>' "  <dir>$work/extra</dir>" \
+    "  <cachedir>$work/cache</cachedir>" '</fontconfig>'
+  put tested.conf '<?xml version="1.0"?>' '<fontconfig>' "  <include>$conf</include>" \
+    "  <dir>$work/extra</dir>" "  <cachedir>$work/cache</cachedir>" '</fontconfig>'
+  local seen
+  seen=$(FONTCONFIG_FILE=$work/plain.conf fc-list : file)
+  grep -q "^$work/extra/" <<<"$seen" || fail "the extra font is not seen even without the test configuration"
+  local listed
+  listed=$(FONTCONFIG_FILE=$work/tested.conf fc-list : file | sed 's/: *$//' | sort)
+  [ -n "$listed" ] || fail "the test configuration shows no font"
+  if grep -q "^$work/extra/" <<<"$listed"; then
+    fail "the test configuration shows a font of another folder"
+  fi
+  # Every font shown is a file of a package of the fresh machine's list.
+  local allowed
+  allowed=$(bash "$source_dir/scripts/setup.sh" --list fonts | xargs dpkg-query -L 2>/dev/null | sort -u)
+  local stray
+  stray=$(comm -23 <(printf '%s\n' "$listed") <(printf '%s\n' "$allowed"))
+  [ -z "$stray" ] || fail "the test configuration shows fonts of no package of the list: $stray"
+  # The microhei face, which every font list of the program ends in, is among them.
+  grep -q 'wqy-microhei' <<<"$listed" || fail "the fallback face is not shown: $listed"
+}
+
 case "$mode" in
   includes) includes ;;
+  test-fonts) test_fonts ;;
   source-commands) source_commands ;;
   *) fail "unknown mode $mode" ;;
 esac

@@ -34,6 +34,19 @@ TEST(Look, StandardButtonsAndTheProgramIconAreOurs)
     EXPECT_FALSE(QApplication::windowIcon().pixmap(32).isNull());
 }
 
+// Fonts decide the height of a line and so the size of windows: the windows of every test are
+// drawn with the fonts a fresh machine has, whatever else this machine has installed, and the
+// programs a test starts see the same.
+TEST(Look, TheTestsSeeTheFontsOfAFreshMachine)
+{
+    EXPECT_EQ(qgetenv("FONTCONFIG_FILE"), QByteArray(LK_TEST_FONTS_CONF));
+    QFile conf(QStringLiteral(LK_TEST_FONTS_CONF));
+    ASSERT_TRUE(conf.open(QIODevice::ReadOnly));
+    const QByteArray text = conf.readAll();
+    EXPECT_TRUE(text.contains("<rejectfont><glob>*</glob></rejectfont>"));
+    EXPECT_TRUE(text.contains("wqy-microhei"));
+}
+
 TEST(Look, MessageTextsBreakLinesAtCrLfAndLoneCr)
 {
     const struct {
