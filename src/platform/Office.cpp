@@ -176,7 +176,8 @@ const QString kFontsFile = QStringLiteral("/fonts.conf");
 // fresh, for one conversion.
 bool copyProfile(const QString& pristine, const QString& fresh)
 {
-    return QDir().mkpath(fresh + QStringLiteral("/user")) && QFile::copy(pristine + kSettingsFile, fresh + kSettingsFile) &&
+    return QDir().mkpath(fresh + QStringLiteral("/user")) &&
+           QFile::copy(pristine + kSettingsFile, fresh + kSettingsFile) &&
            QFile::copy(pristine + kFontsFile, fresh + kFontsFile);
 }
 

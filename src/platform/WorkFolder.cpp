@@ -179,8 +179,8 @@ bool removeTree(const QString& path)
             failure = "cannot remove a folder";
     }
     if (failure)
-        qCWarning(lkFiles).noquote() << "cannot remove" << path << ':' << failure << (way.size() - 1) << "levels down:"
-                                     << std::strerror(errno);
+        qCWarning(lkFiles).noquote() << "cannot remove" << path << ':' << failure << (way.size() - 1)
+                                     << "levels down:" << std::strerror(errno);
     ::close(fd);
     return !failure;
 }
@@ -206,7 +206,8 @@ int removeStale()
         const int fd = enterTreeFolder(folder, QFile::encodeName(name).constData(), here.st_dev, ::geteuid(), &st);
         if (fd < 0)
             continue;
-        if (st.st_uid == ::geteuid() && ::flock(fd, LOCK_EX | LOCK_NB) == 0 && WorkFolders::removeTree(temp + u'/' + name))
+        if (st.st_uid == ::geteuid() && ::flock(fd, LOCK_EX | LOCK_NB) == 0 &&
+            WorkFolders::removeTree(temp + u'/' + name))
             ++removed;
         ::close(fd);
     }

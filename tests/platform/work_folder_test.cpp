@@ -12,6 +12,7 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <climits>
 #include <functional>
 #include <optional>
@@ -22,18 +23,18 @@
 
 namespace {
 
-QByteArray native(const QString& path)
+QByteArray nameBytes(const QString& path)
 {
     return QFile::encodeName(path);
 }
 
 // Everything in folder, hidden entries and links included.
-QStringList entriesOf(const QString& folder)
+QStringList entriesIn(const QString& folder)
 {
     return QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System, QDir::Name);
 }
 
-bool writeBytes(int at, const char* name, qint64 size)
+bool writeFileAt(int at, const char* name, qint64 size)
 {
     const int fd = ::openat(at, name, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (fd < 0)
@@ -48,7 +49,7 @@ bool writeBytes(int at, const char* name, qint64 size)
 
 // depth folders named name in folder, one in the other, made by descriptor (the path soon
 // passes PATH_MAX), with a file at the bottom.
-bool nest(const QByteArray& folder, const char* name, int depth)
+bool nestFolders(const QByteArray& folder, const char* name, int depth)
 {
     int fd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     for (int i = 0; fd >= 0 && i < depth; ++i) {
@@ -56,15 +57,15 @@ bool nest(const QByteArray& folder, const char* name, int depth)
         ::close(fd);
         fd = inner;
     }
-    const bool made = fd >= 0 && writeBytes(fd, "bottom", 10);
+    const bool made = fd >= 0 && writeFileAt(fd, "bottom", 10);
     if (fd >= 0)
         ::close(fd);
     return made;
 }
 
-bool link(const QString& target, const QString& name)
+bool linkTo(const QString& target, const QString& name)
 {
-    return ::symlink(native(target).constData(), native(name).constData()) == 0;
+    return ::symlink(nameBytes(target).constData(), nameBytes(name).constData()) == 0;
 }
 
 class WorkFolderTest : public ::testing::Test
@@ -79,8 +80,8 @@ protected:
     // The folder outside, as it was made.
     void expectOutsideIntact() const
     {
-        EXPECT_EQ(entriesOf(outside.path()), QStringList{QStringLiteral("folder")});
-        EXPECT_EQ(entriesOf(outside.path() + QStringLiteral("/folder")), QStringList{QStringLiteral("keep.txt")});
+        EXPECT_EQ(entriesIn(outside.path()), QStringList{QStringLiteral("folder")});
+        EXPECT_EQ(entriesIn(outside.path() + QStringLiteral("/folder")), QStringList{QStringLiteral("keep.txt")});
         EXPECT_EQ(OrdinaryUser::modeOf(outside.path() + QStringLiteral("/folder")) & 0700, 0700u);
     }
     QString outsideFolder() const { return outside.path() + QStringLiteral("/folder"); }
@@ -101,36 +102,41 @@ TEST_F(WorkFolderTest, WhateverIsLeftInAWorkFolderGoesWithItAndNoLinkIsFollowed)
     } cases[] = {
         {"a 20 MB file whose name is no text",
          [](const QString& w) {
-             const int fd = ::open(native(w).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-             const bool made = writeBytes(fd, "\377\376", 20 * 1000 * 1000) && ::mkdirat(fd, "\377dir", 0700) == 0;
+             const int fd = ::open(nameBytes(w).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+             const bool made = writeFileAt(fd, "\377\376", 20 * 1000 * 1000) && ::mkdirat(fd, "\377dir", 0700) == 0;
              ::close(fd);
-             return made && nest(native(w) + "/\377dir", "\376", 3);
+             return made && nestFolders(nameBytes(w) + "/\377dir", "\376", 3);
          },
          false},
         {"3,000 folders one in the other, deeper than PATH_MAX",
-         [](const QString& w) { return 3000 * 2 > PATH_MAX && nest(native(w), "d", 3000); },
-         false},
+         [](const QString& w) { return 3000 * 2 > PATH_MAX && nestFolders(nameBytes(w), "d", 3000); }, false},
         {"folders with long names past PATH_MAX",
-         [](const QString& w) { return 20 * 256 > PATH_MAX && nest(native(w), QByteArray(255, 'n').constData(), 20); },
+         [](const QString& w) {
+             return 20 * 256 > PATH_MAX && nestFolders(nameBytes(w), QByteArray(255, 'n').constData(), 20);
+         },
          false},
         {"folders closed to their owner, one inside the other",
          [](const QString& w) {
-             return nest(native(w), "closed", 2) && OrdinaryUser::setMode(w + QStringLiteral("/closed/closed"), 0) &&
+             return nestFolders(nameBytes(w), "closed", 2) &&
+                    OrdinaryUser::setMode(w + QStringLiteral("/closed/closed"), 0) &&
                     OrdinaryUser::setMode(w + QStringLiteral("/closed"), 0) && OrdinaryUser::setMode(w, 0);
          },
          true},
         {"links to a folder and a file outside, and a link to itself",
          [this](const QString& w) {
-             return link(outsideFolder(), w + QStringLiteral("/to-folder")) &&
-                    link(outsideFolder() + QStringLiteral("/keep.txt"), w + QStringLiteral("/to-file")) &&
-                    link(w + QStringLiteral("/self"), w + QStringLiteral("/self")) && QDir().mkdir(w + QStringLiteral("/sub")) &&
-                    link(QStringLiteral("../../") + QFileInfo(outside.path()).fileName(), w + QStringLiteral("/sub/up"));
+             return linkTo(outsideFolder(), w + QStringLiteral("/to-folder")) &&
+                    linkTo(outsideFolder() + QStringLiteral("/keep.txt"), w + QStringLiteral("/to-file")) &&
+                    linkTo(w + QStringLiteral("/self"), w + QStringLiteral("/self")) &&
+                    QDir().mkdir(w + QStringLiteral("/sub")) &&
+                    linkTo(QStringLiteral("../../") + QFileInfo(outside.path()).fileName(),
+                           w + QStringLiteral("/sub/up"));
          },
          false},
         {"a pipe and a closed folder with a link in it",
          [this](const QString& w) {
-             return ::mkfifo(native(w + QStringLiteral("/pipe")).constData(), 0600) == 0 &&
-                    QDir().mkdir(w + QStringLiteral("/shut")) && link(outsideFolder(), w + QStringLiteral("/shut/out")) &&
+             return ::mkfifo(nameBytes(w + QStringLiteral("/pipe")).constData(), 0600) == 0 &&
+                    QDir().mkdir(w + QStringLiteral("/shut")) &&
+                    linkTo(outsideFolder(), w + QStringLiteral("/shut/out")) &&
                     OrdinaryUser::setMode(w + QStringLiteral("/shut"), 0);
          },
          true},
@@ -150,7 +156,7 @@ TEST_F(WorkFolderTest, WhateverIsLeftInAWorkFolderGoesWithItAndNoLinkIsFollowed)
             folder.reset();
         }
         EXPECT_FALSE(QFileInfo::exists(path) || QFileInfo(path).isSymLink());
-        EXPECT_EQ(entriesOf(parent.path()), QStringList());
+        EXPECT_EQ(entriesIn(parent.path()), QStringList());
         expectOutsideIntact();
     }
 }
@@ -160,7 +166,7 @@ TEST_F(WorkFolderTest, ALinkOrFileGivenToRemoveTreeGoesAsANameOfItsOwn)
 {
     QTemporaryDir dir;
     const QString linked = dir.path() + QStringLiteral("/linked");
-    ASSERT_TRUE(link(outsideFolder(), linked));
+    ASSERT_TRUE(linkTo(outsideFolder(), linked));
     EXPECT_TRUE(WorkFolders::removeTree(linked));
     EXPECT_FALSE(QFileInfo(linked).isSymLink());
     EXPECT_TRUE(WorkFolders::removeTree(dir.path() + QStringLiteral("/nothing")));
@@ -183,25 +189,27 @@ TEST_F(WorkFolderTest, TheFoldersOfEndedRunsAreRemovedAndThoseOfLiveRunsKept)
     ASSERT_TRUE(QDir().mkdir(live.path() + QStringLiteral("/in-use")));
     const QStringList stale{QStringLiteral("lk-print-AbC123"), QStringLiteral("lk-office-xyz789")};
     for (const QString& name : stale)
-        ASSERT_TRUE(QDir().mkdir(temporary + u'/' + name) && nest(native(temporary + u'/' + name), "d", 40));
+        ASSERT_TRUE(QDir().mkdir(temporary + u'/' + name) && nestFolders(nameBytes(temporary + u'/' + name), "d", 40));
     ASSERT_TRUE(OrdinaryUser::setMode(temporary + QStringLiteral("/lk-print-AbC123/d"), 0));
-    const QStringList kept{QStringLiteral("lk-print-keep"), QStringLiteral("lk-prints-AbC123"), QStringLiteral("lk-editor-AbC123")};
+    const QStringList kept{QStringLiteral("lk-print-keep"), QStringLiteral("lk-prints-AbC123"),
+                           QStringLiteral("lk-editor-AbC123")};
     for (const QString& name : kept)
         ASSERT_TRUE(QDir().mkdir(temporary + u'/' + name));
-    ASSERT_TRUE(link(outsideFolder(), temporary + QStringLiteral("/lk-print-Linked")));
+    ASSERT_TRUE(linkTo(outsideFolder(), temporary + QStringLiteral("/lk-print-Linked")));
     const bool asRoot = ::geteuid() == 0;
     if (asRoot) {
         ASSERT_TRUE(QDir().mkdir(temporary + QStringLiteral("/lk-print-Others")));
-        ASSERT_EQ(::chown(native(temporary + QStringLiteral("/lk-print-Others")).constData(), 65534, 65534), 0);
+        ASSERT_EQ(::chown(nameBytes(temporary + QStringLiteral("/lk-print-Others")).constData(), 65534, 65534), 0);
     }
 
     EXPECT_EQ(WorkFolders::removeStale(), 2);
     QStringList expected = kept;
-    expected << QFileInfo(live.path()).fileName() << QFileInfo(liveProfile.path()).fileName() << QStringLiteral("lk-print-Linked");
+    expected << QFileInfo(live.path()).fileName() << QFileInfo(liveProfile.path()).fileName()
+             << QStringLiteral("lk-print-Linked");
     if (asRoot)
         expected << QStringLiteral("lk-print-Others");
     expected.sort();
-    EXPECT_EQ(entriesOf(temporary), expected);
-    EXPECT_EQ(entriesOf(live.path()), QStringList{QStringLiteral("in-use")});
+    EXPECT_EQ(entriesIn(temporary), expected);
+    EXPECT_EQ(entriesIn(live.path()), QStringList{QStringLiteral("in-use")});
     expectOutsideIntact();
 }
