@@ -44,14 +44,15 @@ QStringList systemView()
     QStringList configuration{QStringLiteral("/etc/ld.so.cache"),    QStringLiteral("/etc/fonts"),
                               QStringLiteral("/var/cache/fontconfig"), QStringLiteral("/etc/libreoffice"),
                               QStringLiteral("/etc/localtime"),        QStringLiteral("/etc/papersize")};
-    // A font configuration this process was given elsewhere, which the conversion's includes.
-    const QString fonts = qEnvironmentVariable("FONTCONFIG_FILE");
-    if (QDir::isAbsolutePath(fonts))
-        configuration << fonts;
     for (const QString& path : configuration)
         a << QStringLiteral("--ro-bind-try") << path << path;
     a << QStringLiteral("--proc") << QStringLiteral("/proc") << QStringLiteral("--dev") << QStringLiteral("/dev")
       << QStringLiteral("--tmpfs") << QStringLiteral("/tmp");
+    // A font configuration this process was given elsewhere, which the conversion's includes:
+    // bound after the empty /tmp, which would hide one that lies in the temporary folder.
+    const QString fonts = qEnvironmentVariable("FONTCONFIG_FILE");
+    if (QDir::isAbsolutePath(fonts))
+        a << QStringLiteral("--ro-bind-try") << fonts << fonts;
     a << QStringLiteral("--setenv") << QStringLiteral("PATH") << QStringLiteral("/usr/bin:/bin");
     a << QStringLiteral("--setenv") << QStringLiteral("HOME") << QStringLiteral("/tmp");
     a << QStringLiteral("--setenv") << QStringLiteral("TMPDIR") << QStringLiteral("/tmp");

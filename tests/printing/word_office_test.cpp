@@ -262,6 +262,30 @@ TEST_F(OfficeTest, TheSuiteSeesOnlyItsInputItsOutputFolderAndTheSystemAndNoNetwo
     EXPECT_FALSE(listener.hasPendingConnections());
 }
 
+// A font configuration the program was given is seen by the suite, also where it lies in the
+// temporary folder, whose place the sandbox fills with an empty folder of its own: without it
+// the conversion's configuration includes nothing, and the suite finds no font at all.
+TEST_F(OfficeTest, AFontConfigurationGivenInTheTemporaryFolderIsSeenInTheSandbox)
+{
+    const QString fonts = home() + QStringLiteral("/fonts/given.conf");
+    ASSERT_TRUE(fonts.startsWith(QDir::tempPath() + u'/'));
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(fonts).path()));
+    ASSERT_TRUE(writeScript(fonts, "<?xml version=\"1.0\"?>\n<fontconfig>\n"
+                                   "  <include ignore_missing=\"yes\">/etc/fonts/fonts.conf</include>\n</fontconfig>\n"));
+    const ScopedEnvironment given("FONTCONFIG_FILE", fonts);
+    useStandIn("if [ -r '" + fonts.toUtf8() + "' ]; then echo seen; else echo hidden; fi > \"$out/$name\"\n");
+    const QString out = home() + QStringLiteral("/out");
+    const QString input = home() + QStringLiteral("/record.docx");
+    ASSERT_TRUE(QDir().mkpath(out));
+    ASSERT_TRUE(QFile::copy(home() + QStringLiteral("/sample template/kd_in.docx"), input));
+    QString output;
+    QString error;
+    ASSERT_TRUE(Office::convert(input, QStringLiteral("pdf"), out, &output, &error)) << error.toStdString();
+    QFile said(output);
+    ASSERT_TRUE(said.open(QIODevice::ReadOnly));
+    EXPECT_EQ(said.readAll().trimmed(), QByteArray("seen"));
+}
+
 // Where no sandbox can be made, a print through a template refuses with a message that names what
 // to install or enable, whether the template is converted first or only to a PDF, and the suite
 // is never started.
