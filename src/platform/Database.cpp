@@ -159,6 +159,17 @@ int waitForLock(void*, int count)
     return 1;
 }
 
+// Takes the lock a reader takes on file, waiting for another program's lock as long as the lock
+// wait says. SQLite's result code: busy when the wait ran out.
+int lockAsReader(sqlite3_file* file)
+{
+    for (int count = 0;; ++count) {
+        const int rc = file->pMethods->xLock(file, SQLITE_LOCK_SHARED);
+        if ((rc & 0xff) != SQLITE_BUSY || !waitForLock(nullptr, count))
+            return rc;
+    }
+}
+
 // The SQLite connection under a Qt connection, or null.
 sqlite3* sqliteHandle(const QSqlDatabase& db)
 {
@@ -294,18 +305,13 @@ bool heldByAnotherProgram(const QString& path, Error* error)
     if (rc == SQLITE_OK && sqlite3_file_control(db, "main", SQLITE_FCNTL_FILE_POINTER, &file) == SQLITE_OK && file &&
         file->pMethods) {
         // The lock a reader takes: refused while a writer holds the file.
-        for (int count = 0;; ++count) {
-            const int locked = file->pMethods->xLock(file, SQLITE_LOCK_SHARED);
-            if (locked == SQLITE_OK)
-                file->pMethods->xUnlock(file, SQLITE_LOCK_NONE);
-            if ((locked & 0xff) != SQLITE_BUSY)
-                break;
-            if (!waitForLock(nullptr, count)) {
-                held = true;
-                qCWarning(lkDb).noquote() << "another program holds" << path;
-                setError(error, SQLITE_BUSY, QString::fromUtf8(sqlite3_errstr(SQLITE_BUSY)));
-                break;
-            }
+        const int locked = lockAsReader(file);
+        if (locked == SQLITE_OK)
+            file->pMethods->xUnlock(file, SQLITE_LOCK_NONE);
+        if ((locked & 0xff) == SQLITE_BUSY) {
+            held = true;
+            qCWarning(lkDb).noquote() << "another program holds" << path;
+            setError(error, SQLITE_BUSY, QString::fromUtf8(sqlite3_errstr(SQLITE_BUSY)));
         }
     }
     sqlite3_close_v2(db);
@@ -316,17 +322,6 @@ namespace {
 
 // The piece of a file that readCommittedBytes reads at a time.
 constexpr qint64 kReadPiece = qint64(1) << 20;
-
-// Takes the lock a reader takes on file, waiting for another program's lock as long as the lock
-// wait says. SQLite's result code: busy when the wait ran out.
-int lockAsReader(sqlite3_file* file)
-{
-    for (int count = 0;; ++count) {
-        const int rc = file->pMethods->xLock(file, SQLITE_LOCK_SHARED);
-        if ((rc & 0xff) != SQLITE_BUSY || !waitForLock(nullptr, count))
-            return rc;
-    }
-}
 
 // Reads the file that this process holds the reader's lock on, piece by piece, into take.
 bool readLocked(sqlite3_file* file, const QString& path, const std::function<bool(const char*, qint64)>& take,
