@@ -5,6 +5,9 @@
 # unity unit stands for each source it includes, each compiled with the unit's flags; a source
 # outside a unit is its own command. Generated files (in the build folder) are left out, and a
 # source that two targets compile is given once.
+#   -DLEAVE_BUILT=ON  leaves out the sources that the folder's build itself compiles on their
+#                     own: those outside a unit, and the first of each unit, which nothing
+#                     precedes there. What is left is what a unity build can hide.
 cmake_minimum_required(VERSION 3.25)
 
 file(READ "${BUILD_DIR}/compile_commands.json" entries)
@@ -14,8 +17,9 @@ if(count EQUAL 0)
   return()
 endif()
 math(EXPR last "${count} - 1")
-set(seen)
-foreach(i RANGE ${last})
+
+# The sources of entry i, in the order its unit includes them.
+macro(sources_of i)
   string(JSON folder GET "${entries}" ${i} directory)
   string(JSON command GET "${entries}" ${i} command)
   string(JSON file GET "${entries}" ${i} file)
@@ -25,6 +29,20 @@ foreach(i RANGE ${last})
   else()
     set(sources "${file}")
   endif()
+endmacro()
+
+set(seen)
+if(LEAVE_BUILT)
+  foreach(i RANGE ${last})
+    sources_of(${i})
+    if(sources)
+      list(GET sources 0 alone)
+      list(APPEND seen "${alone}")
+    endif()
+  endforeach()
+endif()
+foreach(i RANGE ${last})
+  sources_of(${i})
   # The command without its output, which a syntax check does not write.
   string(REGEX REPLACE " -o [^ ]+" "" command "${command}")
   foreach(source IN LISTS sources)

@@ -37,8 +37,9 @@ rm -rf build-test
 cmake -S . -B build-test -DCMAKE_BUILD_TYPE=Release -DCMAKE_EXPORT_COMPILE_COMMANDS=ON "${unity[@]}"
 cmake --build build-test -j"$(nproc)"
 # The unity build would hide a source that leans on another's includes: each source compiles on
-# its own too, checked with the compiler's syntax pass (a fraction of a build without units).
-bash scripts/check_sources.sh build-test
+# its own too, checked with the compiler's syntax pass. The build compiled the first source of
+# each unit, and those outside units, on their own already; the check takes the rest.
+bash scripts/check_sources.sh --after-build build-test
 # Every include between the folders of src/ keeps to the folder map of README.md.
 bash scripts/check_includes.sh
 ctest --test-dir build-test --output-on-failure -j"$(nproc)"

@@ -8,7 +8,8 @@
 #   scripts_check.sh source-commands
 #     scripts/SourceCommands.cmake gives each source of the project once, with its own command,
 #     from a compile_commands.json of a build without unity units as of one with them, and
-#     leaves generated files and files outside the source out.
+#     leaves generated files and files outside the source out; after the build, it gives only
+#     the sources that a unit hides.
 #   scripts_check.sh test-fonts
 #     the font configuration of scripts/test_fonts.sh shows the fonts of the packages that
 #     scripts/setup.sh leaves on a fresh machine, and no font of another folder of the machine.
@@ -101,10 +102,14 @@ includes() {
 
 source_commands() {
   local build=$work/build unit=$work/build/CMakeFiles/core.dir/Unity/unity_0_cxx.cxx
+  local tool_unit=$work/build/CMakeFiles/tool.dir/Unity/unity_0_cxx.cxx
   local src=$source_dir/src
   local flags="/usr/bin/c++ -DX -I$src -O2"
-  put build/CMakeFiles/core.dir/Unity/unity_0_cxx.cxx \
-    "/* generated */" "#include \"$src/a.cpp\"" "#include \"$src/b.cpp\"" "#include \"$build/core_autogen/moc_a.cpp\""
+  put build/CMakeFiles/core.dir/Unity/unity_0_cxx.cxx "/* generated */" "#include \"$src/a.cpp\"" \
+    "#include \"$src/b.cpp\"" "#include \"$src/d.cpp\"" "#include \"$build/core_autogen/moc_a.cpp\""
+  # d.cpp follows others in the first unit, and opens the second, which comes later in the list.
+  put build/CMakeFiles/tool.dir/Unity/unity_0_cxx.cxx "/* generated */" "#include \"$src/d.cpp\"" \
+    "#include \"$src/e.cpp\""
   # A unity unit, a source outside any unit (as every source of a build without units is), the
   # same source compiled by a second target, a generated source and one outside the project.
   entry() { printf '{"directory": "%s", "command": "%s -o %s.o -c %s", "file": "%s"}' "$1" "$flags" "$2" "$2" "$2"; }
@@ -119,6 +124,8 @@ source_commands() {
     entry "$build" "$build/core_autogen/mocs_compilation.cpp"
     echo ","
     entry "$build" "/usr/share/doc/example.cpp"
+    echo ","
+    entry "$build" "$tool_unit"
     echo "]"
   } >"$build/compile_commands.json"
   local out expected
@@ -127,8 +134,17 @@ source_commands() {
   expected=$(printf '%s\t%s\n' \
     "$build" "$flags -c $src/a.cpp" \
     "$build" "$flags -c $src/b.cpp" \
-    "$build" "$flags -c $src/c.cpp")
+    "$build" "$flags -c $src/d.cpp" \
+    "$build" "$flags -c $src/c.cpp" \
+    "$build" "$flags -c $src/e.cpp")
   [ "$out" = "$expected" ] || fail "commands given:"$'\n'"$out"$'\n'"expected:"$'\n'"$expected"
+  # After the build only what a unit hides is left: not a source outside a unit, nor one that
+  # opens a unit, wherever else it is compiled.
+  out=$(cmake -DBUILD_DIR="$build" -DLEAVE_BUILT=ON -P "$source_dir/scripts/SourceCommands.cmake" 2>&1) ||
+    fail "SourceCommands.cmake -DLEAVE_BUILT=ON failed: $out"
+  expected=$(printf '%s\t%s\n' "$build" "$flags -c $src/b.cpp" "$build" "$flags -c $src/e.cpp")
+  [ "$out" = "$expected" ] ||
+    fail "commands given after the build:"$'\n'"$out"$'\n'"expected:"$'\n'"$expected"
   # A build folder without a source compiled.
   echo "[]" >"$build/compile_commands.json"
   out=$(cmake -DBUILD_DIR="$build" -P "$source_dir/scripts/SourceCommands.cmake" 2>&1) ||
