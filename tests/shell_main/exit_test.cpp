@@ -11,6 +11,7 @@
 #include "shell/frmModifyPass.h"
 #include "support/Bytes.h"
 #include "support/HeldDatabase.h"
+#include "support/LoggedLines.h"
 #include "support/RenameFault.h"
 #include "support/SampleData.h"
 
@@ -30,17 +31,6 @@ namespace {
 
 const QByteArray kMasked("format 3 sqlite");
 const QByteArray kPlain("SQLite format 3");
-
-// The database log's lines while a test listens.
-QStringList g_exitLogLines;
-QtMessageHandler g_exitLogPrevious = nullptr;
-
-void captureExitLog(QtMsgType type, const QMessageLogContext& context, const QString& message)
-{
-    if (context.category && qstrcmp(context.category, "lk.db") == 0)
-        g_exitLogLines << message;
-    g_exitLogPrevious(type, context, message);
-}
 
 class ExitTest : public MainFixture
 {
@@ -446,8 +436,7 @@ TEST_F(ExitTest, AnotherProgramsSaveUnderWayLeavesTheEarlierBackupCopyAsItWas)
     HeldDatabase writer(dbPath(), HeldDatabase::Hold::MidWrite);
     ASSERT_TRUE(writer.held());
     ASSERT_FALSE(wholeDatabase(dbPath())) << "half of the save is in the file";
-    g_exitLogLines.clear();
-    g_exitLogPrevious = qInstallMessageHandler(captureExitLog);
+    const LoggedLines dbLog("lk.db");
 
     dialogs.answerNext(Dialogs::Answer::Yes);
     main->close();  // the first pass and its copy
@@ -455,12 +444,11 @@ TEST_F(ExitTest, AnotherProgramsSaveUnderWayLeavesTheEarlierBackupCopyAsItWas)
     const QByteArray afterFirstPass = fileBytes(backupCopy());
     secondPass();
     flushDeletes();
-    qInstallMessageHandler(g_exitLogPrevious);
 
     EXPECT_EQ(afterFirstPass, earlier);
     EXPECT_EQ(fileBytes(backupCopy()), earlier);
-    EXPECT_EQ(g_exitLogLines.filter(QStringLiteral("the automatic backup copy keeps its earlier state")).size(), 2)
-        << g_exitLogLines.join(u'\n').toStdString();
+    EXPECT_EQ(dbLog.lines().filter(QStringLiteral("the automatic backup copy keeps its earlier state")).size(), 2)
+        << dbLog.lines().join(u'\n').toStdString();
     EXPECT_EQ(dialogs.lastText(), QStringLiteral("数据库“%1”正被其他程序独占使用，数据库未压缩，原数据库保持不变。\r"
                                                  "请关闭正在使用它的程序后再试。")
                                       .arg(dbPath()));
