@@ -675,64 +675,40 @@ bool CompactDatabase(const QString& targetPath)
     return ok;
 }
 
-namespace {
-
-// A copy that could not be written at path: the cause as the files layer words it.
-DatabaseCopy copyUnwritten(const QString& path, int code, const QString& link, Db::Error* error)
+DatabaseCopy CopyDatabaseOver(const QString& source, const QString& target, Db::Error* error)
 {
-    qCWarning(lkFiles).noquote() << "writing a copy of the database failed at" << path << ':'
-                                 << (link.isEmpty() ? std::strerror(code) : "a link out of its folder");
-    Files::Failure failure;
-    failure.path = path;
-    failure.code = code;
-    failure.link = link;
+    bool unreadable = false;
+    const bool made = Files::replaceBy(
+        target,
+        [&](int fd) {
+            int code = 0;
+            const bool read = Db::readCommittedBytes(
+                source,
+                [&](const char* data, qint64 size) {
+                    if (Files::writeAll(fd, data, size))
+                        return true;
+                    code = errno ? errno : EIO;
+                    return false;
+                },
+                error);
+            // A failed write is the temporary's, told by the file layer; a failed read is told
+            // by error.
+            unreadable = !read && !code;
+            errno = code;
+            return read;
+        });
+    if (made)
+        return DatabaseCopy::Made;
+    if (unreadable)
+        return DatabaseCopy::Unreadable;
     if (error) {
+        const Files::Failure failure = Files::lastFailure();
         *error = {};
         error->number = -1;
         error->description = Files::causeText(failure) + u'。';
-        error->systemCode = code;
+        error->systemCode = failure.code;
     }
     return DatabaseCopy::Unwritten;
-}
-
-}  // namespace
-
-DatabaseCopy CopyDatabaseOver(const QString& source, const QString& target, Db::Error* error)
-{
-    if (const QString link = Files::linkOutOf(target); !link.isEmpty())
-        return copyUnwritten(target, 0, link, error);
-    const QString temp = Files::temporarySibling(target);
-    const int fd = ::open(QFile::encodeName(temp).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    if (fd < 0)
-        return copyUnwritten(temp, errno, {}, error);
-    int code = 0;
-    const bool read = Db::readCommittedBytes(
-        source,
-        [&](const char* data, qint64 size) {
-            if (Files::writeAll(fd, data, size))
-                return true;
-            code = errno ? errno : EIO;
-            return false;
-        },
-        error);
-    // On the disk before it takes target's name, so a crash leaves the old copy or the whole new one.
-    if (read && ::fsync(fd) != 0)
-        code = errno;
-    if (::close(fd) != 0 && read && !code)
-        code = errno;
-    DatabaseCopy result = DatabaseCopy::Made;
-    if (code)
-        result = copyUnwritten(temp, code, {}, error);
-    else if (!read)
-        result = DatabaseCopy::Unreadable;
-    else {
-        errno = 0;
-        if (!Files::replace(temp, target))
-            result = copyUnwritten(target, errno ? errno : EIO, {}, error);
-    }
-    if (result != DatabaseCopy::Made)
-        ::unlink(QFile::encodeName(temp).constData());
-    return result;
 }
 
 void SaveAutoBackup()

@@ -228,9 +228,12 @@ bool nameTaken(const QString& path)
 
 bool copyAtomically(const QString& from, const QString& to, QString* error)
 {
-    if (!mayWriteNow(to, error))
-        return false;
-    return replaceWith(to, [&](int fd) { return copyInto(from, fd, error); }, error);
+    return replaceBy(to, [&](int fd) { return copyInto(from, fd, error); }, error);
+}
+
+bool replaceBy(const QString& path, const std::function<bool(int fd)>& fill, QString* error)
+{
+    return mayWriteNow(path, error) && replaceWith(path, fill, error);
 }
 
 bool writeAll(int fd, const char* data, qint64 size)

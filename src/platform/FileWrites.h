@@ -6,6 +6,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include <functional>
 #include <limits>
 
 namespace Files {
@@ -34,6 +35,10 @@ bool copyToNew(const QString& from, const QString& to, QString* error = nullptr)
 // with nothing changed at to, when the copy or the rename fails, or to is a link out of its
 // folder.
 bool copyAtomically(const QString& from, const QString& to, QString* error = nullptr);
+// Replaces path as copyAtomically does, with what fill writes into the open temporary it is
+// given. When fill returns false nothing changes at path: errno then names the cause for the
+// temporary, or is 0 when fill has told its own cause (false, with error left as it was).
+bool replaceBy(const QString& path, const std::function<bool(int fd)>& fill, QString* error = nullptr);
 // What adoptFile made of the file another program left at a path.
 enum class Adoption {
     Taken,        // the name holds the program's own copy of what was there
