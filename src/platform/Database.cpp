@@ -170,6 +170,20 @@ int lockAsReader(sqlite3_file* file)
     }
 }
 
+// Opens path read-only and takes the lock a reader takes on its file (lockAsReader). SQLite opens
+// the file as it opens the connection and reads nothing before a statement: the connection only
+// lends its file, with SQLite's bookkeeping of this process's locks on it. SQLite's result code;
+// file is set when it is SQLITE_OK, and db is the caller's to close whatever the result.
+int openLockedAsReader(const QString& path, sqlite3** db, sqlite3_file** file)
+{
+    int rc = sqlite3_open_v2(QFile::encodeName(path).constData(), db, SQLITE_OPEN_READONLY, nullptr);
+    if (rc == SQLITE_OK)
+        rc = sqlite3_file_control(*db, "main", SQLITE_FCNTL_FILE_POINTER, file);
+    if (rc == SQLITE_OK && !(*file && (*file)->pMethods))
+        rc = SQLITE_CANTOPEN;
+    return rc == SQLITE_OK ? lockAsReader(*file) : rc;
+}
+
 // The SQLite connection under a Qt connection, or null.
 sqlite3* sqliteHandle(const QSqlDatabase& db)
 {
@@ -297,22 +311,16 @@ QString Recordset::text(int row, const QString& column) const
 
 bool heldByAnotherProgram(const QString& path, Error* error)
 {
-    // SQLite opens the file as it opens the connection, and reads nothing before a statement.
+    // The lock a reader takes: refused while a writer holds the file.
     sqlite3* db = nullptr;
-    const int rc = sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READONLY, nullptr);
     sqlite3_file* file = nullptr;
-    bool held = false;
-    if (rc == SQLITE_OK && sqlite3_file_control(db, "main", SQLITE_FCNTL_FILE_POINTER, &file) == SQLITE_OK && file &&
-        file->pMethods) {
-        // The lock a reader takes: refused while a writer holds the file.
-        const int locked = lockAsReader(file);
-        if (locked == SQLITE_OK)
-            file->pMethods->xUnlock(file, SQLITE_LOCK_NONE);
-        if ((locked & 0xff) == SQLITE_BUSY) {
-            held = true;
-            qCWarning(lkDb).noquote() << "another program holds" << path;
-            setError(error, SQLITE_BUSY, QString::fromUtf8(sqlite3_errstr(SQLITE_BUSY)));
-        }
+    const int locked = openLockedAsReader(path, &db, &file);
+    if (locked == SQLITE_OK)
+        file->pMethods->xUnlock(file, SQLITE_LOCK_NONE);
+    const bool held = (locked & 0xff) == SQLITE_BUSY;
+    if (held) {
+        qCWarning(lkDb).noquote() << "another program holds" << path;
+        setError(error, SQLITE_BUSY, QString::fromUtf8(sqlite3_errstr(SQLITE_BUSY)));
     }
     sqlite3_close_v2(db);
     return held;
@@ -386,17 +394,9 @@ bool readCommittedBytes(const QString& source, const std::function<bool(const ch
     // A save a killed program left half done is undone first, as every reader of the file does.
     if (!rollBackHotJournal(source, error))
         return false;
-    // SQLite opens the file as it opens the connection, and reads nothing before a statement: the
-    // connection only lends its file, with SQLite's bookkeeping of this process's locks on it.
     sqlite3* db = nullptr;
-    int rc = sqlite3_open_v2(QFile::encodeName(source).constData(), &db, SQLITE_OPEN_READONLY, nullptr);
     sqlite3_file* file = nullptr;
-    if (rc == SQLITE_OK)
-        rc = sqlite3_file_control(db, "main", SQLITE_FCNTL_FILE_POINTER, &file);
-    if (rc == SQLITE_OK && !(file && file->pMethods))
-        rc = SQLITE_CANTOPEN;
-    if (rc == SQLITE_OK)
-        rc = lockAsReader(file);
+    const int rc = openLockedAsReader(source, &db, &file);
     bool ok = false;
     if (rc == SQLITE_OK) {
         ok = readLocked(file, source, take, error);
