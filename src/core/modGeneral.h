@@ -238,7 +238,8 @@ bool UnmaskToOpen(const QString& path, Db::Error* error, bool* unmasked = nullpt
 // routine that opens it, in the program's words: the cause naming the file (and the folder, for
 // a journal that could not be rolled back) and what the clerk can do. restart: the advice ends
 // in starting the program again, for a refused start; else in trying again.
-//   another program holds it   数据库“…”正被其他程序独占使用 / 请关闭正在使用它的程序…
+//   another program holds it   数据库“…”正被其他程序独占使用 (only reads it: …正被其他程序读取)
+//                              / 请关闭正在使用它的程序…
 //   journal not rolled back    <where and why>，上次中断的保存留下的“…-journal”无法撤销 / what lets it be
 //   missing                    找不到数据库“…”
 //   damaged (SQLite says so)   数据库“…”已损坏 / 请用…数据库备份…
@@ -260,6 +261,17 @@ inline const QString kNotCompacted = QStringLiteral("数据库未压缩，原数
 // close that program and try again) and stops what it was doing, without reading again: one lock
 // wait for each command. True when it said so; false, showing nothing, for any other error.
 bool ToldDatabaseHeld(const Db::Error& error, const QString& outcome, QWidget* parent = nullptr);
+// Before an action that reads file.dat whole or replaces it (a backup, a restore): when another
+// program holds it past the lock wait (Db::heldByAnotherProgram, one wait), tells the clerk so as
+// ToldDatabaseHeld does and returns true; false, showing nothing, otherwise.
+bool RefusedWhileDatabaseHeld(const QString& notDone, QWidget* parent = nullptr);
+// Why an action on file.dat failed, by its true cause, and outcome (what was not done): another
+// program's lock (a writer's, or a reader's that keeps saves out), a disk that failed, is full or
+// read-only, a killed save's journal, a damaged file ("<cause>，<outcome>。\r<advice>"). Never
+// SQLite's own words: a failed read or write is never told as a missing table or record.
+QString DatabaseActionFailureText(const Db::Error& error, const QString& outcome);
+// Shows that text in an exclamation box.
+void TellDatabaseFailure(const Db::Error& error, const QString& outcome, QWidget* parent = nullptr);
 // Compacts file.dat into target; true only when target was written completely. Refused, with
 // RefusedWhileFilesPending's message, while a set of files is left half replaced.
 bool CompactDatabase(const QString& target);

@@ -152,12 +152,13 @@ const QHash<QString, QStringList>& recordColumns()
 }
 
 // The filter as SQL with its parameter; the column must be one of the table's own columns.
-bool filterSql(const QString& table, const RecordFilter& filter, QString* where, QVariantList* params)
+bool filterSql(const QString& table, const RecordFilter& filter, QString* where, QVariantList* params,
+               Db::Error* error)
 {
     where->clear();
     if (filter.kind == RecordFilter::None)
         return true;
-    const QStringList columns = Db::columnNames(DbConnection(), table);
+    const QStringList columns = Db::columnNames(DbConnection(), table, error);
     QString column;
     for (const QString& c : columns)
         if (c.compare(filter.column, Qt::CaseInsensitive) == 0)
@@ -180,12 +181,20 @@ bool filterSql(const QString& table, const RecordFilter& filter, QString* where,
 }
 
 // The table's own spelling, so that a name never reaches SQL unless it is in the schema.
-QString schemaTableName(const QString& table)
+// The table's name as the schema spells it; empty when there is no such table, or when the
+// schema could not be read (error then says why: a failed read is never a missing table).
+QString schemaTableName(const QString& table, Db::Error* error)
 {
+    Db::Error readError;
     const auto rs = Db::query(DbConnection(),
                               QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' AND name = ? COLLATE NOCASE"),
-                              {table});
-    return rs && rs->recordCount() > 0 ? rs->text(0, QStringLiteral("name")) : QString();
+                              {table}, &readError);
+    if (!rs) {
+        if (error)
+            *error = readError;
+        return {};
+    }
+    return rs->recordCount() > 0 ? rs->text(0, QStringLiteral("name")) : QString();
 }
 
 // Set when the start-up check has used up the clean-exit note and restored the header, until
@@ -566,8 +575,12 @@ DatabaseFailure DatabaseFailureOf(const QString& path, const Db::Error& error, b
                     : DiskSpace::advice(cause)};
     }
     if (error.held) {
-        qCWarning(lkDb).noquote() << "database refused: another program holds" << path;
-        return {QStringLiteral("数据库“%1”正被其他程序独占使用").arg(file),
+        // A reader's open transaction keeps saves out but lets this program read: it is told as
+        // what it is, not as a hold that keeps everybody out.
+        const bool reading = Db::onlyReadersHold(path);
+        qCWarning(lkDb).noquote() << "database refused: another program" << (reading ? "reads" : "holds") << path;
+        return {(reading ? QStringLiteral("数据库“%1”正被其他程序读取") : QStringLiteral("数据库“%1”正被其他程序独占使用"))
+                    .arg(file),
                 QStringLiteral("请关闭正在使用它的程序") + then};
     }
     if (!QFileInfo(path).isFile())
@@ -597,6 +610,30 @@ bool ToldDatabaseHeld(const Db::Error& error, const QString& outcome, QWidget* p
     Dialogs::msgBox(DatabaseFailureText(DatabasePath(), error, outcome, false), Dialogs::Style::Exclamation,
                     QStringLiteral("错误"), parent);
     return true;
+}
+
+bool RefusedWhileDatabaseHeld(const QString& notDone, QWidget* parent)
+{
+    Db::Error held;
+    return Db::heldByAnotherProgram(DatabasePath(), &held) && ToldDatabaseHeld(held, notDone, parent);
+}
+
+QString DatabaseActionFailureText(const Db::Error& error, const QString& outcome)
+{
+    const QString path = DatabasePath();
+    if (!error.held && !error.journalLeft && !error.damaged) {
+        // A statement that failed on the disk: its cause is read from SQLite's code or the errno.
+        const DiskSpace::Cause cause = DiskSpace::causeOf(error, path);
+        if (cause != DiskSpace::Cause::Other)
+            return DiskSpace::failureText(QFileInfo(path).absolutePath(), cause, outcome);
+    }
+    return DatabaseFailureText(path, error, outcome, false);
+}
+
+void TellDatabaseFailure(const Db::Error& error, const QString& outcome, QWidget* parent)
+{
+    Dialogs::msgBox(DatabaseActionFailureText(error, outcome), Dialogs::Style::Exclamation, QStringLiteral("错误"),
+                    parent);
 }
 
 bool CompactDatabase(const QString& targetPath)
@@ -767,7 +804,13 @@ bool RefusedWhileFilesPending(const QString& notDone, QWidget* parent)
 
 int CountRecords(const QString& table, const RecordFilter& filter, Db::Error* error)
 {
-    const QString name = schemaTableName(table);
+    Db::Error schemaError;
+    const QString name = schemaTableName(table, &schemaError);
+    if (schemaError.isSet()) {
+        if (error)
+            *error = schemaError;
+        return -1;
+    }
     if (name.isEmpty()) {
         if (error) {
             error->number = -1;
@@ -777,8 +820,10 @@ int CountRecords(const QString& table, const RecordFilter& filter, Db::Error* er
     }
     QString where;
     QVariantList params;
-    if (!filterSql(name, filter, &where, &params)) {
-        if (error) {
+    if (!filterSql(name, filter, &where, &params, &schemaError)) {
+        if (error && schemaError.isSet()) {
+            *error = schemaError;
+        } else if (error) {
             error->number = -1;
             error->description = QStringLiteral("找不到字段 ") + filter.column;
         }
@@ -802,18 +847,32 @@ int ReplaceInTable(const QString& table, const QString& find, const QString& rep
     // An empty find text would change nothing; it is not "found" anywhere.
     if (find.isEmpty())
         return 0;
-    const QString name = schemaTableName(table);
+    Db::Error schemaError;
+    const QString name = schemaTableName(table, &schemaError);
+    if (schemaError.isSet()) {
+        if (error)
+            *error = schemaError;
+        return 0;
+    }
     if (name.isEmpty())
         return fail(QStringLiteral("找不到表 ") + table);
     QString where;
     QVariantList params;
-    if (!filterSql(name, filter, &where, &params))
-        return fail(QStringLiteral("找不到字段 ") + filter.column);
+    if (!filterSql(name, filter, &where, &params, &schemaError)) {
+        if (schemaError.isSet() && error)
+            *error = schemaError;
+        return schemaError.isSet() ? 0 : fail(QStringLiteral("找不到字段 ") + filter.column);
+    }
 
     BusyCursor cursor;
     const QSqlDatabase db = DbConnection();
-    const QStringList columns = Db::columnNames(db, name);
-    const QStringList types = Db::columnTypes(db, name);
+    const QStringList columns = Db::columnNames(db, name, &schemaError);
+    const QStringList types = schemaError.isSet() ? QStringList() : Db::columnTypes(db, name, &schemaError);
+    if (schemaError.isSet()) {
+        if (error)
+            *error = schemaError;
+        return 0;
+    }
     QStringList textColumns;
     for (int i = 0; i < columns.size(); ++i)
         if (types.value(i).startsWith(QStringLiteral("TEXT")) && !keepColumns.contains(columns[i], Qt::CaseInsensitive))

@@ -4,7 +4,6 @@
 #include "core/WindowUtils.h"
 #include "core/modGeneral.h"
 #include "maintenance/BackupNaming.h"
-#include "maintenance/HeldDatabaseRefusal.h"
 #include "platform/Clock.h"
 #include "platform/Database.h"
 #include "platform/Dialogs.h"
@@ -198,7 +197,7 @@ void frmBackup::cmdOK_Click()
     }
     modGeneral::BusyCursor busy;
     // A file that another program holds is neither copied nor compacted; the connection stays.
-    if (modMaintenance::RefusedWhileDatabaseHeld(kBackupNotDone, this))
+    if (modGeneral::RefusedWhileDatabaseHeld(kBackupNotDone, this))
         return;
     if (chkAutoCompress->isChecked())
         compactInPlace();

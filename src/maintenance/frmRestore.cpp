@@ -4,7 +4,6 @@
 #include "core/WindowUtils.h"
 #include "core/modGeneral.h"
 #include "maintenance/BackupNaming.h"
-#include "maintenance/HeldDatabaseRefusal.h"
 #include "maintenance/RestoreCopy.h"
 #include "platform/Clock.h"
 #include "platform/Dialogs.h"
@@ -187,7 +186,7 @@ bool frmRestore::restoreFrom(const QString& path)
     const bool withSettings = chkRestoreIni->isChecked() && QFileInfo(settingsCopy).isFile();
 
     // A file that another program holds is not replaced under it: the connection stays open.
-    if (modMaintenance::RefusedWhileDatabaseHeld(modRestore::kNotRestored, this))
+    if (modGeneral::RefusedWhileDatabaseHeld(modRestore::kNotRestored, this))
         return false;
     // Nothing may hold the file while it is replaced; the connection comes back afterwards.
     const bool wasOpen = DbConnectionOpen();

@@ -326,6 +326,24 @@ bool heldByAnotherProgram(const QString& path, Error* error)
     return held;
 }
 
+bool onlyReadersHold(const QString& path)
+{
+    sqlite3* db = nullptr;
+    int rc = sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READONLY, nullptr);
+    sqlite3_file* file = nullptr;
+    if (rc == SQLITE_OK)
+        rc = sqlite3_file_control(db, "main", SQLITE_FCNTL_FILE_POINTER, &file);
+    bool readers = false;
+    if (rc == SQLITE_OK && file && file->pMethods &&
+        file->pMethods->xLock(file, SQLITE_LOCK_SHARED) == SQLITE_OK) {
+        int reserved = 0;
+        readers = file->pMethods->xCheckReservedLock(file, &reserved) == SQLITE_OK && !reserved;
+        file->pMethods->xUnlock(file, SQLITE_LOCK_NONE);
+    }
+    sqlite3_close_v2(db);
+    return readers;
+}
+
 namespace {
 
 // The piece of a file that readCommittedBytes reads at a time.
@@ -820,20 +838,20 @@ QString quote(const QString& identifier)
     return u'"' + id + u'"';
 }
 
-QStringList columnNames(const QSqlDatabase& db, const QString& table)
+QStringList columnNames(const QSqlDatabase& db, const QString& table, Error* error)
 {
     QStringList names;
-    const auto rs = query(db, QStringLiteral("SELECT name FROM pragma_table_info(?) ORDER BY cid"), {table});
+    const auto rs = query(db, QStringLiteral("SELECT name FROM pragma_table_info(?) ORDER BY cid"), {table}, error);
     if (rs)
         for (int i = 0; i < rs->recordCount(); ++i)
             names << rs->text(i, QStringLiteral("name"));
     return names;
 }
 
-QStringList columnTypes(const QSqlDatabase& db, const QString& table)
+QStringList columnTypes(const QSqlDatabase& db, const QString& table, Error* error)
 {
     QStringList types;
-    const auto rs = query(db, QStringLiteral("SELECT type FROM pragma_table_info(?) ORDER BY cid"), {table});
+    const auto rs = query(db, QStringLiteral("SELECT type FROM pragma_table_info(?) ORDER BY cid"), {table}, error);
     if (rs)
         for (int i = 0; i < rs->recordCount(); ++i)
             types << rs->text(i, QStringLiteral("type")).toUpper();

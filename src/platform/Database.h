@@ -95,6 +95,12 @@ constexpr int kLockWaitMs = 3000;
 // and never writes the file; false when the file cannot be opened at all (an open says why).
 // When held, error (when given) gets SQLite's busy code, with held set.
 bool heldByAnotherProgram(const QString& path, Error* error = nullptr);
+// Whether the programs that hold the database at path at this moment only read it: a reader's
+// lock can be had and nobody holds the lock a writer takes first (an open transaction of another
+// program's that has only read keeps saves out, not readers). Asked once, without waiting, for
+// the words of a lock that outlasted the wait; false when a writer holds it or the file cannot
+// be opened.
+bool onlyReadersHold(const QString& path);
 // Reads the database file at source byte for byte as it lies (its header too, masked or not),
 // handing the bytes to take in order, in pieces, under the lock a reader takes, which it holds
 // until the last piece: no other program's save can be half in what take gets. A save that a
@@ -187,10 +193,11 @@ bool containsKeyword(QStringView value, QStringView keyword);
 
 // Quotes an identifier taken from the schema.
 QString quote(const QString& identifier);
-// Column names of a table in their order, empty for a missing table.
-QStringList columnNames(const QSqlDatabase& db, const QString& table);
-// Declared types of a table's columns, upper case, in column order.
-QStringList columnTypes(const QSqlDatabase& db, const QString& table);
+// Column names of a table in their order, empty for a missing table, and empty with error set
+// when the schema could not be read.
+QStringList columnNames(const QSqlDatabase& db, const QString& table, Error* error = nullptr);
+// Declared types of a table's columns, upper case, in column order (error as columnNames).
+QStringList columnTypes(const QSqlDatabase& db, const QString& table, Error* error = nullptr);
 // Whether the table exists; false also when the schema could not be read (error says why).
 bool tableExists(const QSqlDatabase& db, const QString& table, Error* error = nullptr);
 
