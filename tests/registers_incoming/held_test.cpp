@@ -23,10 +23,13 @@ protected:
                               {QStringLiteral("filename"), QStringLiteral("通知%1").arg(i)}});
         insertRows(QStringLiteral("infile"), stored);
     }
-    // The held message of a window, ending in what was left undone.
-    QString heldText(const QString& outcome) const
+    // The held message of a window, ending in what was left undone: a reader's open transaction
+    // is told as a read, any other hold as a hold that keeps everybody out.
+    QString heldText(const QString& outcome, HeldDatabase::Hold hold = HeldDatabase::Hold::Locked) const
     {
-        return QStringLiteral("数据库“%1”正被其他程序独占使用，%2。\r请关闭正在使用它的程序后再试。").arg(dbPath(), outcome);
+        const QString how = hold == HeldDatabase::Hold::Reading ? QStringLiteral("正被其他程序读取")
+                                                                : QStringLiteral("正被其他程序独占使用");
+        return QStringLiteral("数据库“%1”%2，%3。\r请关闭正在使用它的程序后再试。").arg(dbPath(), how, outcome);
     }
     QStringList fieldTexts(frmInfile* w) const
     {
@@ -100,7 +103,7 @@ TEST_F(HeldRegisterTest, ASaveWhileHeldKeepsTheTypingAndGoesThroughOnceTheLockIs
             EXPECT_EQ(HeldDatabase::waits(), 1);
         }
         ASSERT_EQ(dialogs.shown.size(), 1);
-        EXPECT_EQ(dialogs.lastText(), heldText(QStringLiteral("记录未保存，输入的内容仍保留在窗口中")))
+        EXPECT_EQ(dialogs.lastText(), heldText(QStringLiteral("记录未保存，输入的内容仍保留在窗口中"), c.hold))
             << dialogs.lastText().toStdString();
         EXPECT_EQ(fieldTexts(w), typed);
         EXPECT_EQ(w->rtbBrief->toPlainText(), QStringLiteral("摘要：三月例会"));
