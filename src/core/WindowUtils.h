@@ -115,8 +115,12 @@ QMouseEvent* MouseEvent(QEvent* event);
 // Expands every node of a tree that has child nodes, made or still to be made (a node showing
 // the expand mark before its children exist gets them from the tree's own expand handler, as
 // when the user opens it), under the hourglass. The view lays itself out once for the whole
-// tree instead of once per node.
+// tree instead of once per node. Meanwhile the tree carries the property kExpandingAllNodes, so
+// that its expand handler, once a node's children could not be made, sets kExpandAllStopped and
+// leaves the remaining nodes closed, telling the clerk once rather than once a node.
 void ExpandAllNodes(QTreeWidget* tree);
+inline constexpr char kExpandingAllNodes[] = "lkExpandingAllNodes";
+inline constexpr char kExpandAllStopped[] = "lkExpandAllStopped";
 // Collapses every node of a tree.
 void CollapseAllNodes(QTreeWidget* tree);
 

@@ -294,8 +294,11 @@ DatabaseCopy CopyDatabaseOver(const QString& source, const QString& target, Db::
 // Copies file.dat to Backup/file.aub as CopyDatabaseOver copies it; when file.dat cannot be read
 // whole (another program holds it or is writing it, it is damaged) or the copy cannot be written,
 // the earlier file.aub stays and the log says why. Nothing while a set of files is left half
-// replaced, or when file.dat is a link out of the user folder.
-void SaveAutoBackup();
+// replaced, or when file.dat is a link out of the user folder. It shows nothing: false when a copy
+// was due and not made, notMade (when given) then saying why and that file.aub was not refreshed,
+// in the program's words, for the caller to tell; held (when given) set when another program's
+// lock on file.dat was the cause.
+bool SaveAutoBackup(QString* notMade = nullptr, bool* held = nullptr);
 // While a set of the user's files is left half replaced (UserPendingSets), a file of the user's may be of
 // either side of it, and the next start may settle the set the other way: nothing read from the
 // user's files is written anywhere (a backup, a compaction, a settings save, a restore's safety

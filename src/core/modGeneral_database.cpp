@@ -748,34 +748,48 @@ DatabaseCopy CopyDatabaseOver(const QString& source, const QString& target, Db::
     return DatabaseCopy::Unwritten;
 }
 
-void SaveAutoBackup()
+bool SaveAutoBackup(QString* notMade, bool* held)
 {
+    if (held)
+        *held = false;
     const QString source = DatabasePath();
     const QString folder = Paths::findCaseInsensitive(Paths::join(UserFolder, QStringLiteral("Backup")));
     // file.aub stays the copy of a database that was whole.
     if (!QFileInfo(source).isFile() || !QFileInfo(folder).isDir() || !UserPendingSets().isEmpty() ||
         Files::leadsOutOfFolder(source))
-        return;
+        return true;
     // The copy is taken as a reader takes the file, beside the target and then swapped in: the
     // earlier copy, the one a clerk restores from, is never replaced by a torn or half-written one.
     const QString target = Paths::join(folder, QStringLiteral("file.aub"));
+    const QString outcome = QStringLiteral("自动备份“%1”未更新，其中仍是上次的备份").arg(QDir::toNativeSeparators(target));
     Db::Error error;
     switch (CopyDatabaseOver(source, target, &error)) {
     case DatabaseCopy::Made:
-        break;
+        return true;
     case DatabaseCopy::Unreadable:
+        if (notMade)
+            *notMade = DatabaseFailureText(source, error, outcome, false);
+        if (held)
+            *held = error.held;
         qCWarning(lkDb).noquote() << "the automatic backup copy keeps its earlier state:" << source
                                   << (error.held          ? "is held by another program"
                                       : error.journalLeft ? "has a save left unfinished beside it"
                                       : error.damaged     ? "is damaged"
                                                           : "could not be read")
                                   << '(' << error.description << ')';
-        break;
+        return false;
     case DatabaseCopy::Unwritten:
         qCWarning(lkDb).noquote() << "the automatic backup copy keeps its earlier state:" << target
                                   << "could not be written:" << error.description;
-        break;
+        if (notMade) {
+            QString cause = error.description;
+            if (cause.endsWith(u'。'))
+                cause.chop(1);
+            *notMade = cause + QStringLiteral("，") + outcome + u'。';
+        }
+        return false;
     }
+    return false;
 }
 
 QString PendingRefusalText(const QString& notDone)

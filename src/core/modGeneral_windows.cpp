@@ -15,6 +15,7 @@
 #include <QPushButton>
 #include <QPointer>
 #include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
 #include <QHeaderView>
 #include <QScreen>
 #include <QStringList>
@@ -440,8 +441,18 @@ void ExpandAllNodes(QTreeWidget* tree)
     // With every node collapsed, opening a node lays out nothing: only the few top nodes are
     // shown. The single expandAll below then lays out the whole tree once.
     tree->collapseAll();
+    tree->setProperty(kExpandingAllNodes, true);
+    tree->setProperty(kExpandAllStopped, false);
     makePendingChildren(tree, nullptr);
     tree->expandAll();
+    // A node whose children could not be made stays closed: open but empty, it would look as if
+    // it had none.
+    if (tree->property(kExpandAllStopped).toBool())
+        for (QTreeWidgetItemIterator it(tree); *it; ++it)
+            if ((*it)->childCount() == 0 && (*it)->childIndicatorPolicy() == QTreeWidgetItem::ShowIndicator)
+                (*it)->setExpanded(false);
+    tree->setProperty(kExpandingAllNodes, QVariant());
+    tree->setProperty(kExpandAllStopped, QVariant());
     for (int i : measured)
         header->setSectionResizeMode(i, QHeaderView::ResizeToContents);
     tree->setUpdatesEnabled(updates);

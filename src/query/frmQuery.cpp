@@ -54,13 +54,6 @@ constexpr int kShrunkListHeight = kInfoTop - kListTop;
 
 const Windows::Registrar queryRegistrar(kQueryName, Windows::Kind::Child, [] { return new frmQuery; });
 
-void unexpectedFailure(QWidget* parent, int number, const QString& description)
-{
-    Dialogs::msgBox(QStringLiteral("出现了未预料的错误。") + Blanks(10) + QStringLiteral("\r错误号：") +
-                        QString::number(number) + QStringLiteral("。\r错误描述：") + description + QStringLiteral("。"),
-                    Dialogs::Style::Information, QStringLiteral("错误"), parent);
-}
-
 }  // namespace
 
 frmQuery::frmQuery()
@@ -305,8 +298,7 @@ void frmQuery::queryFinished(KeywordQuery::Run run)
         lblQueryList->clear();
         setSaveControls(false);
         setSelectAll(false);
-        if (!ToldDatabaseHeld(run.error, QStringLiteral("查询未完成"), this))
-            unexpectedFailure(this, run.error.number, run.error.description);
+        TellDatabaseFailure(run.error, QStringLiteral("查询未完成"), this);
         return;
     }
     ShowQueryResult();

@@ -49,6 +49,7 @@
 #include <cerrno>
 #include <cmath>
 #include <cstring>
+#include <utility>
 #include <unistd.h>
 
 namespace {
@@ -633,7 +634,8 @@ void frmMain::Form_QueryUnload(bool& cancel)
         w->lblCaption->setText(QStringLiteral("退出程序前请输入校验密码！"));
         Windows::show(QStringLiteral("frmCheckPass"));
     }
-    SaveAutoBackup();
+    m_autoBackupNotMade.clear();
+    SaveAutoBackup(&m_autoBackupNotMade, &m_heldAtExitRequest);
 }
 
 void frmMain::ExitSteps()
@@ -648,8 +650,11 @@ void frmMain::ExitSteps()
     bool ok = true;
     // A set of files left half replaced waits for the next start, and so does the compaction:
     // its date could not be noted in a kd.ini of that set.
+    // Another program that held file.dat when the exit was asked for was waited for then, once:
+    // the compaction would only wait for it again and is left to a later exit.
+    const bool held = std::exchange(m_heldAtExitRequest, false);
     if (IniIsTrue(ReadIni(QStringLiteral("Other"), QStringLiteral("AutoCompressDB"))) && compactionDue() &&
-        UserPendingSets().isEmpty())
+        UserPendingSets().isEmpty() && !held)
         ok = compactAtExit(&error);
     if (!ok) {
         // A file step of the compaction failed: no restore, no masking, no second copy.
@@ -662,7 +667,13 @@ void frmMain::ExitSteps()
     if (RestoreAfterExit)
         Windows::show(QStringLiteral("frmRestore"));
     MaskDatabaseHeader(DatabasePath());
-    SaveAutoBackup();
+    // One copy per exit that meets another program's lock: a copy not made when the exit was
+    // asked for is told, not waited for a second time.
+    QString notMade = std::exchange(m_autoBackupNotMade, QString());
+    if (notMade.isEmpty())
+        SaveAutoBackup(&notMade);
+    if (!notMade.isEmpty())
+        Dialogs::msgBox(notMade, Dialogs::Style::Exclamation, QStringLiteral("退出"), this);
     // The last step: the next start trusts the file as it is now, without reading every page.
     const bool noted = MarkCleanExit();
     qCInfo(lkApp).noquote() << "exit steps done: database closed;"

@@ -171,4 +171,9 @@ private:
     QActionGroup* m_windowList = nullptr;
     Clock::Timer* m_statusClock = nullptr;
     bool m_loaded = false;
+    // Why the automatic backup taken when the exit was asked for was not made (empty: it was, or
+    // none was taken): the exit's steps then tell it instead of waiting for the file again.
+    QString m_autoBackupNotMade;
+    // Another program held file.dat then: the exit's steps neither copy nor compact it again.
+    bool m_heldAtExitRequest = false;
 };

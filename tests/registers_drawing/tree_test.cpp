@@ -236,7 +236,8 @@ TEST_F(TreeTest, ACategoryThatCannotBeReadIsReportedAndStaysUnread)
 
     category->setExpanded(true);
     ASSERT_EQ(dialogs.shown.size(), 1);
-    EXPECT_EQ(dialogs.lastText(), QStringLiteral("错误号：1\rno such table: drawing 无法执行语句"));
+    // In the program's words, never SQLite's.
+    EXPECT_EQ(dialogs.lastText(), QStringLiteral("无法读取数据库“%1”，该类的记录暂未显示。\r请检查该文件后再试。").arg(dbPath()));
     EXPECT_EQ(dialogs.shown.last().title, QStringLiteral("错误"));
     EXPECT_EQ(category->childCount(), 0);
     EXPECT_TRUE(DrawingTree::IsPending(category));

@@ -4,6 +4,7 @@
 // never shown without its records as if it had none, and a save keeps what the clerk typed.
 #include "IncomingFixture.h"
 
+#include "core/WindowUtils.h"
 #include "registers/common/ClassTree.h"
 #include "support/HeldDatabase.h"
 
@@ -153,5 +154,83 @@ TEST_F(HeldRegisterTest, AClassOpenedWhileHeldClosesAgainAndListsItsRecordsLater
     EXPECT_TRUE(HasChildNodes(cls));
 
     cls->setExpanded(true);
+    EXPECT_EQ(cls->childCount(), 3);
+}
+
+// 新增 while another program holds the database: the number it would propose cannot be read, so
+// the clerk is told once, after one wait, before any question about the typing, and the record
+// on screen stays as it was typed.
+TEST_F(HeldRegisterTest, NewRecordWhileHeldWaitsOnceAndKeepsTheTyping)
+{
+    frmInfile* w = open();
+    ASSERT_NE(w, nullptr);
+    fillRequired(w, QStringLiteral("会议通知"));
+    const QStringList typed = fieldTexts(w);
+    dialogs.clear();
+    {
+        HeldDatabase holder(dbPath());
+        ASSERT_TRUE(holder.held());
+        w->cmdAdd_Click();
+        EXPECT_EQ(HeldDatabase::waits(), 1);
+    }
+    ASSERT_EQ(dialogs.shown.size(), 1);
+    EXPECT_EQ(dialogs.lastText(), heldText(QStringLiteral("未能新增记录，窗口中的内容保持不变")))
+        << dialogs.lastText().toStdString();
+    EXPECT_EQ(fieldTexts(w), typed);
+    EXPECT_EQ(status(), QStringLiteral("编辑新记录"));
+}
+
+// Opening the outgoing register while another program holds the database: the open incoming
+// register and its typing are kept, without the question whether to give the typing up, and the
+// clerk is told after one wait that the outgoing register did not open.
+TEST_F(HeldRegisterTest, AnotherRegisterThatCannotOpenLeavesTheOpenOneAndItsTyping)
+{
+    frmInfile* w = open();
+    ASSERT_NE(w, nullptr);
+    fillRequired(w, QStringLiteral("会议通知"));
+    const QStringList typed = fieldTexts(w);
+    dialogs.clear();
+    dialogs.setDefaultAnswer(Dialogs::Answer::Yes);
+    {
+        HeldDatabase holder(dbPath());
+        ASSERT_TRUE(holder.held());
+        EXPECT_EQ(Windows::show(QStringLiteral("frmOutfile")), nullptr);
+        EXPECT_EQ(HeldDatabase::waits(), 1);
+    }
+    ASSERT_EQ(dialogs.shown.size(), 1);
+    EXPECT_EQ(dialogs.lastText(), heldText(QStringLiteral("文件发放窗口未打开"))) << dialogs.lastText().toStdString();
+    ASSERT_TRUE(Windows::isLoaded(QStringLiteral("frmInfile")));
+    EXPECT_EQ(fieldTexts(w), typed);
+    EXPECT_FALSE(Windows::isLoaded(QStringLiteral("frmOutfile")));
+}
+
+// 展开所有节点 while another program holds the database: one wait and one message for the whole
+// command, however many classes are still unread; the classes that could not be read stay closed
+// and are read when opened later.
+TEST_F(HeldRegisterTest, ExpandingEveryNodeWhileHeldWaitsAndTellsOnce)
+{
+    QList<QVariantMap> lastYear;
+    for (int i = 1; i <= 3; ++i)
+        lastYear << record({{QStringLiteral("inceptno"), QStringLiteral("Co.-I-R1-N1-(2003)%1").arg(i)},
+                            {QStringLiteral("localyear"), QStringLiteral("2003")}});
+    insertRows(QStringLiteral("infile"), lastYear);
+    AddTreeYears({QStringLiteral("2003")});
+    frmInfile* w = open();
+    ASSERT_NE(w, nullptr);
+    dialogs.clear();
+    {
+        HeldDatabase holder(dbPath());
+        ASSERT_TRUE(holder.held());
+        ExpandAllNodes(w->TreeView1);
+        EXPECT_EQ(HeldDatabase::waits(), 1);
+    }
+    ASSERT_EQ(dialogs.shown.size(), 1) << dialogs.lastText().toStdString();
+    EXPECT_EQ(dialogs.lastText(), heldText(QStringLiteral("未能展开所有节点，部分类的记录暂未显示")));
+    QTreeWidgetItem* cls = w->nodeByKey(QStringLiteral("FileClass0.0-2003"));
+    ASSERT_NE(cls, nullptr);
+    EXPECT_FALSE(cls->isExpanded());
+    dialogs.clear();
+    ExpandAllNodes(w->TreeView1);
+    EXPECT_TRUE(dialogs.shown.isEmpty()) << dialogs.lastText().toStdString();
     EXPECT_EQ(cls->childCount(), 3);
 }

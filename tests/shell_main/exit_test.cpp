@@ -447,11 +447,14 @@ TEST_F(ExitTest, AnotherProgramsSaveUnderWayLeavesTheEarlierBackupCopyAsItWas)
 
     EXPECT_EQ(afterFirstPass, earlier);
     EXPECT_EQ(fileBytes(backupCopy()), earlier);
-    EXPECT_EQ(dbLog.lines().filter(QStringLiteral("the automatic backup copy keeps its earlier state")).size(), 2)
+    // The lock met when the exit was asked for is waited for once: the exit's steps neither copy
+    // nor compact again, and say that the copy was not refreshed.
+    EXPECT_EQ(dbLog.lines().filter(QStringLiteral("the automatic backup copy keeps its earlier state")).size(), 1)
         << dbLog.lines().join(u'\n').toStdString();
-    EXPECT_EQ(dialogs.lastText(), QStringLiteral("数据库“%1”正被其他程序独占使用，数据库未压缩，原数据库保持不变。\r"
+    EXPECT_LE(HeldDatabase::waits(), 1);
+    EXPECT_EQ(dialogs.lastText(), QStringLiteral("数据库“%1”正被其他程序独占使用，自动备份“%2”未更新，其中仍是上次的备份。\r"
                                                  "请关闭正在使用它的程序后再试。")
-                                      .arg(dbPath()));
+                                      .arg(dbPath(), backupCopy()));
     EXPECT_EQ(lastCompressDate(), QStringLiteral("2004-05-01"));
     // No safety copy, compacted copy or temporary.
     EXPECT_EQ(QDir(userFolder()).entryList({QStringLiteral("~*"), QStringLiteral("*.part-*")}, QDir::AllEntries),

@@ -105,12 +105,25 @@ bool readValues(const QString& table, const QStringList& entries, QList<WordProc
     using namespace modGeneral;
     QStringList columns;
     const QSqlDatabase db = DbConnection();
-    if (!Db::tableExists(db, table) || !LabelColumns::resolve(Db::columnNames(db, table), entries, &columns)) {
+    // A table or a row that could not be read is told by its cause, never as a missing column or
+    // an empty table.
+    Db::Error error;
+    const bool exists = Db::tableExists(db, table, &error);
+    const QStringList names = exists ? Db::columnNames(db, table, &error) : QStringList();
+    if (error.isSet()) {
+        TellDatabaseFailure(error, QStringLiteral("未打印"));
+        return false;
+    }
+    if (!exists || !LabelColumns::resolve(names, entries, &columns)) {
         warn(LabelColumns::badColumnText(), LabelColumns::badColumnTitle());
         return false;
     }
-    const auto rs = LabelColumns::firstRow(db, table, columns);
-    if (!rs || rs->isEmpty()) {
+    const auto rs = LabelColumns::firstRow(db, table, columns, &error);
+    if (!rs) {
+        TellDatabaseFailure(error, QStringLiteral("未打印"));
+        return false;
+    }
+    if (rs->isEmpty()) {
         Dialogs::msgBox(Report::noRowsText(), Dialogs::Style::Information, QStringLiteral("打印"));
         return false;
     }

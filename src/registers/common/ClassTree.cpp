@@ -1,5 +1,6 @@
 #include "registers/common/ClassTree.h"
 
+#include "core/WindowUtils.h"
 #include "core/modGeneral.h"
 #include "platform/Database.h"
 #include "platform/Dialogs.h"
@@ -125,12 +126,26 @@ void hookLeafMaking(QTreeWidget* tree)
         return;
     tree->setProperty("lkLeafHook", true);
     QObject::connect(tree, &QTreeWidget::itemExpanded, tree, [tree](QTreeWidgetItem* item) {
+        // While every node is being opened (ExpandAllNodes), a class whose records could not be
+        // read ends the reading: the classes after it are not read (each read would wait for
+        // the lock again), and the clerk is told once.
+        const bool expandingAll = tree->property(kExpandingAllNodes).toBool();
+        if (expandingAll && tree->property(kExpandAllStopped).toBool() &&
+            item->data(0, PendingLeavesRole).toList().size() == 3) {
+            item->setExpanded(false);
+            return;
+        }
         Db::Error error;
         if (EnsureRecordLeaves(item, &error))
             return;
         // Closed again: an open class without its records would look empty.
         item->setExpanded(false);
-        ToldDatabaseHeld(error, QStringLiteral("该类的记录暂未显示"), tree->window());
+        if (expandingAll)
+            tree->setProperty(kExpandAllStopped, true);
+        ToldDatabaseHeld(error,
+                         expandingAll ? QStringLiteral("未能展开所有节点，部分类的记录暂未显示")
+                                      : QStringLiteral("该类的记录暂未显示"),
+                         tree->window());
     });
 }
 

@@ -209,7 +209,7 @@ QString ComposeRecordNumber(const QString& prefix, const QString& linkSymbol, co
 }
 
 QString MakeRecordNumber(const RegisterInfo& reg, QTreeWidget* tree, const QString& classNodeKey, int typePos,
-                         int classPos, const QString& noStartText, bool skipStored)
+                         int classPos, const QString& noStartText, bool skipStored, Db::Error* error)
 {
     const auto range = GetClassNumberRange(tree, classNodeKey);
     const int max = range ? range->Max : 0;
@@ -228,14 +228,14 @@ QString MakeRecordNumber(const RegisterInfo& reg, QTreeWidget* tree, const QStri
         if (!padded)
             return {};
         const QString number = ComposeRecordNumber(prefix, CachedLinkSymbol, yearPart, *padded, CachedEndSymbol);
-        if (!skipStored || !NumberStored(reg, number))
+        if (!skipStored)
+            return number;
+        const std::optional<bool> stored = storedNumber(reg, number, error);
+        if (!stored)
+            return {};
+        if (!*stored)
             return number;
     }
-}
-
-bool NumberStored(const RegisterInfo& reg, const QString& number)
-{
-    return storedNumber(reg, number, nullptr).value_or(false);
 }
 
 QString NextRecordNumber(const RegisterInfo& reg, int typePos, int classPos, Db::Error* error)
@@ -258,7 +258,7 @@ QString NextRecordNumber(const RegisterInfo& reg, int typePos, int classPos, Db:
                       rows->value(r, 2).toString());
     // Records moved in from another year, or numbered by hand, are not among these leaves and
     // may hold the numbers they call for: those numbers are skipped, as the window skips them.
-    return MakeRecordNumber(reg, &tree, key, typePos, classPos, QStringLiteral("0"), true);
+    return MakeRecordNumber(reg, &tree, key, typePos, classPos, QStringLiteral("0"), true, error);
 }
 
 }  // namespace modGeneral

@@ -59,12 +59,11 @@ QString ComposeRecordNumber(const QString& prefix, const QString& linkSymbol, co
 //
 // skipStored: a number the register's table already holds is never proposed; the serial then
 // moves on to the first number that is free (a record of another year, or typed by hand, may
-// hold the number the class's leaves call for).
+// hold the number the class's leaves call for). A number whose lookup failed is never proposed
+// on a guess: the result is then empty and error (when given) says why.
 QString MakeRecordNumber(const RegisterInfo& reg, QTreeWidget* tree, const QString& classNodeKey, int typePos,
-                         int classPos, const QString& noStartText, bool skipStored = false);
-
-// Whether the register's table holds the number (trimmed), silently; false when the query fails.
-bool NumberStored(const RegisterInfo& reg, const QString& number);
+                         int classPos, const QString& noStartText, bool skipStored = false,
+                         Db::Error* error = nullptr);
 
 // The next automatic number of a class as the register window proposes it (largest serial of
 // the class's records of the current year, plus 1, moved on past numbers already stored), read

@@ -149,10 +149,11 @@ void frmDrawing::optLoadStyle_Click()
                 ToldDatabaseHeld(r.error, QStringLiteral("记录树未能刷新，其中暂不显示记录"), this);
             return;
         }
-        Dialogs::msgBox(r.missingTable ? QStringLiteral("数据库尚未更新，找不到记录入口！") + Blanks(6)
-                                       : QStringLiteral("错误号：") + QString::number(r.error.number) + u'\r' +
-                                             r.error.description,
-                        Dialogs::Style::Information, QStringLiteral("错误"), this);
+        if (r.missingTable)
+            Dialogs::msgBox(QStringLiteral("数据库尚未更新，找不到记录入口！") + Blanks(6), Dialogs::Style::Information,
+                            QStringLiteral("错误"), this);
+        else
+            TellDatabaseFailure(r.error, QStringLiteral("记录树未能刷新，其中暂不显示记录"), this);
         return;
     case DrawingTree::LoadResult::NoRows:
         Dialogs::msgBox(QStringLiteral("尚无记录在库！"), Dialogs::Style::Information, QStringLiteral("提示"), this);
@@ -174,9 +175,7 @@ void frmDrawing::TreeView1_Expand(QTreeWidgetItem* node)
         return;
     // Closed again: an open category without its drawings would look empty.
     node->setExpanded(false);
-    if (!ToldDatabaseHeld(error, QStringLiteral("该类的记录暂未显示"), this))
-        Dialogs::msgBox(QStringLiteral("错误号：") + QString::number(error.number) + u'\r' + error.description,
-                        Dialogs::Style::Information, QStringLiteral("错误"), this);
+    TellDatabaseFailure(error, QStringLiteral("该类的记录暂未显示"), this);
 }
 
 void frmDrawing::TreeView1_NodeClick(QTreeWidgetItem* item)
@@ -238,11 +237,8 @@ bool frmDrawing::proposeRequisitionNo()
 {
     Db::Error error;
     const QString number = DrawingRecords::NextRequisitionNo(&error);
-    if (ToldDatabaseHeld(error, QStringLiteral("未能生成入库编号"), this))
-        return false;
     if (error.isSet()) {
-        Dialogs::msgBox(QStringLiteral("无法生成入库编号：") + error.description, Dialogs::Style::Information,
-                        QStringLiteral("错误"), this);
+        TellDatabaseFailure(error, QStringLiteral("未能生成入库编号"), this);
         return false;
     }
     txtInput[9]->setText(number);

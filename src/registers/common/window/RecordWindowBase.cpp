@@ -14,6 +14,7 @@
 #include "core/modGeneral.h"
 #include "core/modResizeForm.h"
 #include "platform/Clock.h"
+#include "platform/Database.h"
 #include "platform/Dialogs.h"
 #include "platform/DiskSpace.h"
 #include "platform/Paths.h"
@@ -50,6 +51,8 @@
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 using namespace modGeneral;
 
@@ -656,8 +659,14 @@ QString RecordWindowBase::proposedNumber()
         typePos = hiddenTypeIndex();
         classPos = hiddenClassIndex();
     }
-    return MakeRecordNumber(*m_kind.reg, TreeView1, ClassNodeKey(typePos, classPos, CurrentYear),
-                            cobFileType->currentIndex(), cobFileClass->currentIndex(), txtNoStart->text(), true);
+    Db::Error error;
+    const QString number =
+        MakeRecordNumber(*m_kind.reg, TreeView1, ClassNodeKey(typePos, classPos, CurrentYear),
+                         cobFileType->currentIndex(), cobFileClass->currentIndex(), txtNoStart->text(), true, &error);
+    // No number is proposed on a guess: the field stays empty and the clerk is told why.
+    if (error.isSet())
+        TellDatabaseFailure(error, QStringLiteral("未能生成记录编号"), this);
+    return number;
 }
 
 void RecordWindowBase::applyLockedRule()
@@ -732,17 +741,18 @@ void RecordWindowBase::saveScreenRecord()
     // 4. The number must be free (in modify mode apart from the row being replaced).
     Db::Error pending;
     NumberTaken = numberTaken(txtInput[m_kind.numberField]->text(), &pending);
-    if (NumberTaken || ToldDatabaseHeld(pending, kNotSavedKept, this))
+    if (NumberTaken)
         return;
+    // A number whose lookup failed is not taken for a free one: nothing is saved.
+    if (pending.isSet()) {
+        TellDatabaseFailure(pending, kNotSavedKept, this);
+        return;
+    }
     // 5. Dates. A refusal leaves the window in the mode it was in.
     const QString year = recordYear();
     if (year.isEmpty()) {
         Dialogs::msgBox(QStringLiteral("错误：\r日期格式无效，记录不能保存！") + Blanks(6), Dialogs::Style::Information,
                         QStringLiteral("提示"), this);
-        if (pending.isSet())
-            Dialogs::msgBox(QStringLiteral("错误 ") + QString::number(pending.number) + QStringLiteral("：") +
-                                pending.description + QStringLiteral("\r无法保存记录！"),
-                            Dialogs::Style::Information, QStringLiteral("提示"), this);
         return;
     }
     // 6., 7. Class positions: a modified record keeps its own.
@@ -888,11 +898,8 @@ std::optional<Db::Recordset> RecordWindowBase::findRecordToView(const QString& n
 {
     Db::Error error;
     auto rs = lookupRecord(name, number, &error);
-    if (!rs && ToldDatabaseHeld(error, QStringLiteral("该记录未能显示"), this))
-        return std::nullopt;
     if (!rs) {
-        Dialogs::msgBox(QStringLiteral("无法读取该记录：") + error.description, Dialogs::Style::Exclamation,
-                        QStringLiteral("错误"), this);
+        TellDatabaseFailure(error, QStringLiteral("该记录未能显示"), this);
         return std::nullopt;
     }
     if (!rs->isEmpty())
@@ -1008,6 +1015,13 @@ void RecordWindowBase::cmdSave_Click()
 
 void RecordWindowBase::cmdAdd_Click()
 {
+    // The new record's number is read from the database: while another program holds it the
+    // clerk is told so at once (one lock wait), before being asked about the typing, and the
+    // window stays as it is.
+    if (Db::Error held; Db::heldByAnotherProgram(DatabasePath(), &held)) {
+        ToldDatabaseHeld(held, QStringLiteral("未能新增记录，窗口中的内容保持不变"), this);
+        return;
+    }
     if (!mayDropRecord(QStringLiteral("新增记录")))
         return;
     newRecord();
@@ -1248,6 +1262,18 @@ bool RecordWindowBase::numberTaken(const QString& number, Db::Error* error)
 
 bool RecordWindowBase::closeOtherRecordWindows(const Kind& kind)
 {
+    // An open register and its typing are given up only for a window that can open: while
+    // another program holds the database the new one could not read it, so the clerk is told so
+    // now (one lock wait) and the open register stays as it was, without the question.
+    const bool othersOpen = std::any_of(kind.otherRecordWindows.cbegin(), kind.otherRecordWindows.cend(),
+                                        [](const QString& name) { return Windows::isLoaded(name); });
+    if (othersOpen) {
+        Db::Error held;
+        if (Db::heldByAnotherProgram(DatabasePath(), &held)) {
+            ToldDatabaseHeld(held, kind.reg->windowCaption + QStringLiteral("窗口未打开"));
+            return false;
+        }
+    }
     return UnloadWindowsAsking(kind.otherRecordWindows);
 }
 
