@@ -12,16 +12,24 @@ namespace WorkFolders {
 
 // Removes path and everything under it. Works on descriptors and on names as bytes: no path
 // longer than one name is ever formed, so neither the depth of the tree nor a name that is no
-// text stops it. A link is removed as a name, never followed; a folder on another device (a
-// mount) is not entered; a folder of the tree's owner that is closed to its owner is opened up
-// (0700) before it is entered. Nothing there is success. False when something stays (the log
-// says what).
+// text stops it. A link is removed as a name, never followed; a mount point (another file
+// system, or a bind mount of the same one) is neither entered nor emptied, and what lies beside
+// it still goes; a folder of the tree's owner that is closed to its owner is opened up (0700)
+// before it is entered. A folder is removed only while its name still leads to the folder that
+// was emptied. Nothing there is success. False when something stays (the log says what).
 bool removeTree(const QString& path);
 
 // Removes the work folders of this user that runs no longer alive left in the temporary folder
-// (the folders WorkFolder makes there: "lk-print-…", "lk-office-…"). A folder whose run still
-// holds its lock is kept. The number of folders removed.
+// (the folders WorkFolder makes there: "lk-print-" or "lk-office-" and six letters or digits,
+// in exactly that case). A folder whose run still holds its lock is kept, and so is a mount
+// point. What is removed is the folder that was checked, through its descriptor, never
+// another one put under its name meanwhile. The number of folders removed.
 int removeStale();
+
+// Tests only: called by removeStale between the check of a folder (ours, its run ended) and
+// its removal, with the folder's path; nullptr stops the calls.
+using StaleCheckedFunction = void (*)(const QString& path);
+void setStaleCheckedForTests(StaleCheckedFunction checked);
 
 }  // namespace WorkFolders
 
