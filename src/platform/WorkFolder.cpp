@@ -304,6 +304,37 @@ bool treeMountOf(int fd, TreeMount* mount)
 
 namespace WorkFolders {
 
+QString temporaryFolder()
+{
+    // Qt's temporary path is TMPDIR made canonical, or /tmp; empty when TMPDIR names nothing.
+    const QString temp = QDir::tempPath();
+    if (!temp.isEmpty() && temp != QLatin1String("/") && QFileInfo(temp).isDir())
+        return temp;
+    const QString fallback = QDir(QStringLiteral("/tmp")).canonicalPath();
+    const QByteArray tmpdir = qgetenv("TMPDIR");
+    if (fallback.isEmpty() || fallback == QLatin1String("/") || !QFileInfo(fallback).isDir()) {
+        qCWarning(lkFiles).noquote() << "no temporary folder: TMPDIR" << QString::fromLocal8Bit(tmpdir)
+                                     << "and /tmp are no folders";
+        return {};
+    }
+    qCWarning(lkFiles).noquote() << "TMPDIR" << QString::fromLocal8Bit(tmpdir)
+                                 << "is no folder for temporary files; using" << fallback;
+    return fallback;
+}
+
+QString makeTemporaryFolder(const QString& prefix)
+{
+    const QString folder = temporaryFolder();
+    if (folder.isEmpty())
+        return {};
+    QByteArray name = QFile::encodeName(folder + u'/' + prefix + QString(kWorkFolderSuffix, u'X'));
+    if (!::mkdtemp(name.data())) {
+        qCWarning(lkFiles).noquote() << "cannot make a folder in" << folder << ':' << std::strerror(errno);
+        return {};
+    }
+    return QFile::decodeName(name);
+}
+
 bool removeTree(const QString& path)
 {
     const QFileInfo info(QDir::cleanPath(path));
@@ -350,7 +381,9 @@ bool removeTree(const QString& path)
 
 int removeStale()
 {
-    const QString temp = QDir::tempPath();
+    const QString temp = temporaryFolder();
+    if (temp.isEmpty())
+        return 0;
     const int folder = ::open(QFile::encodeName(temp).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     TreeMount here{};
     if (folder < 0 || !treeMountOf(folder, &here)) {
@@ -407,7 +440,9 @@ void setStaleCheckedForTests(StaleCheckedFunction checked)
 
 WorkFolder::WorkFolder(Kind kind, const QString& parent)
 {
-    const QString folder = parent.isEmpty() ? QDir::tempPath() : parent;
+    const QString folder = parent.isEmpty() ? WorkFolders::temporaryFolder() : parent;
+    if (folder.isEmpty())
+        return;
     // The start of another copy may meet the new folder before it is locked; that copy removes it
     // whole before it lets go of the lock, so a folder found removed is made anew.
     for (int attempt = 0; attempt < 3 && m_lock < 0; ++attempt) {

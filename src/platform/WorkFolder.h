@@ -10,6 +10,17 @@
 
 namespace WorkFolders {
 
+// The folder the program's temporary folders are made in: the temporary folder (TMPDIR, /tmp
+// when it is unset), and /tmp when TMPDIR names no folder or the root folder (Qt's temporary
+// path is then empty, and a folder made under it would land in the root folder; the log says
+// so). Empty, with the log saying why, when /tmp is no folder either: then none is made.
+QString temporaryFolder();
+
+// A new private folder (0700) "<prefix>XXXXXX" in temporaryFolder(), for a folder that outlives
+// the block that makes it (an editor's profile, a template's instructions) and that the caller
+// removes (removeTree). Empty when it cannot be made (the log says why).
+QString makeTemporaryFolder(const QString& prefix);
+
 // Removes path and everything under it. Works on descriptors and on names as bytes: no path
 // longer than one name is ever formed, so neither the depth of the tree nor a name that is no
 // text stops it. A link is removed as a name, never followed; a mount point (another file
@@ -42,8 +53,9 @@ public:
         Print,   // a print through a document template: the filled copy and what the suite made of it
         Office,  // the office suite's profiles for the conversions
     };
-    // A new folder "lk-<kind>-XXXXXX" in parent, the temporary folder when parent is empty (only
-    // there are the folders of ended runs looked for). isValid() tells whether it was made.
+    // A new folder "lk-<kind>-XXXXXX" in parent, WorkFolders::temporaryFolder() when parent is
+    // empty (only there are the folders of ended runs looked for). isValid() tells whether it
+    // was made.
     explicit WorkFolder(Kind kind, const QString& parent = QString());
     ~WorkFolder();
     WorkFolder(const WorkFolder&) = delete;

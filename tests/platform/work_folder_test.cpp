@@ -367,3 +367,27 @@ TEST_F(WorkFolderTest, AFolderPutUnderACheckedFoldersNameIsKeptWhole)
               (QStringList{QStringLiteral("inner"), QStringLiteral("keep.txt")}));
     EXPECT_EQ(entriesIn(temp.path() + QStringLiteral("/checked")), QStringList());
 }
+
+// Qt's temporary path is empty when TMPDIR names no folder: the work folders go to /tmp, never
+// to the root folder, and the start's sweep looks for ended runs' folders there.
+TEST_F(WorkFolderTest, ATmpdirThatNamesNoFolderMeansTmp)
+{
+    const QString tmp = QDir(QStringLiteral("/tmp")).canonicalPath();
+    ASSERT_FALSE(tmp.isEmpty());
+    QTemporaryDir dir;
+    const QString file = dir.path() + QStringLiteral("/file");
+    ASSERT_TRUE(writeFileIn(dir.path(), "file"));
+    for (const QString& value : {dir.path() + QStringLiteral("/missing"), file, QStringLiteral("/")}) {
+        SCOPED_TRACE(value.toStdString());
+        const ScopedEnvironment tmpdir("TMPDIR", value);
+        const WorkFolder live(WorkFolder::Kind::Print);
+        ASSERT_TRUE(live.isValid());
+        EXPECT_EQ(QFileInfo(live.path()).absolutePath(), tmp);
+        QByteArray ended = nameBytes(tmp + QStringLiteral("/lk-office-XXXXXX"));
+        ASSERT_TRUE(::mkdtemp(ended.data()));
+        EXPECT_GE(WorkFolders::removeStale(), 1);
+        EXPECT_FALSE(QFileInfo::exists(QFile::decodeName(ended)));
+        EXPECT_TRUE(QFileInfo(live.path()).isDir());
+        WorkFolders::removeTree(QFile::decodeName(ended));
+    }
+}
