@@ -12,7 +12,6 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
-#include <QTemporaryDir>
 #include <QUrl>
 
 namespace Office {
@@ -283,22 +282,23 @@ public:
         }
         // Each editing run has a profile of its own, so it never hands the document to another
         // running instance and its process lives exactly as long as its window.
-        QTemporaryDir dir(QDir::tempPath() + QStringLiteral("/lk-editor-XXXXXX"));
-        dir.setAutoRemove(false);
-        if (!dir.isValid() || !writeProfileSettings(dir.path(), saveFolder)) {
+        const QString dir = WorkFolders::makeTemporaryFolder(QStringLiteral("lk-editor-"));
+        if (dir.isEmpty() || !writeProfileSettings(dir, saveFolder)) {
+            if (!dir.isEmpty())
+                WorkFolders::removeTree(dir);
             *error = QStringLiteral("无法为文字处理程序建立私有配置目录。");
             return nullptr;
         }
         qint64 pid = 0;
         QProcess process;
         process.setProgram(exe);
-        process.setArguments(editorArguments(dir.path(), document));
+        process.setArguments(editorArguments(dir, document));
         if (!process.startDetached(&pid) || pid <= 0) {
-            WorkFolders::removeTree(dir.path());
+            WorkFolders::removeTree(dir);
             *error = kMissing;
             return nullptr;
         }
-        return std::make_unique<DetachedEditor>(pid, dir.path());
+        return std::make_unique<DetachedEditor>(pid, dir);
     }
 };
 

@@ -14,11 +14,15 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdio>
 #include <functional>
 #include <optional>
 
 #include <fcntl.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -61,6 +65,15 @@ bool nestFolders(const QByteArray& folder, const char* name, int depth)
     if (fd >= 0)
         ::close(fd);
     return made;
+}
+
+bool writeFileIn(const QString& folder, const char* name)
+{
+    const int fd = ::open(nameBytes(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const bool written = fd >= 0 && writeFileAt(fd, name, 10);
+    if (fd >= 0)
+        ::close(fd);
+    return written;
 }
 
 bool linkTo(const QString& target, const QString& name)
@@ -191,10 +204,14 @@ TEST_F(WorkFolderTest, TheFoldersOfEndedRunsAreRemovedAndThoseOfLiveRunsKept)
     for (const QString& name : stale)
         ASSERT_TRUE(QDir().mkdir(temporary + u'/' + name) && nestFolders(nameBytes(temporary + u'/' + name), "d", 40));
     ASSERT_TRUE(OrdinaryUser::setMode(temporary + QStringLiteral("/lk-print-AbC123/d"), 0));
-    const QStringList kept{QStringLiteral("lk-print-keep"), QStringLiteral("lk-prints-AbC123"),
-                           QStringLiteral("lk-editor-AbC123")};
+    // Names of the clerk's or of other programs: another case, another length, or a character
+    // that mkdtemp() never writes.
+    const QStringList kept{QStringLiteral("lk-print-keep"),    QStringLiteral("lk-prints-AbC123"),
+                           QStringLiteral("lk-editor-AbC123"), QStringLiteral("LK-PRINT-Backup"),
+                           QStringLiteral("Lk-Office-2024q1"), QStringLiteral("lk-print-AbC-12"),
+                           QStringLiteral("lk-print-AbC1234"), QStringLiteral("lk-office-AbC12")};
     for (const QString& name : kept)
-        ASSERT_TRUE(QDir().mkdir(temporary + u'/' + name));
+        ASSERT_TRUE(QDir().mkdir(temporary + u'/' + name) && writeFileIn(temporary + u'/' + name, "kept.txt"));
     ASSERT_TRUE(linkTo(outsideFolder(), temporary + QStringLiteral("/lk-print-Linked")));
     const bool asRoot = ::geteuid() == 0;
     if (asRoot) {
@@ -211,5 +228,166 @@ TEST_F(WorkFolderTest, TheFoldersOfEndedRunsAreRemovedAndThoseOfLiveRunsKept)
     expected.sort();
     EXPECT_EQ(entriesIn(temporary), expected);
     EXPECT_EQ(entriesIn(live.path()), QStringList{QStringLiteral("in-use")});
+    for (const QString& name : kept)
+        EXPECT_EQ(entriesIn(temporary + u'/' + name), QStringList{QStringLiteral("kept.txt")}) << name.toStdString();
     expectOutsideIntact();
+}
+
+namespace {
+
+// The answer of a child that could not have a mount namespace of its own, or mount in it.
+constexpr int kWorkFolderNoMounts = 77;
+
+bool writeProcFile(const char* path, const QByteArray& text)
+{
+    const int fd = ::open(path, O_WRONLY | O_CLOEXEC);
+    const bool written = fd >= 0 && ::write(fd, text.constData(), static_cast<size_t>(text.size())) == text.size();
+    if (fd >= 0)
+        ::close(fd);
+    return written;
+}
+
+// Runs step in a forked child within a mount namespace of its own, whose mounts no other
+// process sees and which ends with the child: as root, or else within a user namespace of its
+// own that keeps the user's ids. The child's exit code is step's answer, kWorkFolderNoMounts when
+// the namespace cannot be had.
+int inOwnMountNamespace(const std::function<int()>& step)
+{
+    const uid_t uid = ::geteuid();
+    const gid_t gid = ::getegid();
+    const pid_t child = ::fork();
+    if (child == 0) {
+        const bool own = uid == 0 ? ::unshare(CLONE_NEWNS) == 0
+                                  : ::unshare(CLONE_NEWUSER | CLONE_NEWNS) == 0 &&
+                                        writeProcFile("/proc/self/setgroups", "deny") &&
+                                        writeProcFile("/proc/self/uid_map",
+                                                      QByteArray::number(uid) + ' ' + QByteArray::number(uid) + " 1") &&
+                                        writeProcFile("/proc/self/gid_map",
+                                                      QByteArray::number(gid) + ' ' + QByteArray::number(gid) + " 1");
+        if (!own || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+            ::_exit(kWorkFolderNoMounts);
+        ::_exit(step());
+    }
+    int status = 0;
+    if (child < 0 || ::waitpid(child, &status, 0) != child || !WIFEXITED(status))
+        return -1;
+    return WEXITSTATUS(status);
+}
+
+// The sweep's hook: the folder it checked moves aside to "checked", and another folder, with a
+// folder and a file in it, takes its name.
+void swapCheckedFolder(const QString& path)
+{
+    const QString aside = QFileInfo(path).absolutePath() + QStringLiteral("/checked");
+    if (::rename(nameBytes(path).constData(), nameBytes(aside).constData()) == 0 &&
+        QDir().mkpath(path + QStringLiteral("/sub/inner")))
+        writeFileIn(path + QStringLiteral("/sub"), "keep.txt");
+}
+
+struct StaleCheckedHook {
+    explicit StaleCheckedHook(WorkFolders::StaleCheckedFunction hook) { WorkFolders::setStaleCheckedForTests(hook); }
+    ~StaleCheckedHook() { WorkFolders::setStaleCheckedForTests(nullptr); }
+};
+
+}  // namespace
+
+// A folder bound into an ended run's folder (a bind mount of the same file system: the same
+// device), or over the folder itself, is neither entered nor emptied, at any depth; what lies
+// beside it still goes.
+TEST_F(WorkFolderTest, TheSweepNeitherEntersNorEmptiesAMountPoint)
+{
+    QTemporaryDir temp;
+    QTemporaryDir sources;
+    const ScopedEnvironment tmpdir("TMPDIR", temp.path());
+    const struct {
+        const char* source;      // a folder of sources, with keep.txt in it
+        const char* folder;      // an ended run's folder in the temporary folder
+        const char* mountPoint;  // under folder, where source is bound
+        const char* beside;      // under folder, a file that goes
+    } cases[] = {
+        {"top", "lk-print-Top001", "", nullptr},
+        {"one", "lk-print-One001", "/mnt", "/file.txt"},
+        {"two", "lk-office-Two001", "/a/mnt", "/a/file.txt"},
+    };
+    for (const auto& c : cases) {
+        const QString source = sources.path() + u'/' + QLatin1String(c.source);
+        const QString folder = temp.path() + u'/' + QLatin1String(c.folder);
+        ASSERT_TRUE(QDir().mkdir(source) && writeFileIn(source, "keep.txt"));
+        ASSERT_TRUE(QDir().mkpath(folder + QLatin1String(c.mountPoint)));
+        if (c.beside) {
+            ASSERT_TRUE(QDir().mkpath(folder + QStringLiteral("/b/c")) &&
+                        writeFileIn(QFileInfo(folder + QLatin1String(c.beside)).absolutePath(), "file.txt"));
+        }
+    }
+
+    const int removed = inOwnMountNamespace([&] {
+        for (const auto& c : cases) {
+            const QByteArray source = nameBytes(sources.path() + u'/' + QLatin1String(c.source));
+            const QByteArray target =
+                nameBytes(temp.path() + u'/' + QLatin1String(c.folder) + QLatin1String(c.mountPoint));
+            if (::mount(source.constData(), target.constData(), nullptr, MS_BIND, nullptr) != 0)
+                return kWorkFolderNoMounts;
+        }
+        return WorkFolders::removeStale();
+    });
+    if (removed == kWorkFolderNoMounts)
+        GTEST_SKIP() << "this process may not mount, not even in a namespace of its own";
+    EXPECT_EQ(removed, 0);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.folder);
+        const QString folder = temp.path() + u'/' + QLatin1String(c.folder);
+        EXPECT_EQ(entriesIn(sources.path() + u'/' + QLatin1String(c.source)), QStringList{QStringLiteral("keep.txt")});
+        EXPECT_TRUE(QFileInfo(folder + QLatin1String(c.mountPoint)).isDir());
+        if (c.beside) {
+            EXPECT_FALSE(QFileInfo::exists(folder + QLatin1String(c.beside)));
+            EXPECT_FALSE(QFileInfo::exists(folder + QStringLiteral("/b")));
+        }
+    }
+    // Without the mounts, in this process, the folders go.
+    EXPECT_EQ(WorkFolders::removeStale(), 3);
+    EXPECT_EQ(entriesIn(temp.path()), QStringList());
+}
+
+// The sweep removes the folder it checked: another one put under its name between the check
+// and the removal keeps everything in it, and the one checked is emptied where it went.
+TEST_F(WorkFolderTest, AFolderPutUnderACheckedFoldersNameIsKeptWhole)
+{
+    QTemporaryDir temp;
+    const ScopedEnvironment tmpdir("TMPDIR", temp.path());
+    const QString stale = temp.path() + QStringLiteral("/lk-print-Swap01");
+    ASSERT_TRUE(QDir().mkpath(stale + QStringLiteral("/old")) &&
+                writeFileIn(stale + QStringLiteral("/old"), "old.txt"));
+    {
+        const StaleCheckedHook hook(&swapCheckedFolder);
+        EXPECT_EQ(WorkFolders::removeStale(), 0);
+    }
+    EXPECT_EQ(entriesIn(temp.path()), (QStringList{QStringLiteral("checked"), QStringLiteral("lk-print-Swap01")}));
+    EXPECT_EQ(entriesIn(stale), QStringList{QStringLiteral("sub")});
+    EXPECT_EQ(entriesIn(stale + QStringLiteral("/sub")),
+              (QStringList{QStringLiteral("inner"), QStringLiteral("keep.txt")}));
+    EXPECT_EQ(entriesIn(temp.path() + QStringLiteral("/checked")), QStringList());
+}
+
+// Qt's temporary path is empty when TMPDIR names no folder: the work folders go to /tmp, never
+// to the root folder, and the start's sweep looks for ended runs' folders there.
+TEST_F(WorkFolderTest, ATmpdirThatNamesNoFolderMeansTmp)
+{
+    const QString tmp = QDir(QStringLiteral("/tmp")).canonicalPath();
+    ASSERT_FALSE(tmp.isEmpty());
+    QTemporaryDir dir;
+    const QString file = dir.path() + QStringLiteral("/file");
+    ASSERT_TRUE(writeFileIn(dir.path(), "file"));
+    for (const QString& value : {dir.path() + QStringLiteral("/missing"), file, QStringLiteral("/")}) {
+        SCOPED_TRACE(value.toStdString());
+        const ScopedEnvironment tmpdir("TMPDIR", value);
+        const WorkFolder live(WorkFolder::Kind::Print);
+        ASSERT_TRUE(live.isValid());
+        EXPECT_EQ(QFileInfo(live.path()).absolutePath(), tmp);
+        QByteArray ended = nameBytes(tmp + QStringLiteral("/lk-office-XXXXXX"));
+        ASSERT_TRUE(::mkdtemp(ended.data()));
+        EXPECT_GE(WorkFolders::removeStale(), 1);
+        EXPECT_FALSE(QFileInfo::exists(QFile::decodeName(ended)));
+        EXPECT_TRUE(QFileInfo(live.path()).isDir());
+        WorkFolders::removeTree(QFile::decodeName(ended));
+    }
 }

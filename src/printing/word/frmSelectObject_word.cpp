@@ -6,6 +6,7 @@
 #include "platform/Dialogs.h"
 #include "platform/Paths.h"
 #include "platform/WordProcessor.h"
+#include "platform/WorkFolder.h"
 #include "printing/FieldVocabulary.h"
 #include "printing/word/WordFieldListFile.h"
 #include "printing/word/WordInstructions.h"
@@ -22,7 +23,6 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QTemporaryDir>
 
 using namespace modGeneral;
 
@@ -303,15 +303,12 @@ void frmSelectObject_word::cmdOK_Click()
     // editor; its name is plain ASCII, and the editor opens a new document based on it.
     m_editor.reset();
     dropInstructionDocument();
-    QTemporaryDir folder(QDir::tempPath() + QStringLiteral("/lk-template-XXXXXX"));
-    folder.setAutoRemove(false);
-    if (folder.isValid()) {
-        m_folder = folder.path();
+    m_folder = WorkFolders::makeTemporaryFolder(QStringLiteral("lk-template-"));
+    if (!m_folder.isEmpty())
         m_document = Paths::join(m_folder, QStringLiteral("template-instructions.docx"));
-    }
     QString error;
     const bool written =
-        folder.isValid() &&
+        !m_folder.isEmpty() &&
         WordProcessor::writeDocx(
             m_document,
             WordInstructions::paragraphs(QString::fromLatin1(kFieldListKinds[kind].file), UserFolder, captions),
