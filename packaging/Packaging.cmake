@@ -15,10 +15,12 @@ set(LK_PACKAGING_DIR ${PROJECT_BINARY_DIR}/packaging)
 # way and stays as it is).
 if(NOT LEDGERKEEPER_SANITIZE)
   set(LK_OPTIMISED "$<CONFIG:Release,RelWithDebInfo,MinSizeRel>")
-  foreach(target ledgerkeeper_core ledgerkeeper)
+  foreach(target ledgerkeeper_core ledgerkeeper ledgerkeeper_userset kduserset)
     target_compile_options(${target} PRIVATE "$<${LK_OPTIMISED}:-D_FORTIFY_SOURCE=2;-fstack-protector-strong>")
   endforeach()
-  target_link_options(ledgerkeeper PRIVATE "$<${LK_OPTIMISED}:LINKER:-z,relro,-z,now>")
+  foreach(target ledgerkeeper kduserset)
+    target_link_options(${target} PRIVATE "$<${LK_OPTIMISED}:LINKER:-z,relro,-z,now>")
+  endforeach()
 endif()
 
 add_executable(lk_iconscale ${PROJECT_SOURCE_DIR}/tools/icons/iconscale.cpp)
@@ -52,21 +54,24 @@ add_custom_target(lk_packaging_docs ALL DEPENDS ${LK_GZIPPED})
 # program, so `cmake --install` works right after it; an install or a package builds it and no
 # more: not the whole tree with every test and benchmark, as an install's default "all" would.
 add_custom_target(lk_install_parts)
-add_dependencies(lk_install_parts ledgerkeeper lk_app_folder lk_icons lk_packaging_docs)
+add_dependencies(lk_install_parts ledgerkeeper kduserset lk_app_folder lk_icons lk_packaging_docs)
 set(CMAKE_SKIP_INSTALL_ALL_DEPENDENCY ON)
 
 file(RELATIVE_PATH LK_LAUNCHER_TO_APP /prefix/${CMAKE_INSTALL_BINDIR} /prefix/${LK_INSTALL_APPDIR})
 configure_file(${PROJECT_SOURCE_DIR}/packaging/ledgerkeeper.in ${PROJECT_BINARY_DIR}/launcher/ledgerkeeper @ONLY)
 
-install(TARGETS ledgerkeeper RUNTIME DESTINATION ${LK_INSTALL_APPDIR})
+# The program and, beside it, the account-setup program that its 系统 → 帐户设置向导 starts.
+install(TARGETS ledgerkeeper kduserset RUNTIME DESTINATION ${LK_INSTALL_APPDIR})
 # A stripped install (the package's) drops the compiler's notes too, as a Debian package build
 # strips its executables.
-install(CODE "
-  if(CMAKE_INSTALL_DO_STRIP)
-    execute_process(COMMAND \"${CMAKE_STRIP}\" --remove-section=.comment --remove-section=.note
-                            \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${LK_INSTALL_APPDIR}/ledgerkeeper\"
-                    COMMAND_ERROR_IS_FATAL ANY)
-  endif()")
+foreach(program ledgerkeeper kduserset)
+  install(CODE "
+    if(CMAKE_INSTALL_DO_STRIP)
+      execute_process(COMMAND \"${CMAKE_STRIP}\" --remove-section=.comment --remove-section=.note
+                              \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${LK_INSTALL_APPDIR}/${program}\"
+                      COMMAND_ERROR_IS_FATAL ANY)
+    endif()")
+endforeach()
 # The machine's installation settings, in the configuration folder of the prefix the install is
 # made for, which only the install knows (`cmake --install --prefix`, /usr for the package): /etc
 # for the prefixes / and /usr, /etc/opt/… for one under /opt, else etc/ under the prefix. A file

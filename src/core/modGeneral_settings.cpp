@@ -1,6 +1,7 @@
 // Settings store and user store of modGeneral.
 #include "core/modGeneral.h"
 #include "core/CommitMarks.h"
+#include "core/UserStore.h"
 
 #include "platform/CodePage.h"
 #include "platform/Files.h"
@@ -90,19 +91,6 @@ bool withinWrittenCost(const QByteArray& hash)
     const unsigned long long lanes = m.captured(3).toULongLong();
     return memoryKiB <= crypto_pwhash_MEMLIMIT_INTERACTIVE / 1024 && passes <= crypto_pwhash_OPSLIMIT_INTERACTIVE &&
            lanes == 1;
-}
-
-// The store's folder (system/) holds every user's password hashes: nobody but its owner
-// reaches it, also when an earlier version made it readable to others (the owner's own rights
-// stay as they are).
-void makeStoreFolderPrivate(const QString& store)
-{
-    const QString folder = QFileInfo(store).absolutePath();
-    Files::makePrivateFolder(folder);
-    const QFileInfo info(folder);
-    if (info.isDir() && !info.isSymLink())
-        QFile::setPermissions(folder, info.permissions() &
-                                          (QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
 }
 
 // Whether a file may be replaced: it does not exist yet, or its owner may write it (a file made
@@ -202,7 +190,7 @@ QString ReadUserInfo(const QString& section, const QString& key)
 bool WriteUserInfo(const QString& section, const QString& key, const QString& value)
 {
     const QString path = Paths::userStorePath();
-    makeStoreFolderPrivate(path);
+    MakeStoreFolderPrivate(path);
     return Profile::write(path, section, key, value);
 }
 
@@ -229,7 +217,7 @@ bool StageSettingsStamp(Files::Commit& set, const IniDocument& settings, QString
     if (store.value(CurrentUser, QStringLiteral("UserSN")).value_or(QString()).trimmed() == stamp)
         return true;
     store.setValue(CurrentUser, QStringLiteral("UserSN"), stamp);
-    makeStoreFolderPrivate(path);
+    MakeStoreFolderPrivate(path);
     return set.stageBytes(path, store.toBytes(), error);
 }
 

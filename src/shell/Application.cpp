@@ -303,21 +303,6 @@ void releaseStartMessages()
     g_startMessages.clear();
 }
 
-// The data root must not depend on the folder the program was started from: a relative
-// LEDGERKEEPER_HOME refuses the start, on stderr, in the log and in a message box.
-bool refuseRelativeHome()
-{
-    const QString home = Paths::relativeHomeSetting();
-    if (home.isEmpty())
-        return false;
-    qCWarning(lkApp).noquote() << "start refused: LEDGERKEEPER_HOME is not an absolute path:" << home;
-    Dialogs::msgBox(QStringLiteral("环境变量 LEDGERKEEPER_HOME 的值“%1”不是绝对路径：数据文件夹不能随启动程序时所在的"
-                                   "文件夹而变。\r请把它设为以“/”开头的完整路径，或者取消这个变量。程序将退出。")
-                        .arg(home),
-                    Dialogs::Style::Exclamation, QStringLiteral("错误"));
-    return true;
-}
-
 // The start-up's one line that says the first window is up (the installed-program check reads it).
 void reportLoginWindow()
 {
@@ -409,6 +394,20 @@ void installTranslations()
     if (translator->load(QLocale(QLocale::Chinese, QLocale::China), QStringLiteral("qtbase"), QStringLiteral("_"),
                          QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
         QCoreApplication::installTranslator(translator);
+}
+
+// A relative LEDGERKEEPER_HOME refuses the start on stderr and in the log too.
+bool refuseRelativeHome()
+{
+    const QString home = Paths::relativeHomeSetting();
+    if (home.isEmpty())
+        return false;
+    qCWarning(lkApp).noquote() << "start refused: LEDGERKEEPER_HOME is not an absolute path:" << home;
+    Dialogs::msgBox(QStringLiteral("环境变量 LEDGERKEEPER_HOME 的值“%1”不是绝对路径：数据文件夹不能随启动程序时所在的"
+                                   "文件夹而变。\r请把它设为以“/”开头的完整路径，或者取消这个变量。程序将退出。")
+                        .arg(home),
+                    Dialogs::Style::Exclamation, QStringLiteral("错误"));
+    return true;
 }
 
 void installLook()

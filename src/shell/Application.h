@@ -10,6 +10,10 @@ int run(int argc, char** argv);
 // calls it too, so tests see the dialogs a user sees).
 void installLook();
 
+// When LEDGERKEEPER_HOME is set but not an absolute path, says so in a box (the data root must
+// not depend on the folder a program was started from) and returns true: the start is refused.
+bool refuseRelativeHome();
+
 // The program's version, shown by the splash and About windows.
 constexpr int kVersionMajor = 3;
 constexpr int kVersionMinor = 1;

@@ -1,6 +1,7 @@
 #include "shell/frmLogin.h"
 
 #include "core/Twips.h"
+#include "core/UserStore.h"
 #include "core/WindowUtils.h"
 #include "core/modGeneral.h"
 #include "platform/Dialogs.h"
@@ -34,10 +35,6 @@ namespace {
 const QColor kGrey(128, 128, 128);
 const QColor kBlue(0, 0, 255);
 const QColor kLightGrey(224, 224, 224);
-const QString kDefaultUser = QStringLiteral("Default");
-const QString kDefaultCaption = QStringLiteral("默认");
-const QString kFolderGoneCaption = QStringLiteral("用户文件夹被删除");
-const QString kRemovedUser = QStringLiteral("用户被删除");
 
 const Windows::Registrar loginRegistrar(QStringLiteral("frmLogin"), Windows::Kind::TopLevel,
                                         [] { return new frmLogin; });
@@ -282,10 +279,10 @@ void frmLogin::PopupUserList()
         // A name that cannot be a folder name is never offered.
         if (!IsValidUserName(user))
             continue;
-        if (user.compare(kDefaultUser, Qt::CaseInsensitive) != 0) {
+        if (user.compare(kDefaultUserName, Qt::CaseInsensitive) != 0) {
             addItem(user, true);
-        } else if (hasUserFolder(kDefaultUser)) {
-            addItem(kDefaultCaption, true);
+        } else if (hasUserFolder(kDefaultUserName)) {
+            addItem(kDefaultUserCaption, true);
         } else {
             addItem(kFolderGoneCaption, true);
             ForceDefaultUser = true;
@@ -297,7 +294,7 @@ void frmLogin::PopupUserList()
     if (M_User.isEmpty())
         addItem(QString(), true);
     for (int i = 0; i < m_removedUsers; ++i)
-        addItem(kRemovedUser, false);
+        addItem(kRemovedUserCaption, false);
 
     if (SkipUserPopup) {
         SkipUserPopup = false;
@@ -318,9 +315,9 @@ void frmLogin::EnsureDefaultUser()
     }
 
     const QString root = Paths::dataRoot();
-    QString folder = userFolderOf(kDefaultUser);
+    QString folder = userFolderOf(kDefaultUserName);
     if (!QFileInfo(folder).isDir()) {
-        folder = Paths::join(root, kDefaultUser);
+        folder = Paths::join(root, kDefaultUserName);
         Files::makePrivateFolder(folder);
     }
     QString templates = Paths::findCaseInsensitive(Paths::join(folder, QStringLiteral("Template")));
@@ -334,7 +331,7 @@ void frmLogin::EnsureDefaultUser()
         Dialogs::msgBox(QStringLiteral("用户信息丢失，请重试（用空密码登录）！      "), Dialogs::Style::Exclamation,
                         QStringLiteral("错误"));
         SkipUserPopup = true;
-    } else if (!createDefaultUserFiles(folder, templates)) {
+    } else if (!createUserFiles(folder, templates)) {
         refuseStart(QStringLiteral("异常错误：在创建默认用户时出错！   "), QStringLiteral("错误"),
                     Dialogs::Style::Information);
         return;
@@ -344,17 +341,17 @@ void frmLogin::EnsureDefaultUser()
     // section that exists keeps its passwords: a damaged list or a renamed folder never
     // resets them to the empty login password.
     QStringList users = UserList();
-    if (!users.contains(kDefaultUser, Qt::CaseInsensitive))
-        users << kDefaultUser;
+    if (!users.contains(kDefaultUserName, Qt::CaseInsensitive))
+        users << kDefaultUserName;
     WriteUserList(users);
-    if (storeHasSection(kDefaultUser))
+    if (storeHasSection(kDefaultUserName))
         return;
-    WriteUserInfo(kDefaultUser, QStringLiteral("Login"), EncodePassword(QString()));
-    WriteUserInfo(kDefaultUser, QStringLiteral("Modify"),
+    WriteUserInfo(kDefaultUserName, QStringLiteral("Login"), EncodePassword(QString()));
+    WriteUserInfo(kDefaultUserName, QStringLiteral("Modify"),
                   EncodePassword(Paths::installationSetting(QStringLiteral("DefaultSpecialPassword"))));
 }
 
-bool frmLogin::createDefaultUserFiles(const QString& folder, const QString& templates)
+bool frmLogin::createUserFiles(const QString& folder, const QString& templates, bool* seedMissing)
 {
     const QString program = Paths::programFolder();
     const QString samples = QStringLiteral("sample template/");
@@ -369,8 +366,11 @@ bool frmLogin::createDefaultUserFiles(const QString& folder, const QString& temp
     // Every seed file must be there before anything is copied.
     for (Copy& c : copies) {
         c.source = Paths::findCaseInsensitive(Paths::join(program, c.source));
-        if (!QFileInfo(c.source).isFile())
+        if (!QFileInfo(c.source).isFile()) {
+            if (seedMissing)
+                *seedMissing = true;
             return false;
+        }
     }
     for (const Copy& c : copies) {
         // A template the user already keeps there is not replaced.
@@ -380,6 +380,21 @@ bool frmLogin::createDefaultUserFiles(const QString& folder, const QString& temp
             return false;
     }
     return true;
+}
+
+bool frmLogin::makeFirstStartFolder()
+{
+    // As the default user's first start makes theirs: the folder, its Template folder, the seed
+    // database and the sample templates; the splash then offers the default settings.
+    const QString templates = Paths::join(UserFolder, QStringLiteral("Template"));
+    bool seedMissing = false;
+    if (Files::makePrivateFolder(UserFolder) && Files::makePrivateFolder(templates) &&
+        createUserFiles(UserFolder, templates, &seedMissing))
+        return true;
+    refuseStart(seedMissing ? QStringLiteral("异常错误：在创建用户文件夹时出错，程序文件夹中缺少新用户所需的文件！   ")
+                            : Files::lastFailureText(QStringLiteral("未能创建用户文件夹，无法登录到该用户")),
+                QStringLiteral("错误"));
+    return false;
 }
 
 void frmLogin::M_User_Click(int index)
@@ -413,17 +428,18 @@ void frmLogin::txtUserName_LostFocus()
         return;
     }
     QString name = txtUserName->text().trimmed();
-    if (name == kDefaultCaption)
-        name = kDefaultUser;
-    // The store is never deleted, even when its list has become empty.
-    if (IsValidUserName(name) && hasUserFolder(name))
+    if (name == kDefaultUserCaption)
+        name = kDefaultUserName;
+    // The store is never deleted, even when its list has become empty. A user added to the store
+    // who has not started yet has no folder: their first login makes it.
+    if (IsValidUserName(name) && (hasUserFolder(name) || AwaitsFirstStart(name)))
         return;
 
     Dialogs::msgBox(QStringLiteral("无效登录：用户文件夹已经被移除或更名！\n"
                                    "再次单击彩色三角形按钮将自动创建默认用户文件夹。        "),
                     Dialogs::Style::Exclamation, QStringLiteral("登录"), this);
     if (ChosenUserIndex >= 0 && ChosenUserIndex < M_User.size()) {
-        M_User[ChosenUserIndex]->setText(kRemovedUser);
+        M_User[ChosenUserIndex]->setText(kRemovedUserCaption);
         M_User[ChosenUserIndex]->setEnabled(false);
     }
     ++m_removedUsers;
@@ -454,7 +470,7 @@ void frmLogin::lblButton_Click(int index)
         refuseStart(QStringLiteral("无效用户名，请重新运行Ledgerkeeper！      "), QStringLiteral("登录"));
         return;
     }
-    CurrentUser = typed == kDefaultCaption ? QStringLiteral("default") : typed;
+    CurrentUser = typed == kDefaultUserCaption ? QStringLiteral("default") : typed;
     const std::optional<QString> stored = storeValue(CurrentUser, QStringLiteral("Login"));
     UserFolder = userFolderOf(CurrentUser);
     // A store that cannot be read, or holds no entry for the user, refuses the login.
@@ -481,6 +497,8 @@ void frmLogin::lblButton_Click(int index)
         refuseStart(linked, QStringLiteral("错误"));
         return;
     }
+    if (!QFileInfo(UserFolder).isDir() && AwaitsFirstStart(CurrentUser) && !makeFirstStartFolder())
+        return;
 
     if (!stored->isEmpty()) {
         // The stamp ties the store entry to the user's settings file; a replacement of the two

@@ -1,7 +1,8 @@
 #pragma once
 // The login window: the first window of the program. It refuses a second running copy, lists
 // the users of the user store in a popup, creates the default user on first run, checks the
-// login password (three tries) and the user's stamp, then hands over to the splash window.
+// login password (three tries), makes the folder of a user who starts for the first time, checks
+// the user's stamp, then hands over to the splash window.
 #include "platform/Dialogs.h"
 
 #include <QLabel>
@@ -71,7 +72,12 @@ private:
     // A refusal of the start: the box, then the end with the status of a refused start.
     void refuseStart(const QString& text, const QString& title, Dialogs::Style style = Dialogs::Style::Exclamation);
     void refuseLogin();
-    bool createDefaultUserFiles(const QString& folder, const QString& templates);
+    // Copies the seed database and the sample templates into a new user's folder; false when a
+    // seed file is missing (*seedMissing set, nothing copied) or a copy failed.
+    bool createUserFiles(const QString& folder, const QString& templates, bool* seedMissing = nullptr);
+    // Makes the folder of a user who starts for the first time (AwaitsFirstStart) in UserFolder;
+    // false, after refusing the start with the cause, when it could not be made.
+    bool makeFirstStartFolder();
 
     int m_removedUsers = 0;        // disabled "用户被删除" items kept after the listed users
     bool m_nameBoxOwnsFocus = false;

@@ -708,9 +708,9 @@ void frmMain::M_Sys_UserSet_Click()
 {
     const QString program = Paths::findCaseInsensitive(Paths::join(Paths::programFolder(), QStringLiteral("kduserset")));
     if (!QFileInfo(program).isFile()) {
-        // The set-up program is a separate program this installation does not bring along.
-        Dialogs::msgBox(QStringLiteral("程序文件夹中没有帐户设置程序 kduserset：本安装未附带该程序，"
-                                       "需另行安装后才能使用帐户设置向导。"),
+        // Every installation lays the set-up program beside the program: one without it is incomplete.
+        Dialogs::msgBox(QStringLiteral("程序文件夹中没有帐户设置程序 kduserset，本安装不完整，"
+                                       "请重新安装本程序后再使用帐户设置向导。"),
                         Dialogs::Style::Exclamation, QStringLiteral("错误"), this);
         return;
     }

@@ -111,7 +111,7 @@ check_staging() {
   # The /usr prefix keeps its configuration in /etc, as the package does.
   check_contained "$work/stage" usr etc/ledgerkeeper
   check_settings_record "$app" "$work/stage/etc/ledgerkeeper"
-  for f in bin/ledgerkeeper lib/ledgerkeeper/ledgerkeeper lib/ledgerkeeper/file.dat lib/ledgerkeeper/ledgerkeeper.ini \
+  for f in bin/ledgerkeeper lib/ledgerkeeper/ledgerkeeper lib/ledgerkeeper/kduserset lib/ledgerkeeper/file.dat lib/ledgerkeeper/ledgerkeeper.ini \
            lib/ledgerkeeper/tip.txt lib/ledgerkeeper/info.mid lib/ledgerkeeper/help/help.pdf \
            "lib/ledgerkeeper/sample template/kd_in.docx" "lib/ledgerkeeper/sample template/in_W.fmt" \
            lib/ledgerkeeper/media/about.htm \
@@ -148,6 +148,7 @@ check_staging() {
   entry+=" $(date -u -d "$(zcat "$root/share/doc/ledgerkeeper/changelog.gz" | sed -nE 's/^ -- .*>  (.*)$/\1/p' | head -n 1)" +%F)"
   [ "$release" = "$entry" ] || fail "the metadata's newest release is $release, the changelog's $entry"
   [ -x "$root/bin/ledgerkeeper" ] || fail "the launcher is not executable"
+  [ -x "$app/kduserset" ] || fail "the account-setup program is not executable"
   for size in 16 22 24 32 48 64 128 256; do
     local icon="$root/share/icons/hicolor/${size}x${size}/apps/ledgerkeeper.png"
     [ -f "$icon" ] || fail "no ${size}x${size} icon"
@@ -303,20 +304,23 @@ check_deb() {
   [ "$(dpkg-deb -f "$deb" Package)" = "ledgerkeeper" ] || fail "package name"
   dpkg-deb -x "$deb" "$work/unpacked"
   local binary="$work/unpacked/usr/lib/ledgerkeeper/ledgerkeeper"
+  local binaries=("$binary" "$work/unpacked/usr/lib/ledgerkeeper/kduserset")
 
-  # Depends holds the package of every shared library the executable links (with the version
+  # Depends holds the package of every shared library the executables link (with the version
   # bound its package's symbols give: the C library and Qt always give one; a library whose
   # package declares none, such as the address sanitizer's runtime of an instrumented build, has none),
   # the package of each plugin the program loads, the runtime list, and nothing else.
   local depends
   depends=$(dpkg-deb -f "$deb" Depends)
   local libraries=""
-  local lib path
-  for lib in $(readelf -d "$binary" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p'); do
-    # "name => path", or the dynamic loader's own line "path (address)".
-    path=$(ldd "$binary" | awk -v l="$lib" '$1 == l { print $3 } $1 ~ ("/" l "$") { print $1 }' | head -n1)
-    [ -n "$path" ] || fail "$lib is not found"
-    libraries+="$(package_of "$path")"$'\n'
+  local lib path executable
+  for executable in "${binaries[@]}"; do
+    for lib in $(readelf -d "$executable" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p'); do
+      # "name => path", or the dynamic loader's own line "path (address)".
+      path=$(ldd "$executable" | awk -v l="$lib" '$1 == l { print $3 } $1 ~ ("/" l "$") { print $1 }' | head -n1)
+      [ -n "$path" ] || fail "$lib is not found"
+      libraries+="$(package_of "$path")"$'\n'
+    done
   done
   grep -q '^libc6$' <<<"$libraries" || fail "the executable does not link the C library?"
   for p in $(sort -u <<<"$libraries"); do
@@ -367,7 +371,8 @@ check_deb() {
 
   local contents
   contents=$(dpkg-deb -c "$deb" | awk '{ print $NF }')
-  for f in ./usr/bin/ledgerkeeper ./usr/lib/ledgerkeeper/ledgerkeeper ./usr/lib/ledgerkeeper/file.dat \
+  for f in ./usr/bin/ledgerkeeper ./usr/lib/ledgerkeeper/ledgerkeeper ./usr/lib/ledgerkeeper/kduserset \
+           ./usr/lib/ledgerkeeper/file.dat \
            ./usr/share/applications/ledgerkeeper.desktop ./usr/share/metainfo/ledgerkeeper.metainfo.xml \
            ./usr/share/icons/hicolor/48x48/apps/ledgerkeeper.png ./usr/share/man/man1/ledgerkeeper.1.gz \
            ./usr/share/doc/ledgerkeeper/copyright ./usr/share/doc/ledgerkeeper/changelog.gz \
@@ -381,9 +386,11 @@ check_deb() {
   # A local edit of the machine's settings survives an upgrade.
   dpkg-deb --ctrl-tarfile "$deb" | tar -xO ./conffiles | grep -qx /etc/ledgerkeeper/ledgerkeeper.ini \
     || fail "the machine's settings file is not a configuration file"
-  readelf -S "$binary" | grep -q '\.symtab' && fail "the executable is not stripped"
-  # Stripped as a Debian package build strips: without the compiler's notes.
-  readelf -S "$binary" | grep -qE '\.comment|\.note( |$)' && fail "the executable keeps .comment or .note"
+  for executable in "${binaries[@]}"; do
+    readelf -S "$executable" | grep -q '\.symtab' && fail "$(basename "$executable") is not stripped"
+    # Stripped as a Debian package build strips: without the compiler's notes.
+    readelf -S "$executable" | grep -qE '\.comment|\.note( |$)' && fail "$(basename "$executable") keeps .comment or .note"
+  done
 
   # A packager's check: no error and no warning, even pedantic ones (what the package keeps on
   # purpose is overridden in it, with the reason).

@@ -9,6 +9,7 @@
 #include <QAction>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
@@ -191,23 +192,27 @@ TEST_F(CommandsTest, TheHelpNamesWindowsAsTheMenuDoesAndNoWindowsSoftwareOrPaths
 
 TEST_F(CommandsTest, AccountSetUpStartsTheProgramBesideTheExecutable)
 {
+    // The build lays the set-up program beside the program; the fixture's program folder leaves
+    // the executables out, so it links the built one in.
+    const QString built = builtAppFolder() + QStringLiteral("/kduserset");
+    ASSERT_TRUE(QFileInfo(built).isExecutable());
+    const QString program = home() + QStringLiteral("/kduserset");
+    ASSERT_TRUE(QFile::link(built, program));
     main->M_Sys_UserSet->trigger();
-    // No installation brings the set-up program along: the message says so, not that it moved.
-    EXPECT_EQ(dialogs.lastText(), QStringLiteral("程序文件夹中没有帐户设置程序 kduserset：本安装未附带该程序，"
-                                                 "需另行安装后才能使用帐户设置向导。"));
-    EXPECT_TRUE(shell.started.isEmpty());
-
-    QFile program(home() + QStringLiteral("/kduserset"));
-    ASSERT_TRUE(program.open(QIODevice::WriteOnly));
-    program.close();
-    dialogs.clear();
-    main->M_Sys_UserSet->trigger();
-    EXPECT_EQ(shell.started, QList<QStringList>{{program.fileName()}});
+    EXPECT_EQ(shell.started, QList<QStringList>{{program}});
     EXPECT_TRUE(dialogs.shown.isEmpty());
 
     shell.startResult = false;
     main->M_Sys_UserSet->trigger();
     EXPECT_EQ(dialogs.lastText(), QStringLiteral("打开文件失败！"));
+
+    // A program folder without it is an incomplete installation.
+    ASSERT_TRUE(QFile::remove(program));
+    shell.started.clear();
+    main->M_Sys_UserSet->trigger();
+    EXPECT_EQ(dialogs.lastText(), QStringLiteral("程序文件夹中没有帐户设置程序 kduserset，本安装不完整，"
+                                                 "请重新安装本程序后再使用帐户设置向导。"));
+    EXPECT_TRUE(shell.started.isEmpty());
 }
 
 TEST_F(CommandsTest, TreePopupActsOnTheTreeOfTheActiveChildWindow)

@@ -14,8 +14,10 @@
 #include "shell/frmCover.h"
 
 #include <QApplication>
+#include <QList>
 #include <QLockFile>
 #include <QMouseEvent>
+#include <QPair>
 #include <QSet>
 #include <QThread>
 
@@ -248,6 +250,38 @@ TEST_F(LoginTest, ChoosingAUserWhoseFolderIsGoneDropsItFromTheList)
     EXPECT_EQ(captions(w)[1], QStringLiteral("(disabled)用户被删除"));
     QCoreApplication::processEvents();
     EXPECT_EQ(w->focusWidget(), w->txtUserName);
+}
+
+TEST_F(LoginTest, OnlyAUserWhoHasNeverStartedIsKeptWithoutAFolder)
+{
+    // A user with a settings stamp has started: their folder was removed or renamed. So has a user
+    // without a login password, whom the account setup never adds.
+    const struct {
+        const char* what;
+        QList<QPair<QString, QString>> entry;
+        bool kept;
+    } cases[] = {
+        {"started",
+         {{QStringLiteral("Login"), EncodePassword(QStringLiteral("abc"))},
+          {QStringLiteral("UserSN"), QStringLiteral("11")}},
+         false},
+        {"no password", {{QStringLiteral("Login"), QString()}}, false},
+        {"never started", {{QStringLiteral("Login"), EncodePassword(QStringLiteral("abc"))}}, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QFile::remove(storePath());
+        WriteUserList({QStringLiteral("Default"), QStringLiteral("Li")});
+        for (const auto& [key, value] : c.entry)
+            WriteUserInfo(QStringLiteral("Li"), key, value);
+        dialogs.clear();
+        frmLogin* w = openLogin();
+        clickArrow(w);
+        chooseUser(w, QStringLiteral("Li"));
+        EXPECT_EQ(dialogs.sawText(QStringLiteral("无效登录：用户文件夹已经被移除或更名！")), !c.kept);
+        EXPECT_EQ(UserList().contains(QStringLiteral("Li")), c.kept);
+        closeAllWindows();
+    }
 }
 
 TEST_F(LoginTest, LeavingAnEmptyNameBoxAsksForAUser)

@@ -52,12 +52,13 @@ void AppFixture::SetUp()
     Files::forgetPendingSetsForTests();
     modGeneral::ResetState();
 
-    // The program folder as the build lays it out, minus the executable.
+    // The program folder as the build lays it out, minus the executables (the program and the
+    // account-setup program beside it).
     const QString app = builtAppFolder();
     for (const QFileInfo& fi : QDir(app).entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot)) {
         if (fi.isDir()) {
             ASSERT_TRUE(copyTree(fi.absoluteFilePath(), home() + u'/' + fi.fileName()));
-        } else if (fi.fileName() != QLatin1String("ledgerkeeper")) {
+        } else if (fi.fileName() != QLatin1String("ledgerkeeper") && fi.fileName() != QLatin1String("kduserset")) {
             ASSERT_TRUE(QFile::copy(fi.absoluteFilePath(), home() + u'/' + fi.fileName()));
         }
     }

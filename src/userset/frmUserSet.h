@@ -1,0 +1,40 @@
+#pragma once
+// The account-setup window of the program kduserset: it lists the users of the user store and
+// adds one with a name and a login password typed twice. The store's rules decide which names it
+// takes (core/UserStore.h); the new user's folder is made by their first login.
+#include <QWidget>
+
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QPushButton;
+
+class frmUserSet : public QWidget
+{
+    Q_OBJECT
+public:
+    frmUserSet();
+
+    // Reads the user list again: the names as the login lists them (the default user as "默认").
+    void LoadUsers();
+
+    // Controls.
+    QLabel* lblUsers = nullptr;
+    QListWidget* lstUsers = nullptr;
+    QLabel* lblName = nullptr;
+    QLineEdit* txtName = nullptr;
+    QLabel* lblPassword = nullptr;
+    QLineEdit* txtPassword = nullptr;
+    QLabel* lblConfirm = nullptr;
+    QLineEdit* txtConfirm = nullptr;
+    QLabel* lblNote = nullptr;
+    QPushButton* cmdAdd = nullptr;
+    QPushButton* cmdClose = nullptr;
+
+public Q_SLOTS:
+    void cmdAdd_Click();
+
+private:
+    // A refusal: the box, then the field to type again, its text selected.
+    void refuse(const QString& text, QLineEdit* field, const QString& title);
+};
