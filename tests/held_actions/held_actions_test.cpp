@@ -90,35 +90,15 @@ struct KnownFault {
 };
 // clang-format off
 const KnownFault kKnownFaults[] = {
-    {"IncomingNew_ExclusiveLock", "no message; 3 waits: the lock is not told"},
-    {"IncomingSave_ReadersLock",
-     "“数据库“…/file.dat”正被其他程序独占使用，记录未保存，输入的内容仍保留在窗口中。\\r"
-     "请关闭正在使用它的程序后再试。”; 1 wait: a reader's open transaction worded as an exclusive lock"},
     {"IncomingDelete_ExclusiveLock", "“删除记录失败，未删除任何记录。\\rdatabase is locked 无法获取行”; 1 wait"},
     {"IncomingDelete_ReadersLock", "“删除记录失败，未删除任何记录。\\r”; 1 wait: an empty cause"},
     {"IncomingDelete_FailingDisk", "“删除记录失败，未删除任何记录。\\rdisk I/O error 无法获取行”"},
-    {"OutgoingNew_ExclusiveLock", "no message; 4 waits: the lock is not told"},
-    {"OutgoingSave_ReadersLock",
-     "“数据库“…/file.dat”正被其他程序独占使用，记录未保存，输入的内容仍保留在窗口中。\\r"
-     "请关闭正在使用它的程序后再试。”; 1 wait: a reader's open transaction worded as an exclusive lock"},
     {"OutgoingDelete_ExclusiveLock", "“删除记录失败，未删除任何记录。\\rdatabase is locked 无法获取行”; 1 wait"},
     {"OutgoingDelete_ReadersLock", "“删除记录失败，未删除任何记录。\\r”; 1 wait: an empty cause"},
     {"OutgoingDelete_FailingDisk", "“删除记录失败，未删除任何记录。\\rdisk I/O error 无法获取行”"},
-    {"DrawingSave_ReadersLock",
-     "“数据库“…/file.dat”正被其他程序独占使用，记录未保存，输入的内容仍保留在窗口中。\\r"
-     "请关闭正在使用它的程序后再试。”; 1 wait: a reader's open transaction worded as an exclusive lock"},
     {"DrawingDelete_ExclusiveLock", "“删除记录失败，未删除任何记录。\\rdatabase is locked 无法获取行”; 1 wait"},
     {"DrawingDelete_ReadersLock", "“删除记录失败，未删除任何记录。\\r”; 1 wait: an empty cause"},
     {"DrawingDelete_FailingDisk", "“删除记录失败，未删除任何记录。\\rdisk I/O error 无法获取行”"},
-    {"DrawingRecordShown_ExclusiveLock",
-     "“目标记录可能已损坏，无法打开！”; 1 wait: a failed read taken as a damaged record"},
-    {"IncomingExpandAll_ExclusiveLock",
-     "6 × “数据库“…/file.dat”正被其他程序独占使用，该类的记录暂未显示。\\r"
-     "请关闭正在使用它的程序后再试。”; 6 waits: one box and one wait for every class not read yet"},
-    {"OutgoingOpenOverTyping_ExclusiveLock",
-     "“数据库“…/file.dat”正被其他程序独占使用，文件发放窗口未打开。\\r"
-     "请关闭正在使用它的程序后再试。”; "
-     "1 wait: the incoming register was closed with its typing first, so no register is left"},
     {"BatchDelete_ExclusiveLock", "“删除记录失败，未删除任何记录。\\rdatabase is locked 无法获取行”; 1 wait"},
     {"BatchDelete_ReadersLock", "“删除记录失败，未删除任何记录。\\r”; 1 wait: an empty cause"},
     {"BatchDelete_FailingDisk", "“删除记录失败，未删除任何记录。\\rdisk I/O error 无法获取行”"},
@@ -153,7 +133,6 @@ const KnownFault kKnownFaults[] = {
     {"Restore_ReadersLock",
      "“数据库已从 创建于  2004年05月01日09时00分 的备份中恢复！”; "
      "no wait: file.dat replaced while another program has it open"},
-    {"Exit_ExclusiveLock", "no message; 2 waits: Backup/file.aub left as it was without a word"},
 };
 // clang-format on
 

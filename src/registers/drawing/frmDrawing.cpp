@@ -533,8 +533,14 @@ void frmDrawing::ViewDrawingRecord(const QString& drawingName, const QString& dr
 {
     // 1.–3.
     showIssueRows({});
-    const auto rs = DrawingRecords::FindDrawing(drawingName, drawingNo, requisitionNo);
-    if (!rs || rs->isEmpty()) {
+    Db::Error error;
+    const auto rs = DrawingRecords::FindDrawing(drawingName, drawingNo, requisitionNo, &error);
+    // A record that could not be read is told by its cause, not taken for a damaged one.
+    if (!rs) {
+        TellDatabaseFailure(error, QStringLiteral("该记录未能显示"), this);
+        return;
+    }
+    if (rs->isEmpty()) {
         Dialogs::msgBox(QStringLiteral("目标记录可能已损坏，无法打开！") + Blanks(6), Dialogs::Style::Information,
                         QStringLiteral("提示"), this);
         return;

@@ -74,6 +74,7 @@ public Q_SLOTS:
 protected:
     void newRecord() override { NewDrawingRecord(); }
     void makeNumber() override {}
+    bool makeNumberReads() const override { return false; }
     void saveRecord() override { SaveDrawingRecord(); }
     void viewRecord(const QString& name, const QString& number) override;
     void rebuildTree() override;

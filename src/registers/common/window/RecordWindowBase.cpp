@@ -1013,12 +1013,17 @@ void RecordWindowBase::cmdSave_Click()
         SSTab1->setCurrentIndex(0);
 }
 
+bool RecordWindowBase::makeNumberReads() const
+{
+    return chkAutoNo && chkAutoNo->isChecked();
+}
+
 void RecordWindowBase::cmdAdd_Click()
 {
     // The new record's number is read from the database: while another program holds it the
     // clerk is told so at once (one lock wait), before being asked about the typing, and the
     // window stays as it is.
-    if (Db::Error held; Db::heldByAnotherProgram(DatabasePath(), &held)) {
+    if (Db::Error held; makeNumberReads() && Db::heldByAnotherProgram(DatabasePath(), &held)) {
         ToldDatabaseHeld(held, QStringLiteral("未能新增记录，窗口中的内容保持不变"), this);
         return;
     }

@@ -281,6 +281,8 @@ protected:
     // ---- hooks of the derived window ----
     virtual void newRecord() = 0;                 // NewInceptRecord / NewIssueRecord
     virtual void makeNumber() = 0;                // MakeInceptNo / MakeIssueNo
+    // Whether makeNumber reads the database: it proposes a number while chkAutoNo is ticked.
+    virtual bool makeNumberReads() const;
     virtual void saveRecord() = 0;                // SaveInceptRecord / SaveIssueRecord
     virtual void viewRecord(const QString& name, const QString& number) = 0;
     // The record on screen as a row (see RowUse); year is the record's year.
