@@ -3,9 +3,11 @@
 // every write until then.
 #include "platform/PendingSets.h"
 
+#include "platform/CommitJournal.h"
 #include "platform/FileBounds.h"
-#include "platform/FileWrites.h"
-#include "platform/FilesInternal.h"
+#include "platform/FileFailure.h"
+#include "platform/FileNames.h"
+#include "platform/FileSteps.h"
 #include "platform/Log.h"
 
 #include <QDir>
