@@ -55,7 +55,8 @@ struct PendingSet {
     QString waitsFor;  // the folder out of reach outside the data root the set waits for (see above); else empty
 };
 QList<PendingSet> pendingSets();
-// Forgets them, as a new start of the program does (tests run several starts in one process).
+// Forgets them, and the files they keep from the sweep of leftovers, as a new start of the
+// program does (tests run several starts in one process).
 void forgetPendingSetsForTests();
 
 // Called just before and just after a settled set's journal and second names are removed (a test
@@ -111,7 +112,8 @@ bool outsidePendingSets(const QString& target, QString* error);
 // True when path may be replaced now: no link out of its folder on the way, and no set left
 // half replaced that it belongs to; else false, with why in *error.
 bool mayWriteNow(const QString& path, QString* error);
-// Whether path is a temporary or old file of a set left for the next start: no leftover.
+// Whether path is a temporary or old file of a set that a start found and left pending for the
+// next start: no leftover while that set is pending.
 bool heldForNextStart(const QString& path);
 
 }  // namespace Files::detail

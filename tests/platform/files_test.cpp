@@ -587,6 +587,65 @@ TEST_F(FilesTest, AHalfPlacedSetKeepsItsFilesAndIsSettledBeforeTheNextOne)
     }
 }
 
+// What a set left pending by a start keeps from the sweep is kept only while the set is pending:
+// once a later sweep of this start settles it, or a new start forgets it, a second name that the
+// settling could not remove, or a file whose journal is gone, is a leftover like any other.
+TEST_F(FilesTest, FilesKeptForAPendingSetAreLeftoversOnceItIsSettledOrForgotten)
+{
+    const struct {
+        const char* name;
+        bool newStart;  // else settled by a later sweep of this start
+    } cases[] = {
+        {"settled later, its second names left by the settling", false},
+        {"a new start, the set's journal gone", true},
+    };
+    const QString dead = QStringLiteral(".part-999999999-");
+    const QString hex2 = QStringLiteral("fedcba9876543210fedcba9876543210");
+    const QString journal = QStringLiteral("lk-commit.999999999-") + kHex + QStringLiteral(".journal");
+    auto line = [&](const QString& name) { return QUrl::toPercentEncoding(path(name), "/"); };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const QString& name : names())
+            ASSERT_TRUE(QFile::remove(path(name)));
+        // A dead copy placed a (its staged file is gone) but not b; each has the second name of
+        // its old content.
+        put(QStringLiteral("a"), "new a");
+        put(QStringLiteral("a") + dead + kHex, "old a");
+        put(QStringLiteral("b"), "old b");
+        put(QStringLiteral("b") + dead + kHex, "new b");
+        put(QStringLiteral("b") + dead + hex2, "old b");
+        put(journal, "lk-commit 2\nplace\n" + line(QStringLiteral("a") + dead + hex2) + '\n' +
+                         line(QStringLiteral("a")) + '\n' + line(QStringLiteral("a") + dead + kHex) + '\n' +
+                         line(QStringLiteral("b") + dead + kHex) + '\n' + line(QStringLiteral("b")) + '\n' +
+                         line(QStringLiteral("b") + dead + hex2) + '\n');
+        const QStringList before = names();
+        {
+            RenameFault failing({}, 1);
+            Files::removeStaleTemporaries(dir.path());
+        }
+        ASSERT_EQ(Files::pendingSets().size(), 1);
+        ASSERT_EQ(names(), before);
+        if (c.newStart) {
+            Files::forgetPendingSetsForTests();
+            ASSERT_TRUE(QFile::remove(path(journal)));  // by hand: its files are plain leftovers now
+        } else {
+            // The settling cannot remove the second names; the journal goes.
+            Files::setRemoveForTests([](const char* name) {
+                if (!QByteArray(name).endsWith(".journal")) {
+                    errno = EIO;
+                    return -1;
+                }
+                return ::unlink(name);
+            });
+        }
+        Files::removeStaleTemporaries(dir.path());
+        Files::setRemoveForTests(nullptr);
+        EXPECT_TRUE(Files::pendingSets().isEmpty());
+        EXPECT_EQ(names(), (QStringList{"a", "b"}));
+        EXPECT_EQ(contentOf(QStringLiteral("b")), c.newStart ? QByteArray("old b") : QByteArray("new b"));
+    }
+}
+
 // A staged file that is gone when the set is settled (removed by a start that took it for a
 // leftover) is taken for placed only when its target is that very file: otherwise the set is
 // undone, and every target holds its old content again.
