@@ -4,6 +4,7 @@
 #include "platform/Paths.h"
 #include "support/OrdinaryUser.h"
 #include "support/RenameFault.h"
+#include "support/ScopedEnvironment.h"
 #include "support/SmallDisk.h"
 
 #include <gtest/gtest.h>
@@ -18,6 +19,7 @@
 
 #include <cerrno>
 #include <functional>
+#include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -26,7 +28,23 @@ namespace {
 class FilesTest : public ::testing::Test
 {
 protected:
-    void TearDown() override { Files::setSingleInstanceHeld(false); }
+    // Whatever a test left, failed or not: the next one starts as a new start of the program would.
+    void TearDown() override
+    {
+        Files::setSingleInstanceHeld(false);
+        Files::setRemoveForTests(nullptr);
+        Files::forgetPendingSetsForTests();
+        if (home) {
+            home.reset();
+            Paths::resetForTests();
+        }
+    }
+    // Makes root the data root until the test ends.
+    void useDataRoot(const QString& root)
+    {
+        home.emplace("LEDGERKEEPER_HOME", root);
+        Paths::resetForTests();
+    }
     QString path(const QString& name) const { return dir.path() + u'/' + name; }
     void put(const QString& name, const QByteArray& bytes = "x")
     {
@@ -46,6 +64,7 @@ protected:
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
     }
     QTemporaryDir dir;
+    std::optional<ScopedEnvironment> home;
 };
 
 const QString kHex = QStringLiteral("0123456789abcdef0123456789abcdef");
@@ -412,9 +431,7 @@ TEST_F(FilesTest, ASetUndoneIfInterruptedIsNeverFinishedByTheNextStart)
 TEST_F(FilesTest, NoFileIsWrittenInAFolderOfTheDataRootLinkedOutOfIt)
 {
     QTemporaryDir outside;
-    const QByteArray home = qgetenv("LEDGERKEEPER_HOME");
-    qputenv("LEDGERKEEPER_HOME", dir.path().toUtf8());
-    Paths::resetForTests();
+    useDataRoot(dir.path());
     ASSERT_EQ(Paths::dataRoot(), dir.path());
     ASSERT_TRUE(QDir().mkpath(path(QStringLiteral("user/Real"))));
     ASSERT_TRUE(QFile::link(outside.path(), path(QStringLiteral("system"))));
@@ -440,11 +457,6 @@ TEST_F(FilesTest, NoFileIsWrittenInAFolderOfTheDataRootLinkedOutOfIt)
     EXPECT_TRUE(Files::writeAtomically(path(QStringLiteral("user/Template/a.fmt")), "x"));
     // Outside the data root the clerk's own links are followed.
     EXPECT_FALSE(Files::leadsOutOfFolder(outside.path() + QStringLiteral("/file.g2")));
-    if (home.isNull())
-        qunsetenv("LEDGERKEEPER_HOME");
-    else
-        qputenv("LEDGERKEEPER_HOME", home);
-    Paths::resetForTests();
 }
 
 // The last failed write names what could not be written, and why, in the program's words: the
@@ -682,9 +694,7 @@ TEST_F(FilesTest, AJournalOfAnEarlierFormFromAnotherDataRootActsOnlyInTheDataRoo
     const QString original = path(QStringLiteral("original"));
     const QString root = path(QStringLiteral("root"));
     const QString outside = path(QStringLiteral("outside"));
-    const QByteArray home = qgetenv("LEDGERKEEPER_HOME");
-    qputenv("LEDGERKEEPER_HOME", root.toUtf8());
-    Paths::resetForTests();
+    useDataRoot(root);
     const QString temp = QStringLiteral(".part-999999999-") + kHex;
     const QString self = QStringLiteral("lk-commit.999999999-") + kHex + QStringLiteral(".journal");
     auto line = [](const QString& name) { return QUrl::toPercentEncoding(name, "/"); };
@@ -747,10 +757,6 @@ TEST_F(FilesTest, AJournalOfAnEarlierFormFromAnotherDataRootActsOnlyInTheDataRoo
         }
     }
     Files::forgetPendingSetsForTests();
-    qputenv("LEDGERKEEPER_HOME", home);
-    if (home.isEmpty())
-        qunsetenv("LEDGERKEEPER_HOME");
-    Paths::resetForTests();
 }
 
 // A set with files in a folder outside the data root that is gone (a removable disk taken out)
@@ -765,9 +771,7 @@ TEST_F(FilesTest, ASetWithAFolderOutOfReachWaitsForItUntouchedAndIsFinishedWhenI
     const QString user = root + QStringLiteral("/user");
     const QString disk = path(QStringLiteral("disk"));
     const QString away = path(QStringLiteral("away"));
-    const QByteArray home = qgetenv("LEDGERKEEPER_HOME");
-    qputenv("LEDGERKEEPER_HOME", root.toUtf8());
-    Paths::resetForTests();
+    useDataRoot(root);
     ASSERT_EQ(Paths::dataRoot(), root);
     const auto listing = [](const QString& folder) {
         QStringList lines;
@@ -846,10 +850,6 @@ TEST_F(FilesTest, ASetWithAFolderOutOfReachWaitsForItUntouchedAndIsFinishedWhenI
         }
     }
     Files::forgetPendingSetsForTests();
-    qputenv("LEDGERKEEPER_HOME", home);
-    if (home.isEmpty())
-        qunsetenv("LEDGERKEEPER_HOME");
-    Paths::resetForTests();
 }
 
 // The one set whose folder outside the data root rightly holds none of its files: undone but for
@@ -860,9 +860,7 @@ TEST_F(FilesTest, ASetUndoneButForItsJournalIsSettledThoughItsFolderOutsideHolds
     const QString root = path(QStringLiteral("root"));
     const QString user = root + QStringLiteral("/user");
     const QString disk = path(QStringLiteral("disk"));
-    const QByteArray home = qgetenv("LEDGERKEEPER_HOME");
-    qputenv("LEDGERKEEPER_HOME", root.toUtf8());
-    Paths::resetForTests();
+    useDataRoot(root);
     ASSERT_TRUE(QDir().mkpath(user));
     ASSERT_TRUE(QDir().mkpath(disk));
     Files::forgetPendingSetsForTests();
@@ -892,8 +890,4 @@ TEST_F(FilesTest, ASetUndoneButForItsJournalIsSettledThoughItsFolderOutsideHolds
     EXPECT_EQ(QDir(user).entryList(QDir::Files | QDir::Hidden | QDir::System), QStringList());
     EXPECT_EQ(QDir(disk).entryList(QDir::Files | QDir::Hidden | QDir::System), QStringList());
     Files::forgetPendingSetsForTests();
-    qputenv("LEDGERKEEPER_HOME", home);
-    if (home.isEmpty())
-        qunsetenv("LEDGERKEEPER_HOME");
-    Paths::resetForTests();
 }
