@@ -7,8 +7,15 @@
 # `outgoing/`, `drawing/`), and "(drawing also `config/`)" in its third column allows config/ to
 # drawing/ alone. Files directly in src/ (main.cpp) belong to no row; a folder of src/ that no
 # row covers is reported, and so is a row whose folder holds no source. An include is held to the
-# map by where it leads, however it is written: <core/x.h> as "core/x.h", a quoted "../core/x.h"
-# from the folder of the source that includes it, "platform/../core/x.h" as "core/x.h".
+# map by every place it may lead, however it is written: <core/x.h> as "core/x.h", a quoted
+# "../core/x.h" from the folder of the source that includes it, "platform/../core/x.h" as
+# "core/x.h"; a quoted one with a "." or ".." in it both from src/ and from the includer's folder,
+# as the compiler looks there first ("report/../../core/x.h" in src/platform/ is "core/x.h").
+# A row's second column may also set the pieces of its folder in order, from the bottom up: names
+# between backticks joined by " → ", those that stand side by side by ", " (`A` → `B`, `C` → `D`,
+# a name with or without ".h"). The header and source of a piece, directly in that folder, then
+# include only the pieces before it: not one beside it or after it, nor, of course, its own rung
+# in another name; a piece the order names that has no header there is reported.
 #   bash scripts/check_includes.sh [source tree]    (the tree holding README.md and src/;
 #                                                    this script's own by default)
 set -euo pipefail
@@ -19,13 +26,23 @@ if [ ! -f "$root/README.md" ] || [ ! -d "$root/src" ]; then
 fi
 cd "$root"
 
-# The map, one line a folder: "<folder>/<TAB><allowed folder>/ …".
+# The map, one line a folder: "<folder>/<TAB><allowed folder>/ …"; and one line an order of
+# pieces: "=<folder>/<TAB><names of the lowest rung, a space between them><TAB><the next> …".
 map=$(awk '
   /^## / { inside = ($0 ~ /^## Finding your way in the code/) }
   !inside || !/^\| *`src\// { next }
   {
     n = split($0, cell, "|")
     folders = cell[2]; allowed = cell[n - 1]
+    # The first run of names between backticks joined by " → " or ", " that holds a " → ".
+    what = cell[3]; order = ""
+    while (match(what, /`[A-Za-z0-9_.]+`(( → |, )`[A-Za-z0-9_.]+`)+/)) {
+      run = substr(what, RSTART, RLENGTH)
+      what = substr(what, RSTART + RLENGTH)
+      if (index(run, " → ")) { order = run; break }
+    }
+    gsub(/`/, "", order); gsub(/ → /, "\t", order); gsub(/, /, " ", order)
+    first = ""
     # "(<folder> also `x/` …)" adds x/ to that folder of the row only.
     split("", extra)
     while (match(allowed, /\([a-z_]+ also [^)]*\)/)) {
@@ -46,7 +63,9 @@ map=$(awk '
       }
       name = f; sub(/\/$/, "", name); sub(/.*\//, "", name)
       print f "\t" common (name in extra ? extra[name] : "")
+      if (first == "") first = f
     }
+    if (order != "") print "=" first "\t" order
   }
   # The folders between backticks in a text, each followed by a space.
   function ticked(text,   out, t) {
@@ -61,7 +80,8 @@ map=$(awk '
 ' README.md)
 [ -n "$map" ] || { echo "no folder map (\"Finding your way in the code\") in $root/README.md" >&2; exit 2; }
 
-# The breaches, one a line, then "#<the number of includes checked>".
+# The breaches, one a line; then, for each order of pieces, "%<what was checked>"; last
+# "#<the number of includes between folders checked>".
 report=$(
   {
     printf '%s\n' "$map"
@@ -72,10 +92,25 @@ report=$(
     printf '%s\n' "--"
     find src -mindepth 2 -type f \( -name '*.cpp' -o -name '*.h' \) | sort
     printf '%s\n' "--"
-    grep -rn --include='*.cpp' --include='*.h' -E '^[[:space:]]*#[[:space:]]*include[[:space:]]*("[^"]*/|<[^>]*/)' src |
+    # Every quoted include (one without a "/" may name a piece beside its includer) and every
+    # other with a "/".
+    grep -rn --include='*.cpp' --include='*.h' -E '^[[:space:]]*#[[:space:]]*include[[:space:]]*("|<[^>]*/)' src |
       sort -t: -k1,1 -k2,2n || true
   } | awk -F'\t' '
     /^--$/ { part++; next }
+    part == 0 && /^=/ {
+      # An order of pieces: rank[<folder><name>] is the rung of the piece, counted from 1.
+      f = substr($1, 2)
+      ordered[f] = 1
+      for (i = 2; i <= NF; i++) {
+        m = split($i, names, " ")
+        for (j = 1; j <= m; j++) {
+          piece = names[j]; sub(/\.(h|cpp)$/, "", piece)
+          rank[f piece] = i - 1
+        }
+      }
+      next
+    }
     part == 0 { folder[++rows] = $1; allows[$1] = $2; top = $1; sub(/\/.*$/, "/", top); ours[top] = 1; next }
     part == 1 { ours[$0 "/"] = 1; next }
     part == 2 {
@@ -86,6 +121,7 @@ report=$(
       }
       if (!seen_dir[dir(path)]++)
         for (r = 1; r <= rows; r++) if (index(dir(path), folder[r]) == 1) present[folder[r]] = 1
+      if (path ~ /\.h$/) header[pieceOf(path)] = 1
       next
     }
     {
@@ -96,33 +132,73 @@ report=$(
       sub(/^[ \t]*#[ \t]*include[ \t]*/, "", directive)
       opener = substr(directive, 1, 1); closer = (opener == "<" ? ">" : "\"")
       written = substr(directive, 2); written = substr(written, 1, index(written, closer) - 1)
-      # Where the include leads, from src/: a quoted one that begins with "./" or "../" from the
-      # folder of the source that includes it, any other from src/; "x/../" and "./" taken out.
-      included = resolved((opener == "\"" && written ~ /^\.\.?\//) ? "src/" dir(path) written : "src/" written)
-      if (substr(included, 1, 4) != "src/") next
-      included = substr(included, 5)
-      top = included; sub(/\/.*$/, "/", top)
+      # The places the include may lead, "x/../" and "./" taken out: from src/, unless it is a
+      # quoted one that begins with "./" or "../"; and, for a quoted one, from the folder of the
+      # source that includes it (for the map only when the path holds a "." or ".."; a plain one
+      # stays in that folder). Only those in src/ count.
+      quoted = opener == "\""
+      dotted = quoted && written ~ /(^|\/)\.\.?(\/|$)/
+      places = 0
+      if (!(quoted && written ~ /^\.\.?\//)) place(resolved("src/" written), 1)
+      if (quoted) place(resolved("src/" dir(path) written), dotted)
+
       own = rowOf(path)
-      if (own == "" || !(top in ours)) next
-      checked++
-      target = rowOf(included)
-      if (target == own) next
-      split(allows[own], allowed, " ")
-      ok = 0
-      for (a in allowed) if (index(included, allowed[a]) == 1) ok = 1
-      if (!ok) {
-        list = allows[own]; sub(/ $/, "", list); gsub(/ /, ", ", list)
-        print "src/" path ":" at[2] ": includes " opener written closer \
-              (written == included ? "" : " (src/" included ")") "; src/" own " may include " \
-              (list == "" ? "only its own folder" : list)
+      breach = ""
+      counted = 0
+      for (c = 1; c <= places && own != ""; c++) {
+        if (!mapped[c]) continue
+        included = spot[c]
+        top = included; sub(/\/.*$/, "/", top)
+        if (!(top in ours)) continue
+        counted = 1
+        if (rowOf(included) == own) continue
+        split(allows[own], allowed, " ")
+        ok = 0
+        for (a in allowed) if (index(included, allowed[a]) == 1) ok = 1
+        if (!ok && breach == "") {
+          list = allows[own]; sub(/ $/, "", list); gsub(/ /, ", ", list)
+          breach = "src/" path ":" at[2] ": includes " opener written closer \
+                   (written == included ? "" : " (src/" included ")") "; src/" own " may include " \
+                   (list == "" ? "only its own folder" : list)
+        }
+      }
+      checked += counted
+      if (breach != "") print breach
+
+      # Between the pieces of an order: only down.
+      piece = pieceOf(path)
+      if (!(piece in rank)) next
+      for (c = 1; c <= places; c++) {
+        other = pieceOf(spot[c])
+        if (!(other in rank) || other == piece || dir(spot[c]) != dir(path)) continue
+        orderChecked[dir(path)]++
+        if (rank[other] >= rank[piece])
+          print "src/" path ":" at[2] ": includes " opener written closer "; " leaf(other) \
+                (rank[other] == rank[piece] ? " stands beside " : " stands above ") leaf(piece) \
+                " in the order of src/" dir(path)
+        break
       }
     }
     END {
       for (r = 1; r <= rows; r++)
         if (!(folder[r] in present)) print "the map names src/" folder[r] ", which holds no source"
+      for (p in rank)
+        if (!(p in header)) print "the order of src/" dir(p) " names " leaf(p) ", which has no header there"
+      for (f in ordered)
+        print "%" orderChecked[f] + 0 " includes between the pieces of src/" f " keep to their order."
       print "#" checked + 0
     }
+    # Notes p, a place an include may lead, when it lies in src/ (without "src/"); forMap: it
+    # counts for the map too.
+    function place(p, forMap) {
+      if (substr(p, 1, 4) != "src/") return
+      spot[++places] = substr(p, 5)
+      mapped[places] = forMap
+    }
     function dir(p) { sub(/[^\/]*$/, "", p); return p }
+    function leaf(p) { sub(/.*\//, "", p); return p }
+    # The piece a file is of: its folder and its name without ".h" or ".cpp".
+    function pieceOf(p) { sub(/\.(h|cpp)$/, "", p); return p }
     # The path p with its "." segments dropped and each ".." taking the segment before it away;
     # a ".." above the first segment stays.
     function resolved(p,   part, n, i, kept, k, out) {
@@ -146,10 +222,11 @@ report=$(
     }
   '
 )
-breaches=$(printf '%s\n' "$report" | sed '$d')
+breaches=$(printf '%s\n' "$report" | grep -v '^[#%]' || true)
 if [ -n "$breaches" ]; then
   printf '%s\n' "$breaches" >&2
-  echo "Some includes do not keep to the folder map of README.md: move the code to a folder both may include, or correct the map." >&2
+  echo "Some includes do not keep to the folder map of README.md: move the code to a folder both may include (or a piece below both), or correct the map." >&2
   exit 1
 fi
 echo "${report##*#} includes between folders keep to the map of README.md."
+printf '%s\n' "$report" | sed -n 's/^%//p'

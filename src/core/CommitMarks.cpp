@@ -84,7 +84,7 @@ void forget(const QString& path, const QString& mark)
     });
 }
 
-// The files module settles sets decided by records through these, at any start.
+// The file layer settles sets decided by records through these, at any start.
 [[maybe_unused]] const bool g_known = (Files::setMarkStore({&lookUp, &forget}), true);
 
 }  // namespace

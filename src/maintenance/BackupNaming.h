@@ -25,7 +25,7 @@ QString StampText(const QString& path);
 // The message's lead for a pair of copies left half written, which the next start finishes or undoes.
 inline const QString kBackupPending = QStringLiteral("数据库备份未能完成：备份文件与配置文件备份尚未全部写入。"
                                                      "程序下次启动时将完成或撤销这次备份。");
-// That message with why the pair could not be finished now (cause: the files module's words).
+// That message with why the pair could not be finished now (cause: the file layer's words).
 inline QString BackupPendingText(const QString& cause)
 {
     return kBackupPending + QStringLiteral("\r原因：") + cause;

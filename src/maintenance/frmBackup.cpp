@@ -45,7 +45,7 @@ int backupWriteProbe(const QString& folder)
     return code;
 }
 
-// Why the copy could not be written into folder: the files module's refusal, what SQLite's code
+// Why the copy could not be written into folder: the file layer's refusal, what SQLite's code
 // says of the disk, or what the folder itself says to a writer.
 QString backupCopyFailureText(const QString& folder, const Db::Error& error, const QString& fileError)
 {

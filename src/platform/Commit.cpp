@@ -2,9 +2,12 @@
 // decision, and carrying the set through or back.
 #include "platform/Commit.h"
 
-#include "platform/FileTemporaries.h"
-#include "platform/FileWrites.h"
-#include "platform/FilesInternal.h"
+#include "platform/CommitJournal.h"
+#include "platform/FileBounds.h"
+#include "platform/FileFailure.h"
+#include "platform/FileNames.h"
+#include "platform/FileSteps.h"
+#include "platform/FileSweep.h"
 #include "platform/PendingSets.h"
 
 #include <QCoreApplication>

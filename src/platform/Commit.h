@@ -1,7 +1,9 @@
 #pragma once
-// Part of the file layer (platform/Files.h is its entry point): several files replaced as one.
-// Any caller may use a Commit; how an interrupted set is settled at the next start is in
-// PendingSets.h, the journal it writes in CommitJournal.h.
+// The file layer's top piece (platform/Files.h is its entry point and gives the order of its
+// pieces): several files replaced as one. Any caller may use a Commit; how an interrupted set is
+// settled at the next start is in PendingSets.h, the journal it writes in CommitJournal.h.
+#include "platform/CommitJournal.h"
+
 #include <QByteArray>
 #include <QHash>
 #include <QList>
@@ -89,13 +91,7 @@ public:
     bool finishWithRecords(bool committed, QString* error = nullptr);
 
     // A file of the set as its journal names it.
-    struct File
-    {
-        QString temp;
-        QString target;
-        QString old;  // a second name of the target's old content (empty: there was none)
-        QByteArray placed;  // what the target is once placed (empty in the journal's first form)
-    };
+    using File = detail::Journal::File;
 
 private:
     // fill writes the content into fd and adds it to hash.

@@ -3,18 +3,16 @@
 #include "platform/CommitJournal.h"
 
 #include "platform/FileBounds.h"
-#include "platform/FileWrites.h"
-#include "platform/FilesInternal.h"
+#include "platform/FileNames.h"
+#include "platform/FileSteps.h"
 #include "platform/Paths.h"
 
-#include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QStringList>
-#include <QUuid>
 
 #include <cerrno>
 #include <fcntl.h>
@@ -162,31 +160,6 @@ void followIntoThisDataRoot(Journal* journal, const QString& folder)
 }
 
 }  // namespace
-
-const QRegularExpression& journalName()
-{
-    static const QRegularExpression name(QStringLiteral("^lk-commit\\.(\\d{1,10})-[0-9a-f]{32}\\.journal$"));
-    return name;
-}
-
-QString newJournalName(const QString& folder)
-{
-    return folder + QStringLiteral("/lk-commit.") + QString::number(QCoreApplication::applicationPid()) + u'-' +
-           QUuid::createUuid().toString(QUuid::Id128) + QStringLiteral(".journal");
-}
-
-QList<QPair<QString, qint64>> journalsIn(const QString& folder)
-{
-    QList<QPair<QString, qint64>> found;
-    const QDir dir(folder);
-    for (const QFileInfo& f : dir.entryInfoList({QStringLiteral("lk-commit.*.journal")},
-                                                QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks)) {
-        const auto m = journalName().match(f.fileName());
-        if (m.hasMatch() && !f.isSymLink())
-            found.append({f.absoluteFilePath(), m.captured(1).toLongLong()});
-    }
-    return found;
-}
 
 bool readJournal(const QString& path, Journal* journal)
 {

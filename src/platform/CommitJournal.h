@@ -1,8 +1,9 @@
 #pragma once
-// The commit journal's format: what a Commit writes into its journal folder at the moment of
-// decision, and how a start reads it back, every form the program ever wrote included. Internal
-// to the file layer: only its own sources (Commit, PendingSets, FileTemporaries, FileFailure)
-// include this header.
+// Part of the file layer (platform/Files.h is its entry point and gives the order of its pieces):
+// the commit journal's format, what a Commit writes into its journal folder at the moment of
+// decision, and how a start reads it back, every form the program ever wrote included. It is for
+// the pieces of the layer above this one (PendingSets, FileSweep, Commit), not for the rest of the
+// program, which meets only Journal::File, as Commit::File.
 //
 // A journal is the file "lk-commit.<pid>-<32 hex digits>.journal" in its folder. The form written
 // now: "lk-commit 4", place or undo, the deciding database (a name in the journal's folder) and
@@ -14,23 +15,25 @@
 // The earlier forms: "lk-commit 1", then temporary and target, placed only; "lk-commit 2", place
 // or undo, then temporary, target and old file; "lk-commit 3" as the current form with every name
 // in full and the placed file told by device, inode, size and time.
-#include "platform/Commit.h"
-
 #include <QByteArray>
 #include <QList>
-#include <QPair>
 #include <QSet>
 #include <QString>
 
 class QCryptographicHash;
-class QRegularExpression;
 
 namespace Files::detail {
 
 // A decided set as its journal names it: the files, and whether it is being placed or undone.
 struct Journal
 {
-    using File = Commit::File;
+    // A file of the set.
+    struct File {
+        QString temp;
+        QString target;
+        QString old;        // a second name of the target's old content (empty: there was none)
+        QByteArray placed;  // what the target is once placed (empty in the journal's first form)
+    };
     QList<File> files;
     bool undoing = false;
     bool undoable = true;  // false for a journal of the first form, which keeps no old files
@@ -42,13 +45,6 @@ struct Journal
     // A deciding database outside the journal's folder (another user's): never opened.
     bool databaseElsewhere = false;
 };
-
-// The name of a journal file: its capture 1 is the process id of the copy that wrote it.
-const QRegularExpression& journalName();
-// A new journal's name in folder, owned by this process.
-QString newJournalName(const QString& folder);
-// The journals in folder (not below it) and the process id each names.
-QList<QPair<QString, qint64>> journalsIn(const QString& folder);
 
 // The journal at path, each of its names checked to be a temporary of the program's naming
 // beside its target, and its database to lie in the journal's folder; false when it is not one

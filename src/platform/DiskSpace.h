@@ -1,6 +1,6 @@
 #pragma once
 // Why a write failed, told from the failure itself in one place, and the one message that tells
-// the clerk where and why. SQLite and the files module each report a failed write in their own
+// the clerk where and why. SQLite and the file layer each report a failed write in their own
 // way (a result code, an errno); every route that writes a user's data asks here, so the clerk
 // never reads a library's English or a cause that is not the real one. The cause is read from
 // the code, never from an error's text: a folder may well be named like a system's message.
@@ -45,7 +45,7 @@ QString advice(Cause cause);
 // "<cause>，<outcome>。\r<advice>" — outcome, for instance "记录未保存，数据库保持不变".
 QString failureText(const QString& place, Cause cause, const QString& outcome, const QString& link = QString());
 
-// The files module's refusal of a link that leads out of its folder; it names the link.
+// The file layer's refusal of a link that leads out of its folder; it names the link.
 QString linkOutText(const QString& link);
 
 }  // namespace DiskSpace

@@ -3,7 +3,7 @@
 #include "platform/FileBounds.h"
 
 #include "platform/DiskSpace.h"
-#include "platform/FilesInternal.h"
+#include "platform/FileFailure.h"
 #include "platform/Log.h"
 #include "platform/Paths.h"
 

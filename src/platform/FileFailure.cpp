@@ -2,7 +2,7 @@
 #include "platform/FileFailure.h"
 
 #include "platform/DiskSpace.h"
-#include "platform/FilesInternal.h"
+#include "platform/FileNames.h"
 #include "platform/Log.h"
 
 #include <QDir>

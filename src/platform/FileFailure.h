@@ -1,11 +1,12 @@
 #pragma once
-// Part of the file layer (platform/Files.h is its entry point): the last failure of a function of
-// the layer in this thread, and its wording for the clerk. Any caller may read and word it.
+// Part of the file layer (platform/Files.h is its entry point and gives the order of its pieces):
+// the last failure of a function of the layer in this thread, and its wording for the clerk. Any
+// caller may read and word it.
 #include <QString>
 
 namespace Files {
 
-// The last failure of a function of this module in this thread: the file it could not write (or
+// The last failure of a function of the file layer in this thread: the file it could not write (or
 // read, when a copy's source failed), the errno, the link it refused to write through, and
 // whether it refused a file of a set left half replaced (see pendingSets).
 struct Failure {
@@ -33,3 +34,15 @@ QString lastFailureText(const QString& outcome);
 // the log keeps the file's own name and the system's words.
 
 }  // namespace Files
+
+// For the pieces of the file layer above this one; the rest of the program uses what lies in
+// namespace Files.
+namespace Files::detail {
+
+// Notes the failure as this thread's last and gives its cause in the program's words; the log
+// keeps the file's own name and the system's words.
+void setError(QString* error, const QString& path, int code, bool reading = false);
+// Notes a failure worded otherwise as this thread's last.
+void setLastFailure(const Failure& failure);
+
+}  // namespace Files::detail

@@ -1,8 +1,9 @@
 #pragma once
-// Part of the file layer (platform/Files.h is its entry point): durable writes of one file and the
-// other single-file steps. A write goes through a temporary beside its target that is flushed to
-// the disk before the rename; the folder is flushed after it. Any caller may use them; a failure
-// is told by FileFailure.h.
+// Part of the file layer (platform/Files.h is its entry point and gives the order of its pieces):
+// the checked writes of one file. Each is made of the raw steps of FileSteps.h and, before it
+// writes, refuses what its comment below names: a link out of its folder on the way
+// (FileBounds.h), a file of a set left half replaced (PendingSets.h), a file another program left
+// that is no ordinary one. Any caller may use them; a failure is told by FileFailure.h.
 #include <QByteArray>
 #include <QString>
 
@@ -10,17 +11,6 @@
 #include <limits>
 
 namespace Files {
-
-// Whether the file at path may be replaced: true when there is none or it could be written
-// (false, error and lastFailure() say why, for a file its owner made read-only).
-bool mayReplace(const QString& path, QString* error = nullptr);
-// Whether the file at path can be read: true when there is none or it could be opened for reading
-// (false, error and lastFailure() say why).
-bool mayRead(const QString& path, QString* error = nullptr);
-
-// Writes all of size bytes at data to the open file fd, going on after an interrupted or partial
-// write; false, with errno saying why, when a write failed.
-bool writeAll(int fd, const char* data, qint64 size);
 
 // Writes bytes atomically: the temporary is flushed to the disk before the rename, and the
 // folder after it. A new file gets mode 0600, an existing one keeps its mode; an existing file
@@ -62,23 +52,5 @@ Adoption adoptFile(const QString& path, QString* error = nullptr, qint64 maxByte
 // Renames from over to in one step (the old to is replaced) and flushes the folder. Refused
 // (false) when to is a file of a set left half replaced (pendingSets).
 bool replace(const QString& from, const QString& to);
-// Gives the finished file from the new name to, which must not exist yet (neither a file nor a
-// link, not even a dangling one): an existing name is never replaced. from is gone afterwards
-// when it succeeded.
-bool placeNew(const QString& from, const QString& to, QString* error = nullptr);
-// Whether something has that name: a file, a folder or a link, also a link that leads nowhere.
-bool nameTaken(const QString& path);
-
-// Creates the folder and any missing parent with mode 0700; an existing folder keeps its mode.
-// False, with lastFailure() saying why, when it cannot be made (a link that leads nowhere in its
-// place is named as the link it is).
-bool makePrivateFolder(const QString& path);
-// Sets an existing folder to 0700; false when it is no folder or cannot be changed.
-bool makeFolderPrivate(const QString& path);
-
-// The rename every step of this module goes through (::rename unless a test put in one that
-// fails; nullptr puts ::rename back).
-using RenameFunction = int (*)(const char* from, const char* to);
-void setRenameForTests(RenameFunction rename);
 
 }  // namespace Files

@@ -3,9 +3,11 @@
 // every write until then.
 #include "platform/PendingSets.h"
 
+#include "platform/CommitJournal.h"
 #include "platform/FileBounds.h"
-#include "platform/FileWrites.h"
-#include "platform/FilesInternal.h"
+#include "platform/FileFailure.h"
+#include "platform/FileNames.h"
+#include "platform/FileSteps.h"
 #include "platform/Log.h"
 
 #include <QDir>
@@ -26,15 +28,15 @@ namespace {
 
 StepFunction g_finishStep = nullptr;
 RemoveFunction g_remove = ::unlink;
-// The temporaries and old files of sets that could be neither finished nor undone yet: the next
-// start still needs them.
-QSet<QString> g_held;
-// The sets left pending and not settled since: each journal's name, the set, and its targets.
+// The sets left pending and not settled since: each journal's name, the set, its targets, and,
+// for a set a start could neither finish nor undo, its temporaries and old files, which the next
+// start still needs: no leftover while the set is pending.
 struct Unsettled
 {
     QString journal;
     PendingSet set;
     QStringList targets;
+    QSet<QString> held;
 };
 QList<Unsettled> g_pending;
 MarkStore g_marks;
@@ -300,7 +302,7 @@ void notePending(const QString& name, const Journal& journal, const Failure& fai
     for (const Unsettled& u : std::as_const(g_pending))
         if (u.journal == name)
             return;
-    Unsettled u{name, PendingSet{QFileInfo(name).absolutePath(), cause, failure.advice, {}}, {}};
+    Unsettled u{name, PendingSet{QFileInfo(name).absolutePath(), cause, failure.advice, {}}, {}, {}};
     for (const auto& f : journal.files)
         u.targets << QFileInfo(f.target).absoluteFilePath();
     if (std::none_of(journal.files.cbegin(), journal.files.cend(),
@@ -346,7 +348,7 @@ bool mayWriteNow(const QString& path, QString* error)
 
 bool heldForNextStart(const QString& path)
 {
-    return g_held.contains(path);
+    return std::any_of(g_pending.cbegin(), g_pending.cend(), [&](const Unsettled& u) { return u.held.contains(path); });
 }
 
 }  // namespace detail
@@ -374,9 +376,11 @@ int completeInterruptedCommits(const QString& folder)
             continue;
         }
         // Left for the next start: what it still needs is no leftover.
-        for (const auto& f : std::as_const(journal.files))
-            g_held << f.temp << f.old;
         notePending(name, journal, lastFailure());
+        for (Unsettled& u : g_pending)
+            if (u.journal == name)
+                for (const auto& f : std::as_const(journal.files))
+                    u.held << f.temp << f.old;
     }
     return settled;
 }

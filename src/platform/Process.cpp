@@ -1,6 +1,6 @@
 #include "platform/Process.h"
 
-#include "platform/FileWrites.h"
+#include "platform/Files.h"
 
 #include <QCursor>
 #include <QElapsedTimer>

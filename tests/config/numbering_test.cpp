@@ -341,7 +341,7 @@ TEST_F(NumberingTest, AGrownDigitCountRenumbersEveryStoredNumberAfterTheBackup)
     EXPECT_TRUE(dialogs.shown.isEmpty());
 }
 
-// Apply with one more digit, killed at every step (each rename of the files module, and the
+// Apply with one more digit, killed at every step (each rename of the file layer, and the
 // moments around the removal of the settings' journal, which the records' commit precedes): after
 // the next start the stored count is the width of every stored number.
 TEST_F(NumberingTest, ARenumberingKilledAtEveryStepLeavesTheCountAndTheNumbersOfOneSide)

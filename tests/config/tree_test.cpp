@@ -478,7 +478,7 @@ TEST_F(TreeTest, ARenameWhoseListsAreLeftHalfPlacedIsUndoneByTheNextStartAsTheRe
         EXPECT_EQ(types.value(held->value(r, 0).toInt()), held->value(r, 1).toString()) << "a record's type the lists lack";
 }
 
-// A rename of a type that records hold, killed at every step (each rename of the files module,
+// A rename of a type that records hold, killed at every step (each rename of the file layer,
 // and the moments around the removal of the lists' journal, which the records' commit precedes):
 // after the next start the records' type is the one the lists hold.
 TEST_F(TreeTest, ARenameKilledAtEveryStepLeavesRecordsAndListsThatAgree)

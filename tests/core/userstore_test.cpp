@@ -183,7 +183,7 @@ TEST_F(UserStoreTest, AReadOnlySystemFolderRefusesWritesAndKeepsTheStore)
 }
 
 // A settings file or user folder that refuses the write leaves the settings as they were, and the
-// files module gives the settings windows the cause to show: which file or folder, and why.
+// file layer gives the settings windows the cause to show: which file or folder, and why.
 TEST_F(UserStoreTest, ARefusedSettingsWriteLeavesItsCauseForTheWindow)
 {
     writeDefaultSettings();

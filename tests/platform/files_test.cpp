@@ -4,6 +4,7 @@
 #include "platform/Paths.h"
 #include "support/OrdinaryUser.h"
 #include "support/RenameFault.h"
+#include "support/ScopedEnvironment.h"
 #include "support/SmallDisk.h"
 
 #include <gtest/gtest.h>
@@ -18,6 +19,7 @@
 
 #include <cerrno>
 #include <functional>
+#include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -26,7 +28,23 @@ namespace {
 class FilesTest : public ::testing::Test
 {
 protected:
-    void TearDown() override { Files::setSingleInstanceHeld(false); }
+    // Whatever a test left, failed or not: the next one starts as a new start of the program would.
+    void TearDown() override
+    {
+        Files::setSingleInstanceHeld(false);
+        Files::setRemoveForTests(nullptr);
+        Files::forgetPendingSetsForTests();
+        if (home) {
+            home.reset();
+            Paths::resetForTests();
+        }
+    }
+    // Makes root the data root until the test ends.
+    void useDataRoot(const QString& root)
+    {
+        home.emplace("LEDGERKEEPER_HOME", root);
+        Paths::resetForTests();
+    }
     QString path(const QString& name) const { return dir.path() + u'/' + name; }
     void put(const QString& name, const QByteArray& bytes = "x")
     {
@@ -46,6 +64,7 @@ protected:
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
     }
     QTemporaryDir dir;
+    std::optional<ScopedEnvironment> home;
 };
 
 const QString kHex = QStringLiteral("0123456789abcdef0123456789abcdef");
@@ -412,9 +431,7 @@ TEST_F(FilesTest, ASetUndoneIfInterruptedIsNeverFinishedByTheNextStart)
 TEST_F(FilesTest, NoFileIsWrittenInAFolderOfTheDataRootLinkedOutOfIt)
 {
     QTemporaryDir outside;
-    const QByteArray home = qgetenv("LEDGERKEEPER_HOME");
-    qputenv("LEDGERKEEPER_HOME", dir.path().toUtf8());
-    Paths::resetForTests();
+    useDataRoot(dir.path());
     ASSERT_EQ(Paths::dataRoot(), dir.path());
     ASSERT_TRUE(QDir().mkpath(path(QStringLiteral("user/Real"))));
     ASSERT_TRUE(QFile::link(outside.path(), path(QStringLiteral("system"))));
@@ -440,11 +457,6 @@ TEST_F(FilesTest, NoFileIsWrittenInAFolderOfTheDataRootLinkedOutOfIt)
     EXPECT_TRUE(Files::writeAtomically(path(QStringLiteral("user/Template/a.fmt")), "x"));
     // Outside the data root the clerk's own links are followed.
     EXPECT_FALSE(Files::leadsOutOfFolder(outside.path() + QStringLiteral("/file.g2")));
-    if (home.isNull())
-        qunsetenv("LEDGERKEEPER_HOME");
-    else
-        qputenv("LEDGERKEEPER_HOME", home);
-    Paths::resetForTests();
 }
 
 // The last failed write names what could not be written, and why, in the program's words: the
@@ -587,6 +599,65 @@ TEST_F(FilesTest, AHalfPlacedSetKeepsItsFilesAndIsSettledBeforeTheNextOne)
     }
 }
 
+// What a set left pending by a start keeps from the sweep is kept only while the set is pending:
+// once a later sweep of this start settles it, or a new start forgets it, a second name that the
+// settling could not remove, or a file whose journal is gone, is a leftover like any other.
+TEST_F(FilesTest, FilesKeptForAPendingSetAreLeftoversOnceItIsSettledOrForgotten)
+{
+    const struct {
+        const char* name;
+        bool newStart;  // else settled by a later sweep of this start
+    } cases[] = {
+        {"settled later, its second names left by the settling", false},
+        {"a new start, the set's journal gone", true},
+    };
+    const QString dead = QStringLiteral(".part-999999999-");
+    const QString hex2 = QStringLiteral("fedcba9876543210fedcba9876543210");
+    const QString journal = QStringLiteral("lk-commit.999999999-") + kHex + QStringLiteral(".journal");
+    auto line = [&](const QString& name) { return QUrl::toPercentEncoding(path(name), "/"); };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const QString& name : names())
+            ASSERT_TRUE(QFile::remove(path(name)));
+        // A dead copy placed a (its staged file is gone) but not b; each has the second name of
+        // its old content.
+        put(QStringLiteral("a"), "new a");
+        put(QStringLiteral("a") + dead + kHex, "old a");
+        put(QStringLiteral("b"), "old b");
+        put(QStringLiteral("b") + dead + kHex, "new b");
+        put(QStringLiteral("b") + dead + hex2, "old b");
+        put(journal, "lk-commit 2\nplace\n" + line(QStringLiteral("a") + dead + hex2) + '\n' +
+                         line(QStringLiteral("a")) + '\n' + line(QStringLiteral("a") + dead + kHex) + '\n' +
+                         line(QStringLiteral("b") + dead + kHex) + '\n' + line(QStringLiteral("b")) + '\n' +
+                         line(QStringLiteral("b") + dead + hex2) + '\n');
+        const QStringList before = names();
+        {
+            RenameFault failing({}, 1);
+            Files::removeStaleTemporaries(dir.path());
+        }
+        ASSERT_EQ(Files::pendingSets().size(), 1);
+        ASSERT_EQ(names(), before);
+        if (c.newStart) {
+            Files::forgetPendingSetsForTests();
+            ASSERT_TRUE(QFile::remove(path(journal)));  // by hand: its files are plain leftovers now
+        } else {
+            // The settling cannot remove the second names; the journal goes.
+            Files::setRemoveForTests([](const char* name) {
+                if (!QByteArray(name).endsWith(".journal")) {
+                    errno = EIO;
+                    return -1;
+                }
+                return ::unlink(name);
+            });
+        }
+        Files::removeStaleTemporaries(dir.path());
+        Files::setRemoveForTests(nullptr);
+        EXPECT_TRUE(Files::pendingSets().isEmpty());
+        EXPECT_EQ(names(), (QStringList{"a", "b"}));
+        EXPECT_EQ(contentOf(QStringLiteral("b")), c.newStart ? QByteArray("old b") : QByteArray("new b"));
+    }
+}
+
 // A staged file that is gone when the set is settled (removed by a start that took it for a
 // leftover) is taken for placed only when its target is that very file: otherwise the set is
 // undone, and every target holds its old content again.
@@ -623,9 +694,7 @@ TEST_F(FilesTest, AJournalOfAnEarlierFormFromAnotherDataRootActsOnlyInTheDataRoo
     const QString original = path(QStringLiteral("original"));
     const QString root = path(QStringLiteral("root"));
     const QString outside = path(QStringLiteral("outside"));
-    const QByteArray home = qgetenv("LEDGERKEEPER_HOME");
-    qputenv("LEDGERKEEPER_HOME", root.toUtf8());
-    Paths::resetForTests();
+    useDataRoot(root);
     const QString temp = QStringLiteral(".part-999999999-") + kHex;
     const QString self = QStringLiteral("lk-commit.999999999-") + kHex + QStringLiteral(".journal");
     auto line = [](const QString& name) { return QUrl::toPercentEncoding(name, "/"); };
@@ -688,10 +757,6 @@ TEST_F(FilesTest, AJournalOfAnEarlierFormFromAnotherDataRootActsOnlyInTheDataRoo
         }
     }
     Files::forgetPendingSetsForTests();
-    qputenv("LEDGERKEEPER_HOME", home);
-    if (home.isEmpty())
-        qunsetenv("LEDGERKEEPER_HOME");
-    Paths::resetForTests();
 }
 
 // A set with files in a folder outside the data root that is gone (a removable disk taken out)
@@ -706,9 +771,7 @@ TEST_F(FilesTest, ASetWithAFolderOutOfReachWaitsForItUntouchedAndIsFinishedWhenI
     const QString user = root + QStringLiteral("/user");
     const QString disk = path(QStringLiteral("disk"));
     const QString away = path(QStringLiteral("away"));
-    const QByteArray home = qgetenv("LEDGERKEEPER_HOME");
-    qputenv("LEDGERKEEPER_HOME", root.toUtf8());
-    Paths::resetForTests();
+    useDataRoot(root);
     ASSERT_EQ(Paths::dataRoot(), root);
     const auto listing = [](const QString& folder) {
         QStringList lines;
@@ -787,10 +850,6 @@ TEST_F(FilesTest, ASetWithAFolderOutOfReachWaitsForItUntouchedAndIsFinishedWhenI
         }
     }
     Files::forgetPendingSetsForTests();
-    qputenv("LEDGERKEEPER_HOME", home);
-    if (home.isEmpty())
-        qunsetenv("LEDGERKEEPER_HOME");
-    Paths::resetForTests();
 }
 
 // The one set whose folder outside the data root rightly holds none of its files: undone but for
@@ -801,9 +860,7 @@ TEST_F(FilesTest, ASetUndoneButForItsJournalIsSettledThoughItsFolderOutsideHolds
     const QString root = path(QStringLiteral("root"));
     const QString user = root + QStringLiteral("/user");
     const QString disk = path(QStringLiteral("disk"));
-    const QByteArray home = qgetenv("LEDGERKEEPER_HOME");
-    qputenv("LEDGERKEEPER_HOME", root.toUtf8());
-    Paths::resetForTests();
+    useDataRoot(root);
     ASSERT_TRUE(QDir().mkpath(user));
     ASSERT_TRUE(QDir().mkpath(disk));
     Files::forgetPendingSetsForTests();
@@ -833,8 +890,4 @@ TEST_F(FilesTest, ASetUndoneButForItsJournalIsSettledThoughItsFolderOutsideHolds
     EXPECT_EQ(QDir(user).entryList(QDir::Files | QDir::Hidden | QDir::System), QStringList());
     EXPECT_EQ(QDir(disk).entryList(QDir::Files | QDir::Hidden | QDir::System), QStringList());
     Files::forgetPendingSetsForTests();
-    qputenv("LEDGERKEEPER_HOME", home);
-    if (home.isEmpty())
-        qunsetenv("LEDGERKEEPER_HOME");
-    Paths::resetForTests();
 }

@@ -4,7 +4,10 @@
 #     scripts/check_includes.sh passes on this source tree, passes on a small tree whose includes
 #     keep to its README's map (subfolders, a row of several folders, a "(drawing also …)" and
 #     main.cpp among them) and, on the same tree with breaches added, fails naming each breach
-#     and nothing else, breaches written as <core/…>, "../core/…" and "x/../core/…" among them.
+#     and nothing else, breaches written as <core/…>, "../core/…", "x/../core/…" and
+#     "report/../../core/…" among them; it holds the pieces a row sets in order to that order,
+#     this tree's file layer and a small tree's pieces, which fail it when one includes a piece
+#     beside it or above it, however written.
 #   scripts_check.sh source-commands
 #     scripts/SourceCommands.cmake gives each source of the project once, with its own command,
 #     from a compile_commands.json of a build without unity units as of one with them, and
@@ -36,6 +39,8 @@ put() {
 includes() {
   local out status
   out=$(bash "$source_dir/scripts/check_includes.sh" "$source_dir" 2>&1) || fail "this tree breaks its map: $out"
+  [[ $out == *" includes between the pieces of src/platform/ keep to their order." ]] ||
+    fail "the order of the file layer's pieces is not checked: $out"
 
   local tree=$work/tree
   put tree/README.md \
@@ -78,6 +83,8 @@ includes() {
   put tree/src/tools/Notes.cpp '#include "core/../query/Query.h"' '#include "./Quick.h"' '#include "../core/State.h"' \
     '#include "../../../elsewhere/Outside.h"'
   put tree/src/registers/incoming/Report.cpp '#include <registers/common/Tree.h>' '#include "../drawing/Rows.h"'
+  # Found beside the includer first: from src/platform/, "report/../../" is src/.
+  put tree/src/platform/Layout.cpp '#include "report/../../core/State.h"' '#include "report/../Profile.h"'
   rm -r "$tree/src/core"
   status=0
   out=$(bash "$source_dir/scripts/check_includes.sh" "$tree" 2>&1) || status=$?
@@ -95,9 +102,49 @@ includes() {
     'src/platform/report/Chart.cpp:5: includes "platform/../core/State.h" (src/core/State.h); src/platform/ may include platform/' \
     'src/tools/Notes.cpp:1: includes "core/../query/Query.h" (src/query/Query.h); src/tools/ may include core/' \
     'src/registers/incoming/Report.cpp:2: includes "../drawing/Rows.h" (src/registers/drawing/Rows.h); src/registers/incoming/ may include registers/common/, core/' \
+    'src/platform/Layout.cpp:1: includes "report/../../core/State.h" (src/core/State.h); src/platform/ may include platform/' \
     'the map names src/core/, which holds no source' | sort)
   diff <(printf '%s\n' "$out" | grep -v '^Some includes' | sort) <(printf '%s\n' "$expected") >&2 ||
     fail "the breaches reported are not the ones made"
+
+  # Pieces in order, from the bottom up: Names, then Steps and Bounds side by side, then Writes
+  # and the entry point Files.h; Other is no piece and may include any of them.
+  local ordered=$work/ordered
+  put ordered/README.md "## Finding your way in the code" "" "| folder | what lives there | may include |" "|---|---|---|" \
+    '| `src/platform/` | layers (`Profile`, `Clock`), the file layer: `Names` → `Steps`, `Bounds` → `Writes` → `Files.h` | `platform/` only |' \
+    '| `src/core/` | state | `platform/` |'
+  put ordered/src/platform/Names.h '#include <QString>'
+  put ordered/src/platform/Steps.h '#include "platform/Names.h"'
+  put ordered/src/platform/Steps.cpp '#include "platform/Steps.h"' '#include "Names.h"'
+  put ordered/src/platform/Bounds.h '#include "platform/Names.h"'
+  put ordered/src/platform/Writes.h '#include "platform/Bounds.h"'
+  put ordered/src/platform/Writes.cpp '#include "platform/Writes.h"' '#include "platform/Steps.h"' '#include "./Bounds.h"'
+  put ordered/src/platform/Files.h '#include "platform/Writes.h"' '#include "platform/Steps.h"'
+  put ordered/src/platform/Other.cpp '#include "platform/Files.h"' '#include "platform/Names.h"'
+  put ordered/src/core/State.cpp '#include "platform/Files.h"'
+  out=$(bash "$source_dir/scripts/check_includes.sh" "$ordered" 2>&1) || fail "pieces in order fail: $out"
+  [ "$out" = "$(printf '%s\n' "12 includes between folders keep to the map of README.md." \
+    "8 includes between the pieces of src/platform/ keep to their order.")" ] || fail "unexpected report: $out"
+
+  # Each piece including one beside it or above it, however written, and a piece that is gone.
+  put ordered/src/platform/Names.cpp '#include "platform/Names.h"' '#include "platform/Writes.h"'
+  put ordered/src/platform/Bounds.cpp '#include "Steps.h"' '#include "report/../Files.h"' '#include <platform/Writes.h>'
+  put ordered/src/platform/Steps.h '#include "platform/Names.h"' '#include "../platform/Bounds.h"'
+  rm "$ordered/src/platform/Writes.cpp" "$ordered/src/platform/Writes.h"
+  put ordered/src/platform/Writes.cpp '#include "platform/Files.h"'
+  status=0
+  out=$(bash "$source_dir/scripts/check_includes.sh" "$ordered" 2>&1) || status=$?
+  [ "$status" = 1 ] || fail "pieces out of order end with $status: $out"
+  expected=$(printf '%s\n' \
+    'src/platform/Names.cpp:2: includes "platform/Writes.h"; Writes stands above Names in the order of src/platform/' \
+    'src/platform/Bounds.cpp:1: includes "Steps.h"; Steps stands beside Bounds in the order of src/platform/' \
+    'src/platform/Bounds.cpp:2: includes "report/../Files.h"; Files stands above Bounds in the order of src/platform/' \
+    'src/platform/Bounds.cpp:3: includes <platform/Writes.h>; Writes stands above Bounds in the order of src/platform/' \
+    'src/platform/Steps.h:2: includes "../platform/Bounds.h"; Bounds stands beside Steps in the order of src/platform/' \
+    'src/platform/Writes.cpp:1: includes "platform/Files.h"; Files stands above Writes in the order of src/platform/' \
+    'the order of src/platform/ names Writes, which has no header there' | sort)
+  diff <(printf '%s\n' "$out" | grep -v '^Some includes' | sort) <(printf '%s\n' "$expected") >&2 ||
+    fail "the breaches of the order reported are not the ones made"
 }
 
 source_commands() {

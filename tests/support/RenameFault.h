@@ -1,5 +1,5 @@
 #pragma once
-// Renames that fail. While a RenameFault lives, the renames of the files module are counted from
+// Renames that fail. While a RenameFault lives, the renames of the file layer are counted from
 // one, and the chosen ones (and, when given, every one from a step on, as when a file cannot be
 // replaced at all) fail with EIO; the others go through.
 #include "platform/Files.h"

@@ -409,7 +409,7 @@ bool Document::print(QPagedPaintDevice& device, Printer::Error* error) const
 
 bool Document::writePdf(const QString& path, Printer::Error* error) const
 {
-    // Made in memory, then written through the files module: the file appears whole or not at all.
+    // Made in memory, then written through the file layer: the file appears whole or not at all.
     QByteArray bytes;
     {
         QBuffer buffer(&bytes);

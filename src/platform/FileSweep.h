@@ -1,20 +1,13 @@
 #pragma once
-// Part of the file layer (platform/Files.h is its entry point): the temporaries. Every temporary
-// has the one form "<target>.part-<pid>-<32 hex digits>": the process id names the copy of the
-// program that owns it, so leftovers of a copy that died are told apart from files a running copy
-// is still writing. The start-up removes the leftovers; a commit removes them from a folder it
+// Part of the file layer (platform/Files.h is its entry point and gives the order of its pieces):
+// the sweep of leftovers. The temporaries that a copy of the program that is gone left behind
+// (their names and owners are FileNames.h's rules) are removed once the sets it left half replaced
+// in the folder are settled (PendingSets.h), so that nothing such a set still needs is taken for
+// a leftover. The start-up sweeps the folders of the data root; a commit sweeps a folder it
 // stages files in.
 #include <QString>
 
 namespace Files {
-
-// A new temporary name beside target, owned by this process.
-QString temporarySibling(const QString& target);
-
-// Whether this process holds the single-instance lock of its data root, so that no other copy
-// of the program writes there (the program's start-up sets it when it takes the lock).
-void setSingleInstanceHeld(bool held);
-bool singleInstanceHeld();
 
 // Removes from folder (not below it) the leftover temporaries of the program's own naming that
 // no running copy owns, and nothing else; returns how many it removed. While this process
