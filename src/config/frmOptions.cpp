@@ -387,11 +387,21 @@ bool frmOptions::cmdApply_Click()
                            "自动更新记录编号前对数据库进行备份！\r\r备份数据自动保存在用户文件夹 ") +
                 UserFolder + QStringLiteral("/Backup 中。"),
             Dialogs::Style::ExclamationYesNo, QStringLiteral("警告"), this);
-        if (QString why; backup && !UserBackup::CopyUserFiles(&why)) {
-            // Renumbering without a copy is the user's choice.
-            if (!Dialogs::askYes(why + QStringLiteral("\r是否继续更新记录编号？"), Dialogs::Style::ExclamationYesNo,
-                                 QStringLiteral("提示"), this))
+        if (QString why; backup) {
+            switch (UserBackup::CopyUserFiles(&why)) {
+            case UserBackup::Copy::Made:
+                break;
+            case UserBackup::Copy::DatabaseUnreadable:
+                // The records cannot be read whole now: neither copied nor renumbered.
+                Dialogs::msgBox(why, Dialogs::Style::Exclamation, QStringLiteral("错误"), this);
                 return false;
+            case UserBackup::Copy::NotWritten:
+                // Renumbering without a copy is the user's choice.
+                if (!Dialogs::askYes(why + QStringLiteral("\r是否继续更新记录编号？"), Dialogs::Style::ExclamationYesNo,
+                                     QStringLiteral("提示"), this))
+                    return false;
+                break;
+            }
         }
     }
 
@@ -426,7 +436,7 @@ bool frmOptions::cmdApply_Click()
         setEnabled(false);
         renumbered = Renumbering::RenumberAllRecords(
             oldCount, newCount,
-            [&](const std::function<bool()>& commitRecords) { return saved(SaveSettingsWithRecords(ini, commitRecords)); },
+            [&](const std::function<bool()>& commitRecords) { return SaveSettingsWithRecords(ini, commitRecords); },
             this);
         setEnabled(true);
         if (renumbered == Renumbering::Outcome::Failed)
