@@ -255,8 +255,11 @@ void frmRepair::cmdSaveFirstType_Click()
     const QString path = SettingsPath();
     bool readable = true;
     IniDocument ini = IniDocument::load(path, &readable);
-    if (!readable)
+    if (!readable) {
+        Dialogs::msgBox(QStringLiteral("无法读取配置文件，一级类名未保存！    "), Dialogs::Style::Exclamation,
+                        QStringLiteral("错误"), this);
         return;
+    }
     static const char* const words[] = {"收文", "发文", "图纸"};
     if (k == 2) {
         SetChunkedValue(ini, QStringLiteral("Drawing"), QStringLiteral("DrawingLocal"), names);
@@ -307,7 +310,14 @@ void frmRepair::cmdRefresh_Click()
 
 bool frmRepair::saveList(const QString& section, const QString& key, const QString& names)
 {
-    IniDocument ini = IniDocument::load(SettingsPath());
+    // A file that could not be read is not one without settings: it is never rewritten from nothing.
+    bool readable = true;
+    IniDocument ini = IniDocument::load(SettingsPath(), &readable);
+    if (!readable) {
+        Dialogs::msgBox(QStringLiteral("无法读取配置文件，二级类名未保存！    "), Dialogs::Style::Exclamation,
+                        QStringLiteral("错误"), this);
+        return false;
+    }
     SetChunkedValue(ini, section, key, names);
     if (const SettingsSave saved = SaveSettingsWithStamp(ini); !saved) {
         Dialogs::msgBox(saved.text(QStringLiteral("二级类名未保存")), Dialogs::Style::Exclamation,
