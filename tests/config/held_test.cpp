@@ -8,18 +8,18 @@
 #include "config/UserBackup.h"
 #include "config/frmRepair.h"
 #include "core/modGeneral.h"
+#include "platform/Database.h"
 #include "platform/Profile.h"
+#include "shell/Windows.h"
 #include "support/FailingDisk.h"
 #include "support/HeldDatabase.h"
-#include "support/OrdinaryUser.h"
 
 #include <QDir>
 #include <QFile>
-#include <QLineEdit>
+#include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QTreeWidget>
 
 #include <memory>
 
