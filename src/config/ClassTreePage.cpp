@@ -6,6 +6,7 @@
 #include "core/Twips.h"
 #include "core/WindowUtils.h"
 #include "core/modGeneral.h"
+#include "platform/Database.h"
 #include "platform/Dialogs.h"
 #include "platform/Profile.h"
 #include "shell/frmMain.h"
@@ -69,10 +70,14 @@ RecordColumn recordColumnOf(const QString& key)
     return r;
 }
 
+// What a rename that records hold leaves undone when it stops before the commit.
+const QString kNotRenamed = QStringLiteral("分类未重命名，记录未作更改");
+
 // Sets the class name in the records of that class (whole values only), inside the caller's
-// transaction; changed gets the number of records changed. False when the update failed.
+// transaction; changed gets the number of records changed. False when the update failed (error
+// says why).
 bool renameInRecords(const QSqlDatabase& db, const RecordColumn& rc, const QString& oldName, const QString& newName,
-                     int* changed)
+                     int* changed, Db::Error* error)
 {
     QString sql = QStringLiteral("UPDATE ") + Db::quote(rc.table) + QStringLiteral(" SET ") + Db::quote(rc.column) +
                   QStringLiteral(" = ? WHERE ") + Db::quote(rc.column) + QStringLiteral(" = ? COLLATE BINARY");
@@ -81,7 +86,7 @@ bool renameInRecords(const QSqlDatabase& db, const RecordColumn& rc, const QStri
         sql += QStringLiteral(" AND ") + Db::quote(rc.positionColumns[i]) + QStringLiteral(" = ?");
         params << rc.positions.value(i);
     }
-    return Db::exec(db, sql, params, changed);
+    return Db::exec(db, sql, params, changed, error);
 }
 
 }  // namespace
@@ -253,14 +258,22 @@ void ClassTreePage::cmdRenameNode_Click()
         return;
     }
     // Lists read while a set of files is left half replaced may be of either side of it.
-    if (RefusedWhileFilesPending(QStringLiteral("分类未重命名，记录未作更改"), this))
+    if (RefusedWhileFilesPending(kNotRenamed, this))
         return;
     const QString old = node->text(0).trimmed();
     const QString answer = askName(QStringLiteral("重命名选定节点"), old);
     if (answer.isEmpty() || answer == old)
         return;
     const RecordColumn rc = recordColumnOf(key);
-    if (rc.column.isEmpty() || CountRecords(rc.table) <= 0) {
+    // Whether records may hold the name. A count that could not be read is no answer: the
+    // records might hold it, and a rename of the lists alone would part them from their class.
+    Db::Error countError;
+    const int count = rc.column.isEmpty() ? 0 : CountRecords(rc.table, {}, &countError);
+    if (count < 0) {
+        TellDatabaseFailure(countError, kNotRenamed, this);
+        return;
+    }
+    if (count == 0) {
         // No record holds the name: the rename waits for the next save of the lists.
         node->setText(0, answer);
         renames.note(key, old, answer);
@@ -287,8 +300,13 @@ void ClassTreePage::cmdRenameNode_Click()
                                             "有可能引起数据错误，\r请更新前备份（同时备份配置文件）！"),
                              Dialogs::Style::QuestionYesNo, QStringLiteral("警告"), this))
             return;
-        if (QString why; !UserBackup::CopyUserFiles(&why)) {
-            Dialogs::msgBox(why, Dialogs::Style::Information, QStringLiteral("提示"), this);
+        // The records change only after a whole copy of them was made.
+        QString why;
+        if (const UserBackup::Copy copy = UserBackup::CopyUserFiles(&why); copy != UserBackup::Copy::Made) {
+            if (copy == UserBackup::Copy::DatabaseUnreadable)
+                Dialogs::msgBox(why, Dialogs::Style::Exclamation, QStringLiteral("错误"), this);
+            else
+                Dialogs::msgBox(why, Dialogs::Style::Information, QStringLiteral("提示"), this);
             return;
         }
         Dialogs::msgBox(QStringLiteral("数据库已备份至 ") + UserFolder +
@@ -311,13 +329,19 @@ void ClassTreePage::cmdRenameNode_Click()
     QStringList refusedRoots;
     QSqlDatabase db = DbConnection();
     Db::Transaction transaction(db);
-    if (!transaction.ok() || !renameInRecords(db, rc, old, answer, &changed)) {
+    if (!transaction.ok()) {
         undoRename();
         Dialogs::msgBox(QStringLiteral("更新") + rc.kind + QStringLiteral("失败，记录未作更改！    "),
                         Dialogs::Style::Exclamation, QStringLiteral("错误"), this);
         return;
     }
-    if (!writeSorts(&refusedRoots, [&] { return transaction.commit(); })) {
+    if (Db::Error error; !renameInRecords(db, rc, old, answer, &changed, &error)) {
+        undoRename();
+        TellDatabaseFailure(error, kNotRenamed, this);
+        return;
+    }
+    Db::Error commitError;
+    if (!writeSorts(&refusedRoots, [&] { return transaction.commit(&commitError); }, &commitError)) {
         undoRename();
         return;  // writeSorts said why; the records are as they were
     }
@@ -338,7 +362,8 @@ void ClassTreePage::cmdSaveSorts_Click()
         forgetWrittenNodes(refusedRoots);
 }
 
-bool ClassTreePage::writeSorts(QStringList* refusedRoots, const std::function<bool()>& commitRecords)
+bool ClassTreePage::writeSorts(QStringList* refusedRoots, const std::function<bool()>& commitRecords,
+                               const Db::Error* commitError)
 {
     bool readable = true;
     IniDocument ini = IniDocument::load(SettingsPath(), &readable);
@@ -362,8 +387,12 @@ bool ClassTreePage::writeSorts(QStringList* refusedRoots, const std::function<bo
     // The stamp the login compares with the type counts is written in the same replacement.
     if (const SettingsSave saved = commitRecords ? SaveSettingsWithRecords(ini, commitRecords) : SaveSettingsWithStamp(ini);
         !saved) {
-        Dialogs::msgBox(saved.text(QStringLiteral("分类未保存")), Dialogs::Style::Exclamation, QStringLiteral("错误"),
-                        this);
+        // A commit that another program's lock kept out is told as that; the lists went back.
+        if (saved.outcome == SettingsSave::RecordsUnchanged && commitError && commitError->held)
+            TellDatabaseFailure(*commitError, kNotRenamed, this);
+        else
+            Dialogs::msgBox(saved.text(QStringLiteral("分类未保存")), Dialogs::Style::Exclamation,
+                            QStringLiteral("错误"), this);
         return false;
     }
     // A refused root is tried again at the next page change.

@@ -23,6 +23,9 @@ class QScrollBar;
 class QToolButton;
 class QTreeWidget;
 class QTreeWidgetItem;
+namespace Db {
+struct Error;
+}
 
 // What every page offers the window.
 class OptionsPage : public QGroupBox
@@ -97,8 +100,10 @@ private:
     // kd.ini in one replacement; a root refused for a type without classes is left as stored and
     // named in refusedRoots ("IN-", "OUT-"). False when kd.ini cannot be read or written (said).
     // commitRecords: a save joined with records renamed in the transaction open on the database,
-    // which it commits once the lists are placed (SaveSettingsWithRecords).
-    bool writeSorts(QStringList* refusedRoots, const std::function<bool()>& commitRecords = {});
+    // which it commits once the lists are placed (SaveSettingsWithRecords); commitError, when
+    // given, is where that commit leaves its error: a lock that kept it out is told as such.
+    bool writeSorts(QStringList* refusedRoots, const std::function<bool()>& commitRecords = {},
+                    const Db::Error* commitError = nullptr);
     // The added nodes that were written can no longer be deleted (those of a refused root can).
     void forgetWrittenNodes(const QStringList& refusedRoots);
 };

@@ -2,6 +2,7 @@
 
 #include "core/modGeneral.h"
 #include "platform/Clock.h"
+#include "platform/Database.h"
 #include "platform/Dialogs.h"
 #include "shell/frmShowInfo.h"
 
@@ -30,6 +31,9 @@ struct Change {
     qint64 rowid;
     QString number;
 };
+
+// What a renumbering that stops before its commit leaves: the whole Apply.
+const QString kRenumberNotDone = QStringLiteral("设置未保存，记录编号未作更改");
 
 }  // namespace
 
@@ -85,11 +89,13 @@ Outcome RenumberAllRecords(int oldDigitCount, int newDigitCount, const SaveWithR
         info.setTip(QString::fromUtf8(pass.busy));
         info.showBar(true);
         Clock::doEvents();
+        Db::Error error;
         const auto rows = Db::query(db, QStringLiteral("SELECT rowid, ") + Db::quote(QLatin1String(pass.column)) +
-                                            QStringLiteral(" FROM ") + Db::quote(QLatin1String(pass.table)));
+                                            QStringLiteral(" FROM ") + Db::quote(QLatin1String(pass.table)),
+                                    {}, &error);
         if (!rows) {
-            Dialogs::msgBox(QStringLiteral("读取记录编号失败，记录编号未作更改！"), Dialogs::Style::Exclamation,
-                            QStringLiteral("提示"), parent);
+            // Never read on: one wait for another program's lock at most.
+            TellDatabaseFailure(error, kRenumberNotDone, parent);
             return done(Outcome::Failed);
         }
         for (int r = 0; r < rows->recordCount(); ++r) {
@@ -104,26 +110,32 @@ Outcome RenumberAllRecords(int oldDigitCount, int newDigitCount, const SaveWithR
         }
     }
 
-    const auto failed = [&] {
+    Db::Transaction transaction(db);
+    if (!transaction.ok()) {
         Dialogs::msgBox(QStringLiteral("更新记录编号失败，记录编号未作更改！"), Dialogs::Style::Exclamation,
                         QStringLiteral("提示"), parent);
         return done(Outcome::Failed);
+    }
+    Db::Error error;
+    const auto failed = [&] {
+        transaction.rollback();
+        TellDatabaseFailure(error, kRenumberNotDone, parent);
+        return done(Outcome::Failed);
     };
-    Db::Transaction transaction(db);
-    if (!transaction.ok())
-        return failed();
     for (int p = 0; p < 2; ++p) {
         const Pass& pass = kPasses[p];
         info.setTip(QString::fromUtf8(pass.busy));
-        Db::Statement update(db, QStringLiteral("UPDATE ") + Db::quote(QLatin1String(pass.table)) + QStringLiteral(" SET ") +
-                                     Db::quote(QLatin1String(pass.column)) + QStringLiteral(" = ? WHERE rowid = ?"));
+        Db::Statement update(db,
+                             QStringLiteral("UPDATE ") + Db::quote(QLatin1String(pass.table)) + QStringLiteral(" SET ") +
+                                 Db::quote(QLatin1String(pass.column)) + QStringLiteral(" = ? WHERE rowid = ?"),
+                             &error);
+        if (!update.ok())
+            return failed();
         const int total = static_cast<int>(changes[p].size());
         int shownPercent = -1;
         for (int i = 0; i < total; ++i) {
-            if (!update.ok() || !update.exec({changes[p][i].number, changes[p][i].rowid})) {
-                transaction.rollback();
+            if (!update.exec({changes[p][i].number, changes[p][i].rowid}, nullptr, &error))
                 return failed();
-            }
             const int percent = static_cast<int>(static_cast<qint64>(i + 1) * 100 / total);
             if (percent != shownPercent) {
                 shownPercent = percent;
@@ -134,8 +146,17 @@ Outcome RenumberAllRecords(int oldDigitCount, int newDigitCount, const SaveWithR
         }
     }
     // The settings with the new count are placed and the numbers committed at one moment.
-    if (!save([&] { return transaction.commit(); }))
+    Db::Error commitError;
+    if (const SettingsSave saved = save([&] { return transaction.commit(&commitError); }); !saved) {
+        // A commit that failed (another program's lock, the disk) is told by its cause: the
+        // settings went back with it.
+        if (saved.outcome == SettingsSave::RecordsUnchanged && commitError.isSet())
+            TellDatabaseFailure(commitError, kRenumberNotDone, parent);
+        else
+            Dialogs::msgBox(saved.text(QStringLiteral("设置未保存")), Dialogs::Style::Exclamation,
+                            QStringLiteral("错误"), parent);
         return done(Outcome::Failed);
+    }
     info.setTip(QStringLiteral("记录编号已更新完成！"));
     Clock::doEvents();
     Clock::pause(2000);

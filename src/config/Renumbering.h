@@ -2,6 +2,8 @@
 // Widening the serials of every stored incoming and outgoing record number when the number of
 // serial digits grows. Every row of both tables is checked first; only when all fit are they
 // rewritten, in one transaction.
+#include "core/modGeneral.h"
+
 #include <QString>
 
 #include <functional>
@@ -28,13 +30,16 @@ NumberParts SplitRecordNumber(const QString& number, int oldDigitCount);
 std::optional<QString> WidenedNumber(const QString& number, int oldDigitCount, int newDigitCount);
 
 // How a renumbering ended: every number widened and committed with the settings; not begun, as
-// a stored number does not fit (told); or nothing changed, as the update or the save failed (told).
+// a stored number does not fit (told); or nothing changed, as a read, the update or the save
+// failed (told).
 enum class Outcome { Renumbered, Misfit, Failed };
 // Saves the settings that hold the new digit count together with the records' transaction,
-// which commitRecords commits (SaveSettingsWithRecords), and tells the clerk when that failed.
-using SaveWithRecords = std::function<bool(const std::function<bool()>& commitRecords)>;
+// which commitRecords commits (modGeneral::SaveSettingsWithRecords).
+using SaveWithRecords = std::function<modGeneral::SettingsSave(const std::function<bool()>& commitRecords)>;
 // Renumbers infile and outfile with the progress window, in one transaction that save commits
-// with the settings: the stored numbers and the digit count change at one moment.
+// with the settings: the stored numbers and the digit count change at one moment. A read, an
+// update or a commit that fails is told by its cause (modGeneral::TellDatabaseFailure) and ends
+// it at once, with nothing changed; so is a save that failed otherwise (SettingsSave::text).
 Outcome RenumberAllRecords(int oldDigitCount, int newDigitCount, const SaveWithRecords& save, QWidget* parent = nullptr);
 
 }  // namespace Renumbering

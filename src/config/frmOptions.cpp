@@ -165,7 +165,16 @@ void frmOptions::Form_Load()
     fraNew[0]->setTitle(QStringLiteral("系统登录"));
     fraNew[0]->show();
     lblTip->setText(QString::fromUtf8(kLoginTip));
-    const IniDocument ini = IniDocument::load(SettingsPath());
+    bool readable = true;
+    const IniDocument ini = IniDocument::load(SettingsPath(), &readable);
+    // A file that could not be read is not an empty one: the pages would show defaults, and
+    // 应用 would store them over the settings.
+    if (!readable) {
+        m_unread = true;
+        Dialogs::msgBox(QStringLiteral("无法读取配置文件，设置未能读入，本窗口中的更改将不能保存！    "),
+                        Dialogs::Style::Exclamation, QStringLiteral("错误"), this);
+        return;
+    }
     LoadSymbolPage(ini);
     // Without the incoming types the file is not a settings file this window can show.
     if (ChunkedValueOf(ini, QStringLiteral("FileType"), QStringLiteral("InceptType")).isEmpty())
@@ -272,7 +281,11 @@ void frmOptions::tvwMain_NodeClick(QTreeWidgetItem* node)
     const PageNode& n = kPageNodes[node->data(0, kNodeIndexRole).toInt()];
     int page = n.page;
     if (page < 0) {
-        LoadLoginPage(IniDocument::load(SettingsPath()));
+        // Read now, unless the file cannot be read: the page then stays unread and unsaved.
+        bool readable = true;
+        const IniDocument ini = IniDocument::load(SettingsPath(), &readable);
+        if (readable)
+            LoadLoginPage(ini);
         page = 0;
     }
     lblTip->setText(QString::fromUtf8(n.tip));
@@ -343,6 +356,11 @@ bool frmOptions::cmdApply_Click()
     // are half replaced.
     if (RefusedWhileFilesPending(QStringLiteral("设置未保存"), this))
         return false;
+    if (m_unread) {
+        Dialogs::msgBox(QStringLiteral("无法读取配置文件，设置未保存！    "), Dialogs::Style::Exclamation,
+                        QStringLiteral("错误"), this);
+        return false;
+    }
     // Every value is checked before anything is written.
     QString message;
     for (int i = 0; i < 9; ++i) {
@@ -387,11 +405,21 @@ bool frmOptions::cmdApply_Click()
                            "自动更新记录编号前对数据库进行备份！\r\r备份数据自动保存在用户文件夹 ") +
                 UserFolder + QStringLiteral("/Backup 中。"),
             Dialogs::Style::ExclamationYesNo, QStringLiteral("警告"), this);
-        if (QString why; backup && !UserBackup::CopyUserFiles(&why)) {
-            // Renumbering without a copy is the user's choice.
-            if (!Dialogs::askYes(why + QStringLiteral("\r是否继续更新记录编号？"), Dialogs::Style::ExclamationYesNo,
-                                 QStringLiteral("提示"), this))
+        if (QString why; backup) {
+            switch (UserBackup::CopyUserFiles(&why)) {
+            case UserBackup::Copy::Made:
+                break;
+            case UserBackup::Copy::DatabaseUnreadable:
+                // The records cannot be read whole now: neither copied nor renumbered.
+                Dialogs::msgBox(why, Dialogs::Style::Exclamation, QStringLiteral("错误"), this);
                 return false;
+            case UserBackup::Copy::NotWritten:
+                // Renumbering without a copy is the user's choice.
+                if (!Dialogs::askYes(why + QStringLiteral("\r是否继续更新记录编号？"), Dialogs::Style::ExclamationYesNo,
+                                     QStringLiteral("提示"), this))
+                    return false;
+                break;
+            }
         }
     }
 
@@ -426,7 +454,7 @@ bool frmOptions::cmdApply_Click()
         setEnabled(false);
         renumbered = Renumbering::RenumberAllRecords(
             oldCount, newCount,
-            [&](const std::function<bool()>& commitRecords) { return saved(SaveSettingsWithRecords(ini, commitRecords)); },
+            [&](const std::function<bool()>& commitRecords) { return SaveSettingsWithRecords(ini, commitRecords); },
             this);
         setEnabled(true);
         if (renumbered == Renumbering::Outcome::Failed)

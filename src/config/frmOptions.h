@@ -123,6 +123,7 @@ private:
 
     bool m_fullLoaded = false;   // the settings file held the incoming types: every page was read
     bool m_loginLoaded = false;  // the login page was read
+    bool m_unread = false;       // the settings file could not be read when the window opened: nothing is saved
     int m_currentPage = 0;
     std::array<std::optional<QString>, 9> m_savedStates;  // each page's state as last read or saved
     bool m_closingOnPurpose = false;  // 取消 drops the changes without a question

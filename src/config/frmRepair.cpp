@@ -10,6 +10,7 @@
 #include "core/Twips.h"
 #include "core/WindowUtils.h"
 #include "core/modGeneral.h"
+#include "platform/Database.h"
 #include "platform/Dialogs.h"
 #include "platform/Files.h"
 #include "platform/Profile.h"
@@ -28,7 +29,18 @@ namespace {
 
 const QString kRepairName = QStringLiteral("frmRepair");
 
-const Windows::Registrar repairRegistrar(kRepairName, Windows::Kind::Child, [] { return new frmRepair; });
+// A window whose records could not be read when it opened is not shown: the clerk is told why.
+const Windows::Registrar repairRegistrar(kRepairName, Windows::Kind::Child, []() -> QWidget* {
+    auto* w = new frmRepair;
+    if (w->LoadRefusal.isEmpty())
+        return w;
+    Dialogs::msgBox(w->LoadRefusal, Dialogs::Style::Exclamation, QStringLiteral("错误"));
+    delete w;
+    return nullptr;
+});
+
+// What a list read that failed leaves undone.
+const QString kRepairNotRead = QStringLiteral("记录未读取，配置文件未作更改");
 
 void info(const QString& text, const QString& title, QWidget* parent)
 {
@@ -134,8 +146,12 @@ void frmRepair::Form_Load()
         optSort[0]->move(optSort[0]->x(), optSort[0]->y() + Twips::toPixels(100));
         optSort[1]->move(optSort[1]->x(), optSort[1]->y() + Twips::toPixels(150));
     }
-    const QVariant sample = Db::scalar(DbConnection(), QStringLiteral("SELECT inceptno FROM infile LIMIT 1"));
-    if (sample.isValid())
+    // A sample that could not be read is no answer: the window does not open without it.
+    Db::Error error;
+    const QVariant sample = Db::scalar(DbConnection(), QStringLiteral("SELECT inceptno FROM infile LIMIT 1"), {}, &error);
+    if (error.isSet())
+        LoadRefusal = DatabaseActionFailureText(error, QStringLiteral("配置文件修复窗口未打开"));
+    else if (sample.isValid())
         lblNO->setText(sample.toString());
 }
 
@@ -147,15 +163,22 @@ int frmRepair::kind() const
     return -1;
 }
 
-void frmRepair::fill(QListWidget* list, const QString& sql, const QVariantList& params)
+bool frmRepair::fill(QListWidget* list, const QString& sql, const QVariantList& params)
 {
+    Db::Error error;
+    const auto rows = Db::query(DbConnection(), sql, params, &error);
+    if (!rows) {
+        // Not an empty list: the records were not read.
+        TellDatabaseFailure(error, kRepairNotRead, this);
+        return false;
+    }
     QStringList items;
-    if (const auto rows = Db::query(DbConnection(), sql, params))
-        for (int r = 0; r < rows->recordCount(); ++r) {
-            const QVariant position = rows->value(r, 0);
-            RepairLists::AddRow(items, position.isNull() ? -1 : position.toInt(), rows->value(r, 1).toString());
-        }
+    for (int r = 0; r < rows->recordCount(); ++r) {
+        const QVariant position = rows->value(r, 0);
+        RepairLists::AddRow(items, position.isNull() ? -1 : position.toInt(), rows->value(r, 1).toString());
+    }
     list->addItems(items);
+    return true;
 }
 
 void frmRepair::optSort_Click(int index)
@@ -167,22 +190,40 @@ void frmRepair::optSort_Click(int index)
     List1->clear();
     List2->clear();
     const QString table = Db::quote(RepairTable);
+    // Lists that could not be read are neither saved nor built from: the first failed read ends
+    // the choice, so another program's lock is waited for once.
+    cmdSaveFirstType->setEnabled(true);
+    const auto unread = [this] {
+        List1->clear();
+        List2->clear();
+        cmdSaveFirstType->setEnabled(false);
+        cmdRefresh->setEnabled(false);
+        cmdBuild->setEnabled(false);
+    };
     if (index == 2) {
         cmdRefresh->setEnabled(false);
         cmdBuild->setEnabled(true);
-        fill(List1, QStringLiteral("SELECT DISTINCT firsttypeindex, drawinglocation, localyear FROM ") + table +
-                        QStringLiteral(" ORDER BY firsttypeindex"));
-        fill(List2, QStringLiteral("SELECT DISTINCT secondtypeindex, specialist, localyear FROM ") + table +
-                        QStringLiteral(" ORDER BY secondtypeindex"));
+        if (!fill(List1, QStringLiteral("SELECT DISTINCT firsttypeindex, drawinglocation, localyear FROM ") + table +
+                             QStringLiteral(" ORDER BY firsttypeindex")) ||
+            !fill(List2, QStringLiteral("SELECT DISTINCT secondtypeindex, specialist, localyear FROM ") + table +
+                             QStringLiteral(" ORDER BY secondtypeindex")))
+            return unread();
         if (List1->count() == 0 && List2->count() == 0)
             cmdSaveFirstType->setEnabled(false);
         return;
     }
     cmdRefresh->setEnabled(true);
     cmdBuild->setEnabled(false);
-    fill(List1, QStringLiteral("SELECT DISTINCT firsttypeindex, filetype, localyear FROM ") + table +
-                    QStringLiteral(" ORDER BY firsttypeindex"));
-    if (Db::scalar(DbConnection(), QStringLiteral("SELECT count(*) FROM ") + table).toInt() == 0) {
+    if (!fill(List1, QStringLiteral("SELECT DISTINCT firsttypeindex, filetype, localyear FROM ") + table +
+                         QStringLiteral(" ORDER BY firsttypeindex")))
+        return unread();
+    Db::Error error;
+    const QVariant count = Db::scalar(DbConnection(), QStringLiteral("SELECT count(*) FROM ") + table, {}, &error);
+    if (error.isSet()) {
+        TellDatabaseFailure(error, kRepairNotRead, this);
+        return unread();
+    }
+    if (count.toInt() == 0) {
         info(QStringLiteral("库中找不到记录，无法修复！\r请通过 系统设置 功能配置系统！"), QStringLiteral("提示"),
              this);
         cmdSaveFirstType->setEnabled(false);
@@ -214,8 +255,11 @@ void frmRepair::cmdSaveFirstType_Click()
     const QString path = SettingsPath();
     bool readable = true;
     IniDocument ini = IniDocument::load(path, &readable);
-    if (!readable)
+    if (!readable) {
+        Dialogs::msgBox(QStringLiteral("无法读取配置文件，一级类名未保存！    "), Dialogs::Style::Exclamation,
+                        QStringLiteral("错误"), this);
         return;
+    }
     static const char* const words[] = {"收文", "发文", "图纸"};
     if (k == 2) {
         SetChunkedValue(ini, QStringLiteral("Drawing"), QStringLiteral("DrawingLocal"), names);
@@ -251,11 +295,14 @@ void frmRepair::cmdRefresh_Click()
     const int t = List1->row(selected);
     if (!selected->text().contains(RepairLists::kUnknown)) {
         const QString name = RepairLists::NameOf(selected->text(), t).trimmed();
-        fill(List2,
-             QStringLiteral("SELECT DISTINCT secondtypeindex, fileclass, filetype FROM ") + Db::quote(RepairTable) +
-                 // By position, as the first level: ordered by name, perfect records would come out of order.
-                 QStringLiteral(" WHERE filetype = ? ORDER BY secondtypeindex, fileclass"),
-             {name});
+        if (!fill(List2,
+                  QStringLiteral("SELECT DISTINCT secondtypeindex, fileclass, filetype FROM ") + Db::quote(RepairTable) +
+                      // By position, as the first level: ordered by name, perfect records would come out of order.
+                      QStringLiteral(" WHERE filetype = ? ORDER BY secondtypeindex, fileclass"),
+                  {name})) {
+            cmdBuild->setEnabled(false);
+            return;
+        }
         List2Type = t;
     }
     cmdBuild->setEnabled(List2->count() > 0);
@@ -263,7 +310,14 @@ void frmRepair::cmdRefresh_Click()
 
 bool frmRepair::saveList(const QString& section, const QString& key, const QString& names)
 {
-    IniDocument ini = IniDocument::load(SettingsPath());
+    // A file that could not be read is not one without settings: it is never rewritten from nothing.
+    bool readable = true;
+    IniDocument ini = IniDocument::load(SettingsPath(), &readable);
+    if (!readable) {
+        Dialogs::msgBox(QStringLiteral("无法读取配置文件，二级类名未保存！    "), Dialogs::Style::Exclamation,
+                        QStringLiteral("错误"), this);
+        return false;
+    }
     SetChunkedValue(ini, section, key, names);
     if (const SettingsSave saved = SaveSettingsWithStamp(ini); !saved) {
         Dialogs::msgBox(saved.text(QStringLiteral("二级类名未保存")), Dialogs::Style::Exclamation,

@@ -41,12 +41,16 @@ public:
     void cmdClose_Click();
 
     bool ClassListBuilt = false;
+    // Why the window cannot open, in the clerk's words: the records could not be read when it
+    // was built (empty when they were). The window is then not shown.
+    QString LoadRefusal;
 
 private:
     void Form_Load();
     int kind() const;  // the chosen kind 0 to 2, -1 when none
-    // Fills list from a query of (position, name) rows.
-    void fill(QListWidget* list, const QString& sql, const QVariantList& params = {});
+    // Fills list from a query of (position, name) rows; false, having told the clerk why and
+    // filled nothing, when the records could not be read.
+    bool fill(QListWidget* list, const QString& sql, const QVariantList& params = {});
     // The names of list, or none after the order message.
     bool joined(QListWidget* list, QString* names);
     // Saves the settings file with the list key of section set to names (with the stamp, as

@@ -936,10 +936,13 @@ bool Transaction::commit(Error* error)
         run(m_db, QStringLiteral("RELEASE ") + m_savepoint);
         return false;
     }
-    if (m_db.commit())
+    // As a statement of its own: the driver's commit drops SQLite's code from its error, and
+    // with it whether another program's lock or the disk kept the commit out.
+    QSqlQuery q(m_db);
+    if (q.exec(QStringLiteral("COMMIT")))
         return true;
-    setError(error, m_db.lastError());
-    qCWarning(lkDb).noquote() << "commit failed:" << m_db.lastError().text();
+    setError(error, q.lastError());
+    qCWarning(lkDb).noquote() << "commit failed:" << q.lastError().text();
     m_db.rollback();
     return false;
 }

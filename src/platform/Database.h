@@ -217,7 +217,7 @@ public:
     ~Transaction();
     bool ok() const { return m_active; }
     // Commits (the outermost transaction: writes to the disk); false, with the database's error
-    // in error, when that failed and everything was rolled back.
+    // (SQLite's code with it) in error, when that failed and everything was rolled back.
     bool commit(Error* error = nullptr);
     void rollback();
 

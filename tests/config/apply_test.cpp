@@ -314,6 +314,56 @@ TEST_F(ApplyTest, ASettingsFileWithoutTypesLoadsTheFirstPagesOnlyAndApplyKeepsTh
     EXPECT_FALSE(iniBytes().contains("txtnDate"));
 }
 
+// A settings file that cannot be read when the window reads it is not an empty one: the window
+// says so, and no 应用 stores the defaults the pages then show over the stored settings.
+TEST_F(ApplyTest, ASettingsFileThatCouldNotBeReadIsNeverRewrittenFromNothing)
+{
+    const struct {
+        const char* what;
+        QString ini;
+        bool unreadAtOpening;  // else when 杂项 is clicked (the login page is read then)
+        QString told;          // at the opening, or at 应用
+    } cases[] = {
+        {"the opening", knownIni(), true, QStringLiteral("无法读取配置文件，设置未能读入，本窗口中的更改将不能保存！    ")},
+        {"the login page of a file without types",
+         QStringLiteral("[Login]\nUserCo=某单位\nUserName=张三\n[FileType]\nInceptTypeCount=1\n"), false, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        writeIni(c.ini);
+        const QByteArray before = iniBytes();
+        dialogs.clear();
+        frmOptions* w = nullptr;
+        {
+            OrdinaryUser user(home());
+            ASSERT_TRUE(OrdinaryUser::setMode(kdIni(), 0200));  // written, not read
+            if (c.unreadAtOpening)
+                w = open();
+            OrdinaryUser::setMode(kdIni(), 0600);
+            if (!c.unreadAtOpening) {
+                w = open();
+                OrdinaryUser::setMode(kdIni(), 0200);
+                w->tvwMain_NodeClick(w->tvwMain->topLevelItem(2));  // 自动编号
+                OrdinaryUser::setMode(kdIni(), 0600);
+            }
+        }
+        ASSERT_NE(w, nullptr);
+        if (!c.told.isEmpty()) {
+            EXPECT_EQ(dialogs.lastText(), c.told) << dialogs.lastText().toStdString();
+        }
+        if (c.unreadAtOpening) {
+            EXPECT_FALSE(w->cmdApply_Click());
+            EXPECT_EQ(dialogs.lastText(), QStringLiteral("无法读取配置文件，设置未保存！    "));
+            EXPECT_EQ(iniBytes(), before);
+        } else {
+            EXPECT_TRUE(w->cmdApply_Click());
+            EXPECT_EQ(stored("Login", "UserCo"), QStringLiteral("某单位"));
+            EXPECT_EQ(stored("Login", "UserName"), QStringLiteral("张三"));
+        }
+        closeWindow();
+    }
+}
+
 TEST_F(ApplyTest, AnOverLongValueIsShownCutAndStoredCut)
 {
     writeIni(knownIni());

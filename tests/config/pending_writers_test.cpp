@@ -87,9 +87,10 @@ TEST_F(PendingWritersTest, NoRecordIsWrittenWhileTheRenamedListsAreHalfPlaced)
     addNode(QStringLiteral("IN-1"), "cmdAddCurrGradeNode", QStringLiteral("新增类型"));
     addNode(QStringLiteral("IN-2"), "cmdAddNextGradeNode", QStringLiteral("新增分类"));
     {
-        // The backup's journal and its two copies, the lists' journal and kd.ini go through; the
-        // store's rename and every one after it (kd.ini's undo among them) fail.
-        RenameFault fault({}, 6);
+        // The database copy's own rename, the backup's journal and its two copies, the lists'
+        // journal and kd.ini go through; the store's rename and every one after it (kd.ini's undo
+        // among them) fail.
+        RenameFault fault({}, 7);
         dialogs.answerNext(Dialogs::Answer::Yes);
         dialogs.inputNext(QStringLiteral("收文一"));
         select(QStringLiteral("IN-0"));

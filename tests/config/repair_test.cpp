@@ -8,6 +8,7 @@
 #include "platform/Profile.h"
 #include "shell/frmCheckPass.h"
 #include "shell/frmMain.h"
+#include "support/OrdinaryUser.h"
 #include "support/RenameFault.h"
 
 #include <QCoreApplication>
@@ -18,6 +19,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
+
+#include <functional>
 
 using namespace modGeneral;
 
@@ -191,6 +194,43 @@ TEST_F(RepairTest, AFailedBuildOrCloseSaysWhatWasNotSavedWhereAndWhy)
     EXPECT_EQ(dialogs.lastText(), diskError + QStringLiteral("编号位数未保存。\r请检查该磁盘后再试。"));
     EXPECT_EQ(iniBytes(), before);
     EXPECT_EQ(Windows::find(QStringLiteral("frmRepair")), w);
+}
+
+// kd.ini that cannot be read when a list is saved is not an empty one: nothing is saved, and
+// the clerk is told so instead of the file being rewritten with that one list.
+TEST_F(RepairTest, ASettingsFileThatCannotBeReadIsNotRewrittenFromOneList)
+{
+    writeIni(knownIni());
+    incoming("甲", 0, "a", 0);
+    frmRepair* w = openRepair();
+    ASSERT_NE(w, nullptr);
+    w->optSort[0]->setChecked(true);
+    w->cmdSaveFirstType_Click();
+    w->List1->setCurrentRow(0);
+    w->cmdRefresh_Click();
+    ASSERT_TRUE(w->cmdBuild->isEnabled());
+    const QByteArray before = iniBytes();
+    const struct {
+        const char* what;
+        std::function<void()> save;
+        QString told;
+    } saves[] = {
+        {"the first level", [w] { w->cmdSaveFirstType_Click(); }, QStringLiteral("无法读取配置文件，一级类名未保存！    ")},
+        {"the second level", [w] { w->cmdBuild_Click(); }, QStringLiteral("无法读取配置文件，二级类名未保存！    ")},
+    };
+    for (const auto& c : saves) {
+        SCOPED_TRACE(c.what);
+        dialogs.clear();
+        {
+            OrdinaryUser user(home());
+            ASSERT_TRUE(OrdinaryUser::setMode(kdIni(), 0200));  // written, not read
+            c.save();
+            OrdinaryUser::setMode(kdIni(), 0600);
+        }
+        EXPECT_EQ(dialogs.lastText(), c.told) << dialogs.lastText().toStdString();
+        EXPECT_EQ(iniBytes(), before);
+    }
+    EXPECT_FALSE(w->ClassListBuilt);
 }
 
 TEST_F(RepairTest, AListOutOfOrderIsRefusedUntilCorrected)

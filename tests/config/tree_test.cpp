@@ -337,9 +337,10 @@ TEST_F(TreeTest, AFailedBackupEndsTheRenameBeforeAnythingChanges)
     } cases[] = {
         {"no folder for the copies", true, 0,
          QStringLiteral("无法写入“%1”，备份未完成。\r请检查该位置是否存在、能否写入后再试。").arg(backup)},
-        // After the journal's and the database copy's, the settings copy's rename fails, and so
-        // does every step that would take the database copy back.
-        {"the pair left half written", false, 3,
+        // After the database copy's own (into its temporary), the journal's and the database
+        // copy's, the settings copy's rename fails, and so does every step that would take the
+        // database copy back.
+        {"the pair left half written", false, 4,
          QStringLiteral("数据库备份未能完成：备份文件与配置文件备份尚未全部写入。程序下次启动时将完成或撤销这次备份。\r"
                         "原因：读写“%1”时磁盘出错。")
              .arg(backup)},
@@ -432,14 +433,14 @@ TEST_F(TreeTest, ARenameWhoseListsAreLeftHalfPlacedIsUndoneByTheNextStartAsTheRe
     addNode(QStringLiteral("IN-2"), "cmdAddNextGradeNode", QStringLiteral("甲类"));
     dialogs.clear();
     {
-        // The backup's journal and its two copies, the lists' journal and kd.ini go through; the
-        // store's rename and every one after it fail.
-        RenameFault fault({}, 6);
+        // The database copy's own rename, the backup's journal and its two copies, the lists'
+        // journal and kd.ini go through; the store's rename and every one after it fail.
+        RenameFault fault({}, 7);
         dialogs.answerNext(Dialogs::Answer::Yes);
         dialogs.inputNext(QStringLiteral("收文一"));
         select(QStringLiteral("IN-0"));
         menu("cmdRenameNode");
-        ASSERT_EQ(fault.targets().mid(4, 2), (QStringList{QStringLiteral("kd.ini"), QStringLiteral("QX200.swz")}));
+        ASSERT_EQ(fault.targets().mid(5, 2), (QStringList{QStringLiteral("kd.ini"), QStringLiteral("QX200.swz")}));
     }
     // The records were not committed, so the next start undoes the lists, as the message says.
     EXPECT_TRUE(dialogs.lastText().startsWith(QStringLiteral("分类未保存，记录未作更改：配置文件与用户信息尚未全部复原，"
