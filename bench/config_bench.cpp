@@ -325,7 +325,7 @@ void BM_RenumberIncomingAndOutgoing(benchmark::State& state)
         IniDocument ini = IniDocument::load(SettingsPath());
         ini.setValue(QStringLiteral("No-Rule"), QStringLiteral("NoDigitsCount"), QString::number(width + 1));
         const auto save = [&](const std::function<bool()>& commitRecords) {
-            return bool(SaveSettingsWithRecords(ini, commitRecords));
+            return SaveSettingsWithRecords(ini, commitRecords);
         };
         if (Renumbering::RenumberAllRecords(width, width + 1, save) != Renumbering::Outcome::Renumbered)
             state.SkipWithError("renumbering failed");
