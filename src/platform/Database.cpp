@@ -939,6 +939,11 @@ bool Transaction::commit(Error* error)
     if (m_db.commit())
         return true;
     setError(error, m_db.lastError());
+    // The driver words a failed commit without SQLite's code, which tells another program's lock
+    // (a reader's open transaction keeps a commit out) or a disk that failed: the connection has it.
+    if (sqlite3* handle = sqliteHandle(m_db);
+        error && error->number <= 0 && handle && sqlite3_extended_errcode(handle) != SQLITE_OK)
+        setError(error, sqlite3_extended_errcode(handle), error->description);
     qCWarning(lkDb).noquote() << "commit failed:" << m_db.lastError().text();
     m_db.rollback();
     return false;
