@@ -188,6 +188,8 @@ void frmUpdateTable::cmdAppendRec_Click()
     if (end.failure.isSet()) {
         ActionFailure::Tell(end.failure, QStringLiteral("导入未完成，目标表未作任何改动"),
                             QStringLiteral("导入失败，目标表未作任何改动！"), this);
+        // Nothing was imported: the import may be tried again once the cause is gone.
+        cmdAppendRec->setEnabled(true);
         return;
     }
     if (!end.refusal.isEmpty()) {

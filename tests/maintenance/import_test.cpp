@@ -163,4 +163,16 @@ TEST_F(ImportTest, ARefusedImportSaysWhyWaitingOnceAndChangesNothing)
         EXPECT_EQ(ReadIni(QStringLiteral("Load"), QStringLiteral("Phase")), QStringLiteral("2004"));
         Windows::unload(QStringLiteral("frmUpdateTable"));
     }
+    // Nothing was imported: once the cause is gone the same window imports.
+    frmUpdateTable* w = open();
+    w->optTable[0]->setChecked(true);
+    {
+        RefusingDatabase refusing(RefusingDatabase::Fault::Locked, dbPath());
+        w->cmdAppendRec_Click();
+    }
+    ASSERT_TRUE(w->cmdAppendRec->isEnabled());
+    w->cmdAppendRec_Click();
+    EXPECT_EQ(dialogs.lastText(), QStringLiteral("收文记录已成功导入数据库！"));
+    EXPECT_EQ(rowCount(QStringLiteral("infile")), 2);
+    EXPECT_EQ(ReadIni(QStringLiteral("Load"), QStringLiteral("Phase")), QStringLiteral("2001,2002,2004"));
 }
