@@ -659,6 +659,7 @@ bool CompactDatabase(const QString& targetPath)
     Db::Error error;
     int placeCode = 0;  // the errno of placing the finished copy
     bool ok = checkTarget(source, target, &error);
+    const bool targetRefused = !ok;  // error.description is then the program's own refusal
     // The copy is made under a temporary name and replaces the previous one (if any) only
     // when it is complete, so an interrupted or failed compaction keeps the previous copy.
     // Leftovers of earlier interrupted runs go first.
@@ -701,8 +702,9 @@ bool CompactDatabase(const QString& targetPath)
             Dialogs::msgBox(DiskSpace::failureText(folder, cause, kNotCompacted, link), Dialogs::Style::Exclamation,
                             QStringLiteral("错误"));
         else
-            Dialogs::msgBox(QStringLiteral("未知错误！\r错误号：") + QString::number(error.number) + error.description +
-                                QStringLiteral("。"),
+            // No cause the clerk can act on is known: the number alone, never SQLite's own words.
+            Dialogs::msgBox(QStringLiteral("未知错误！\r错误号：") + QString::number(error.number) +
+                                (targetRefused ? error.description : QString()) + QStringLiteral("。"),
                             Dialogs::Style::Exclamation, QStringLiteral("错误"));
         // Never written while another program holds it.
         if (!error.held)

@@ -3,6 +3,7 @@
 #include "query/KeywordQuery.h"
 #include "query/ResultList.h"
 
+#include "core/ActionFailure.h"
 #include "core/RecordChanges.h"
 #include "core/Twips.h"
 #include "core/WindowUtils.h"
@@ -263,9 +264,15 @@ void frmDelRecord::lblOK_Click()
                                     Db::quote(src.table)) +
                            condition,
                        {value}, &error);
-        if (!rs)
-            Dialogs::msgBox(QStringLiteral("查询记录失败：") + error.description, Dialogs::Style::Exclamation,
-                            QStringLiteral("错误"), this);
+        if (!rs) {
+            // A search that failed found nothing out: the list says so rather than "no records".
+            ActionFailure::Tell(error, QStringLiteral("查询未完成"), QStringLiteral("查询记录失败。"), this);
+            Frame1->setTitle(kStatus);
+            plainLine(QStringLiteral("查询未完成。"));
+            Check1->setEnabled(false);
+            cmdDel->setEnabled(false);
+            return;
+        }
     } else {
         // No mode chosen from the list: nothing to search by.
         Dialogs::msgBox(QStringLiteral("未选择删除方式，未找到匹配记录。"), Dialogs::Style::Information, QStringLiteral("提示"), this);
@@ -299,6 +306,8 @@ bool frmDelRecord::runDelete(const QStringList& tables, const QList<QPair<QStrin
     Db::Error error;
     bool ok = transaction.ok();
     std::map<QString, std::unique_ptr<Db::Statement>> prepared;
+    // The first statement that fails ends the delete: one on a file that another program holds
+    // has waited for it already, and the next would wait again.
     for (int i = 0; ok && i < statements.size(); ++i) {
         auto& statement = prepared[statements[i].first];
         if (!statement)
@@ -307,11 +316,11 @@ bool frmDelRecord::runDelete(const QStringList& tables, const QList<QPair<QStrin
     }
     prepared.clear();
     if (ok)
-        ok = transaction.commit();
+        ok = transaction.commit(&error);
     if (!ok) {
         transaction.rollback();
-        Dialogs::msgBox(QStringLiteral("删除记录失败，未删除任何记录。\r") + error.description, Dialogs::Style::Exclamation,
-                        QStringLiteral("错误"), this);
+        ActionFailure::Tell(error, QStringLiteral("未删除任何记录"), QStringLiteral("删除记录失败，未删除任何记录。"),
+                            this);
         return false;
     }
     for (const QString& table : tables)

@@ -1,5 +1,6 @@
 #include "maintenance/frmMoveTo.h"
 
+#include "core/ActionFailure.h"
 #include "core/RecordChanges.h"
 #include "core/Twips.h"
 #include "core/WindowUtils.h"
@@ -25,6 +26,8 @@ using namespace modGeneral;
 namespace {
 
 const QString kMoveToName = QStringLiteral("frmMoveTo");
+const QString kNotMoved = QStringLiteral("记录未移动");
+const QString kMoveFailed = QStringLiteral("移动记录失败，记录未改变。");
 
 const Windows::Registrar moveToRegistrar(kMoveToName, Windows::Kind::Child, [] { return new frmMoveTo; });
 
@@ -186,9 +189,12 @@ void frmMoveTo::cobSecondType_Click()
     const RegisterInfo& reg = kind == 0 ? IncomingRegister() : OutgoingRegister();
     Db::Error error;
     const QString number = NextRecordNumber(reg, cobFirstType->currentIndex(), cobSecondType->currentIndex(), &error);
-    if (error.isSet())
-        Dialogs::msgBox(QStringLiteral("无法获得自动编号：") + error.description, Dialogs::Style::Exclamation,
-                        QStringLiteral("错误"), this);
+    if (error.isSet()) {
+        // The class's numbers could not be read: no number is proposed in their place.
+        ActionFailure::Tell(error, QStringLiteral("未能获得自动编号"), QStringLiteral("无法获得自动编号。"), this);
+        txtToNo->clear();
+        return;
+    }
     txtToNo->setText(number.trimmed());
     fraHideShow->hide();
 }
@@ -196,8 +202,8 @@ void frmMoveTo::cobSecondType_Click()
 void frmMoveTo::cmdOK_Click()
 {
     const int kind = selectedKind();
-    if (kind >= 0)
-        MoveRecord(kMoveKinds[kind].table, kMoveKinds[kind].numberColumn);
+    if (kind >= 0 && !MoveRecord(kMoveKinds[kind].table, kMoveKinds[kind].numberColumn))
+        return;
     txtFromNo->clear();
     txtToNo->clear();
     cobFirstType->setCurrentIndex(-1);
@@ -205,7 +211,7 @@ void frmMoveTo::cmdOK_Click()
     fraHideShow->hide();
 }
 
-void frmMoveTo::MoveRecord(const QString& table, const QString& numberColumn)
+bool frmMoveTo::MoveRecord(const QString& table, const QString& numberColumn)
 {
     const int kind = selectedKind();
     const MoveKind& k = kMoveKinds[kind < 0 ? 0 : kind];
@@ -213,46 +219,48 @@ void frmMoveTo::MoveRecord(const QString& table, const QString& numberColumn)
     const QString newNo = txtToNo->text().trimmed();
     const int first = cobFirstType->currentIndex();
     const int second = cobSecondType->currentIndex();
-    if (RefusedWhileFilesPending(QStringLiteral("记录未移动"), this))
-        return;
+    if (RefusedWhileFilesPending(kNotMoved, this))
+        return true;
     const QSqlDatabase db = DbConnection();
     auto refuse = [this](const QString& text) {
         Dialogs::msgBox(text, Dialogs::Style::Information, QStringLiteral("错误"), this);
+        return true;
+    };
+    // A read or write that failed is told by its cause, never taken for an answer (no such record,
+    // a number in use), and ends the move: a statement on a file that another program holds has
+    // waited for it already.
+    auto failed = [this](const Db::Error& error) {
+        ActionFailure::Tell(error, kNotMoved, kMoveFailed, this);
+        return false;
     };
 
     Db::Transaction transaction(db);
     Db::Error error;
     const auto found = Db::query(db, QStringLiteral("SELECT count(*) FROM %1 WHERE %2 = ?").arg(Db::quote(table), Db::quote(numberColumn)),
                                  {oldNo}, &error);
-    if (!found) {
-        refuse(QStringLiteral("移动记录失败，记录未改变。\r") + error.description);
-        return;
-    }
-    if (found->value(0, 0).toInt() == 0) {
-        refuse(QStringLiteral("在指定范围内未找到待移动记录，      \r请确定指定的记录编号没有错误！"));
-        return;
-    }
-    if (first < 0 || second < 0) {
-        refuse(QStringLiteral("请选择记录移动到的一级分类和二级分类！"));
-        return;
-    }
+    if (!found)
+        return failed(error);
+    if (found->value(0, 0).toInt() == 0)
+        return refuse(QStringLiteral("在指定范围内未找到待移动记录，      \r请确定指定的记录编号没有错误！"));
+    if (first < 0 || second < 0)
+        return refuse(QStringLiteral("请选择记录移动到的一级分类和二级分类！"));
     const auto taken = Db::query(db, QStringLiteral("SELECT count(*) FROM %1 WHERE %2 = ? AND %2 <> ?").arg(Db::quote(table), Db::quote(numberColumn)),
                                  {newNo, oldNo}, &error);
-    if (!taken || taken->value(0, 0).toInt() > 0) {
-        refuse(QStringLiteral("编号 ") + newNo + QStringLiteral(" 已被其他记录使用，记录未移动！"));
-        return;
-    }
+    if (!taken)
+        return failed(error);
+    if (taken->value(0, 0).toInt() > 0)
+        return refuse(QStringLiteral("编号 ") + newNo + QStringLiteral(" 已被其他记录使用，记录未移动！"));
     const QString sql = QStringLiteral("UPDATE %1 SET %2 = ?, %3 = ?, %4 = ?, firsttypeindex = ?, secondtypeindex = ? WHERE %4 = ?")
                             .arg(Db::quote(table), Db::quote(k.firstColumn), Db::quote(k.secondColumn), Db::quote(numberColumn));
-    if (!Db::exec(db, sql, {cobFirstType->itemText(first), cobSecondType->itemText(second), newNo, first, second, oldNo}, nullptr,
-                  &error) ||
-        !transaction.commit()) {
-        refuse(QStringLiteral("移动记录失败，记录未改变。\r") + error.description);
-        return;
-    }
+    if (!Db::exec(db, sql,
+                  {cobFirstType->itemText(first), cobSecondType->itemText(second), newNo, first, second, oldNo},
+                  nullptr, &error) ||
+        !transaction.commit(&error))
+        return failed(error);
     // An open register window shows the record under its new class and number at once, and a
     // click on it finds it; a record on its screen shows what is stored now, typing kept.
     RecordChanges::notify(table);
     Dialogs::msgBox(QStringLiteral("记录 ") + oldNo + QStringLiteral(" 已被成功移动到 ") + newNo + QStringLiteral("。"),
                     Dialogs::Style::Information, QStringLiteral("提示"), this);
+    return true;
 }

@@ -33,7 +33,9 @@ public:
     QLabel* lblTip = nullptr;
 
     void LoadMoveFirstTypes(const QString& section, const QString& key);
-    void MoveRecord(const QString& table, const QString& numberColumn);
+    // Moves the record; false when the database failed (the clerk was told why), so that the
+    // choices stay for another try.
+    bool MoveRecord(const QString& table, const QString& numberColumn);
 
 public Q_SLOTS:
     void optSort_Click(int index);

@@ -1,5 +1,6 @@
 #include "maintenance/frmReplace.h"
 
+#include "core/ActionFailure.h"
 #include "core/RecordChanges.h"
 #include "core/Twips.h"
 #include "core/WindowUtils.h"
@@ -188,6 +189,8 @@ void frmReplace::cmdOK_Click()
     Db::Error error;
     {
         Db::Transaction transaction(DbConnection());
+        // The first table that fails ends the run: a statement on a file that another program
+        // holds has waited for it already.
         for (const Job& job : jobs) {
             const int replaced = ReplaceInTable(job.table, f, r, job.filter, KeptColumns(), &error);
             if (error.isSet())
@@ -196,17 +199,19 @@ void frmReplace::cmdOK_Click()
             if (replaced > 0)
                 changedTables << job.table;
         }
-        if (!error.isSet() && !jobs.isEmpty() && !transaction.commit())
-            error.description = QStringLiteral("无法提交");
+        if (!error.isSet() && !jobs.isEmpty() && !transaction.commit(&error) && !error.isSet())
+            error.number = -1;  // no transaction was open: nothing was changed
+    }
+    if (error.isSet()) {
+        // The texts stay for another try.
+        ActionFailure::Tell(error, QStringLiteral("替换未完成，所有记录均未改变"),
+                            QStringLiteral("替换失败，所有记录均未改变。"), this);
+        return;
     }
     // Open register windows show what is stored now for their records.
-    if (!error.isSet())
-        for (const QString& table : std::as_const(changedTables))
-            RecordChanges::notify(table);
-    if (error.isSet()) {
-        Dialogs::msgBox(QStringLiteral("替换失败，所有记录均未改变。\r") + error.description, Dialogs::Style::Exclamation,
-                        QStringLiteral("错误"), this);
-    } else if (total > 0) {
+    for (const QString& table : std::as_const(changedTables))
+        RecordChanges::notify(table);
+    if (total > 0) {
         Dialogs::msgBox(QStringLiteral("在指定范围内共进行了 ") + QString::number(total) +
                             QStringLiteral(" 处替换。    \r") +
                             QStringLiteral("如果发现因为此操作导致记录出错，请替换回原值。") + Blanks(8),

@@ -6,7 +6,9 @@
 #include "maintenance/BackupNaming.h"
 #include "maintenance/RestoreCopy.h"
 #include "platform/Clock.h"
+#include "platform/Database.h"
 #include "platform/Dialogs.h"
+#include "platform/DiskSpace.h"
 #include "platform/Files.h"
 #include "platform/Paths.h"
 #include "platform/Profile.h"
@@ -22,6 +24,10 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScreen>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace {
 
@@ -42,6 +48,28 @@ QString freeSafetyName(const QString& folder, const QString& stamp)
          ++n)
         extension = stamp + u'_' + QString::number(n);
     return extension;
+}
+
+// Why the copy at path cannot be read ("没有读取“…”的权限，数据库未恢复，原数据库保持不变。\r…"), or
+// empty when its first bytes can be read: a copy that cannot be read is never taken for a file of
+// an unknown format.
+QString restoreUnreadableText(const QString& path)
+{
+    int code = 0;
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        code = errno;
+    } else {
+        char head[16];
+        if (::pread(fd, head, sizeof head, 0) < 0)
+            code = errno;
+        ::close(fd);
+    }
+    if (code == 0)
+        return {};
+    const DiskSpace::Cause cause = DiskSpace::causeOfErrno(code);
+    return DiskSpace::causeText(path, cause, {}, true) + QStringLiteral("，%1。\r").arg(modRestore::kNotRestored) +
+           DiskSpace::advice(cause);
 }
 
 }  // namespace
@@ -107,7 +135,12 @@ void frmRestore::Form_Load()
     }
     txtRestoreMdb->setText(remembered);
     const QString stamp = modBackup::StampText(remembered);
-    if (IsDatabaseFile(remembered)) {
+    if (const QString unreadable = restoreUnreadableText(remembered); !unreadable.isEmpty()) {
+        Dialogs::msgBox(unreadable, Dialogs::Style::Exclamation, QStringLiteral("错误"), this);
+        txtRestoreMdb->clear();
+        cmdOK->setEnabled(false);
+        lblTip->setText(Dialogs::messageText(unreadable));
+    } else if (IsDatabaseFile(remembered)) {
         lblTip->setText(Dialogs::messageText(stamp + kAskUse));
         cmdOK->setEnabled(true);
     } else {
@@ -138,10 +171,12 @@ void frmRestore::cmdBrowse_Click()
         cmdOK->setEnabled(false);
         return;
     }
-    if (!modGeneral::IsDatabaseFile(chosen)) {
+    const QString unreadable = restoreUnreadableText(chosen);
+    if (!unreadable.isEmpty() || !modGeneral::IsDatabaseFile(chosen)) {
+        const QString text = unreadable.isEmpty() ? kUnknownFormat : unreadable;
         cmdOK->setEnabled(false);
-        Dialogs::msgBox(kUnknownFormat, Dialogs::Style::Exclamation, QStringLiteral("错误"), this);
-        lblTip->setText(kUnknownFormat);
+        Dialogs::msgBox(text, Dialogs::Style::Exclamation, QStringLiteral("错误"), this);
+        lblTip->setText(Dialogs::messageText(text));
         return;
     }
     lblTip->setText(Dialogs::messageText(modBackup::StampText(chosen) + kAskUse));
@@ -158,8 +193,10 @@ void frmRestore::cmdOK_Click()
         Dialogs::msgBox(kBadPath, Dialogs::Style::Information, QStringLiteral("错误"), this);
         return;
     }
-    if (!modGeneral::IsDatabaseFile(path)) {
-        Dialogs::msgBox(kUnknownFormat, Dialogs::Style::Exclamation, QStringLiteral("错误"), this);
+    const QString unreadable = restoreUnreadableText(path);
+    if (!unreadable.isEmpty() || !modGeneral::IsDatabaseFile(path)) {
+        Dialogs::msgBox(unreadable.isEmpty() ? kUnknownFormat : unreadable, Dialogs::Style::Exclamation,
+                        QStringLiteral("错误"), this);
         return;
     }
     if (QFileInfo(path).canonicalFilePath() == QFileInfo(modGeneral::DatabasePath()).canonicalFilePath()) {
@@ -221,9 +258,19 @@ bool frmRestore::restoreFrom(const QString& path)
         return fail(Files::lastFailure().reading ? unreadable + QStringLiteral("\r") + error
                                                  : Files::lastFailureText(modRestore::kNotRestored));
     };
-    if (QFileInfo(database).isFile() &&
-        !Files::copyAtomically(database, Paths::join(backup, QStringLiteral("file.") + extension), &error))
-        return safetyCopyFailed(QStringLiteral("无法保存当前数据库的安全副本，数据库未恢复！"));
+    // The database's copy is read as a reader reads it, whole as its last save left it: never
+    // half of another program's save, and a save a killed program left half done is undone first.
+    if (QFileInfo(database).isFile()) {
+        Db::Error copyError;
+        switch (CopyDatabaseOver(database, Paths::join(backup, QStringLiteral("file.") + extension), &copyError)) {
+        case DatabaseCopy::Made:
+            break;
+        case DatabaseCopy::Unreadable:
+            return fail(DatabaseFailureText(database, copyError, modRestore::kNotRestored, false));
+        case DatabaseCopy::Unwritten:
+            return fail(Files::lastFailureText(modRestore::kNotRestored));
+        }
+    }
     if (withSettings && QFileInfo(settings).isFile() &&
         !Files::copyAtomically(settings, Paths::join(backup, QStringLiteral("kd.") + extension), &error))
         return safetyCopyFailed(QStringLiteral("无法保存当前配置文件的安全副本，数据库未恢复！"));

@@ -1,5 +1,6 @@
 #include "maintenance/frmUpdateDBStructure.h"
 
+#include "core/ActionFailure.h"
 #include "core/Twips.h"
 #include "core/WindowUtils.h"
 #include "core/modGeneral.h"
@@ -21,9 +22,13 @@ const Windows::Registrar updateDBStructureRegistrar(kUpdateDBStructureName, Wind
 const QString kObsoleteColumn = QStringLiteral("local-Preview");
 const QString kHeading = QStringLiteral("数据库结构更新：\r");
 
-bool hasObsoleteColumn(const QString& table)
+const QString kStructureNotUpdated = QStringLiteral("数据库结构未更新，数据库保持原样");
+
+// Whether the table still has the obsolete column; false also when its columns could not be
+// read (error says why).
+bool hasObsoleteColumn(const QString& table, Db::Error* error)
 {
-    return Db::columnNames(modGeneral::DbConnection(), table).contains(kObsoleteColumn, Qt::CaseInsensitive);
+    return Db::columnNames(modGeneral::DbConnection(), table, error).contains(kObsoleteColumn, Qt::CaseInsensitive);
 }
 
 }  // namespace
@@ -103,11 +108,16 @@ void frmUpdateDBStructure::setTip(const QString& text)
 
 void frmUpdateDBStructure::Form_Load()
 {
+    // A table whose columns could not be read is not taken for one without the old column: the
+    // window says why at its first tick and closes, the marker left as it was.
     bool current = modGeneral::DbConnectionOpen();
     for (const QString& table : StepTables())
-        current = current && !hasObsoleteColumn(table);
+        current = current && !hasObsoleteColumn(table, &m_readError) && !m_readError.isSet();
     m_alreadyCurrent = current;
-    if (current) {
+    if (m_readError.isSet()) {
+        setTip(kHeading + QStringLiteral("无法读取数据库结构。"));
+        m_count = 0;
+    } else if (current) {
         setTip(kHeading + QStringLiteral("数据库结构已更新，2 秒钟后将自动关闭本窗口！"));
         modGeneral::WriteIni(QStringLiteral("Other"), QStringLiteral("DataStructureUpdate"), modGeneral::StructureMarker);
         m_count = 2;
@@ -123,6 +133,13 @@ void frmUpdateDBStructure::Form_Load()
 
 void frmUpdateDBStructure::Timer1_Timer()
 {
+    if (m_readError.isSet()) {
+        Timer1->setEnabled(false);
+        ActionFailure::Tell(m_readError, kStructureNotUpdated, QStringLiteral("数据库结构更新失败，数据库保持原样！"),
+                            this);
+        closeWindow();
+        return;
+    }
     --m_count;
     if (m_alreadyCurrent) {
         setTip(kHeading + QStringLiteral("数据库结构已更新，") + QString::number(m_count) +
@@ -157,18 +174,23 @@ bool frmUpdateDBStructure::ApplyStructureUpdate040404()
         Db::Transaction transaction(db);
         Db::Error error;
         bool ok = transaction.ok();
+        // The first read or change that fails ends the update.
         for (const QString& table : StepTables()) {
-            if (!ok || !hasObsoleteColumn(table))
-                continue;
-            ok = Db::exec(db, QStringLiteral("ALTER TABLE ") + Db::quote(table) + QStringLiteral(" DROP COLUMN ") +
+            if (!ok)
+                break;
+            const bool obsolete = hasObsoleteColumn(table, &error);
+            ok = !error.isSet();
+            if (ok && obsolete)
+                ok = Db::exec(db,
+                              QStringLiteral("ALTER TABLE ") + Db::quote(table) + QStringLiteral(" DROP COLUMN ") +
                                   Db::quote(kObsoleteColumn),
-                          {}, nullptr, &error);
+                              {}, nullptr, &error);
         }
-        if (!ok || !transaction.commit()) {
+        if (!ok || !transaction.commit(&error)) {
             // The marker stays as it was, so the window comes again at the next start.
             transaction.rollback();
-            Dialogs::msgBox(QStringLiteral("数据库结构更新失败，数据库保持原样！\r") + error.description,
-                            Dialogs::Style::Exclamation, QStringLiteral("错误"), this);
+            ActionFailure::Tell(error, kStructureNotUpdated, QStringLiteral("数据库结构更新失败，数据库保持原样！"),
+                                this);
             return false;
         }
     }

@@ -1,6 +1,8 @@
 #pragma once
 // The structure window: brings an older database to the current table structure on its own
 // (announcement, countdown, the change, a progress display) and records that it was done.
+#include "platform/Database.h"
+
 #include <QWidget>
 
 class QFrame;
@@ -42,6 +44,7 @@ private:
     void closeWindow();
 
     int m_count = 0;
+    Db::Error m_readError;  // the structure could not be read at the opening
     bool m_alreadyCurrent = false;
     bool m_busyCursor = false;
     bool m_centred = false;

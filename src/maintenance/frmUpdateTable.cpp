@@ -1,5 +1,6 @@
 #include "maintenance/frmUpdateTable.h"
 
+#include "core/ActionFailure.h"
 #include "core/RecordChanges.h"
 #include "core/Twips.h"
 #include "core/WindowUtils.h"
@@ -10,11 +11,11 @@
 #include "shell/Windows.h"
 
 #include <QButtonGroup>
-
-#include <algorithm>
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
+
+#include <algorithm>
 
 namespace {
 
@@ -36,35 +37,51 @@ const ImportKind kImportKinds[] = {
     {"图纸", "drawing1", "drawing", "requisitionno", "图纸记录已成功导入数据库！", false},
 };
 
-// The years of the source table's rows (its localyear column), so the tree shows them.
-QStringList importedYears(const ImportKind& kind)
+// The years of the source table's rows (its localyear column), so the tree shows them; false
+// when they could not be read (error says why).
+bool importedYears(const ImportKind& kind, const QStringList& sourceColumns, QStringList* years, Db::Error* error)
 {
-    const QSqlDatabase db = modGeneral::DbConnection();
-    const QString source = QLatin1String(kind.source);
-    QStringList years;
-    if (!kind.yearTree || !Db::columnNames(db, source).contains(QStringLiteral("localyear"), Qt::CaseInsensitive))
-        return years;
-    const auto rs = Db::query(db, QStringLiteral("SELECT DISTINCT trim(localyear) FROM ") + Db::quote(source) +
-                                      QStringLiteral(" WHERE localyear IS NOT NULL"));
+    if (!kind.yearTree || !sourceColumns.contains(QStringLiteral("localyear"), Qt::CaseInsensitive))
+        return true;
+    const auto rs =
+        Db::query(modGeneral::DbConnection(),
+                  QStringLiteral("SELECT DISTINCT trim(localyear) FROM ") + Db::quote(QLatin1String(kind.source)) +
+                      QStringLiteral(" WHERE localyear IS NOT NULL"),
+                  {}, error);
     for (int r = 0; rs && r < rs->recordCount(); ++r)
-        years << rs->value(r, 0).toString();
-    return years;
+        *years << rs->value(r, 0).toString();
+    return rs.has_value();
 }
 
-// Appends the source table's rows to the target in one transaction; false with the reason (an
-// empty reason when the user declined).
-bool appendRows(QWidget* window, const ImportKind& kind, QString* error)
+// How an import ended.
+struct ImportEnd {
+    bool done = false;
+    QString refusal;    // the import was refused before anything changed (no source table …)
+    Db::Error failure;  // a read or write of the database failed (nothing changed)
+    QStringList years;  // the years of the imported rows
+};
+
+// Appends the source table's rows to the target in one transaction. Every read it decides by is
+// made before anything changes, and a read that fails ends the import as a failure, never taken
+// for an answer (no source table, no rows imported before, no years). Neither done, nor a
+// refusal, nor a failure: the clerk declined.
+ImportEnd appendRows(QWidget* window, const ImportKind& kind)
 {
+    ImportEnd end;
     const QSqlDatabase db = modGeneral::DbConnection();
     const QString source = QLatin1String(kind.source);
     const QString target = QLatin1String(kind.target);
-    const QStringList sourceColumns = Db::columnNames(db, source);
+    const QStringList sourceColumns = Db::columnNames(db, source, &end.failure);
+    if (end.failure.isSet())
+        return end;
     if (sourceColumns.isEmpty()) {
-        *error = QStringLiteral("数据库中没有源表 ") + source + QStringLiteral("。");
-        return false;
+        end.refusal = QStringLiteral("数据库中没有源表 ") + source + QStringLiteral("。");
+        return end;
     }
     // The columns come from the two tables' own schemas; each is matched by name and quoted.
-    const QStringList targetColumns = Db::columnNames(db, target);
+    const QStringList targetColumns = Db::columnNames(db, target, &end.failure);
+    if (end.failure.isSet())
+        return end;
     QStringList into;
     QStringList from;
     for (const QString& column : sourceColumns) {
@@ -72,41 +89,44 @@ bool appendRows(QWidget* window, const ImportKind& kind, QString* error)
             return t.compare(column, Qt::CaseInsensitive) == 0;
         });
         if (match == targetColumns.end()) {
-            *error = QStringLiteral("源表的字段 ") + column + QStringLiteral(" 在目标表中不存在。");
-            return false;
+            end.refusal = QStringLiteral("源表的字段 ") + column + QStringLiteral(" 在目标表中不存在。");
+            return end;
         }
         into << Db::quote(*match);
         from << Db::quote(column);
     }
+    if (!importedYears(kind, sourceColumns, &end.years, &end.failure))
+        return end;
 
     // Rows whose number the target holds already were most likely imported before.
     const QString number = QLatin1String(kind.numberColumn);
     if (sourceColumns.contains(number, Qt::CaseInsensitive)) {
-        const qint64 present =
-            Db::scalar(db, QStringLiteral("SELECT COUNT(*) FROM ") + Db::quote(source) +
-                               QStringLiteral(" s WHERE EXISTS (SELECT 1 FROM ") + Db::quote(target) +
-                               QStringLiteral(" t WHERE t.") + Db::quote(number) + QStringLiteral(" = s.") +
-                               Db::quote(number) + u')')
-                .toLongLong();
-        if (present > 0 &&
-            !Dialogs::askYes(QStringLiteral("目标表中已有 ") + QString::number(present) +
+        const QVariant present = Db::scalar(db,
+                                            QStringLiteral("SELECT COUNT(*) FROM ") + Db::quote(source) +
+                                                QStringLiteral(" s WHERE EXISTS (SELECT 1 FROM ") + Db::quote(target) +
+                                                QStringLiteral(" t WHERE t.") + Db::quote(number) +
+                                                QStringLiteral(" = s.") + Db::quote(number) + u')',
+                                            {}, &end.failure);
+        if (!present.isValid())
+            return end;
+        if (present.toLongLong() > 0 &&
+            !Dialogs::askYes(QStringLiteral("目标表中已有 ") + QString::number(present.toLongLong()) +
                                  QStringLiteral(" 条记录的编号与源表相同，可能已经导入过。仍然导入吗？"),
                              Dialogs::Style::QuestionYesNo, QStringLiteral("导入数据"), window))
-            return false;
+            return end;
     }
 
     Db::Transaction transaction(db);
-    Db::Error dbError;
-    const bool ok = transaction.ok() &&
-                    Db::exec(db,
-                             QStringLiteral("INSERT INTO ") + Db::quote(target) + QStringLiteral(" (") + into.join(u',') +
-                                 QStringLiteral(") SELECT ") + from.join(u',') + QStringLiteral(" FROM ") +
-                                 Db::quote(source),
-                             {}, nullptr, &dbError) &&
-                    transaction.commit();
-    if (!ok)
-        *error = dbError.description.isEmpty() ? QStringLiteral("数据库拒绝了导入。") : dbError.description;
-    return ok;
+    end.done =
+        transaction.ok() &&
+        Db::exec(db,
+                 QStringLiteral("INSERT INTO ") + Db::quote(target) + QStringLiteral(" (") + into.join(u',') +
+                     QStringLiteral(") SELECT ") + from.join(u',') + QStringLiteral(" FROM ") + Db::quote(source),
+                 {}, nullptr, &end.failure) &&
+        transaction.commit(&end.failure);
+    if (!end.done && !end.failure.isSet())
+        end.failure.number = -1;  // no transaction could be begun: nothing changed
+    return end;
 }
 
 }  // namespace
@@ -164,15 +184,23 @@ void frmUpdateTable::cmdAppendRec_Click()
     if (chosen < 0 || modGeneral::RefusedWhileFilesPending(QStringLiteral("导入未进行，目标表未作任何改动"), this))
         return;
     const ImportKind& kind = kImportKinds[chosen];
-    QString error;
-    if (!appendRows(this, kind, &error)) {
-        if (!error.isEmpty())
-            Dialogs::msgBox(QStringLiteral("导入失败，目标表未作任何改动！\r") + error, Dialogs::Style::Exclamation,
-                            QStringLiteral("错误"), this);
+    const ImportEnd end = appendRows(this, kind);
+    if (end.failure.isSet()) {
+        ActionFailure::Tell(end.failure, QStringLiteral("导入未完成，目标表未作任何改动"),
+                            QStringLiteral("导入失败，目标表未作任何改动！"), this);
+        // Nothing was imported: the import may be tried again once the cause is gone.
+        cmdAppendRec->setEnabled(true);
         return;
     }
+    if (!end.refusal.isEmpty()) {
+        Dialogs::msgBox(QStringLiteral("导入失败，目标表未作任何改动！\r") + end.refusal, Dialogs::Style::Exclamation,
+                        QStringLiteral("错误"), this);
+        return;
+    }
+    if (!end.done)
+        return;
     // Rows of years the class tree does not list yet would be found by a query only.
-    modGeneral::AddTreeYears(importedYears(kind));
+    modGeneral::AddTreeYears(end.years);
     // An open register window lists the imported records in its tree.
     RecordChanges::notify(QLatin1String(kind.target));
     Dialogs::msgBox(QString::fromUtf8(kind.done), Dialogs::Style::Information, QStringLiteral("提示"), this);

@@ -285,7 +285,13 @@ Run ExecuteInParts(const QSqlDatabase& db, Kind kind, const QString& line, Diale
         run.failed = true;
         return run;
     }
-    const QStringList columns = Db::columnNames(db, SourceOf(kind).table);
+    // Columns that could not be read end the run: neither taken for a table without them, nor
+    // followed by the query, which would wait for another program's lock a second time.
+    const QStringList columns = Db::columnNames(db, SourceOf(kind).table, &run.error);
+    if (run.error.isSet()) {
+        run.failed = true;
+        return run;
+    }
     const Select select = BuildSelect(kind, columns, parsed, currentYearOnly, currentYear, dialect, wanted);
     const int n = static_cast<int>(parsed.keywords.size());
     // What was found in a part: for each keyword its matching value, from the last columns.

@@ -3,6 +3,7 @@
 #include "query/QueryRows.h"
 #include "query/ResultList.h"
 
+#include "core/ActionFailure.h"
 #include "core/Twips.h"
 #include "core/WindowUtils.h"
 #include "core/modGeneral.h"
@@ -162,9 +163,26 @@ void frmMultiPrint::cmdQuery_Click()
     const KeywordQuery::Run run =
         KeywordQuery::Execute(PrintKind, line, KeywordQuery::Dialect::BatchPrint, chkFindFrom->isChecked(), CurrentYear,
                               QueryRows::PrintColumnsRead(PrintKind));
-    if (!run.failed)
-        list->addRows(QueryRows::PrintListRows(PrintKind, run));
+    if (run.failed) {
+        // A search that failed found nothing out: it is told by its cause, not as "no records".
+        ActionFailure::Tell(run.error, QStringLiteral("查询未完成"), QStringLiteral("查询记录失败。"), this);
+        lblResultCount->clear();
+        enablePrinting(false);
+        unsetCursor();
+        return;
+    }
+    list->addRows(QueryRows::PrintListRows(PrintKind, run));
     ShowPrintQueryResult();
+}
+
+void frmMultiPrint::enablePrinting(bool on)
+{
+    cmdPrint->setEnabled(on);
+    chkSelectAll->setEnabled(on);
+    if (!on)
+        chkSelectAll->setChecked(false);
+    optPrintItem[0]->setEnabled(on);
+    optPrintItem[1]->setEnabled(on);
 }
 
 void frmMultiPrint::ShowPrintQueryResult()
@@ -172,23 +190,14 @@ void frmMultiPrint::ShowPrintQueryResult()
     lblResultCount->setText(QStringLiteral(" 共找到记录 ") + QString::number(list->count()) +
                             QStringLiteral(" 条，查看详细资料双击列表项"));
     const bool found = list->count() > 0;
-    if (found) {
-        cmdPrint->setEnabled(true);
-        chkSelectAll->setEnabled(true);
-        optPrintItem[0]->setEnabled(true);
-        optPrintItem[1]->setEnabled(true);
-    } else {
+    if (!found) {
         lblResultCount->setText(QStringLiteral(" 未找到匹配记录"));
         Dialogs::msgBox(KeywordQuery::NotFoundText(),
                         Dialogs::Style::Exclamation, QStringLiteral("查询"), this);
         txtQueryKeyWord->selectAll();
         txtQueryKeyWord->setFocus();
-        cmdPrint->setEnabled(false);
-        chkSelectAll->setEnabled(false);
-        chkSelectAll->setChecked(false);
-        optPrintItem[0]->setEnabled(false);
-        optPrintItem[1]->setEnabled(false);
     }
+    enablePrinting(found);
     unsetCursor();
 }
 
@@ -214,51 +223,48 @@ void frmMultiPrint::ListView1_ColumnClick(int column)
     list->sortBy(column, Qt::AscendingOrder);
 }
 
-bool frmMultiPrint::FillPrintLabelTable(QString* error)
+bool frmMultiPrint::FillPrintLabelTable(QString* refusal, Db::Error* failure)
 {
     SetPrintSource();
     const KeywordQuery::Source& source = KeywordQuery::SourceOf(PrintKind);
     const QSqlDatabase db = DbConnection();
-    // The label table's columns that the record table has, named one by one.
-    const QStringList recordColumns = Db::columnNames(db, source.table);
+    // The label table's columns that the record table has, named one by one. Columns that could
+    // not be read are a failure, never a missing table; the first failure ends the fill.
+    const QStringList recordColumns = Db::columnNames(db, source.table, failure);
+    const QStringList labelColumns = failure->isSet() ? QStringList() : Db::columnNames(db, source.labelTable, failure);
+    if (failure->isSet())
+        return false;
     QStringList columns;
-    for (const QString& c : Db::columnNames(db, source.labelTable))
+    for (const QString& c : labelColumns)
         if (recordColumns.contains(c, Qt::CaseInsensitive))
             columns << Db::quote(c);
     if (columns.isEmpty()) {
-        *error = QStringLiteral("找不到表 ") + source.labelTable;
+        *refusal = QStringLiteral("找不到表 ") + source.labelTable;
         return false;
     }
     const QString list = columns.join(QStringLiteral(", "));
     Db::Transaction transaction(db);
-    Db::Error e;
-    if (!transaction.ok() || !Db::exec(db, QStringLiteral("DELETE FROM ") + Db::quote(source.labelTable), {}, nullptr, &e)) {
-        *error = e.description;
+    if (!transaction.ok() ||
+        !Db::exec(db, QStringLiteral("DELETE FROM ") + Db::quote(source.labelTable), {}, nullptr, failure)) {
+        if (!failure->isSet())
+            failure->number = -1;  // no transaction could be begun
         return false;
     }
     Db::Statement insert(db,
                          QStringLiteral("INSERT INTO ") + Db::quote(source.labelTable) + QStringLiteral(" (") + list +
                              QStringLiteral(") SELECT ") + list + QStringLiteral(" FROM ") + Db::quote(source.table) +
                              QStringLiteral(" WHERE ") + Db::quote(source.numberColumn) + QStringLiteral(" = ?"),
-                         &e);
-    if (!insert.ok()) {
-        *error = e.description;
+                         failure);
+    if (!insert.ok())
         return false;
-    }
     const bool printChecked = optPrintItem[0]->isChecked();
     for (const ResultList::Row& row : this->list->rows()) {
         if (row.checked != printChecked)
             continue;
-        if (!insert.exec({row.cells.value(0)}, nullptr, &e)) {
-            *error = e.description;
+        if (!insert.exec({row.cells.value(0)}, nullptr, failure))
             return false;
-        }
     }
-    if (!transaction.commit()) {
-        *error = QStringLiteral("无法提交");
-        return false;
-    }
-    return true;
+    return transaction.commit(failure);
 }
 
 void frmMultiPrint::cmdPrint_Click()
@@ -273,9 +279,15 @@ void frmMultiPrint::cmdPrint_Click()
         unsetCursor();
         return;
     }
-    QString error;
-    if (!FillPrintLabelTable(&error)) {
-        Dialogs::msgBox(QStringLiteral("无法准备待打印记录：") + error, Dialogs::Style::Exclamation, QStringLiteral("批量打印"), this);
+    QString refusal;
+    Db::Error failure;
+    if (!FillPrintLabelTable(&refusal, &failure)) {
+        if (failure.isSet())
+            ActionFailure::Tell(failure, QStringLiteral("未打印任何记录"), QStringLiteral("无法准备待打印记录。"),
+                                this);
+        else
+            Dialogs::msgBox(QStringLiteral("无法准备待打印记录：") + refusal, Dialogs::Style::Exclamation,
+                            QStringLiteral("批量打印"), this);
         unsetCursor();
         return;
     }

@@ -3,6 +3,7 @@
 // with the keyword language (its batch-print dialect), lists number, name and date, and prints
 // the checked (or unchecked) rows: their records are copied into the kind's label table and the
 // kind's report layout is shown on them.
+#include "platform/Database.h"
 #include "query/KeywordQuery.h"
 
 #include <QWidget>
@@ -41,9 +42,10 @@ public:
     // The kind's fixed names, set by SetPrintSource from the selected option.
     KeywordQuery::Kind PrintKind = KeywordQuery::Kind::Incoming;
 
-    // Copies the records of the rows that print into the label table (one transaction);
-    // false with error filled when the database refused (the label table is left as it was).
-    bool FillPrintLabelTable(QString* error);
+    // Copies the records of the rows that print into the label table (one transaction). False,
+    // the label table left as it was, with refusal filled when the tables do not fit, or failure
+    // when a read or write of the database failed.
+    bool FillPrintLabelTable(QString* refusal, Db::Error* failure);
 
 public Q_SLOTS:
     void cmdQuery_Click();
@@ -59,6 +61,8 @@ protected:
 private:
     void SetPrintSource();
     void ShowPrintQueryResult();
+    // Turns the print button and the choice of rows on or off.
+    void enablePrinting(bool on);
     void txtQueryKeyWord_Change();
 
     bool m_placed = false;

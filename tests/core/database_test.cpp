@@ -19,6 +19,9 @@
 #include <QFile>
 #include <QStringList>
 
+#include <sqlite3.h>
+
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <functional>
@@ -716,6 +719,30 @@ TEST_F(CompactTest, ADamagedDatabaseFailsWithoutATarget)
                                       .arg(dbPath()));
     EXPECT_FALSE(QFile::exists(target()));
     EXPECT_EQ(QFileInfo(dbPath()).size(), database.size() / 2);
+}
+
+// A compaction the database refuses for no cause the clerk can act on (here an index sorted by a
+// collation that only the program that made it knew) says so by SQLite's number for it alone,
+// never in SQLite's words, and leaves no target.
+TEST_F(CompactTest, ARefusalWithoutAKnownCauseIsNumberedNotWorded)
+{
+    ASSERT_TRUE(UnmaskDatabaseHeader(dbPath()));
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(QFile::encodeName(dbPath()).constData(), &db), SQLITE_OK);
+    sqlite3_create_collation(db, "lk_foreign", SQLITE_UTF8, nullptr,
+                             [](void*, int n1, const void* a, int n2, const void* b) {
+                                 const int c = std::memcmp(a, b, static_cast<size_t>(std::min(n1, n2)));
+                                 return c != 0 ? c : n1 - n2;
+                             });
+    ASSERT_EQ(sqlite3_exec(db, "CREATE INDEX foreign_order ON infile (filename COLLATE lk_foreign)", nullptr, nullptr,
+                           nullptr),
+              SQLITE_OK);
+    sqlite3_close(db);
+    const QByteArray database = fileBytes(dbPath());
+    EXPECT_FALSE(CompactDatabase(target()));
+    EXPECT_EQ(dialogs.lastText(), QStringLiteral("未知错误！\r错误号：257。"));
+    EXPECT_FALSE(QFile::exists(target()));
+    EXPECT_EQ(fileBytes(dbPath()), database);
 }
 
 TEST_F(CompactTest, AReadOnlyUserFolderFailsWithoutAnyFileLeftBehind)

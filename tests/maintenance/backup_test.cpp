@@ -4,16 +4,20 @@
 
 #include "maintenance/BackupNaming.h"
 #include "maintenance/frmBackup.h"
+#include "platform/Clock.h"
 #include "shell/Windows.h"
 #include "support/OrdinaryUser.h"
 #include "support/RenameFault.h"
 
 #include <QCheckBox>
 #include <QDir>
+#include <QFile>
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
+
+#include <sqlite3.h>
 
 using namespace modGeneral;
 
@@ -221,6 +225,38 @@ TEST_F(BackupTest, CompactsFirstWhenAskedAndKeepsTheLiveFileUnmasked)
     EXPECT_FALSE(IsMaskedDatabaseFile(dbPath()));
     EXPECT_TRUE(DbConnectionOpen());
     EXPECT_EQ(rowCount(QStringLiteral("infile")), 10);
+}
+
+// Another program that saves while the backup compacts the database: its save is either kept
+// in the compacted database or refused to it, never taken in by the old file and then dropped
+// with it when the compacted copy takes its place.
+TEST_F(BackupTest, ASaveOfAnotherProgramDuringTheCompactionIsNeverLost)
+{
+    addIncoming(50);
+    Db::exec(DbConnection(), QStringLiteral("DELETE FROM infile WHERE rowid > 10"));
+    frmBackup* w = open();
+    w->chkAutoCompress->setChecked(true);
+    // The other program saves once the copy is made, while the compaction shows that it is done.
+    int saved = -1;
+    Clock::Timer other;
+    QObject::connect(&other, &Clock::Timer::timeout, [&] {
+        other.setEnabled(false);
+        sqlite3* db = nullptr;
+        if (sqlite3_open(QFile::encodeName(dbPath()).constData(), &db) == SQLITE_OK)
+            saved = sqlite3_exec(db, "INSERT INTO infile (inceptno) VALUES ('another program')", nullptr, nullptr,
+                                 nullptr);
+        sqlite3_close(db);
+    });
+    other.setInterval(2000);
+    other.setEnabled(true);
+    w->cmdOK_Click();
+    ASSERT_NE(saved, -1) << "the other program did not save during the compaction";
+    EXPECT_TRUE(dialogs.sawText(QStringLiteral("数据库已备份成功！")));
+    const qint64 kept = Db::scalar(DbConnection(), QStringLiteral("SELECT count(*) FROM infile WHERE inceptno = ?"),
+                                   {QStringLiteral("another program")})
+                            .toLongLong();
+    EXPECT_EQ(kept, saved == SQLITE_OK ? 1 : 0) << "the other program's save returned " << saved;
+    EXPECT_EQ(rowCount(QStringLiteral("infile")), 10 + kept);
 }
 
 TEST_F(BackupTest, TheWriteTestNeverTouchesAFileItDidNotCreate)

@@ -6,6 +6,7 @@
 #include "shell/frmCheckPass.h"
 #include "shell/frmMain.h"
 #include "support/MainWindowFixture.h"
+#include "support/RefusingDatabase.h"
 
 #include <QApplication>
 #include <QFontMetrics>
@@ -200,6 +201,56 @@ TEST_F(DeleteTest, AFailingDeleteRollsBackEveryTickedRow)
     EXPECT_TRUE(dialogs.lastText().startsWith(QStringLiteral("删除记录失败，未删除任何记录。")));
     EXPECT_EQ(count(QStringLiteral("infile")), 4);
     EXPECT_EQ(w->list->count(), 2);
+}
+
+// Another program's lock, its open read or a failing disk: the search and each delete mode wait
+// at most once, say the true cause in the program's words, and leave every record and the list
+// as they were. Only the exclusive lock keeps the search's read out.
+TEST_F(DeleteTest, ARefusedSearchOrDeleteSaysWhyWaitingOnceAndDeletesNothing)
+{
+    using Fault = RefusingDatabase::Fault;
+    for (const Fault fault : RefusingDatabase::kFaults) {
+        SCOPED_TRACE(RefusingDatabase::name(fault));
+        auto* w = open<frmDelRecord>(QStringLiteral("frmDelRecord"));
+        dialogs.clear();
+        {
+            RefusingDatabase refusing(fault, dbPath());
+            ASSERT_TRUE(refusing.active());
+            search(w, QStringLiteral("A-"));
+            EXPECT_LE(HeldDatabase::waits(), 1);
+        }
+        if (fault == Fault::Locked) {
+            ASSERT_EQ(dialogs.shown.size(), 1);
+            EXPECT_EQ(dialogs.lastText(),
+                      RefusingDatabase::expectedText(fault, dbPath(), QStringLiteral("查询未完成")));
+            EXPECT_EQ(listTexts(w), QStringList{QStringLiteral("查询未完成。")});
+            EXPECT_FALSE(w->cmdDel->isEnabled());
+            search(w, QStringLiteral("A-"));
+        } else {
+            EXPECT_TRUE(dialogs.shown.isEmpty()) << dialogs.lastText().toStdString();
+        }
+        ASSERT_EQ(listTexts(w, 1), (QStringList{QStringLiteral("A-001"), QStringLiteral("A-002")}));
+        w->Check1->setChecked(true);
+        for (const int mode : {0, 3}) {
+            SCOPED_TRACE(mode);
+            if (mode == 3)
+                chooseMode(w, 3);
+            dialogs.clear();
+            dialogs.answerNext(Dialogs::Answer::Yes);
+            {
+                RefusingDatabase refusing(fault, dbPath());
+                ASSERT_TRUE(refusing.active());
+                w->cmdDel->click();
+                EXPECT_LE(HeldDatabase::waits(), 1);
+            }
+            ASSERT_EQ(dialogs.shown.size(), 2);
+            EXPECT_EQ(dialogs.lastText(),
+                      RefusingDatabase::expectedText(fault, dbPath(), QStringLiteral("未删除任何记录")));
+            EXPECT_EQ(count(QStringLiteral("infile")), 4);
+        }
+        chooseMode(w, 0);
+        Windows::unload(QStringLiteral("frmDelRecord"));
+    }
 }
 
 class DeleteThroughPasswordTest : public MainWindowFixture

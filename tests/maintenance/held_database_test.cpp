@@ -11,6 +11,7 @@
 
 #include <QCheckBox>
 #include <QDir>
+#include <QFile>
 #include <QLineEdit>
 
 #include <functional>
@@ -97,6 +98,42 @@ TEST_F(HeldDatabaseTest, BackupRestoreAndCompactionNameTheProgramThatHoldsTheFil
     // The holder gone, the records are all there.
     openDatabase();
     EXPECT_EQ(rowCount(QStringLiteral("infile")), 3);
+}
+
+// Another program that was in the middle of a save when the restore began, and went without
+// finishing it (its journal left beside the file): the safety copy of the database is the
+// database as its last finished save left it, never half of that save, and the restored database
+// is the chosen copy, whole, with no journal of the old file left beside it to be played into it.
+TEST_F(HeldDatabaseTest, ARestoreAfterAnUnfinishedSaveKeepsAWholeSafetyCopyAndAWholeDatabase)
+{
+    addIncoming(3);
+    const QString copy = makeCopy();
+    insertRows(QStringLiteral("infile"), {{{QStringLiteral("inceptno"), QStringLiteral("后来的")}}});
+    auto* w = dynamic_cast<frmRestore*>(Windows::show(QStringLiteral("frmRestore")));
+    ASSERT_NE(w, nullptr);
+    w->txtRestoreMdb->setText(copy);
+    {
+        HeldDatabase holder(dbPath(), HeldDatabase::Hold::MidWrite);
+        ASSERT_TRUE(holder.held());
+        holder.letGoWhenWaitedFor();
+        w->cmdOK_Click();
+    }
+    EXPECT_EQ(dialogs.lastText(), QStringLiteral("数据库已从 创建于  2004年08月01日12时00分 的备份中恢复！     "));
+    const auto rowsIn = [](const QString& path) {
+        const QString name = QStringLiteral("held-restore-check");
+        EXPECT_TRUE(Db::quickCheck(path)) << path.toStdString();
+        EXPECT_TRUE(Db::open(name, path, true));
+        const int rows = Db::scalar(Db::connection(name), QStringLiteral("SELECT count(*) FROM infile")).toInt();
+        EXPECT_FALSE(Db::tableExists(Db::connection(name), QStringLiteral("lk_unfinished")));
+        Db::close(name);
+        return rows;
+    };
+    const QStringList safety = QDir(backupFolder()).entryList({QStringLiteral("file.0408281030*")}, QDir::Files);
+    ASSERT_EQ(safety.size(), 1);
+    EXPECT_EQ(rowsIn(backupFolder() + u'/' + safety[0]), 4);
+    CloseDbConnection();
+    EXPECT_FALSE(QFile::exists(dbPath() + QStringLiteral("-journal")));
+    EXPECT_EQ(rowsIn(dbPath()), 3);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include "maintenance/frmUpdateTable.h"
 #include "query/KeywordQuery.h"
 #include "shell/Windows.h"
+#include "support/RefusingDatabase.h"
 
 #include <QPushButton>
 #include <QRadioButton>
@@ -133,4 +134,45 @@ TEST_F(ImportTest, YearsOfImportedRowsJoinTheTreeYears)
     w->optTable[2]->setChecked(true);
     w->cmdAppendRec_Click();
     EXPECT_EQ(ReadIni(QStringLiteral("Load"), QStringLiteral("Phase")), QStringLiteral("2004,2005,2010,2026"));
+}
+
+// Another program's lock, its open read or a failing disk: the import waits at most once and says
+// the true cause in the program's words, never that the source table is missing. Neither the
+// target nor the tree's years change.
+TEST_F(ImportTest, ARefusedImportSaysWhyWaitingOnceAndChangesNothing)
+{
+    WriteIni(QStringLiteral("Load"), QStringLiteral("Phase"), QStringLiteral("2004"));
+    exec(QStringLiteral("CREATE TABLE infile1 (inceptno TEXT, filename TEXT, localyear TEXT)"));
+    exec(QStringLiteral("INSERT INTO infile1 VALUES ('I-1', '甲', '2001'), ('I-2', '乙', '2002')"));
+    for (const RefusingDatabase::Fault fault : RefusingDatabase::kFaults) {
+        SCOPED_TRACE(RefusingDatabase::name(fault));
+        frmUpdateTable* w = open();
+        ASSERT_NE(w, nullptr);
+        w->optTable[0]->setChecked(true);
+        dialogs.clear();
+        {
+            RefusingDatabase refusing(fault, dbPath());
+            ASSERT_TRUE(refusing.active());
+            w->cmdAppendRec_Click();
+            EXPECT_LE(HeldDatabase::waits(), 1);
+        }
+        ASSERT_EQ(dialogs.shown.size(), 1);
+        EXPECT_EQ(dialogs.lastText(),
+                  RefusingDatabase::expectedText(fault, dbPath(), QStringLiteral("导入未完成，目标表未作任何改动")));
+        EXPECT_EQ(rowCount(QStringLiteral("infile")), 0);
+        EXPECT_EQ(ReadIni(QStringLiteral("Load"), QStringLiteral("Phase")), QStringLiteral("2004"));
+        Windows::unload(QStringLiteral("frmUpdateTable"));
+    }
+    // Nothing was imported: once the cause is gone the same window imports.
+    frmUpdateTable* w = open();
+    w->optTable[0]->setChecked(true);
+    {
+        RefusingDatabase refusing(RefusingDatabase::Fault::Locked, dbPath());
+        w->cmdAppendRec_Click();
+    }
+    ASSERT_TRUE(w->cmdAppendRec->isEnabled());
+    w->cmdAppendRec_Click();
+    EXPECT_EQ(dialogs.lastText(), QStringLiteral("收文记录已成功导入数据库！"));
+    EXPECT_EQ(rowCount(QStringLiteral("infile")), 2);
+    EXPECT_EQ(ReadIni(QStringLiteral("Load"), QStringLiteral("Phase")), QStringLiteral("2001,2002,2004"));
 }

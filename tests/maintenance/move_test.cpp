@@ -5,6 +5,7 @@
 #include "maintenance/frmMoveTo.h"
 #include "registers/common/ClassTree.h"
 #include "registers/incoming/frmInfile.h"
+#include "support/RefusingDatabase.h"
 
 #include <QFrame>
 
@@ -163,6 +164,51 @@ TEST_F(MoveTest, ARefusedUpdateIsReportedAndChangesNothing)
     EXPECT_TRUE(dialogs.lastText().startsWith(QStringLiteral("移动记录失败，记录未改变。"))) << dialogs.lastText().toStdString();
     EXPECT_EQ(rows(QStringLiteral("infile")).value(0).value(QStringLiteral("inceptno")).toString(),
               QStringLiteral("Co.-I-R1-N1-(2003)001"));
+}
+
+// Another program's lock, its open read or a failing disk: the automatic number and the move wait
+// at most once each and say the true cause in the program's words; a failed read is never taken
+// for a free number or a missing record. Nothing moves, and the choices stay for another try.
+TEST_F(MoveTest, ARefusedMoveSaysWhyWaitingOnceAndKeepsTheRecordAndTheChoices)
+{
+    using Fault = RefusingDatabase::Fault;
+    const QString from = QStringLiteral("Co.-I-R1-N1-(2003)001");
+    for (const Fault fault : RefusingDatabase::kFaults) {
+        SCOPED_TRACE(RefusingDatabase::name(fault));
+        frmMoveTo* w = openOn(0, from);
+        if (fault == Fault::Locked) {
+            // Only the exclusive lock keeps the class's numbers from being read.
+            w->txtToNo->setText(QStringLiteral("旧的提议"));
+            dialogs.clear();
+            {
+                RefusingDatabase refusing(fault, dbPath());
+                ASSERT_TRUE(refusing.active());
+                choose(w, 1, 1);
+                EXPECT_LE(HeldDatabase::waits(), 1);
+            }
+            ASSERT_EQ(dialogs.shown.size(), 1);
+            EXPECT_EQ(dialogs.lastText(),
+                      RefusingDatabase::expectedText(fault, dbPath(), QStringLiteral("未能获得自动编号")));
+            EXPECT_TRUE(w->txtToNo->text().isEmpty());
+        }
+        choose(w, 1, 1);
+        ASSERT_EQ(w->txtToNo->text(), QStringLiteral("Co.-I-R2-N2b-(2004)005"));
+        dialogs.clear();
+        {
+            RefusingDatabase refusing(fault, dbPath());
+            ASSERT_TRUE(refusing.active());
+            w->cmdOK->click();
+            EXPECT_LE(HeldDatabase::waits(), 1);
+        }
+        ASSERT_EQ(dialogs.shown.size(), 1);
+        EXPECT_EQ(dialogs.lastText(), RefusingDatabase::expectedText(fault, dbPath(), QStringLiteral("记录未移动")));
+        EXPECT_EQ(column(QStringLiteral("infile"), "inceptno"),
+                  (QStringList{from, QStringLiteral("Co.-I-R2-N2b-(2004)004")}));
+        EXPECT_EQ(w->txtFromNo->text(), from);
+        EXPECT_EQ(w->txtToNo->text(), QStringLiteral("Co.-I-R2-N2b-(2004)005"));
+        EXPECT_EQ(w->cobSecondType->currentIndex(), 1);
+        Windows::unload(QStringLiteral("frmMoveTo"));
+    }
 }
 
 // A record moved in keeps its earlier year, so it is not among the class's leaves of this year:

@@ -3,6 +3,7 @@
 #include "RecordMaintenanceFixture.h"
 
 #include "maintenance/frmReplace.h"
+#include "support/RefusingDatabase.h"
 
 using namespace modGeneral;
 
@@ -143,4 +144,31 @@ TEST_F(ReplaceTest, AFailingTableRollsBackTheWholeRun)
     w->cobFilter->activated(1);
     replace(w, QStringLiteral("abc"), QStringLiteral("x"));
     EXPECT_EQ(value(QStringLiteral("infile"), 0, "brief"), QStringLiteral("x"));
+}
+
+// Another program's lock, its open read or a failing disk: the replacement waits at most once,
+// says the true cause in the program's words (never a missing table, never SQLite's), and no
+// record of any register changes.
+TEST_F(ReplaceTest, ARefusedRunSaysWhyWaitingOnceAndChangesNoRecord)
+{
+    for (const RefusingDatabase::Fault fault : RefusingDatabase::kFaults) {
+        SCOPED_TRACE(RefusingDatabase::name(fault));
+        frmReplace* w = openWith(QStringLiteral("所有在库记录"));
+        dialogs.clear();
+        {
+            RefusingDatabase refusing(fault, dbPath());
+            ASSERT_TRUE(refusing.active());
+            replace(w, QStringLiteral("abc"), QStringLiteral("x"));
+            EXPECT_LE(HeldDatabase::waits(), 1);
+        }
+        ASSERT_EQ(dialogs.shown.size(), 2);
+        EXPECT_EQ(dialogs.lastText(),
+                  RefusingDatabase::expectedText(fault, dbPath(), QStringLiteral("替换未完成，所有记录均未改变")));
+        EXPECT_EQ(value(QStringLiteral("infile"), 0, "brief"), QStringLiteral("abc"));
+        EXPECT_EQ(value(QStringLiteral("outfile"), 0, "filename"), QStringLiteral("abc函"));
+        EXPECT_EQ(value(QStringLiteral("drawing"), 0, "drawingname"), QStringLiteral("abc图"));
+        EXPECT_EQ(w->txtFind->text(), QStringLiteral("abc"));
+        EXPECT_EQ(w->txtReplace->text(), QStringLiteral("x"));
+        Windows::unload(QStringLiteral("frmReplace"));
+    }
 }

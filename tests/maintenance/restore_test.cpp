@@ -217,6 +217,35 @@ TEST_F(RestoreTest, BadFilesAndFileDatItselfAreRefusedAndNothingChanges)
     EXPECT_EQ(w->lblTip->text(), QStringLiteral("未知文件格式，无法作为数据库恢复！"));
 }
 
+// A copy the clerk may not read is named as such, never taken for a file of an unknown format:
+// whether chosen in the file dialog, typed, or remembered from the last backup.
+TEST_F(RestoreTest, ACopyThatCannotBeReadIsToldByItsCauseNotAsAnUnknownFormat)
+{
+    const QString copy = makeCopy(QStringLiteral("0408281030"));
+    WriteIni(QStringLiteral("backup"), QStringLiteral("dir"), copy);
+    const QByteArray before = readFile(dbPath());
+    const QString text = QStringLiteral("没有读取“%1”的权限，数据库未恢复，原数据库保持不变。\r"
+                                        "请检查该文件夹及其中文件的权限后再试。")
+                             .arg(copy);
+    OrdinaryUser user(home());
+    ASSERT_TRUE(OrdinaryUser::setMode(copy, 0));
+    frmRestore* w = open();
+    EXPECT_EQ(dialogs.lastText(), text);
+    EXPECT_FALSE(w->cmdOK->isEnabled());
+    dialogs.clear();
+    dialogs.fileNext(copy);
+    w->cmdBrowse_Click();
+    EXPECT_EQ(dialogs.lastText(), text);
+    EXPECT_FALSE(w->cmdOK->isEnabled());
+    dialogs.clear();
+    w->txtRestoreMdb->setText(copy);
+    w->cmdOK_Click();
+    EXPECT_EQ(dialogs.lastText(), text);
+    OrdinaryUser::setMode(copy, 0600);
+    EXPECT_EQ(readFile(dbPath()), before);
+    EXPECT_TRUE(DbConnectionOpen());
+}
+
 // A copy that cannot be placed beside the database is not blamed on the backup file: the message
 // names the folder and why.
 TEST_F(RestoreTest, AUserFolderThatCannotBeWrittenIsNamedNotTheBackupFile)

@@ -5,6 +5,7 @@
 
 #include "maintenance/frmUpdateDBStructure.h"
 #include "shell/Windows.h"
+#include "support/RefusingDatabase.h"
 
 #include <QLabel>
 
@@ -87,4 +88,30 @@ TEST_F(StructureTest, ARefusedChangeKeepsTheTablesAndTheMarker)
     for (const QString& table : frmUpdateDBStructure::StepTables())
         EXPECT_TRUE(hasOldColumn(table)) << table.toStdString();
     EXPECT_EQ(marker(), QStringLiteral("040404,25,30,28"));
+}
+
+// Another program's lock, its open read or a failing disk: a structure that could not be read is
+// not taken for a current one, and a change that could not be made is told by its cause, after
+// one wait at most. The old column and the marker stay, so the window comes again.
+TEST_F(StructureTest, ARefusedReadOrChangeSaysWhyAndKeepsTheMarker)
+{
+    makeOldStructure();
+    for (const RefusingDatabase::Fault fault : RefusingDatabase::kFaults) {
+        SCOPED_TRACE(RefusingDatabase::name(fault));
+        dialogs.clear();
+        {
+            RefusingDatabase refusing(fault, dbPath());
+            ASSERT_TRUE(refusing.active());
+            open();
+            clock.advance(6000);
+            EXPECT_LE(HeldDatabase::waits(), 1);
+        }
+        ASSERT_EQ(dialogs.shown.size(), 1);
+        EXPECT_EQ(dialogs.lastText(),
+                  RefusingDatabase::expectedText(fault, dbPath(), QStringLiteral("数据库结构未更新，数据库保持原样")));
+        EXPECT_FALSE(Windows::isLoaded(QStringLiteral("frmUpdateDBStructure")));
+        for (const QString& table : frmUpdateDBStructure::StepTables())
+            EXPECT_TRUE(hasOldColumn(table)) << table.toStdString();
+        EXPECT_EQ(marker(), QStringLiteral("040404,25,30,28"));
+    }
 }

@@ -4,6 +4,7 @@
 
 #include "query/frmMultiPrint.h"
 #include "platform/report/PreviewWindow.h"
+#include "support/RefusingDatabase.h"
 
 #include <QGroupBox>
 #include <QLabel>
@@ -132,4 +133,52 @@ TEST_F(MultiPrintTest, NothingToPrintIsSaidAndTheLabelTableStays)
     w->cmdPrint->click();
     EXPECT_EQ(dialogs.lastText(), QStringLiteral("请从列表中选择待打印记录！"));
     EXPECT_EQ(tableRows(QStringLiteral("labelofinfile")).size(), 1);
+}
+
+// Another program's lock, its open read or a failing disk: the search and the print wait at most
+// once each and say the true cause in the program's words; a failed search is never "no records",
+// and a failed read of the tables never a missing table. The label table keeps what it held and
+// no layout is shown.
+TEST_F(MultiPrintTest, ARefusedSearchOrPrintSaysWhyWaitingOnceAndLeavesTheLabelTable)
+{
+    using Fault = RefusingDatabase::Fault;
+    insertRows(QStringLiteral("labelofinfile"),
+               {in(QStringLiteral("旧"), QStringLiteral("OLD"), QStringLiteral("2003-01-01 00:00:00"))});
+    WriteIni(QStringLiteral("Report"), QStringLiteral("ReportStyle"), QStringLiteral("style1"));
+    for (const Fault fault : RefusingDatabase::kFaults) {
+        SCOPED_TRACE(RefusingDatabase::name(fault));
+        frmMultiPrint* w = open();
+        dialogs.clear();
+        {
+            RefusingDatabase refusing(fault, dbPath());
+            ASSERT_TRUE(refusing.active());
+            search(w, QString());
+            EXPECT_LE(HeldDatabase::waits(), 1);
+        }
+        if (fault == Fault::Locked) {
+            ASSERT_EQ(dialogs.shown.size(), 1);
+            EXPECT_EQ(dialogs.lastText(),
+                      RefusingDatabase::expectedText(fault, dbPath(), QStringLiteral("查询未完成")));
+            EXPECT_EQ(w->list->count(), 0);
+            EXPECT_FALSE(w->cmdPrint->isEnabled());
+            search(w, QString());
+        }
+        ASSERT_EQ(w->list->count(), 3);
+        w->list->setChecked(0, true);
+        dialogs.clear();
+        {
+            RefusingDatabase refusing(fault, dbPath());
+            ASSERT_TRUE(refusing.active());
+            w->cmdPrint->click();
+            EXPECT_LE(HeldDatabase::waits(), 1);
+        }
+        ASSERT_EQ(dialogs.shown.size(), 1);
+        EXPECT_EQ(dialogs.lastText(),
+                  RefusingDatabase::expectedText(fault, dbPath(), QStringLiteral("未打印任何记录")));
+        const auto label = tableRows(QStringLiteral("labelofinfile"));
+        ASSERT_EQ(label.size(), 1);
+        EXPECT_EQ(label[0].value(QStringLiteral("inceptno")).toString(), QStringLiteral("OLD"));
+        EXPECT_FALSE(Windows::isLoaded(QStringLiteral("rptInceptDispose_1")));
+        Windows::unload(QStringLiteral("frmMultiPrint"));
+    }
 }
