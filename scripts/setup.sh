@@ -1,11 +1,11 @@
 #!/usr/bin/env bash
 # Installs every Debian package that the build, the program and the tests need.
 # Safe to run again: apt-get skips what is already installed.
-#   bash scripts/setup.sh --list build|test|runtime|recommends|fonts
+#   bash scripts/setup.sh --list build|test|runtime|recommends|install|fonts
 #       prints one list (the DEB package depends on the runtime list besides its shared
 #       libraries, and recommends the fourth), one entry a line; an entry may be a group of
-#       alternatives ("a | b"); fonts lists the font packages this script leaves on a fresh
-#       machine, one package a line
+#       alternatives ("a | b"); install lists the packages this script asks apt for, fonts the
+#       font packages it leaves on a fresh machine, one package a line
 set -euo pipefail
 
 # What the build needs.
@@ -53,10 +53,19 @@ RECOMMENDED_PACKAGES=(
 # absent.
 DESKTOP_PACKAGES=(qt6-wayland)
 
-# The font packages that the packages above bring along on a fresh machine. With the first
-# choice of each font entry above they are the fonts a fresh machine has, the only ones the
-# tests see (scripts/test_fonts.sh), since fonts decide the size of text and so of windows.
-BROUGHT_FONT_PACKAGES=(fonts-dejavu-extra fonts-opensymbol fonts-urw-base35)
+# The font packages that the packages above bring along on a fresh machine, as apt resolves
+# their dependencies without recommends (libreoffice-writer brings OpenSymbol, the PDF tools
+# the URW faces). With the first choice of each font entry above they are the fonts a fresh
+# machine has, the only ones the tests see (scripts/test_fonts.sh), since fonts decide the size
+# of text and so of windows. The test Scripts.FreshMachineFonts holds this list to apt's answer.
+BROUGHT_FONT_PACKAGES=(fonts-opensymbol fonts-urw-base35)
+
+# What this script asks apt for: every list but the desktop's, the first of each group of
+# alternatives.
+PACKAGES=("${BUILD_PACKAGES[@]}" "${TEST_PACKAGES[@]}")
+for p in "${RUNTIME_PACKAGES[@]}" "${RECOMMENDED_PACKAGES[@]}"; do
+  PACKAGES+=("${p%% |*}")
+done
 
 if [ "${1:-}" = "--list" ]; then
   case "${2:-}" in
@@ -64,20 +73,16 @@ if [ "${1:-}" = "--list" ]; then
     test) printf '%s\n' "${TEST_PACKAGES[@]}" ;;
     runtime) printf '%s\n' "${RUNTIME_PACKAGES[@]}" ;;
     recommends) printf '%s\n' "${RECOMMENDED_PACKAGES[@]}" "${DESKTOP_PACKAGES[@]}" ;;
+    install) printf '%s\n' "${PACKAGES[@]}" ;;
     fonts)
       for p in "${RUNTIME_PACKAGES[@]}" "${RECOMMENDED_PACKAGES[@]}"; do
         case "$p" in fonts-*) echo "${p%% |*}" ;; esac
       done
       printf '%s\n' "${BROUGHT_FONT_PACKAGES[@]}" ;;
-    *) echo "usage: $0 --list build|test|runtime|recommends|fonts" >&2; exit 2 ;;
+    *) echo "usage: $0 --list build|test|runtime|recommends|install|fonts" >&2; exit 2 ;;
   esac
   exit 0
 fi
-
-PACKAGES=("${BUILD_PACKAGES[@]}" "${TEST_PACKAGES[@]}")
-for p in "${RUNTIME_PACKAGES[@]}" "${RECOMMENDED_PACKAGES[@]}"; do
-  PACKAGES+=("${p%% |*}")
-done
 
 missing=()
 for p in "${PACKAGES[@]}"; do

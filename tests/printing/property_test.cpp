@@ -108,6 +108,37 @@ TEST_F(PropertyTest, FontSizesKeepTheirFractionAndUnderlineIsSavedAndPrinted)
     EXPECT_EQ(sheet.texts[2].font.colour, QColor(0, 0, 255));
 }
 
+// The font dialog lists a face by its name in the desktop's language (文泉驿正黑 for WenQuanYi Zen
+// Hei under a Chinese one): keeping 黑体's face by any of its names keeps 黑体 in the template,
+// while another face is stored by the name chosen.
+TEST_F(PropertyTest, TheLayoutFamilyStaysWhenItsFaceIsKeptByAnyOfItsNames)
+{
+    frmPrint* w = design(0, {QStringLiteral("inceptno")});
+    TemplateFont hei = w->picPaper->values[0]->templateFont();
+    hei.name = QStringLiteral("黑体");
+    const struct {
+        const char* chosen;
+        const char* stored;
+    } cases[] = {
+        {"文泉驿正黑", "黑体"},
+        {"WenQuanYi Zen Hei", "黑体"},
+        {"Liberation Sans", "Liberation Sans"},
+    };
+    for (const auto& c : cases) {
+        w->picPaper->values[0]->setTemplateFont(hei);
+        frmProperty* p = open(w, QStringLiteral("lblValue"), 1);
+        ASSERT_NE(p, nullptr);
+        QFont chosen(QString::fromUtf8(c.chosen));
+        chosen.setPointSizeF(12);
+        dialogs.fontNext(chosen, QColor(Qt::black));
+        p->cmdFont_Click();
+        p->cmdOK_Click();
+        QApplication::processEvents();
+        EXPECT_EQ(w->picPaper->values[0]->templateFont().name, QString::fromUtf8(c.stored)) << c.chosen;
+        EXPECT_EQ(w->picPaper->values[0]->templateFont().size, 12);
+    }
+}
+
 TEST_F(PropertyTest, ThePictureFileAndVisibilityAreKeptBySavingAndObeyedByPrinting)
 {
     frmPrint* w = design(0, {QStringLiteral("inceptno")});

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QFontDatabase>
 #include <QFontInfo>
 #include <QPainter>
@@ -240,16 +241,18 @@ TEST(ReportEngine, PrintingLaysThePagesOutForThePrintersPaper)
     EXPECT_FALSE(QFile::exists(bad));
 }
 
+// The font database names a face in the desktop's language where the face has a name in it
+// (文鼎ＰＬ简报宋 for AR PL SungtiL GB under a Chinese one): faces are compared by what they are.
 TEST(ReportFonts, EveryLayoutFontHasAnInstalledSubstitute)
 {
-    const QStringList installed = QFontDatabase::families();
     for (const FontSubstitute& s : fontSubstitutes()) {
         SCOPED_TRACE(s.layoutFamily.toStdString());
         const QString face = installedFace(s);
-        EXPECT_TRUE(installed.contains(face)) << face.toStdString();
+        EXPECT_TRUE(QFontDatabase::hasFamily(face)) << face.toStdString();
         const QFont font = reportFont({s.layoutFamily, 10.5});
-        EXPECT_TRUE(installed.contains(installedOutputFace(s))) << installedOutputFace(s).toStdString();
-        EXPECT_EQ(QFontInfo(font).family(), installedOutputFace(s));
+        EXPECT_TRUE(QFontDatabase::hasFamily(installedOutputFace(s))) << installedOutputFace(s).toStdString();
+        EXPECT_TRUE(sameFamily(QFontInfo(font).family(), installedOutputFace(s)))
+            << QFontInfo(font).family().toStdString() << " drawn for " << installedOutputFace(s).toStdString();
         EXPECT_EQ(outputFamily(s.layoutFamily), installedOutputFace(s));
         EXPECT_EQ(font.pixelSize(), 210);  // 10.5 pt in twips
         EXPECT_EQ(substituteFamily(s.layoutFamily.toLower()), face);
@@ -259,6 +262,49 @@ TEST(ReportFonts, EveryLayoutFontHasAnInstalledSubstitute)
     EXPECT_EQ(fontSubstitutes().value(1).faces.value(0), QStringLiteral("Noto Sans CJK SC"));
     EXPECT_TRUE(reportFont({QStringLiteral("Arial Black"), 9}).bold());
     EXPECT_EQ(substituteFamily(QStringLiteral("Courier New")), QStringLiteral("Courier New"));
+}
+
+TEST(ReportFonts, AFaceIsTheSameByEachOfItsNames)
+{
+    const struct {
+        const char* a;
+        const char* b;
+        bool same;
+    } cases[] = {
+        {"WenQuanYi Zen Hei", "文泉驿正黑", true},          // one face's English and Chinese names
+        {"AR PL SungtiL GB", "文鼎ＰＬ简报宋", true},
+        {"liberation sans", "Liberation Sans ", true},       // case and spaces aside
+        {"Not Installed Anywhere", "not installed anywhere", true},
+        {"WenQuanYi Zen Hei", "WenQuanYi Micro Hei", false},  // two faces
+        {"文泉驿正黑", "Not Installed Anywhere", false},      // a missing name is not the fallback
+        {"宋体", "AR PL UMing CN", false},                  // a layout's name is not its face's
+    };
+    for (const auto& c : cases) {
+        const QString a = QString::fromUtf8(c.a), b = QString::fromUtf8(c.b);
+        EXPECT_EQ(sameFamily(a, b), c.same) << c.a << " / " << c.b;
+        EXPECT_EQ(sameFamily(b, a), c.same) << c.b << " / " << c.a;
+    }
+}
+
+// The font tests give one result whatever the desktop's language: each runs again in a copy of
+// this program whose font library names every face in Chinese first, as under a Chinese desktop,
+// and asks its first question about a face there (the font database answers the first one
+// before it has read the faces' other names).
+TEST(ReportFonts, FacesAreFoundUnderAChineseDesktopLanguage)
+{
+    for (const char* test : {"ReportFonts.EveryLayoutFontHasAnInstalledSubstitute", "ReportFonts.AFaceIsTheSameByEachOfItsNames"}) {
+        SCOPED_TRACE(test);
+        QProcess chinese;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("FC_LANG"), QStringLiteral("zh-cn"));
+        chinese.setProcessEnvironment(environment);
+        chinese.setProcessChannelMode(QProcess::MergedChannels);
+        chinese.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=") + QLatin1String(test)});
+        ASSERT_TRUE(chinese.waitForFinished(120000));
+        const QString output = QString::fromUtf8(chinese.readAll());
+        EXPECT_EQ(chinese.exitCode(), 0) << output.toStdString();
+        EXPECT_TRUE(output.contains(QStringLiteral("[  PASSED  ] 1 test."))) << output.toStdString();
+    }
 }
 
 }  // namespace

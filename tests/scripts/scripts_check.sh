@@ -15,7 +15,12 @@
 #     the sources that a unit hides.
 #   scripts_check.sh test-fonts
 #     the font configuration of scripts/test_fonts.sh shows the fonts of the packages that
-#     scripts/setup.sh leaves on a fresh machine, and no font of another folder of the machine.
+#     scripts/setup.sh leaves on a fresh machine, and no font of another folder of the machine;
+#     a user's own font configuration changes nothing under it.
+#   scripts_check.sh fresh-fonts
+#     the font packages `scripts/setup.sh --list fonts` names are the ones apt installs with the
+#     packages of setup.sh on a machine that has none of them; skipped (status 77) where apt
+#     cannot tell.
 set -euo pipefail
 
 mode=$1
@@ -227,13 +232,67 @@ test_fonts() {
   local stray
   stray=$(comm -23 <(printf '%s\n' "$listed") <(printf '%s\n' "$allowed"))
   [ -z "$stray" ] || fail "the test configuration shows fonts of no package of the list: $stray"
-  # The microhei face, which every font list of the program ends in, is among them.
+  # The microhei face, which every font list of the program ends in, is among them, and so is a
+  # font of every package of the list.
   grep -q 'wqy-microhei' <<<"$listed" || fail "the fallback face is not shown: $listed"
+  local package owned
+  while IFS= read -r package; do
+    owned=$(dpkg-query -L "$package" 2>/dev/null) || continue  # not installed here
+    grep -qxF -f <(printf '%s\n' "$owned") <<<"$listed" || fail "no font of $package is shown"
+  done < <(bash "$source_dir/scripts/setup.sh" --list fonts)
+
+  # A user's own configuration, which prefers another of the fonts shown for sans-serif, moves
+  # sans-serif under the machine's configuration but not under the test configuration, which
+  # reads no file of the user's.
+  local home=$work/home usual preferred
+  usual=$(FONTCONFIG_FILE=$conf fc-match -f '%{family[0]}' sans-serif)
+  preferred=$(FONTCONFIG_FILE=$conf fc-list : family | sed 's/,.*//' | grep -vxF "$usual" | sort | awk 'NR == 1')
+  [ -n "$preferred" ] || fail "the test configuration shows no family besides $usual"
+  put home/.config/fontconfig/fonts.conf '<?xml version="1.0"?>' '<fontconfig>' \
+    '  <match target="pattern"><test name="family"><string>sans-serif</string></test>' \
+    "    <edit name=\"family\" mode=\"prepend\" binding=\"strong\"><string>$preferred</string></edit>" \
+    '  </match>' '</fontconfig>'
+  as_user() { HOME=$home XDG_CONFIG_HOME=$home/.config XDG_CACHE_HOME=$work/cache "$@"; }
+  [ "$(as_user env FONTCONFIG_FILE=/etc/fonts/fonts.conf fc-match -f '%{family[0]}' sans-serif)" = "$preferred" ] ||
+    fail "the user's configuration does not prefer $preferred even without the test configuration"
+  local matched
+  matched=$(as_user env FONTCONFIG_FILE="$conf" fc-match -f '%{family[0]}' sans-serif)
+  [ "$matched" = "$usual" ] || fail "the user's configuration moves sans-serif from $usual to $matched"
+  local read
+  read=$(as_user env FONTCONFIG_FILE="$conf" fc-conflist | grep '^+ ')
+  if grep -qF "+ $home/" <<<"$read"; then
+    fail "the test configuration reads the user's files: $(grep -F "+ $home/" <<<"$read")"
+  fi
+}
+
+fresh_fonts() {
+  skip() {
+    echo "skipped: $*; the fonts of a fresh machine are not checked"
+    exit 77
+  }
+  command -v apt-get >/dev/null 2>&1 || skip "apt-get is not here"
+  local packages=()
+  mapfile -t packages < <(bash "$source_dir/scripts/setup.sh" --list install)
+  # apt plans the install on a machine with nothing installed (an empty package status); its
+  # caches stay in memory, so nothing of the machine's apt changes.
+  : >"$work/status"
+  local plan
+  plan=$(apt-get -s -o Dir::State::status="$work/status" -o Dir::Cache::pkgcache= \
+    -o Dir::Cache::srcpkgcache= -o APT::Install-Recommends=false install "${packages[@]}" 2>&1) ||
+    skip "apt cannot plan the install of setup.sh's packages here (are its package lists fetched? apt-get update); it says: $(tail -n 1 <<<"$plan")"
+  # Font packages are the ones named fonts-… (fontconfig and the X encodings, also in the fonts
+  # section, hold no font).
+  local planned listed
+  planned=$(awk '$1 == "Inst" && $2 ~ /^fonts-/ { print $2 }' <<<"$plan" | sort)
+  listed=$(bash "$source_dir/scripts/setup.sh" --list fonts | sort)
+  [ "$planned" = "$listed" ] ||
+    fail "setup.sh --list fonts differs from what apt installs (< listed, > installed):"$'\n'"$(diff <(echo "$listed") <(echo "$planned") | grep '^[<>]')"
 }
 
 case "$mode" in
   includes) includes ;;
   test-fonts) test_fonts ;;
+  fresh-fonts) fresh_fonts ;;
   source-commands) source_commands ;;
   *) fail "unknown mode $mode" ;;
 esac

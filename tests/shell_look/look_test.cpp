@@ -12,16 +12,22 @@
 #include <QDate>
 #include <QLocale>
 #include <QMessageBox>
+#include <QProcess>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QSet>
 #include <QDateTime>
 #include <QDir>
 #include <QHash>
 #include <QFileDialog>
+#include <QFontDatabase>
 #include <QHeaderView>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QTreeView>
+
+#include <algorithm>
 
 TEST(Look, StandardButtonsAndTheProgramIconAreOurs)
 {
@@ -34,17 +40,88 @@ TEST(Look, StandardButtonsAndTheProgramIconAreOurs)
     EXPECT_FALSE(QApplication::windowIcon().pixmap(32).isNull());
 }
 
+namespace {
+
+// The faces the font library lists under a configuration, each by its names in every language
+// it has; false when the library's lister cannot be run.
+bool lookListedFaces(const QString& configuration, QList<QStringList>* faces)
+{
+    QProcess lister;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("FONTCONFIG_FILE"), configuration);
+    lister.setProcessEnvironment(environment);
+    lister.start(QStringLiteral("fc-list"), {QStringLiteral(":"), QStringLiteral("family")});
+    if (!lister.waitForFinished(60000) || lister.exitStatus() != QProcess::NormalExit || lister.exitCode() != 0)
+        return false;
+    const QStringList lines = QString::fromUtf8(lister.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    for (const QString& line : lines)
+        faces->append(line.split(QLatin1Char(',')));
+    return true;
+}
+
+}  // namespace
+
 // Fonts decide the height of a line and so the size of windows: the windows of every test are
 // drawn with the fonts a fresh machine has, whatever else this machine has installed, and the
-// programs a test starts see the same.
+// programs a test starts see the same. The faces this process really has are held to the ones
+// the test configuration shows, whoever set FONTCONFIG_FILE.
 TEST(Look, TheTestsSeeTheFontsOfAFreshMachine)
 {
-    EXPECT_EQ(qgetenv("FONTCONFIG_FILE"), QByteArray(LK_TEST_FONTS_CONF));
-    QFile conf(QStringLiteral(LK_TEST_FONTS_CONF));
-    ASSERT_TRUE(conf.open(QIODevice::ReadOnly));
-    const QByteArray text = conf.readAll();
-    EXPECT_TRUE(text.contains("<rejectfont><glob>*</glob></rejectfont>"));
-    EXPECT_TRUE(text.contains("wqy-microhei"));
+    const QByteArray given = qgetenv("FONTCONFIG_FILE");
+    ASSERT_FALSE(given.isEmpty()) << "the test runner does not point FONTCONFIG_FILE at the test configuration";
+    const bool ours = given == QByteArray(LK_TEST_FONTS_CONF);
+    if (ours) {
+        QFile conf(QStringLiteral(LK_TEST_FONTS_CONF));
+        ASSERT_TRUE(conf.open(QIODevice::ReadOnly));
+        const QByteArray text = conf.readAll();
+        EXPECT_TRUE(text.contains("<rejectfont><glob>*</glob></rejectfont>"));
+        EXPECT_TRUE(text.contains("wqy-microhei"));
+    }
+
+    QList<QStringList> fresh;
+    if (!lookListedFaces(QStringLiteral(LK_TEST_FONTS_CONF), &fresh) || fresh.isEmpty()) {
+        if (ours)
+            return;  // the configuration is this process's own, checked above
+        GTEST_SKIP() << "FONTCONFIG_FILE is set by the caller (" << given.toStdString()
+                     << ") and fc-list cannot list a fresh machine's fonts to compare: the fonts the "
+                        "windows are drawn with are not checked";
+    }
+    // A face is the same by any of its names: the font database gives the one of the desktop's
+    // language.
+    QSet<QString> freshNames;
+    QStringList missing;
+    for (const QStringList& names : fresh) {
+        for (const QString& name : names)
+            freshNames.insert(name);
+        if (std::none_of(names.begin(), names.end(), [](const QString& n) { return QFontDatabase::hasFamily(n); }))
+            missing << names.value(0);
+    }
+    // The font database also lists the generic families it answers itself, and a family that
+    // two foundries make once for each, with the foundry in brackets.
+    const QSet<QString> generic = {QStringLiteral("Sans Serif"), QStringLiteral("Serif"), QStringLiteral("Monospace")};
+    static const QRegularExpression foundry(QStringLiteral(" \\[[^]]*\\]$"));
+    QStringList extra;
+    for (QString family : QFontDatabase::families()) {
+        family.remove(foundry);
+        if (!generic.contains(family) && !freshNames.contains(family) && !extra.contains(family))
+            extra << family;
+    }
+    missing.sort();
+    extra.sort();
+    if (!ours && !(missing.isEmpty() && extra.isEmpty())) {
+        QStringList differences;
+        if (!extra.isEmpty())
+            differences << QStringLiteral("more: ") + extra.join(QStringLiteral(", "));
+        if (!missing.isEmpty())
+            differences << QStringLiteral("without: ") + missing.join(QStringLiteral(", "));
+        GTEST_SKIP() << "FONTCONFIG_FILE is set by the caller (" << given.toStdString()
+                     << ") and shows other fonts than a fresh machine has ("
+                     << differences.join(QStringLiteral("; ")).toStdString()
+                     << "): the windows are drawn with those, and the look of a fresh machine is not checked";
+    }
+    EXPECT_TRUE(extra.isEmpty()) << "faces a fresh machine lacks: " << extra.join(QStringLiteral(", ")).toStdString();
+    EXPECT_TRUE(missing.isEmpty()) << "faces of a fresh machine not loaded: "
+                                   << missing.join(QStringLiteral(", ")).toStdString();
 }
 
 TEST(Look, MessageTextsBreakLinesAtCrLfAndLoneCr)

@@ -1,6 +1,8 @@
 #include "platform/report/Fonts.h"
 
+#include <QFont>
 #include <QFontDatabase>
+#include <QFontInfo>
 
 #include <cmath>
 
@@ -17,10 +19,20 @@ const FontSubstitute* find(const QString& family)
     return nullptr;
 }
 
+// Whether a face of that name is installed, by any of its names. The font database learns the
+// names a face has besides the one in the desktop's language (WenQuanYi Zen Hei beside 文泉驿正黑)
+// only as it reads the fonts, and its first question about a name can come before that: so the
+// fonts are read first.
+bool fontsInstalled(const QString& family)
+{
+    (void)QFontDatabase::families();
+    return QFontDatabase::hasFamily(family);
+}
+
 QString firstInstalled(const QStringList& faces)
 {
     for (const QString& face : faces)
-        if (QFontDatabase::hasFamily(face))
+        if (fontsInstalled(face))
             return face;
     return faces.value(0);
 }
@@ -71,6 +83,17 @@ QString outputFamily(const QString& family)
 {
     const FontSubstitute* s = find(family);
     return s ? installedOutputFace(*s) : family;
+}
+
+bool sameFamily(const QString& a, const QString& b)
+{
+    if (a.trimmed().compare(b.trimmed(), Qt::CaseInsensitive) == 0)
+        return true;
+    if (!fontsInstalled(a) || !fontsInstalled(b))
+        return false;
+    // The font database knows a face by one name and the others as its aliases: each name
+    // resolves to the face's own.
+    return QFontInfo(QFont(a)).family() == QFontInfo(QFont(b)).family();
 }
 
 QFont reportFont(const FontSpec& face)

@@ -50,6 +50,12 @@ QString substituteFamily(const QString& family);
 // The same for printed and PDF output.
 QString outputFamily(const QString& family);
 
+// Whether two family names stand for the same face: the same name without regard to case, or
+// two names of one installed face. A face may carry names in several languages (文泉驿正黑 is
+// WenQuanYi Zen Hei), and the font database and the font dialog give the one of the desktop's
+// language, so names are never compared as text alone.
+bool sameFamily(const QString& a, const QString& b);
+
 // The font a report draws with (on paper, in a PDF file and in its preview alike): the
 // substituted output face, sized in twips (pixel size = points × 20)
 // for painting in twips coordinates, unhinted so that measured line breaks hold at every

@@ -229,7 +229,7 @@ void frmProperty::cmdFont_Click()
     if (!choice.accepted)
         return;
     const QString family = choice.font.family();
-    if (family.compare(Report::substituteFamily(ChosenFont.name), Qt::CaseInsensitive) != 0)
+    if (!Report::sameFamily(family, Report::substituteFamily(ChosenFont.name)))
         ChosenFont.name = family;
     if (choice.font.pointSizeF() > 0)
         ChosenFont.size = choice.font.pointSizeF();
