@@ -130,9 +130,6 @@ const KnownFault kKnownFaults[] = {
      "请在发现错误时通过此备份进行恢复！” then “更新收文记录失败，记录未作更改！”: the cause not named"},
     {"SettingsRepair_ExclusiveLock",
      "“库中找不到记录，无法修复！\\r请通过 系统设置 功能配置系统！”; 2 waits: a failed read taken as no records"},
-    {"Restore_ReadersLock",
-     "“数据库已从 创建于  2004年05月01日09时00分 的备份中恢复！”; "
-     "no wait: file.dat replaced while another program has it open"},
 };
 // clang-format on
 
