@@ -275,6 +275,29 @@ void TellDatabaseFailure(const Db::Error& error, const QString& outcome, QWidget
 // Compacts file.dat into target; true only when target was written completely. Refused, with
 // RefusedWhileFilesPending's message, while a set of files is left half replaced.
 bool CompactDatabase(const QString& target);
+// Keeps other programs off file.dat while the compaction replaces it by its compacted copy: from
+// its making until it goes, a connection of its own holds the lock a writer takes first, so no
+// save of another program gets into the old file meanwhile, to be lost with it (readers go on
+// until keepEveryoneOut). The program's own connection to file.dat is closed before it is made.
+class CompactionGuard
+{
+public:
+    // Refused when another program has file.dat open past the lock wait, a reader too (the
+    // compacted copy could not take its place), or the lock cannot be had: held() is then false
+    // and error says why, for TellDatabaseFailure.
+    explicit CompactionGuard(Db::Error* error);
+    ~CompactionGuard();
+    CompactionGuard(const CompactionGuard&) = delete;
+    CompactionGuard& operator=(const CompactionGuard&) = delete;
+    bool held() const { return m_held; }
+    // Right before file.dat is replaced: waits (one lock wait) until no other program has it open,
+    // readers included, and keeps every other program out until the guard goes. False, with
+    // error->held, when one kept it open: file.dat is then not to be replaced.
+    bool keepEveryoneOut(Db::Error* error);
+
+private:
+    bool m_held = false;
+};
 // What a copy of the database came to (CopyDatabaseOver).
 enum class DatabaseCopy {
     Made,

@@ -714,6 +714,36 @@ bool CompactDatabase(const QString& targetPath)
     return ok;
 }
 
+namespace {
+const QString kCompactionGuardConnection = QStringLiteral("lk-compact-guard");
+}  // namespace
+
+CompactionGuard::CompactionGuard(Db::Error* error)
+{
+    const QString path = DatabasePath();
+    // A reader of another program's is found before the compaction is made in vain.
+    if (Db::openByAnotherProgram(path, error))
+        return;
+    m_held = Db::open(kCompactionGuardConnection, path, false, error) &&
+             Db::exec(Db::connection(kCompactionGuardConnection), QStringLiteral("BEGIN IMMEDIATE"), {}, nullptr,
+                      error);
+    if (!m_held)
+        Db::close(kCompactionGuardConnection);
+}
+
+CompactionGuard::~CompactionGuard()
+{
+    if (!m_held)
+        return;
+    Db::exec(Db::connection(kCompactionGuardConnection), QStringLiteral("ROLLBACK"));
+    Db::close(kCompactionGuardConnection);
+}
+
+bool CompactionGuard::keepEveryoneOut(Db::Error* error)
+{
+    return m_held && Db::keepEveryoneOut(Db::connection(kCompactionGuardConnection), error);
+}
+
 DatabaseCopy CopyDatabaseOver(const QString& source, const QString& target, Db::Error* error)
 {
     bool unreadable = false;

@@ -171,31 +171,28 @@ void frmBackup::compactInPlace()
 {
     using namespace modGeneral;
     CloseDbConnection();
-    // A save of another program between the copy and its replacement would go with the old file:
-    // the lock a writer takes first is held on file.dat from before the copy until the compacted
-    // copy has taken its place, so no such save gets in meanwhile. Readers go on.
-    const QString guard = QStringLiteral("lk-compact-guard");
     Db::Error error;
-    if (!Db::open(guard, DatabasePath(), false, &error) ||
-        !Db::exec(Db::connection(guard), QStringLiteral("BEGIN IMMEDIATE"), {}, nullptr, &error)) {
-        Db::close(guard);
+    CompactionGuard guard(&error);
+    if (!guard.held()) {
         TellDatabaseFailure(error, kNotCompacted, this);
         return;
     }
     const QString compacted = Paths::join(UserFolder, QStringLiteral("~file.dat"));
     QFile::remove(compacted);
     // CompactDatabase reports its own failure; file.dat stays as it was then.
-    if (CompactDatabase(compacted)) {
-        // The compacted copy was masked as a finished copy; file.dat is kept unmasked while open.
-        UnmaskDatabaseHeader(compacted);
-        if (!Files::replace(compacted, DatabasePath())) {
-            QFile::remove(compacted);
-            Dialogs::msgBox(QStringLiteral("压缩后的数据库无法替换原数据库，原数据库保持不变。"),
-                            Dialogs::Style::Exclamation, QStringLiteral("错误"), this);
-        }
+    if (!CompactDatabase(compacted))
+        return;
+    // The compacted copy was masked as a finished copy; file.dat is kept unmasked while open.
+    UnmaskDatabaseHeader(compacted);
+    // Another program that has file.dat open would go on with the old file once it is replaced.
+    if (!guard.keepEveryoneOut(&error)) {
+        QFile::remove(compacted);
+        TellDatabaseFailure(error, kNotCompacted, this);
+    } else if (!Files::replace(compacted, DatabasePath())) {
+        QFile::remove(compacted);
+        Dialogs::msgBox(QStringLiteral("压缩后的数据库无法替换原数据库，原数据库保持不变。"),
+                        Dialogs::Style::Exclamation, QStringLiteral("错误"), this);
     }
-    Db::exec(Db::connection(guard), QStringLiteral("ROLLBACK"));
-    Db::close(guard);
 }
 
 void frmBackup::cmdOK_Click()

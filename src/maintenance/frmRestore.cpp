@@ -239,6 +239,9 @@ bool frmRestore::restoreFrom(const QString& path)
         Dialogs::msgBox(text, Dialogs::Style::Exclamation, QStringLiteral("错误"), this);
         return false;
     };
+    // Another program that has the file open, if only to read it, would go on with the old file.
+    if (Db::Error held; Db::openByAnotherProgram(database, &held))
+        return fail(DatabaseFailureText(database, held, modRestore::kNotRestored, false));
 
     QString error;
     if (!modRestore::StagePair(pair, path, database, withSettings ? settingsCopy : QString(), settings, &error))

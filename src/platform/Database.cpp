@@ -170,6 +170,23 @@ int lockAsReader(sqlite3_file* file)
     }
 }
 
+// Takes the exclusive lock on file, stepping up from the lock it holds through those below, as a
+// commit does: refused while another program has the file open with any lock, a reader's too. All
+// the steps share one lock wait. SQLite's result code: busy when the wait ran out (the file is
+// then left with a lock below the exclusive one, which its owner lets go).
+int lockExclusively(sqlite3_file* file)
+{
+    int count = 0;
+    for (const int level : {SQLITE_LOCK_SHARED, SQLITE_LOCK_RESERVED, SQLITE_LOCK_EXCLUSIVE}) {
+        int rc = file->pMethods->xLock(file, level);
+        while ((rc & 0xff) == SQLITE_BUSY && waitForLock(nullptr, count++))
+            rc = file->pMethods->xLock(file, level);
+        if (rc != SQLITE_OK)
+            return rc;
+    }
+    return SQLITE_OK;
+}
+
 // Opens path read-only and takes the lock a reader takes on its file (lockAsReader). SQLite opens
 // the file as it opens the connection and reads nothing before a statement: the connection only
 // lends its file, with SQLite's bookkeeping of this process's locks on it. SQLite's result code;
@@ -324,6 +341,45 @@ bool heldByAnotherProgram(const QString& path, Error* error)
     }
     sqlite3_close_v2(db);
     return held;
+}
+
+bool openByAnotherProgram(const QString& path, Error* error)
+{
+    // A connection that may write lends its file: the exclusive lock is had only when no other
+    // program has the file open with a lock. It is let go at once; nothing is written.
+    sqlite3* db = nullptr;
+    int rc = sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
+    sqlite3_file* file = nullptr;
+    if (rc == SQLITE_OK)
+        rc = sqlite3_file_control(db, "main", SQLITE_FCNTL_FILE_POINTER, &file);
+    bool held = false;
+    if (rc == SQLITE_OK && file && file->pMethods) {
+        held = (lockExclusively(file) & 0xff) == SQLITE_BUSY;
+        file->pMethods->xUnlock(file, SQLITE_LOCK_NONE);
+    }
+    if (held) {
+        qCWarning(lkDb).noquote() << "another program has" << path << "open";
+        setError(error, SQLITE_BUSY, QString::fromUtf8(sqlite3_errstr(SQLITE_BUSY)));
+    }
+    sqlite3_close_v2(db);
+    return held;
+}
+
+bool keepEveryoneOut(const QSqlDatabase& db, Error* error)
+{
+    sqlite3* handle = sqliteHandle(db);
+    sqlite3_file* file = nullptr;
+    int rc = handle ? sqlite3_file_control(handle, "main", SQLITE_FCNTL_FILE_POINTER, &file) : SQLITE_MISUSE;
+    if (rc == SQLITE_OK && !(file && file->pMethods))
+        rc = SQLITE_MISUSE;
+    if (rc == SQLITE_OK)
+        rc = lockExclusively(file);
+    if (rc == SQLITE_OK)
+        return true;
+    if ((rc & 0xff) == SQLITE_BUSY)
+        qCWarning(lkDb).noquote() << "another program has" << db.databaseName() << "open";
+    setError(error, rc, QString::fromUtf8(sqlite3_errstr(rc)));
+    return false;
 }
 
 bool onlyReadersHold(const QString& path)

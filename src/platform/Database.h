@@ -95,6 +95,20 @@ constexpr int kLockWaitMs = 3000;
 // and never writes the file; false when the file cannot be opened at all (an open says why).
 // When held, error (when given) gets SQLite's busy code, with held set.
 bool heldByAnotherProgram(const QString& path, Error* error = nullptr);
+// Whether another program has the database at path open with any lock, a reader's open
+// transaction too, and keeps it past the lock wait (one wait for all the steps): asked, as
+// heldByAnotherProgram is, through SQLite's own file layer, by taking the exclusive lock a commit
+// takes and letting it go at once. The connections of this process on the file count only while
+// they hold a lock (an unfinished statement or an open transaction), so a caller closes its own
+// first. Never writes the file; false when it cannot be opened. When held, error (when given) gets
+// SQLite's busy code, with held set.
+bool openByAnotherProgram(const QString& path, Error* error = nullptr);
+// Takes the exclusive lock on the file of db, a connection in an open write transaction, waiting
+// (one lock wait) until no other program has the file open with a lock, readers included; no
+// other program's connection gets a lock on the file until the transaction ends (its rollback or
+// the connection's close lets the lock go). Nothing is written. False when another program kept
+// it past the wait (error->held) or the lock could not be taken.
+bool keepEveryoneOut(const QSqlDatabase& db, Error* error = nullptr);
 // Whether the programs that hold the database at path at this moment only read it: a reader's
 // lock can be had and nobody holds the lock a writer takes first (an open transaction of another
 // program's that has only read keeps saves out, not readers). Asked once, without waiting, for

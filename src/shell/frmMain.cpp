@@ -114,9 +114,10 @@ bool compactionDue()
 }
 
 // Compacts file.dat at exit. The compacted copy ~file.dat replaces file.dat only after
-// CompactDatabase reported success; ~file.da is the safety copy taken first, as a reader takes
-// the file. A database that cannot be read whole for it (another program holds it or is writing
-// it, it is damaged) is not compacted: the message says why and nothing is left beside it. A
+// CompactDatabase reported success, and while no other program has file.dat open; ~file.da is
+// the safety copy taken first, as a reader takes the file. A database that cannot be read whole
+// for it or is open in another program (which holds it, writes it or reads it, or it is damaged)
+// is not compacted: the message says why and nothing is left beside it. A
 // failed compaction is not an error here (the message is shown and file.dat is untouched); false
 // means a file step failed and error says which.
 bool compactAtExit(Db::Error* error)
@@ -130,6 +131,14 @@ bool compactAtExit(Db::Error* error)
     // cannot be removed, CompactDatabase refuses the existing target and reports it.
     QFile::remove(Paths::findCaseInsensitive(compacted));
 
+    // From before the safety copy until the compacted copy has replaced file.dat, no other
+    // program's save gets in, to be lost with the old file; one that has it open keeps it.
+    Db::Error guardError;
+    CompactionGuard guard(&guardError);
+    if (!guard.held()) {
+        TellDatabaseFailure(guardError, kNotCompacted);
+        return true;
+    }
     Db::Error copyError;
     switch (CopyDatabaseOver(database, safety, &copyError)) {
     case DatabaseCopy::Made:
@@ -143,6 +152,11 @@ bool compactAtExit(Db::Error* error)
     }
     if (!CompactDatabase(compacted))
         return true;
+    if (!guard.keepEveryoneOut(&guardError)) {
+        QFile::remove(compacted);
+        TellDatabaseFailure(guardError, kNotCompacted);
+        return true;
+    }
     if (!replaceFile(compacted, database, error))
         return false;
     QFile::setPermissions(database, QFileDevice::ReadOwner | QFileDevice::WriteOwner);

@@ -88,13 +88,8 @@ struct KnownFault {
     const char* row;
     const char* seen;
 };
-// clang-format off
-const KnownFault kKnownFaults[] = {
-    {"Restore_ReadersLock",
-     "“数据库已从 创建于  2004年05月01日09时00分 的备份中恢复！”; "
-     "no wait: file.dat replaced while another program has it open"},
-};
-// clang-format on
+// None today: every row keeps the rules.
+const std::vector<KnownFault> kKnownFaults = {};
 
 // ---- the conditions ----
 enum class Condition { ExclusiveLock, ReadersLock, FailingDisk };

@@ -100,6 +100,60 @@ TEST_F(HeldDatabaseTest, BackupRestoreAndCompactionNameTheProgramThatHoldsTheFil
     EXPECT_EQ(rowCount(QStringLiteral("infile")), 3);
 }
 
+// Another program in a reader's open transaction on file.dat: a step that would replace the file
+// under it (that program would go on with the old, removed file) is refused after one wait, in
+// the words of a reader's lock, and file.dat stays as it was.
+TEST_F(HeldDatabaseTest, FileDatIsNotReplacedWhileAnotherProgramReadsIt)
+{
+    addIncoming(30);
+    const QString copy = makeCopy();
+    // Room for the compaction to free, and a record the restore would drop.
+    Db::exec(DbConnection(), QStringLiteral("DELETE FROM infile WHERE rowid > 3"));
+    const QString reading = QStringLiteral("数据库“%1”正被其他程序读取，").arg(dbPath());
+    const QString tail = QStringLiteral("。\r请关闭正在使用它的程序后再试。");
+    const struct {
+        const char* what;
+        std::function<void()> run;
+        QString outcome;
+    } cases[] = {
+        {"restore",
+         [&copy] {
+             auto* w = dynamic_cast<frmRestore*>(Windows::show(QStringLiteral("frmRestore")));
+             ASSERT_NE(w, nullptr);
+             w->txtRestoreMdb->setText(copy);
+             w->cmdOK_Click();
+         },
+         QStringLiteral("数据库未恢复，原数据库保持不变")},
+        {"backup with compaction",
+         [] {
+             auto* w = dynamic_cast<frmBackup*>(Windows::show(QStringLiteral("frmBackup")));
+             ASSERT_NE(w, nullptr);
+             w->chkAutoCompress->setChecked(true);
+             w->cmdOK_Click();
+         },
+         kNotCompacted},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        openDatabase();
+        const QByteArray before = readFile(dbPath());
+        {
+            HeldDatabase reader(dbPath(), HeldDatabase::Hold::Reading);
+            ASSERT_TRUE(reader.held());
+            dialogs.clear();
+            HeldDatabase::resetWaits();
+            c.run();
+            EXPECT_TRUE(dialogs.sawText(reading + c.outcome + tail)) << dialogs.lastText().toStdString();
+            EXPECT_EQ(readFile(dbPath()), before);
+            EXPECT_LE(HeldDatabase::waits(), 1);
+            EXPECT_TRUE(DbConnectionOpen());
+        }
+        Windows::unload(QStringLiteral("frmBackup"));
+        Windows::unload(QStringLiteral("frmRestore"));
+    }
+    EXPECT_EQ(rowCount(QStringLiteral("infile")), 3);
+}
+
 // Another program that was in the middle of a save when the restore began, and went without
 // finishing it (its journal left beside the file): the safety copy of the database is the
 // database as its last finished save left it, never half of that save, and the restored database

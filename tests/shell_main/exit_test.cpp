@@ -4,6 +4,7 @@
 #include "MainFixture.h"
 
 #include "core/modGeneral.h"
+#include "platform/Clock.h"
 #include "platform/Database.h"
 #include "platform/Profile.h"
 #include "shell/frmCheckPass.h"
@@ -24,6 +25,8 @@
 #include <QStringList>
 #include <QTest>
 #include <QtGlobal>
+
+#include <sqlite3.h>
 
 using namespace modGeneral;
 
@@ -290,6 +293,55 @@ TEST_F(ExitTest, AFailedCompactionKeepsFileDatAndTheExitGoesOn)
     EXPECT_TRUE(QFile::exists(userFolder() + QStringLiteral("/~file.da")));
     EXPECT_EQ(fileSignature(backupCopy()), kMasked);
     EXPECT_EQ(infileRows(backupCopy()), 1);
+}
+
+// Another program that saves while the exit compacts the database: its save is either kept in
+// the compacted database or refused to it, never taken in by the old file and then dropped with
+// it when the compacted copy takes its place.
+TEST_F(ExitTest, ASaveOfAnotherProgramDuringTheCompactionIsNeverLost)
+{
+    setCompaction(QStringLiteral("true"), QStringLiteral("0"), QStringLiteral("2004-05-01"));
+    // The other program saves once the safety copy is made, while the compaction shows its progress.
+    int saved = -1;
+    Clock::Timer other;
+    QObject::connect(&other, &Clock::Timer::timeout, [&] {
+        other.setEnabled(false);
+        sqlite3* db = nullptr;
+        if (sqlite3_open(QFile::encodeName(dbPath()).constData(), &db) == SQLITE_OK)
+            saved = sqlite3_exec(db, "INSERT INTO infile (filename) VALUES ('another program')", nullptr, nullptr,
+                                 nullptr);
+        sqlite3_close(db);
+    });
+    other.setInterval(2000);
+    other.setEnabled(true);
+
+    secondPass();
+
+    ASSERT_NE(saved, -1) << "the other program did not save during the compaction";
+    EXPECT_EQ(lastCompressDate(), QStringLiteral("2004-05-07")) << "the compaction did not run";
+    EXPECT_EQ(infileRows(dbPath()), saved == SQLITE_OK ? 2 : 1) << "the other program's save returned " << saved;
+}
+
+// Another program in a reader's open transaction on file.dat at the exit: the compacted copy
+// would replace the file under it, so the compaction is refused after one wait, in the words of a
+// reader's lock, and the exit goes on with file.dat as it was.
+TEST_F(ExitTest, TheCompactionLeavesFileDatToAnotherProgramThatReadsIt)
+{
+    setCompaction(QStringLiteral("true"), QStringLiteral("0"), QStringLiteral("2004-05-01"));
+    const QByteArray before = fileBytes(dbPath()).mid(15);
+    {
+        HeldDatabase reader(dbPath(), HeldDatabase::Hold::Reading);
+        ASSERT_TRUE(reader.held());
+        HeldDatabase::resetWaits();
+        secondPass();
+        EXPECT_LE(HeldDatabase::waits(), 1);
+    }
+    EXPECT_TRUE(dialogs.sawText(QStringLiteral("数据库“%1”正被其他程序读取，数据库未压缩，原数据库保持不变。\r"
+                                               "请关闭正在使用它的程序后再试。")
+                                    .arg(dbPath())));
+    EXPECT_EQ(fileBytes(dbPath()).mid(15), before);
+    EXPECT_EQ(lastCompressDate(), QStringLiteral("2004-05-01"));
+    EXPECT_EQ(QDir(userFolder()).entryList({QStringLiteral("~*")}, QDir::AllEntries), QStringList{});
 }
 
 // A settings save left half placed in this session (kd.ini new, the user's stamp old, neither
