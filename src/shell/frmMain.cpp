@@ -344,6 +344,7 @@ void frmMain::buildMenus()
     // announces the opening only after it. It is refreshed once more when it opens.
     connect(M_Windows, &QMenu::aboutToShow, this, &frmMain::fillWindowList);
     connect(MdiArea, &QMdiArea::subWindowActivated, this, &frmMain::fillWindowList);
+    fillWindowList();
 
     menu(M_Help, "M_Help", QStringLiteral("帮助(&H)"));
     item(M_Help, M_Help_Topic, "M_Help_Topic", QStringLiteral("帮助主题"), QKeySequence(Qt::Key_F1),
@@ -529,6 +530,9 @@ void frmMain::fillWindowList()
                 MdiArea->setActiveSubWindow(target);
         });
     }
+    // With no window to list the title does not open: a menu without items would open as a
+    // window of no size, which the toolkit then never shows again, not even once it has items.
+    M_Windows->menuAction()->setEnabled(!m_windowList->actions().isEmpty());
 }
 
 // ---- load ----
