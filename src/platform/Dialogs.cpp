@@ -16,6 +16,9 @@
 #include <QPrintDialog>
 #include <QPointer>
 #include <QPrinter>
+#include <QRegularExpression>
+#include <QList>
+#include <QTextBoundaryFinder>
 #include <QWidget>
 
 namespace Dialogs {
@@ -315,6 +318,24 @@ QString messageText(const QString& text)
     QString shown = text;
     shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     shown.replace(u'\r', u'\n');
+    // A number, a run of up to 40 letters, digits and signs without a space that holds a digit
+    // ("Co.-I-R1-N1-(2026)001"), stays on one line: a word joiner takes each place inside it
+    // where a line could break (after a hyphen, before a bracket). A longer run (a path) may
+    // still wrap.
+    static const QRegularExpression run(QStringLiteral("(?<![!-~])[!-~]{2,40}(?![!-~])"));
+    static const QRegularExpression digit(QStringLiteral("[0-9]"));
+    QList<qsizetype> joins;
+    for (QRegularExpressionMatchIterator it = run.globalMatch(shown); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        if (!m.captured().contains(digit))
+            continue;
+        QTextBoundaryFinder breaks(QTextBoundaryFinder::Line, shown);
+        breaks.setPosition(m.capturedStart());
+        for (qsizetype at = breaks.toNextBoundary(); at > 0 && at < m.capturedEnd(); at = breaks.toNextBoundary())
+            joins << at;
+    }
+    for (auto at = joins.crbegin(); at != joins.crend(); ++at)
+        shown.insert(*at, QChar(0x2060));
     return shown;
 }
 
