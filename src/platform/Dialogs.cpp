@@ -1,6 +1,7 @@
 #include "platform/Dialogs.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QColorDialog>
 #include <QCursor>
@@ -11,6 +12,7 @@
 #include <QLocale>
 #include <QFontDialog>
 #include <QGuiApplication>
+#include <QHeaderView>
 #include <QInputDialog>
 #include <QMessageBox>
 #include <QPrintDialog>
@@ -19,7 +21,11 @@
 #include <QRegularExpression>
 #include <QList>
 #include <QTextBoundaryFinder>
+#include <QTimer>
+#include <QTreeView>
 #include <QWidget>
+
+#include <algorithm>
 
 namespace Dialogs {
 namespace {
@@ -127,6 +133,23 @@ public:
     }
 };
 
+// The columns of the file dialog's list as wide as what they show (the dialog's own widths
+// come from sample texts that cut names, sizes and dates short); the name column takes the
+// rest of the list's width.
+void fitFileColumns(QTreeView* view)
+{
+    QHeaderView* header = view->header();
+    int others = 0;
+    for (int c = 1; c < header->count(); ++c) {
+        if (header->isSectionHidden(c))
+            continue;
+        view->resizeColumnToContents(c);
+        others += header->sectionSize(c);
+    }
+    const QAbstractItemView* list = view;  // where the column's width hint is public
+    header->resizeSection(0, std::max(list->sizeHintForColumn(0), view->viewport()->width() - others));
+}
+
 // Qt's own file dialog, so every part of it speaks the program's language (a desktop's native
 // dialog would follow the desktop's language). An empty list when cancelled.
 QStringList runFileDialog(QWidget* parent, const QString& caption, const QString& dir, const QString& filter,
@@ -139,6 +162,21 @@ QStringList runFileDialog(QWidget* parent, const QString& caption, const QString
     if (mode == QFileDialog::Directory)
         dialog.setOption(QFileDialog::ShowDirsOnly);
     dialog.setProxyModel(new FileListInOurLanguage(&dialog));
+    // Fitted again whenever the list changes (its rows and their details arrive in parts while
+    // a folder is read), once the changes of the moment are in.
+    if (auto* view = dialog.findChild<QTreeView*>(QStringLiteral("treeView")); view && view->model()) {
+        auto* fit = new QTimer(view);
+        fit->setSingleShot(true);
+        fit->setInterval(0);
+        QObject::connect(fit, &QTimer::timeout, view, [view] { fitFileColumns(view); });
+        const QAbstractItemModel* list = view->model();
+        const auto refit = qOverload<>(&QTimer::start);
+        QObject::connect(list, &QAbstractItemModel::rowsInserted, fit, refit);
+        QObject::connect(list, &QAbstractItemModel::dataChanged, fit, refit);
+        QObject::connect(list, &QAbstractItemModel::layoutChanged, fit, refit);
+        QObject::connect(list, &QAbstractItemModel::modelReset, fit, refit);
+        fit->start();
+    }
     if (dialog.exec() != QDialog::Accepted)
         return {};
     return dialog.selectedFiles();

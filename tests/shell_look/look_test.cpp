@@ -5,9 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QDialogButtonBox>
 #include <QFile>
+#include <QByteArray>
 #include <QImage>
 #include <QDate>
 #include <QLocale>
@@ -137,6 +139,50 @@ TEST(Look, TheProgramFolderHoldsTheShippedPagesAndImages)
     const QByteArray bytes = page.readAll();
     EXPECT_TRUE(bytes.contains("charset=gb2312"));
     EXPECT_TRUE(CodePage::toUnicode(bytes).contains(QStringLiteral("链接文件")));
+}
+
+// The file dialog's columns show their texts whole where the list has room: long names, sizes,
+// kinds and dates are not cut short to the dialog's sample widths.
+TEST(Look, TheFileDialogsColumnsShowWhatTheyHoldWhole)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    for (const QString& name :
+         {QStringLiteral("kd_in-HD-2026-17(2026)001.pdf"), QStringLiteral("安全检查通知-第二季度.docx")}) {
+        QFile file(dir.filePath(name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray(20500, 'x'));
+    }
+
+    Dialogs::setBackend(nullptr);  // the real dialogs
+    QStringList cut;
+    QTimer::singleShot(0, [&] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        dialog->resize(640, 400);
+        auto* view = dialog->findChild<QTreeView*>(QStringLiteral("treeView"));
+        ASSERT_NE(view, nullptr);
+        const QAbstractItemView* list = view;
+        const QAbstractItemModel* model = view->model();
+        const auto whole = [&] {
+            if (model->rowCount(view->rootIndex()) != 2)
+                return false;
+            for (int c = 0; c < model->columnCount(view->rootIndex()); ++c)
+                if (view->header()->sectionSize(c) < list->sizeHintForColumn(c))
+                    return false;
+            return true;
+        };
+        EXPECT_TRUE(QTest::qWaitFor(whole, 5000));
+        for (int r = 0; r < model->rowCount(view->rootIndex()); ++r)
+            for (int c = 0; c < model->columnCount(view->rootIndex()); ++c) {
+                const QModelIndex index = model->index(r, c, view->rootIndex());
+                if (view->header()->sectionSize(c) < list->sizeHintForIndex(index).width())
+                    cut << index.data().toString();
+            }
+        dialog->reject();
+    });
+    EXPECT_TRUE(Dialogs::backend().openFile(nullptr, QStringLiteral("选择文件"), dir.path(), QString()).isEmpty());
+    EXPECT_TRUE(cut.isEmpty()) << cut.join(QStringLiteral(" | ")).toStdString();
 }
 
 TEST(Look, TheFileDialogListsNamesKindsAndDatesInChinese)
