@@ -98,7 +98,7 @@ public:
 
     // Whether a page shows something other than what was last saved (or, before any 应用,
     // what was read when the window opened).
-    bool hasUnsavedChanges() const;
+    bool hasUnsavedChanges() const override;
     // Asked before the window closes other than by 确定 or 取消: true when nothing is unsaved,
     // when the clerk drops it, or when the clerk has it saved (as 确定 saves it) and the save
     // went through; false keeps the window open.

@@ -131,7 +131,7 @@ frmRepair::frmRepair()
     connect(cmdMoveUp, &QPushButton::clicked, this, &frmRepair::cmdMoveUp_Click);
     connect(cmdRemove, &QPushButton::clicked, this, &frmRepair::cmdRemove_Click);
     connect(cmdRename, &QPushButton::clicked, this, &frmRepair::cmdRename_Click);
-    connect(cmdClose, &QPushButton::clicked, this, &frmRepair::cmdClose_Click);
+    connect(cmdClose, &QPushButton::clicked, this, &frmRepair::cmdClose_Pressed);
 
     Form_Load();
 }
@@ -418,11 +418,26 @@ void frmRepair::cmdClose_Click()
                         QStringLiteral("错误"), this);
         return;
     }
-    if (ClassListBuilt) {
-        info(QStringLiteral("您必须通过 系统－系统设置 菜单重新配置系统来设定  \r系统正常运行所必须的其他参数！"),
-             QStringLiteral("提示"), this);
-        ConfigRepaired = true;
-        frmOptions::OpenWithPassword();
-    }
+    if (ClassListBuilt)
+        handOverToSettings();
     Windows::unload(kRepairName);
+}
+
+void frmRepair::cmdClose_Pressed()
+{
+    if (!txtNoCount->text().trimmed().isEmpty()) {
+        cmdClose_Click();
+        return;
+    }
+    if (ClassListBuilt)
+        handOverToSettings();
+    Windows::unload(kRepairName);
+}
+
+void frmRepair::handOverToSettings()
+{
+    info(QStringLiteral("您必须通过 系统－系统设置 菜单重新配置系统来设定  \r系统正常运行所必须的其他参数！"),
+         QStringLiteral("提示"), this);
+    ConfigRepaired = true;
+    frmOptions::OpenWithPassword();
 }

@@ -38,7 +38,13 @@ public:
     void cmdMoveUp_Click();
     void cmdRemove_Click();
     void cmdRename_Click();
+    // The repair's last step: the digit count is checked and stored, after a build the settings
+    // are opened to finish the repair, and the window closes; a count that is missing or no
+    // whole number keeps the window open.
     void cmdClose_Click();
+    // 关 闭: a digit count typed in finishes the repair (cmdClose_Click); without one the window
+    // closes, checking and storing nothing (after a build it still opens the settings).
+    void cmdClose_Pressed();
 
     bool ClassListBuilt = false;
     // Why the window cannot open, in the clerk's words: the records could not be read when it
@@ -56,6 +62,8 @@ private:
     // Saves the settings file with the list key of section set to names (with the stamp, as
     // every settings save); false, having told the clerk why, when it was not saved.
     bool saveList(const QString& section, const QString& key, const QString& names);
+    // After a build: the rest of the settings must be set again, in the settings window.
+    void handOverToSettings();
 
     QString RepairTable;
     bool FirstTypesSaved = false;

@@ -68,11 +68,13 @@ inline QString BreakablePath(QString path)
     return path.replace(u'/', QStringLiteral("/\u200B"));
 }
 
-// A window that may hold typing not saved yet. A command that closes it asks it first:
-// mayDiscardChanges() is true when the window has nothing unsaved or the clerk agrees to drop it.
+// A window that may hold typing not saved yet (hasUnsavedChanges()). A command that closes it
+// asks it first: mayDiscardChanges() is true when the window has nothing unsaved or the clerk
+// agrees to drop it (or has it saved, where the window offers that).
 class DiscardGuard
 {
 public:
+    virtual bool hasUnsavedChanges() const = 0;
     virtual bool mayDiscardChanges() = 0;
 
 protected:
@@ -89,8 +91,17 @@ bool DiscardAgreed();
 // UnloadWindowsAsking for the incoming, outgoing and drawing windows.
 bool UnloadRecordForms();
 // The same for leaving the program: the print designer, whose design may not be saved yet, and
-// the settings window are asked and closed with the register windows.
+// the settings window are asked and closed with the register windows. A window whose changes
+// the clerk agreed to drop for this exit (AgreeToDropFormsForExit) is not asked again.
 bool UnloadFormsForExit();
+// The first step of leaving the program: asks the windows that the exit closes about their
+// unsaved changes, before the exit is confirmed. One whose changes the clerk has saved in
+// answer closes; the others stay open, with whatever the clerk agreed to drop still in them,
+// until the exit is confirmed (UnloadFormsForExit), so a declined exit leaves them as they
+// were. False, with nothing closed, when the clerk keeps a window's changes.
+bool AgreeToDropFormsForExit();
+// The exit under way does not go on: a later close asks those windows again.
+void ForgetExitAgreement();
 // The whole screen the free windows place themselves on (800×600 when there is none).
 QRect ScreenRect();
 // Fills the widget's background with colour.

@@ -8,6 +8,7 @@
 #include <QEvent>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QList>
 #include <QMainWindow>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -23,6 +24,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <utility>
 
 namespace modGeneral {
 namespace {
@@ -305,19 +307,41 @@ namespace {
 bool discardAgreed = false;
 
 const QStringList kRecordForms{QStringLiteral("frmInfile"), QStringLiteral("frmOutfile"), QStringLiteral("frmDrawing")};
-}  // namespace
+const QStringList kExitForms = kRecordForms + QStringList{QStringLiteral("frmPrint"), QStringLiteral("frmOptions")};
 
-bool UnloadWindowsAsking(const QStringList& names)
+// The windows whose unsaved changes the clerk agreed to drop for the exit under way.
+QList<QPointer<QWidget>> droppedForExit;
+
+// Asks every loaded window of names, except those in agreed, whether its changes may go; false
+// as soon as the clerk keeps one.
+bool mayDropAll(const QStringList& names, const QList<QPointer<QWidget>>& agreed)
 {
-    // Every window agrees before any closes, so a kept window leaves the others as they are.
-    for (const QString& name : names)
-        if (auto* guard = dynamic_cast<DiscardGuard*>(Windows::find(name)); guard && !guard->mayDiscardChanges())
+    for (const QString& name : names) {
+        QWidget* w = Windows::find(name);
+        if (w && agreed.contains(w))
+            continue;
+        if (auto* guard = dynamic_cast<DiscardGuard*>(w); guard && !guard->mayDiscardChanges())
             return false;
+    }
+    return true;
+}
+
+void unloadAgreed(const QStringList& names)
+{
     const bool outer = discardAgreed;
     discardAgreed = true;
     for (const QString& name : names)
         Windows::unload(name);
     discardAgreed = outer;
+}
+}  // namespace
+
+bool UnloadWindowsAsking(const QStringList& names)
+{
+    // Every window agrees before any closes, so a kept window leaves the others as they are.
+    if (!mayDropAll(names, {}))
+        return false;
+    unloadAgreed(names);
     return true;
 }
 
@@ -331,9 +355,46 @@ bool UnloadRecordForms()
     return UnloadWindowsAsking(kRecordForms);
 }
 
+bool AgreeToDropFormsForExit()
+{
+    droppedForExit.clear();
+    QList<QPointer<QWidget>> saved;
+    for (const QString& name : kExitForms) {
+        QWidget* w = Windows::find(name);
+        auto* guard = dynamic_cast<DiscardGuard*>(w);
+        if (!guard)
+            continue;
+        const bool unsaved = guard->hasUnsavedChanges();
+        if (!guard->mayDiscardChanges())
+            return false;
+        if (unsaved && !guard->hasUnsavedChanges())
+            saved << w;
+    }
+    const bool outer = discardAgreed;
+    discardAgreed = true;
+    for (const QString& name : kExitForms) {
+        QWidget* w = Windows::find(name);
+        if (w && saved.contains(w))
+            Windows::unload(name);
+        else if (auto* guard = dynamic_cast<DiscardGuard*>(w); guard && guard->hasUnsavedChanges())
+            droppedForExit << w;
+    }
+    discardAgreed = outer;
+    return true;
+}
+
+void ForgetExitAgreement()
+{
+    droppedForExit.clear();
+}
+
 bool UnloadFormsForExit()
 {
-    return UnloadWindowsAsking(kRecordForms + QStringList{QStringLiteral("frmPrint"), QStringLiteral("frmOptions")});
+    const QList<QPointer<QWidget>> agreed = std::exchange(droppedForExit, {});
+    if (!mayDropAll(kExitForms, agreed))
+        return false;
+    unloadAgreed(kExitForms);
+    return true;
 }
 
 QRect ScreenRect()

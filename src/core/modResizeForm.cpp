@@ -4,6 +4,9 @@
 
 #include <QAbstractButton>
 #include <QCheckBox>
+#include <QEvent>
+#include <QFont>
+#include <QFontMetrics>
 #include <QGroupBox>
 #include <QGuiApplication>
 #include <QHeaderView>
@@ -18,6 +21,7 @@
 #include <QToolButton>
 #include <QTreeView>
 #include <QMenuBar>
+#include <QObject>
 #include <QRegularExpression>
 #include <QScreen>
 #include <QVariant>
@@ -31,6 +35,8 @@ namespace modResizeForm {
 namespace {
 
 const char* const kTwipsProperty = "lkTwipsGeometry";
+// The font a box placed by a layout had before its title was fitted to its width.
+const char* const kUnfittedTitleFont = "lkUnfittedTitleFont";
 
 // Twips to whole pixels, a half going to the even neighbour.
 int toPixels(double twips)
@@ -155,24 +161,54 @@ QString shownText(const QWidget* w)
     return QString();
 }
 
-// A text that no longer fits its control after scaling gets a smaller font, down to half its
-// size; the control keeps its place so the window's design is unchanged.
-// A box title that no longer fits its box gets a smaller font, down to half its size; what the
+// A box title that no longer fits its box gets a smaller font, down to half of font; what the
 // box holds keeps the font it has (a font set on the box would pass to its contents).
-void fitGroupTitle(QGroupBox* group)
+void fitTitleToWidth(QGroupBox* group, QFont font)
 {
     const QString title = group->title();
     const int room = group->width() - Twips::toPixels(180);
-    QFont font = group->font();
-    if (title.trimmed().isEmpty() || QFontMetrics(font).horizontalAdvance(title) <= room)
+    if (!title.trimmed().isEmpty() && QFontMetrics(font).horizontalAdvance(title) > room) {
+        for (QWidget* inside : group->findChildren<QWidget*>())
+            if (!inside->testAttribute(Qt::WA_SetFont))
+                inside->setFont(inside->font());
+        const double floor = font.pointSizeF() / 2;
+        while (font.pointSizeF() > floor && QFontMetrics(font).horizontalAdvance(title) > room)
+            font.setPointSizeF(std::max(floor, font.pointSizeF() - 0.5));
+    }
+    if (group->font() != font)
+        group->setFont(font);
+}
+
+// A box that a layout places has its width only once the layout has run (at its first show,
+// and anew at every resize): its title is fitted then, from the font the scaling gave it.
+class modResizeFormTitleFit : public QObject
+{
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Resize)
+            if (auto* group = qobject_cast<QGroupBox*>(watched))
+                fitTitleToWidth(group, group->property(kUnfittedTitleFont).value<QFont>());
+        return false;
+    }
+};
+
+// A text that no longer fits its control after scaling gets a smaller font, down to half its
+// size; the control keeps its place so the window's design is unchanged.
+void fitGroupTitle(QGroupBox* group)
+{
+    if (!PlacedByLayout(group)) {
+        fitTitleToWidth(group, group->font());
         return;
-    for (QWidget* inside : group->findChildren<QWidget*>())
-        if (!inside->testAttribute(Qt::WA_SetFont))
-            inside->setFont(inside->font());
-    const double floor = font.pointSizeF() / 2;
-    while (font.pointSizeF() > floor && QFontMetrics(font).horizontalAdvance(title) > room)
-        font.setPointSizeF(std::max(floor, font.pointSizeF() - 0.5));
-    group->setFont(font);
+    }
+    if (!group->property(kUnfittedTitleFont).isValid()) {
+        group->setProperty(kUnfittedTitleFont, group->font());
+        group->installEventFilter(new modResizeFormTitleFit(group));
+    }
+    fitTitleToWidth(group, group->property(kUnfittedTitleFont).value<QFont>());
 }
 
 void fitText(QWidget* w)
@@ -257,9 +293,13 @@ void ScaleControls(float x, float y, QWidget* window)
     // The MDI area shows no text of its own; a font set on it would pass to every child window.
     std::vector<std::pair<QWidget*, QFont>> fonts;
     fonts.reserve(controls.size());
-    for (QWidget* w : controls)
-        if (!qobject_cast<QMdiArea*>(w) && !inFixedBar(w, window))
-            fonts.emplace_back(w, scaledFont(w->font(), fontFactor));
+    for (QWidget* w : controls) {
+        if (qobject_cast<QMdiArea*>(w) || inFixedBar(w, window))
+            continue;
+        // A title fitted to its box's width is scaled from the font it had before the fit.
+        const QVariant unfitted = w->property(kUnfittedTitleFont);
+        fonts.emplace_back(w, scaledFont(unfitted.isValid() ? unfitted.value<QFont>() : w->font(), fontFactor));
+    }
 
     for (QWidget* w : controls) {
         if (PlacedByLayout(w))
@@ -275,8 +315,12 @@ void ScaleControls(float x, float y, QWidget* window)
     for (QWidget* w : controls)
         if (auto* list = qobject_cast<QTreeView*>(w))
             scaleColumns(list->header(), std::max(static_cast<double>(x), fontFactor));
-    for (auto& [w, font] : fonts)
+    for (auto& [w, font] : fonts) {
+        // Noted first: the new font may resize the box, which fits its title from this font.
+        if (w->property(kUnfittedTitleFont).isValid())
+            w->setProperty(kUnfittedTitleFont, font);
         w->setFont(font);
+    }
     for (QWidget* w : controls)
         fitText(w);
 

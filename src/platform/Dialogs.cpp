@@ -1,6 +1,7 @@
 #include "platform/Dialogs.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QColorDialog>
 #include <QCursor>
@@ -11,12 +12,20 @@
 #include <QLocale>
 #include <QFontDialog>
 #include <QGuiApplication>
+#include <QHeaderView>
 #include <QInputDialog>
 #include <QMessageBox>
 #include <QPrintDialog>
 #include <QPointer>
 #include <QPrinter>
+#include <QRegularExpression>
+#include <QList>
+#include <QTextBoundaryFinder>
+#include <QTimer>
+#include <QTreeView>
 #include <QWidget>
+
+#include <algorithm>
 
 namespace Dialogs {
 namespace {
@@ -124,6 +133,23 @@ public:
     }
 };
 
+// The columns of the file dialog's list as wide as what they show (the dialog's own widths
+// come from sample texts that cut names, sizes and dates short); the name column takes the
+// rest of the list's width.
+void fitFileColumns(QTreeView* view)
+{
+    QHeaderView* header = view->header();
+    int others = 0;
+    for (int c = 1; c < header->count(); ++c) {
+        if (header->isSectionHidden(c))
+            continue;
+        view->resizeColumnToContents(c);
+        others += header->sectionSize(c);
+    }
+    const QAbstractItemView* list = view;  // where the column's width hint is public
+    header->resizeSection(0, std::max(list->sizeHintForColumn(0), view->viewport()->width() - others));
+}
+
 // Qt's own file dialog, so every part of it speaks the program's language (a desktop's native
 // dialog would follow the desktop's language). An empty list when cancelled.
 QStringList runFileDialog(QWidget* parent, const QString& caption, const QString& dir, const QString& filter,
@@ -136,6 +162,21 @@ QStringList runFileDialog(QWidget* parent, const QString& caption, const QString
     if (mode == QFileDialog::Directory)
         dialog.setOption(QFileDialog::ShowDirsOnly);
     dialog.setProxyModel(new FileListInOurLanguage(&dialog));
+    // Fitted again whenever the list changes (its rows and their details arrive in parts while
+    // a folder is read), once the changes of the moment are in.
+    if (auto* view = dialog.findChild<QTreeView*>(QStringLiteral("treeView")); view && view->model()) {
+        auto* fit = new QTimer(view);
+        fit->setSingleShot(true);
+        fit->setInterval(0);
+        QObject::connect(fit, &QTimer::timeout, view, [view] { fitFileColumns(view); });
+        const QAbstractItemModel* list = view->model();
+        const auto refit = qOverload<>(&QTimer::start);
+        QObject::connect(list, &QAbstractItemModel::rowsInserted, fit, refit);
+        QObject::connect(list, &QAbstractItemModel::dataChanged, fit, refit);
+        QObject::connect(list, &QAbstractItemModel::layoutChanged, fit, refit);
+        QObject::connect(list, &QAbstractItemModel::modelReset, fit, refit);
+        fit->start();
+    }
     if (dialog.exec() != QDialog::Accepted)
         return {};
     return dialog.selectedFiles();
@@ -315,6 +356,24 @@ QString messageText(const QString& text)
     QString shown = text;
     shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     shown.replace(u'\r', u'\n');
+    // A number, a run of up to 40 letters, digits and signs without a space that holds a digit
+    // ("Co.-I-R1-N1-(2026)001"), stays on one line: a word joiner takes each place inside it
+    // where a line could break (after a hyphen, before a bracket). A longer run (a path) may
+    // still wrap.
+    static const QRegularExpression run(QStringLiteral("(?<![!-~])[!-~]{2,40}(?![!-~])"));
+    static const QRegularExpression digit(QStringLiteral("[0-9]"));
+    QList<qsizetype> joins;
+    for (QRegularExpressionMatchIterator it = run.globalMatch(shown); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        if (!m.captured().contains(digit))
+            continue;
+        QTextBoundaryFinder breaks(QTextBoundaryFinder::Line, shown);
+        breaks.setPosition(m.capturedStart());
+        for (qsizetype at = breaks.toNextBoundary(); at > 0 && at < m.capturedEnd(); at = breaks.toNextBoundary())
+            joins << at;
+    }
+    for (auto at = joins.crbegin(); at != joins.crend(); ++at)
+        shown.insert(*at, QChar(0x2060));
     return shown;
 }
 

@@ -60,7 +60,8 @@ bool isDialogOpen();
 
 // Shorthands used by the windows.
 Answer msgBox(const QString& text, Style style, const QString& title, QWidget* parent = nullptr);
-// The text as a message box shows it: every CR LF, LF or lone CR is a line break.
+// The text as a message box shows it: every CR LF, LF or lone CR is a line break, and a number
+// (a short run of letters, digits and signs, such as a record number) is never broken across lines.
 QString messageText(const QString& text);
 inline bool askYes(const QString& text, Style style, const QString& title, QWidget* parent = nullptr)
 {

@@ -227,8 +227,10 @@ void frmQuery::showEvent(QShowEvent* event)
 
 bool frmQuery::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == ListView1->viewport() && event->type() == QEvent::MouseButtonPress)
+    if (watched == ListView1->viewport() && event->type() == QEvent::MouseButtonPress) {
         m_boxClicked = false;
+        m_rowTickedByClick = -1;
+    }
     if (watched == txtAutoCopy2Clip && event->type() == QEvent::FocusOut)
         txtAutoCopy2Clip_LostFocus();
     if (watched == txtQueryKeyWord && event->type() == QEvent::FocusIn)
@@ -433,6 +435,7 @@ void frmQuery::ListView1_ItemClick(int r)
     if (chkAutoCopy2Clip->isChecked())
         Shell::setClipboardText(list->text(r, v - 1));
     list->setChecked(r, !list->row(r).checked);
+    m_rowTickedByClick = r;
 }
 
 void frmQuery::chkSelectAll_Click(bool ticked)
@@ -461,6 +464,11 @@ void frmQuery::ListView1_DblClick()
     const int r = ListView1->currentIndex().row();
     if (list->count() == 0 || r < 0 || r >= list->count())
         return;
+    // The double click's first click changed the row's tick: a double click opens the record and
+    // leaves the tick as it was.
+    if (m_rowTickedByClick == r)
+        list->setChecked(r, !list->row(r).checked);
+    m_rowTickedByClick = -1;
     const Kind kind = selectedKind();
     QueryRecordName = list->text(r, 0).trimmed();
     QueryRecordNo = list->text(r, 1).trimmed();

@@ -95,5 +95,8 @@ private:
     bool m_busy = false;
     bool m_placed = false;
     bool m_boxClicked = false;
+    // The row whose tick the last click on the row changed (-1: none since the last press); the
+    // double click that follows such a click gives the tick back.
+    int m_rowTickedByClick = -1;
     Qt::SortOrder m_sortOrder = Qt::DescendingOrder;  // the first header click sorts ascending
 };

@@ -152,8 +152,15 @@ QWidget* show(const QString& name)
     raiseFrame(frame);
     frame->activateWindow();
     if (auto* sub = qobject_cast<QMdiSubWindow*>(frame))
-        if (modGeneral::MainMdiArea)
-            modGeneral::MainMdiArea->setActiveSubWindow(sub);
+        if (QMdiArea* area = modGeneral::MainMdiArea) {
+            area->setActiveSubWindow(sub);
+            // The keyboard focus goes into the window shown, where the area may have left it
+            // outside: the main window gives the focus back there when it is active again (after
+            // a box, or another program), and with the focus its area gives the activation.
+            const QWidget* focus = area->window()->focusWidget();
+            if (area->activeSubWindow() == sub && focus != sub && !sub->isAncestorOf(focus))
+                sub->setFocus(Qt::OtherFocusReason);
+        }
     return w;
 }
 

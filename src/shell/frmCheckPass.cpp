@@ -68,11 +68,14 @@ bool frmCheckPass::eventFilter(QObject* watched, QEvent* event)
 }
 
 // An exit that does not go on also drops a restore asked for with it, so a later ordinary exit
-// neither asks about nor opens the restore window.
-void frmCheckPass::forgetPendingRestore()
+// neither asks about nor opens the restore window, and the clerk's agreement to drop unsaved
+// changes for it, so a later close asks again.
+void frmCheckPass::forgetPendingExit()
 {
-    if (modGeneral::PendingOperation.compare(QLatin1String("exit"), Qt::CaseInsensitive) == 0)
+    if (modGeneral::PendingOperation.compare(QLatin1String("exit"), Qt::CaseInsensitive) == 0) {
         modGeneral::RestoreAfterExit = false;
+        modGeneral::ForgetExitAgreement();
+    }
 }
 
 void frmCheckPass::Request(const QString& operation, const QString& caption)
@@ -111,7 +114,7 @@ void frmCheckPass::cmdOK()
         if (CheckTries > 2) {
             Dialogs::msgBox(QStringLiteral("对不起，无法执行所要求的操作！   "), Dialogs::Style::Information,
                             QStringLiteral("提示"), this);
-            forgetPendingRestore();
+            forgetPendingExit();
             Windows::unload(kCheckPassName);
         } else {
             Dialogs::msgBox(QStringLiteral("密码输入错误，请重试！   "), Dialogs::Style::Exclamation,
@@ -147,6 +150,6 @@ void frmCheckPass::cmdOK()
 
 void frmCheckPass::cmdCancel()
 {
-    forgetPendingRestore();
+    forgetPendingExit();
     Windows::unload(kCheckPassName);
 }

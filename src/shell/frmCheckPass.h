@@ -42,6 +42,6 @@ protected:
 private:
     void cmdOK();
     void cmdCancel();
-    static void forgetPendingRestore();
+    static void forgetPendingExit();
     bool m_placed = false;
 };

@@ -359,6 +359,7 @@ void frmMain::buildMenus()
     // announces the opening only after it. It is refreshed once more when it opens.
     connect(M_Windows, &QMenu::aboutToShow, this, &frmMain::fillWindowList);
     connect(MdiArea, &QMdiArea::subWindowActivated, this, &frmMain::fillWindowList);
+    fillWindowList();
 
     menu(M_Help, "M_Help", QStringLiteral("帮助(&H)"));
     item(M_Help, M_Help_Topic, "M_Help_Topic", QStringLiteral("帮助主题"), QKeySequence(Qt::Key_F1),
@@ -544,6 +545,9 @@ void frmMain::fillWindowList()
                 MdiArea->setActiveSubWindow(target);
         });
     }
+    // With no window to list the title does not open: a menu without items would open as a
+    // window of no size, which the toolkit then never shows again, not even once it has items.
+    M_Windows->menuAction()->setEnabled(!m_windowList->actions().isEmpty());
 }
 
 // ---- load ----
@@ -612,25 +616,35 @@ void frmMain::Form_QueryUnload(bool& cancel)
     const QString message = RestoreAfterExit ? QStringLiteral("\r从备份恢复数据库前必须退出Ledgerkeeper，") +
                                                    modGeneral::Blanks(5) + QStringLiteral("\r确定退出？")
                                              : QStringLiteral("\r确定退出Ledgerkeeper？") + modGeneral::Blanks(15);
-    // A register window or a design with unsaved changes that the clerk keeps keeps the program
-    // running; an end asked for by a signal asks nothing and drops the unsaved changes.
-    if (!UnloadFormsForExit() && !Termination::requested()) {
-        cancel = true;
+    if (ExitChecked) {
+        // The exit is confirmed: the register windows, the designer and the settings window close
+        // now. One whose changes the clerk has not agreed to drop yet is asked, and keeping them
+        // keeps the program running; an end asked for by a signal asks nothing and drops them.
+        if (!UnloadFormsForExit() && !Termination::requested()) {
+            cancel = true;
+            RestoreAfterExit = false;
+            return;
+        }
+        if (isMinimized())
+            setWindowState(Qt::WindowMaximized);
+        ExitSteps();
+        return;
+    }
+
+    // Unsaved changes are asked about first; the windows holding those the clerk drops stay open
+    // until the password confirms the exit, so an exit declined at any later step (the question,
+    // the password) leaves the clerk's typing where it was.
+    cancel = true;
+    if (!AgreeToDropFormsForExit()) {
         RestoreAfterExit = false;
         return;
     }
     if (isMinimized())
         setWindowState(Qt::WindowMaximized);
-
-    if (ExitChecked) {
-        ExitSteps();
-        return;
-    }
-
-    cancel = true;
     if (!Dialogs::askYes(message + QStringLiteral("\r\n\r\n"), Dialogs::Style::QuestionYesNo, QStringLiteral("退出"),
                          this)) {
         RestoreAfterExit = false;
+        ForgetExitAgreement();
         return;
     }
     if (ReadUserInfo(CurrentUser, QStringLiteral("login")).isEmpty()) {

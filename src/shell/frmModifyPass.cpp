@@ -196,9 +196,12 @@ void frmModifyPass::cmdOK()
 
 void frmModifyPass::cmdCancel()
 {
-    // Without a login password the exit does not go on, nor does a restore asked for with it.
-    if (exitMode())
+    // Without a login password the exit does not go on, nor does a restore asked for with it; the
+    // windows kept open for it ask again when they close.
+    if (exitMode()) {
         modGeneral::RestoreAfterExit = false;
+        modGeneral::ForgetExitAgreement();
+    }
     Dialogs::msgBox(QStringLiteral("密码未修改，请继续使用原密码！") + modGeneral::Blanks(4),
                     Dialogs::Style::Information, QStringLiteral("提示"), this);
     Windows::releaseLock(kModifyPassName);

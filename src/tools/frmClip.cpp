@@ -17,6 +17,7 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QRect>
 #include <QScrollBar>
 #include <QWindow>
 
@@ -46,7 +47,8 @@ frmClip::frmClip()
 {
     setObjectName(QStringLiteral("frmClip"));
     setWindowTitle(QStringLiteral("剪贴板"));
-    setFixedSize(Twips::toPixels(2505), Twips::toPixels(3750));
+    m_fullWidth = Twips::toPixels(2505);
+    setFixedSize(m_fullWidth, Twips::toPixels(3750));
     modGeneral::SetBackColor(this, QColor(192, 192, 192));
     setMouseTracking(true);
 
@@ -142,7 +144,7 @@ frmClip::frmClip()
 void frmClip::Form_Load()
 {
     const QRect screen = modGeneral::ScreenRect();
-    move(parkedLeft(), (screen.height() - height()) / 2);
+    place(false, (screen.height() - height()) / 2);
     m_lastUsed = 0;
     lblID->clear();
     m_rightClicked = -1;
@@ -165,7 +167,18 @@ int frmClip::parkedLeft() const
 
 int frmClip::shownLeft() const
 {
-    return mainInnerWidth() - width() + Twips::toPixels(20);
+    return mainInnerWidth() - m_fullWidth + Twips::toPixels(20);
+}
+
+void frmClip::place(bool shown, int top)
+{
+    // Parked, the window is only the strip that shows: the rest would lie beyond the edge,
+    // where a window manager may refuse to put it and keep a wider strip over the windows
+    // beside it (a designer's scroll bar).
+    m_shown = shown;
+    const int left = shown ? shownLeft() : parkedLeft();
+    setFixedSize(shown ? m_fullWidth : mainInnerWidth() - left, height());
+    move(left, top);
 }
 
 QString frmClip::entry(int k) const
@@ -261,9 +274,13 @@ void frmClip::lblCloseMe_Click()
 
 void frmClip::Timer2_Timer()
 {
+    // The pointer is judged against where the window manager really placed the window, which
+    // need not be where it was asked to be; it is placed anew only when it comes out or parks.
+    const QRect placed = windowHandle() ? windowHandle()->geometry() : geometry();
     const QPoint p = QCursor::pos();
-    const bool inBand = p.x() > x() && p.y() > y() && p.y() < y() + height();
-    move(inBand ? shownLeft() : parkedLeft(), y());
+    const bool inBand = p.x() >= placed.x() && p.y() >= placed.y() && p.y() <= placed.bottom();
+    if (inBand != m_shown)
+        place(inBand, placed.y());
 }
 
 void frmClip::hoverEntry(int k)

@@ -68,7 +68,11 @@ private:
     void hoverEntry(int k);
     void hoverNothing();
     int mainInnerWidth() const;
+    // Out in full at shownLeft(), or parked as the thin strip at parkedLeft(); top is the top edge.
+    void place(bool shown, int top);
 
+    int m_fullWidth = 0;     // the width when out in full
+    bool m_shown = false;    // out in full, not parked
     int m_lastUsed = 0;      // number (1 to 8) of the entry pasted last; 0 = none
     int m_rightClicked = -1;
     bool m_unloaded = false;

@@ -321,6 +321,43 @@ TEST_F(RepairTest, ACloseWithoutABuildOnlyStoresTheCount)
     EXPECT_EQ(Windows::find(QStringLiteral("frmCheckPass")), nullptr);
 }
 
+// 关 闭 closes the window without a digit count, checking and storing nothing; after a build it
+// still opens the settings, where the repair is finished. A count typed in is the repair's last
+// step (cmdClose_Click above).
+TEST_F(RepairTest, TheCloseButtonClosesWithoutADigitCount)
+{
+    incoming("甲", 0, "a", 0);
+    const QByteArray before = iniBytes();
+    frmRepair* w = openRepair();
+    ASSERT_NE(w, nullptr);
+    dialogs.clear();
+    QTest::mouseClick(w->cmdClose, Qt::LeftButton);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(dialogs.shown.isEmpty());
+    EXPECT_EQ(Windows::find(QStringLiteral("frmRepair")), nullptr);
+    EXPECT_EQ(iniBytes(), before);
+    EXPECT_FALSE(ConfigRepaired);
+
+    w = openRepair();
+    ASSERT_NE(w, nullptr);
+    w->optSort[0]->setChecked(true);
+    w->cmdSaveFirstType_Click();
+    w->List1->setCurrentRow(0);
+    w->cmdRefresh_Click();
+    w->cmdBuild_Click();
+    ASSERT_TRUE(w->ClassListBuilt);
+    const QString digits = stored("No-Rule", "NoDigitsCount");
+    dialogs.clear();
+    QTest::mouseClick(w->cmdClose, Qt::LeftButton);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_EQ(dialogs.shown.size(), 1);
+    EXPECT_TRUE(dialogs.lastText().startsWith(QStringLiteral("您必须通过 ")));
+    EXPECT_EQ(stored("No-Rule", "NoDigitsCount"), digits);
+    EXPECT_TRUE(ConfigRepaired);
+    EXPECT_NE(Windows::find(QStringLiteral("frmCheckPass")), nullptr);
+    EXPECT_EQ(Windows::find(QStringLiteral("frmRepair")), nullptr);
+}
+
 TEST_F(RepairTest, EmptyTablesDisableTheSave)
 {
     frmRepair* w = openRepair();

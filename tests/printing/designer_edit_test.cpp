@@ -161,6 +161,33 @@ TEST_F(DesignerEditTest, LeavingTheProgramAsksAboutAChangedDesignFirst)
     EXPECT_TRUE(dialogs.sawText(QStringLiteral("确定退出")));
 }
 
+// 否 drops the design for the exit only: when the clerk then stays in the program the design
+// is still there, still changed, and leaving the designer asks about it again.
+TEST_F(DesignerEditTest, ADesignDroppedForAnExitThatIsDeclinedStaysAsItWas)
+{
+    frmPrint* w = design(0, {QStringLiteral("filename")});
+    ASSERT_NE(w, nullptr);
+    dialogs.clear();
+    dialogs.answerNext(Dialogs::Answer::No);  // drop the design
+    dialogs.answerNext(Dialogs::Answer::No);  // then stay in the program
+    main->close();
+    QApplication::processEvents();
+    ASSERT_EQ(dialogs.shown.size(), 2);
+    EXPECT_TRUE(dialogs.shown[1].text.contains(QStringLiteral("确定退出")));
+    EXPECT_TRUE(main->isVisible());
+    ASSERT_EQ(designer(), w);
+    EXPECT_EQ(valueTexts(w), QStringList{QStringLiteral("文件名称")});
+    EXPECT_FALSE(QFile::exists(templateFile(QStringLiteral("in_d.fmt"))));
+
+    dialogs.clear();
+    dialogs.answerNext(Dialogs::Answer::Cancel);
+    QTest::mouseClick(w->Label1[0], Qt::LeftButton);
+    QApplication::processEvents();
+    ASSERT_EQ(dialogs.shown.size(), 1);
+    EXPECT_EQ(dialogs.shown[0].text, QStringLiteral("打印模板的设计已修改，尚未保存。\r是否保存？    "));
+    EXPECT_EQ(designer(), w);
+}
+
 TEST_F(DesignerEditTest, TheDesignersMenuKeysRunItsOwnCommands)
 {
     frmPrint* w = design(0, {QStringLiteral("filename")});

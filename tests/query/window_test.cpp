@@ -347,6 +347,35 @@ TEST_F(QueryWindowTest, RowsJoiningTheListKeepTheCurrentRowAndScrollPlace)
     EXPECT_EQ(w->ListView1->verticalScrollBar()->value(), scrolled);
 }
 
+// A double click on a row asks to open its record and leaves the row's tick as it was, ticked
+// or not; a click on its own still ticks the row.
+TEST_F(QueryWindowTest, ADoubleClickOnARowLeavesItsTickAsItWas)
+{
+    fill(2);
+    frmQuery* w = open();
+    run(w, QString());
+    ASSERT_EQ(w->list->count(), 2);
+    const auto doubleClickRow = [w](int r) {
+        const QModelIndex index = w->list->index(r, 2);
+        const QPoint at = w->ListView1->visualRect(index).center();
+        QTest::mouseClick(w->ListView1->viewport(), Qt::LeftButton, {}, at);
+        QTest::mouseDClick(w->ListView1->viewport(), Qt::LeftButton, {}, at);
+        QTest::mouseRelease(w->ListView1->viewport(), Qt::LeftButton, {}, at);
+    };
+    for (const bool ticked : {false, true}) {
+        SCOPED_TRACE(ticked);
+        w->list->setChecked(0, ticked);
+        dialogs.clear();
+        dialogs.answerNext(Dialogs::Answer::No);
+        doubleClickRow(0);
+        ASSERT_EQ(dialogs.shown.size(), 1);
+        EXPECT_TRUE(dialogs.lastText().startsWith(QStringLiteral("确定查看记录【")));
+        EXPECT_EQ(checks(w), (QList<bool>{ticked, false}));
+    }
+    clickRow(w->ListView1, 1);
+    EXPECT_EQ(checks(w), (QList<bool>{true, true}));
+}
+
 TEST_F(QueryWindowTest, AnIncomingNumberShowsWholeAndTheListSaysADoubleClickOpensARecord)
 {
     const QString number = QStringLiteral("市府办〔2026〕15号");

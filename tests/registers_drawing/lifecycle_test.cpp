@@ -11,7 +11,9 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QDialog>
 #include <QLineEdit>
+#include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QTest>
 #include <QTextEdit>
@@ -73,4 +75,38 @@ TEST_F(DrawingLifecycleTest, EnterMovesThroughTheFieldsInTabOrder)
     EXPECT_TRUE(afterReceiver == w->cobSpecialist || afterReceiver->parentWidget() == w->cobSpecialist);
     w->SSTab1->setCurrentIndex(0);
     EXPECT_EQ(enterIn(w->txtInput[8]), w->rtbSignedContent) << "签发人 → 签发内容";
+}
+
+// A box shown while the window loads (on a root without drawings: "尚无记录在库！") is a window of
+// its own, which takes the activation and the keyboard focus from the main window and gives them
+// back when answered. The register then stands in front, maximised as every register opens, also
+// beside a window that is not maximised (每日提示) and after another register that was maximised.
+TEST_F(DrawingLifecycleTest, ABoxDuringTheLoadLeavesTheWindowInFrontAndMaximised)
+{
+    WriteChunkedIni(QStringLiteral("Drawing"), QStringLiteral("DrawingLocal"), QStringLiteral("J01,J02"));
+    WriteChunkedIni(QStringLiteral("Drawing"), QStringLiteral("DrawingSpecialist"), QStringLiteral("结构"));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(main));
+    Windows::show(QStringLiteral("frmTip"));
+    Windows::show(QStringLiteral("frmInfile"));
+    frameOf(Windows::find(QStringLiteral("frmInfile")))->showMaximized();
+    QApplication::processEvents();
+    dialogs.onMessage = [this](const FakeDialogs::Shown&) {
+        QDialog box;
+        box.show();
+        box.activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&box));
+        box.close();
+    };
+    frmDrawing* w = openDrawing();
+    dialogs.onMessage = nullptr;
+    ASSERT_NE(w, nullptr);
+    ASSERT_EQ(dialogs.shown.size(), 1);
+    EXPECT_EQ(dialogs.lastText(), QStringLiteral("尚无记录在库！"));
+    // The main window has the activation back, and the area has done what it does then.
+    main->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(main));
+    QApplication::processEvents();
+    QApplication::processEvents();
+    EXPECT_EQ(main->MdiArea->activeSubWindow(), frameOf(w));
+    EXPECT_TRUE(frameOf(w)->isMaximized());
 }

@@ -24,6 +24,8 @@
 #include <QTabWidget>
 #include <QTreeWidget>
 #include <QTextDocument>
+#include <QFontMetrics>
+#include <QSize>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
@@ -253,6 +255,57 @@ TEST_P(ClippingTest, EveryTextShowsWhole)
         QApplication::processEvents();
         expectWholeTexts(w, true);
         Windows::unload(QLatin1String(name));
+    }
+}
+
+// A box's title that a layout places (the linked files' box, the outgoing window's annex list)
+// is fitted to the width the layout gives the box, not to its width before the layout ran: a
+// title with room keeps the font of the texts beside it, a long one shrinks only as far as its
+// box needs. The annex list's warning wraps inside its box at the texts' size.
+class GroupTitleTest : public MainWindowFixture
+{
+};
+
+TEST_F(GroupTitleTest, ATitleInALaidOutBoxKeepsItsSizeWhereItHasRoom)
+{
+    for (const QSize screen : {QSize(1024, 768), QSize(1280, 1024)}) {
+        SCOPED_TRACE(screen.width());
+        for (const char* name : {"frmInfile", "frmOutfile"}) {
+            SCOPED_TRACE(name);
+            QWidget* w = Windows::show(QLatin1String(name));
+            ASSERT_NE(w, nullptr);
+            modResizeForm::FirstFit = false;
+            modResizeForm::ScaleControls(float(screen.width()) / 800, float(screen.height()) / 600, w);
+            auto* tabs = w->findChild<QTabWidget*>(QStringLiteral("SSTab1"));
+            ASSERT_NE(tabs, nullptr);
+            auto* save = w->findChild<QPushButton*>(QStringLiteral("cmdSave"));
+            ASSERT_NE(save, nullptr);
+            const double textSize = save->font().pointSizeF();
+            for (int page = 0; page < tabs->count(); ++page) {
+                tabs->setCurrentIndex(page);
+                QApplication::processEvents();
+                for (QGroupBox* box : tabs->widget(page)->findChildren<QGroupBox*>()) {
+                    if (!box->isVisibleTo(w) || box->title().trimmed().isEmpty())
+                        continue;
+                    const QString where = box->objectName() + QStringLiteral(" \"") + box->title() + u'"';
+                    EXPECT_LE(box->fontMetrics().horizontalAdvance(box->title()), box->width()) << where.toStdString();
+                    EXPECT_LE(box->font().pointSizeF(), textSize + 0.01) << where.toStdString();
+                    // Smaller than the texts beside it only where a larger title would not fit.
+                    if (box->font().pointSizeF() < textSize - 0.01) {
+                        QFont larger = box->font();
+                        larger.setPointSizeF(larger.pointSizeF() + 0.5);
+                        EXPECT_GT(QFontMetrics(larger).horizontalAdvance(box->title()), box->width() - 24)
+                            << where.toStdString();
+                    }
+                }
+            }
+            // The annex list's warning is read at the size of the texts around it.
+            if (auto* note = w->findChild<QLabel*>(QStringLiteral("lblAnnexNote"))) {
+                EXPECT_DOUBLE_EQ(note->font().pointSizeF(), textSize);
+                EXPECT_LE(note->heightForWidth(note->width()), note->height() + 1);
+            }
+            Windows::unload(QLatin1String(name));
+        }
     }
 }
 

@@ -5,9 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QDialogButtonBox>
 #include <QFile>
+#include <QByteArray>
 #include <QImage>
 #include <QDate>
 #include <QLocale>
@@ -24,6 +26,7 @@
 #include <QHeaderView>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextBoundaryFinder>
 #include <QTimer>
 #include <QTreeView>
 
@@ -139,6 +142,51 @@ TEST(Look, MessageTextsBreakLinesAtCrLfAndLoneCr)
         EXPECT_EQ(Dialogs::messageText(QString::fromUtf8(c.given)), QString::fromUtf8(c.shown)) << c.given;
 }
 
+// A record number in a message is never broken across lines: the shown text reads as given and
+// allows no line break inside the number; a long run (a path) still may wrap.
+TEST(Look, AMessageKeepsARecordNumberOnOneLine)
+{
+    const QChar joiner(0x2060);
+    // The places in shown where a line may break, strictly inside the part that is given[from, to).
+    const auto breaksInside = [joiner](const QString& shown, qsizetype from, qsizetype to) {
+        qsizetype start = -1;
+        qsizetype end = -1;
+        for (qsizetype i = 0, given = 0; i <= shown.size(); ++i) {
+            if (i < shown.size() && shown.at(i) == joiner)
+                continue;
+            if (given == from)
+                start = i;
+            if (given == to)
+                end = i;
+            ++given;
+        }
+        int count = 0;
+        QTextBoundaryFinder lines(QTextBoundaryFinder::Line, shown);
+        for (qsizetype at = lines.toNextBoundary(); at > 0; at = lines.toNextBoundary())
+            count += at > start && at < end;
+        return count;
+    };
+    const struct {
+        const char* given;
+        const char* number;
+    } cases[] = {
+        {"要调入【Root1】名为“通知”记录号为“Co.-I-R1-N1-(2026)001”的记录吗？   ", "Co.-I-R1-N1-(2026)001"},
+        {"确定查看记录【通知(Co.-O-R1-N1-(2004)001|TZ-001)】之详细资料？", "(Co.-O-R1-N1-(2004)001|TZ-001)"},
+        {"确定查看通知单号“TZ-001”图号为“S-101/1-5”名为“总图”的记录？", "S-101/1-5"},
+    };
+    for (const auto& c : cases) {
+        const QString given = QString::fromUtf8(c.given);
+        const QString shown = Dialogs::messageText(given);
+        EXPECT_EQ(QString(shown).remove(joiner), given) << c.given;
+        const qsizetype at = given.indexOf(QString::fromUtf8(c.number));
+        ASSERT_GE(at, 0);
+        EXPECT_EQ(breaksInside(shown, at, at + qsizetype(qstrlen(c.number))), 0) << c.given;
+    }
+    const QString path = QStringLiteral("无法打开/home/clerk/收文/a-very-long-folder-name/kd_in-HD-2026-001.pdf");
+    const qsizetype from = path.indexOf(u'a');
+    EXPECT_GT(breaksInside(Dialogs::messageText(path), from, path.size()), 0);
+}
+
 TEST(Look, TheRealMessageBoxShowsPlainTextWithItsLineBreaks)
 {
     Dialogs::setBackend(nullptr);  // the real boxes
@@ -168,6 +216,50 @@ TEST(Look, TheProgramFolderHoldsTheShippedPagesAndImages)
     const QByteArray bytes = page.readAll();
     EXPECT_TRUE(bytes.contains("charset=gb2312"));
     EXPECT_TRUE(CodePage::toUnicode(bytes).contains(QStringLiteral("链接文件")));
+}
+
+// The file dialog's columns show their texts whole where the list has room: long names, sizes,
+// kinds and dates are not cut short to the dialog's sample widths.
+TEST(Look, TheFileDialogsColumnsShowWhatTheyHoldWhole)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    for (const QString& name :
+         {QStringLiteral("kd_in-HD-2026-17(2026)001.pdf"), QStringLiteral("安全检查通知-第二季度.docx")}) {
+        QFile file(dir.filePath(name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray(20500, 'x'));
+    }
+
+    Dialogs::setBackend(nullptr);  // the real dialogs
+    QStringList cut;
+    QTimer::singleShot(0, [&] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        dialog->resize(640, 400);
+        auto* view = dialog->findChild<QTreeView*>(QStringLiteral("treeView"));
+        ASSERT_NE(view, nullptr);
+        const QAbstractItemView* list = view;
+        const QAbstractItemModel* model = view->model();
+        const auto whole = [&] {
+            if (model->rowCount(view->rootIndex()) != 2)
+                return false;
+            for (int c = 0; c < model->columnCount(view->rootIndex()); ++c)
+                if (view->header()->sectionSize(c) < list->sizeHintForColumn(c))
+                    return false;
+            return true;
+        };
+        EXPECT_TRUE(QTest::qWaitFor(whole, 5000));
+        for (int r = 0; r < model->rowCount(view->rootIndex()); ++r)
+            for (int c = 0; c < model->columnCount(view->rootIndex()); ++c) {
+                const QModelIndex index = model->index(r, c, view->rootIndex());
+                if (view->header()->sectionSize(c) < list->sizeHintForIndex(index).width())
+                    cut << index.data().toString();
+            }
+        dialog->reject();
+    });
+    EXPECT_TRUE(Dialogs::backend().openFile(nullptr, QStringLiteral("选择文件"), dir.path(), QString()).isEmpty());
+    EXPECT_TRUE(cut.isEmpty()) << cut.join(QStringLiteral(" | ")).toStdString();
 }
 
 TEST(Look, TheFileDialogListsNamesKindsAndDatesInChinese)

@@ -7,6 +7,7 @@
 #include "shell/frmMain.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -15,12 +16,15 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
+#include <QMenuBar>
 #include <QPushButton>
 #include <QStatusBar>
 #include <QTextEdit>
 #include <QToolBar>
+#include <QTest>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+#include <QWindow>
 
 using namespace modGeneral;
 
@@ -392,6 +396,46 @@ TEST_F(CommandsTest, TheWindowListIsFilledBeforeTheMenuOpens)
     Windows::unload(QStringLiteral("frmSetEvent"));
     flushDeletes();
     EXPECT_EQ(titles(), QStringList{QStringLiteral("frmInfile")});
+}
+
+// With no child window the title opens nothing; once a window is open the list drops down, by
+// the mouse and by Alt+W, however often the title was clicked while there was nothing to list.
+TEST_F(CommandsTest, TheWindowListDropsDownAfterATitleClickWithNoWindowOpen)
+{
+    QMenuBar* bar = main->menuBar();
+    const auto clickTitle = [bar, this] {
+        QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(main->M_Windows->menuAction()).center());
+        QApplication::processEvents();
+    };
+    const auto listShown = [this] {
+        const QWindow* popup = main->M_Windows->windowHandle();
+        return QTest::qWaitFor([&] { return popup && popup->isExposed(); }, 1000);
+    };
+    const auto closeList = [] {
+        if (QWidget* popup = QApplication::activePopupWidget())
+            QTest::keyClick(popup, Qt::Key_Escape);
+        QApplication::processEvents();
+    };
+    ASSERT_TRUE(main->MdiArea->subWindowList().isEmpty());
+    clickTitle();
+    EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+    closeList();
+
+    main->M_Rec_Incept->trigger();
+    QApplication::processEvents();
+    clickTitle();
+    EXPECT_TRUE(listShown()) << "by the mouse";
+    closeList();
+    QTest::keyClick(main, Qt::Key_W, Qt::AltModifier);
+    EXPECT_TRUE(listShown()) << "by Alt+W";
+    closeList();
+
+    // The last window closed: the title opens nothing again.
+    Windows::unload(QStringLiteral("frmInfile"));
+    flushDeletes();
+    clickTitle();
+    EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+    closeList();
 }
 
 }  // namespace

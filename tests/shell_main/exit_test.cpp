@@ -7,6 +7,7 @@
 #include "platform/Clock.h"
 #include "platform/Database.h"
 #include "platform/Profile.h"
+#include "registers/incoming/frmInfile.h"
 #include "shell/frmCheckPass.h"
 #include "shell/frmMain.h"
 #include "shell/frmModifyPass.h"
@@ -22,10 +23,12 @@
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QStringList>
 #include <QTest>
 #include <QtGlobal>
 
+#include <functional>
 #include <sqlite3.h>
 
 using namespace modGeneral;
@@ -106,9 +109,108 @@ TEST_F(ExitTest, NoToTheQuestionKeepsTheProgramRunning)
     EXPECT_EQ(dialogs.shown[0].title, QStringLiteral("退出"));
     EXPECT_TRUE(main->isVisible());
     EXPECT_FALSE(RestoreAfterExit);
-    EXPECT_FALSE(Windows::isLoaded(QStringLiteral("frmInfile")));
+    EXPECT_TRUE(Windows::isLoaded(QStringLiteral("frmInfile")));
     EXPECT_TRUE(DbConnectionOpen());
     EXPECT_FALSE(QFile::exists(backupCopy()));
+}
+
+// Typing in a new record, and each way out of the program (系统 → 退出, the main window's ✕,
+// 数据库恢复): the register keeps its typing wherever the exit is declined after the clerk
+// agreed to drop it (the question whether to leave, the password). Once the password confirms
+// the exit the register closes without asking again.
+TEST_F(ExitTest, ADeclinedExitKeepsTheTypingOfANewRecord)
+{
+    setPasswords(QStringLiteral("login"), QStringLiteral("secret"));
+    setCompaction(QStringLiteral("False"), QStringLiteral("0"), QStringLiteral("2004-01-01"));
+    standIns.restore(QStringLiteral("frmInfile"));
+    main->M_Rec_Incept->trigger();
+    QPointer<frmInfile> infile = Windows::find<frmInfile>(QStringLiteral("frmInfile"));
+    ASSERT_NE(infile, nullptr);
+    typeInto(infile->txtInput[5], QStringLiteral("Notice"));
+    ASSERT_TRUE(infile->hasUnsavedChanges());
+    const QString typingQuestion =
+        QStringLiteral("“文件接收”中正在编辑的新记录尚未保存，关闭窗口将丢失已输入的内容。\r是否放弃？    ");
+    const auto typingKept = [&] {
+        return infile && Windows::find(QStringLiteral("frmInfile")) == infile &&
+               infile->txtInput[5]->text() == QStringLiteral("Notice");
+    };
+    const QString leaveQuestion = QStringLiteral("\r确定退出Ledgerkeeper？               \r\n\r\n");
+    const QString restoreQuestion =
+        QStringLiteral("\r从备份恢复数据库前必须退出Ledgerkeeper，     \r确定退出？\r\n\r\n");
+    const struct {
+        const char* route;
+        std::function<void()> leave;
+        QString question;
+    } routes[] = {
+        {"系统 → 退出", [this] { main->M_Sys_Exit->trigger(); }, leaveQuestion},
+        {"the main window's ✕", [this] { main->close(); }, leaveQuestion},
+        {"数据库恢复", [this] { main->M_Data_Restore->trigger(); }, restoreQuestion},
+    };
+    for (const auto& r : routes) {
+        SCOPED_TRACE(r.route);
+        // The typing kept: nothing else is asked.
+        dialogs.clear();
+        dialogs.answerNext(Dialogs::Answer::No);
+        r.leave();
+        ASSERT_EQ(dialogs.shown.size(), 1);
+        EXPECT_EQ(dialogs.shown[0].text, typingQuestion);
+        EXPECT_TRUE(typingKept());
+        EXPECT_FALSE(RestoreAfterExit);
+
+        // 是 to dropping the typing, 否 to leaving.
+        dialogs.clear();
+        dialogs.answerNext(Dialogs::Answer::Yes);
+        dialogs.answerNext(Dialogs::Answer::No);
+        r.leave();
+        ASSERT_EQ(dialogs.shown.size(), 2);
+        EXPECT_EQ(dialogs.shown[1].text, r.question);
+        EXPECT_TRUE(typingKept());
+        EXPECT_FALSE(Windows::isLoaded(QStringLiteral("frmCheckPass")));
+        EXPECT_FALSE(RestoreAfterExit);
+
+        // 是 to both: the password is asked with the register still open, and 取消 keeps it.
+        dialogs.clear();
+        dialogs.answerNext(Dialogs::Answer::Yes);
+        dialogs.answerNext(Dialogs::Answer::Yes);
+        r.leave();
+        auto* pass = Windows::find<frmCheckPass>(QStringLiteral("frmCheckPass"));
+        ASSERT_NE(pass, nullptr);
+        EXPECT_TRUE(typingKept());
+        QTest::mouseClick(pass->findChild<QLabel*>(QStringLiteral("lblButton_1")), Qt::LeftButton);
+        flushDeletes();
+        EXPECT_FALSE(Windows::isLoaded(QStringLiteral("frmCheckPass")));
+        EXPECT_TRUE(typingKept());
+        EXPECT_FALSE(RestoreAfterExit);
+        EXPECT_TRUE(main->isVisible());
+    }
+
+    // The declined exit's answer does not outlive it: an end without the question (as 系统设置's
+    // 确定 ends the program) asks about the typing again.
+    dialogs.clear();
+    dialogs.answerNext(Dialogs::Answer::No);
+    secondPass();
+    ExitChecked = false;
+    ASSERT_EQ(dialogs.shown.size(), 1);
+    EXPECT_EQ(dialogs.shown[0].text, typingQuestion);
+    EXPECT_TRUE(typingKept());
+    EXPECT_TRUE(DbConnectionOpen());
+
+    // Confirmed by the password: the register closes without a second question and the exit
+    // steps run.
+    QPointer<frmMain> alive(main);
+    dialogs.clear();
+    dialogs.answerNext(Dialogs::Answer::Yes);
+    dialogs.answerNext(Dialogs::Answer::Yes);
+    main->M_Sys_Exit->trigger();
+    auto* pass = Windows::find<frmCheckPass>(QStringLiteral("frmCheckPass"));
+    ASSERT_NE(pass, nullptr);
+    typeInto(pass->txtPass, QStringLiteral("secret"));
+    QTest::keyClick(pass->txtPass, Qt::Key_Return);
+    flushDeletes();
+    EXPECT_EQ(dialogs.shown.size(), 2);
+    EXPECT_TRUE(infile.isNull());
+    EXPECT_TRUE(alive.isNull());
+    EXPECT_FALSE(DbConnectionOpen());
 }
 
 TEST_F(ExitTest, AUserWithoutLoginPasswordMustSetOneAndSavingTakesTheExitSteps)

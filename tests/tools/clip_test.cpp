@@ -16,6 +16,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPointer>
+#include <QRect>
 #include <QTest>
 
 namespace {
@@ -190,6 +191,30 @@ TEST_F(ClipTest, ItParksAtTheRightEdgeAndComesOutUnderThePointer)
     QCursor::setPos(10, 10);
     clock.advance(400);
     EXPECT_EQ(w->x(), w->parkedLeft());
+}
+
+// Parked, the window is only the strip that shows, inside the main window: no part of it lies
+// beyond the edge, where a window manager may refuse to put it and leave a wider strip over the
+// windows beside. The pointer anywhere on the strip brings it out.
+TEST_F(ClipTest, ParkedItIsOnlyItsStripAndThePointerAnywhereOnItBringsItOut)
+{
+    frmClip* w = openClip();
+    const QRect strip = w->geometry();
+    EXPECT_EQ(strip.right(), main->width() - 1);
+    EXPECT_EQ(strip.width(), 3);
+
+    QCursor::setPos(strip.left(), strip.center().y());
+    clock.advance(400);
+    EXPECT_EQ(w->x(), w->shownLeft());
+    EXPECT_GT(w->width(), 100);
+    // Out, it stays out while the pointer is over it.
+    QCursor::setPos(w->x() + 10, w->y() + 10);
+    clock.advance(400);
+    EXPECT_EQ(w->x(), w->shownLeft());
+
+    QCursor::setPos(10, 10);
+    clock.advance(400);
+    EXPECT_EQ(w->geometry(), strip);
 }
 
 }  // namespace

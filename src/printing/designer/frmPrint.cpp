@@ -494,6 +494,11 @@ void frmPrint::showDesignAside()
     canvas->layOut();
 }
 
+bool frmPrint::hasUnsavedChanges() const
+{
+    return DesignMode ? picPaper->isModified() : m_aside && m_aside->paper.modified;
+}
+
 bool frmPrint::mayDiscardChanges()
 {
     if (!DesignMode && m_aside)
@@ -505,8 +510,8 @@ bool frmPrint::mayDiscardChanges()
     case Dialogs::Answer::Yes:
         return cmdSave_Click();
     case Dialogs::Answer::No:
-        // Dropped: the close that follows does not ask again.
-        picPaper->setModified(false);
+        // Dropped, yet still marked as changed: the window may stay open for a while (leaving
+        // the program keeps it until the exit is confirmed), and a later close asks again.
         return true;
     default:
         return false;
@@ -525,7 +530,8 @@ void frmPrint::M_Print_Exit_Click()
 
 void frmPrint::closeEvent(QCloseEvent* e)
 {
-    if (!mayDiscardChanges()) {
+    // A command that asked already (UnloadWindowsAsking, the program's exit) is not asked again.
+    if (!modGeneral::DiscardAgreed() && !mayDiscardChanges()) {
         e->ignore();
         return;
     }

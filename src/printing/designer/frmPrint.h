@@ -98,6 +98,8 @@ public:
     // (0 for the picture); nullptr when there is none.
     modPrint::DesignLabel* object(const QString& kind, int index) const;
 
+    // Whether the design, on the paper or set aside behind a print, holds changes not saved.
+    bool hasUnsavedChanges() const override;
     // A changed design is asked about before it goes: 是 saves it (and keeps the window when
     // that fails), 否 drops it, 取消 keeps the window. A design set aside for a print is shown
     // again first, since the question is about it.

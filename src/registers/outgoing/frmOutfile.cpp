@@ -117,18 +117,24 @@ void frmOutfile::layoutControls()
     briefBox->addWidget(new QLabel(QStringLiteral("摘要或备注"), fraBrief));
     briefBox->addWidget(rtbBrief);
     briefLayout->addLayout(briefBox, 2);
-    Frame6 = new QGroupBox(QStringLiteral("附件列表（填列下列信息时禁止使用半角逗号，否则将出现难以预期的错误！）"), fraBrief);
+    Frame6 = new QGroupBox(QStringLiteral("附件列表"), fraBrief);
     Frame6->setObjectName(QStringLiteral("Frame6"));
     auto* grid = new QGridLayout(Frame6);
-    grid->addWidget(new QLabel(QStringLiteral("附件主题"), Frame6), 0, 0);
-    grid->addWidget(new QLabel(QStringLiteral("附件编号"), Frame6), 0, 1);
-    grid->addWidget(new QLabel(QStringLiteral("附件页数"), Frame6), 0, 2);
+    // The warning wraps in the box at the size of the texts around it (as the box's title it
+    // would have to shrink to fit the box's width).
+    auto* annexNote = new QLabel(QStringLiteral("填列下列信息时禁止使用半角逗号，否则将出现难以预期的错误！"), Frame6);
+    annexNote->setObjectName(QStringLiteral("lblAnnexNote"));
+    annexNote->setWordWrap(true);
+    grid->addWidget(annexNote, 0, 0, 1, 3);
+    grid->addWidget(new QLabel(QStringLiteral("附件主题"), Frame6), 1, 0);
+    grid->addWidget(new QLabel(QStringLiteral("附件编号"), Frame6), 1, 1);
+    grid->addWidget(new QLabel(QStringLiteral("附件页数"), Frame6), 1, 2);
     for (int k = 0; k < 3; ++k) {
         for (int kind : {kAnnexTopic, kAnnexNo, kAnnexPages}) {
             QLineEdit* e = txtInput[kind + k];
             e->setParent(Frame6);
             e->setStyleSheet(QStringLiteral("QLineEdit { background: #C0C0C0; }"));
-            grid->addWidget(e, k + 1, kind == kAnnexTopic ? 0 : kind == kAnnexNo ? 1 : 2);
+            grid->addWidget(e, k + 2, kind == kAnnexTopic ? 0 : kind == kAnnexNo ? 1 : 2);
         }
         txtInput[kAnnexPages + k]->setAlignment(Qt::AlignCenter);
     }

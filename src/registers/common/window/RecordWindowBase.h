@@ -233,7 +233,7 @@ public:
     // Whether the record on screen holds changes not saved yet: a new or modified record into
     // which the clerk has typed, chosen a list entry, or added or removed a row or a link since
     // it was started (a view, a save and the modify command start anew).
-    bool hasUnsavedChanges() const;
+    bool hasUnsavedChanges() const override;
     // Asked before a command closes the window: true without unsaved changes, else whether the
     // clerk drops them.
     bool mayDiscardChanges() override;
