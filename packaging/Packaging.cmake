@@ -165,12 +165,14 @@ include(CPack)
 if(LEDGERKEEPER_TESTS)
   add_test(NAME Install.StagingPrefix
            COMMAND bash ${PROJECT_SOURCE_DIR}/tests/install/install_check.sh staging ${CMAKE_COMMAND} ${PROJECT_BINARY_DIR})
-  add_test(NAME Install.DebPackage
-           COMMAND bash ${PROJECT_SOURCE_DIR}/tests/install/install_check.sh deb ${CMAKE_CPACK_COMMAND} ${PROJECT_BINARY_DIR})
-  set_tests_properties(Install.StagingPrefix Install.DebPackage PROPERTIES TIMEOUT 300)
-  # The README's steps on a fresh copy of the source: it builds the program once more, the same
-  # whatever this build's options, so the sanitizer build leaves it to the normal one.
+  set_tests_properties(Install.StagingPrefix PROPERTIES TIMEOUT 300)
+  # The package is made of the normal build, which is what is shipped, so the sanitizer build
+  # leaves its check to that one. The README's steps on a fresh copy of the source build the
+  # program once more, the same whatever this build's options: they are left to it too.
   if(NOT LEDGERKEEPER_SANITIZE)
+    add_test(NAME Install.DebPackage
+             COMMAND bash ${PROJECT_SOURCE_DIR}/tests/install/install_check.sh deb ${CMAKE_CPACK_COMMAND} ${PROJECT_BINARY_DIR})
+    set_tests_properties(Install.DebPackage PROPERTIES TIMEOUT 300)
     add_test(NAME Install.FreshClone
              COMMAND bash ${PROJECT_SOURCE_DIR}/tests/install/install_check.sh fresh ${CMAKE_COMMAND})
     set_tests_properties(Install.FreshClone PROPERTIES TIMEOUT 1800)

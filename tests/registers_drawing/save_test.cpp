@@ -373,3 +373,21 @@ TEST_F(SaveTest, ASpecialistListThatCannotBeSavedStoresNoDrawing)
         OpenDatabase();
     }
 }
+
+// A notice that cannot be copied after the save: the record is stored, and that is what is said.
+TEST_F(SaveTest, ASavedRecordWhoseNoticeCannotBeCopiedIsToldAsSaved)
+{
+    WriteIni(QStringLiteral("Report"), QStringLiteral("AlwaysPrintLabel"), QStringLiteral("TRUE"));
+    WriteIni(QStringLiteral("Report"), QStringLiteral("ReportStyle"), QStringLiteral("style2"));
+    frmDrawing* w = open();
+    ASSERT_TRUE(Db::exec(DbConnection(), QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON labelofdrawing "
+                                                        "BEGIN SELECT RAISE(ABORT, '只读'); END")));
+    fillNew(w, QStringLiteral("S-1"));
+    dialogs.answerNext(Dialogs::Answer::Yes);
+    w->cmdSave_Click();
+    EXPECT_EQ(count(), 1);
+    EXPECT_TRUE(dialogs.lastText().startsWith(QStringLiteral("记录已保存，但无法写入打印标签表，未打印。\r数据库拒绝了这次操作")))
+        << dialogs.lastText().toStdString();
+    EXPECT_FALSE(Windows::isLoaded(QStringLiteral("rptInceptDrawing_2")));
+    EXPECT_EQ(status(), QStringLiteral("编辑新记录"));
+}

@@ -234,3 +234,40 @@ TEST_F(HeldRegisterTest, ExpandingEveryNodeWhileHeldWaitsAndTellsOnce)
     EXPECT_TRUE(dialogs.shown.isEmpty()) << dialogs.lastText().toStdString();
     EXPECT_EQ(cls->childCount(), 3);
 }
+
+// A record shown while another program reads the database cannot have its label copied for 打印:
+// 打印 then says why and prints nothing, never the label of the record shown before; once the
+// read is over, 打印 prints the record on screen.
+TEST_F(HeldRegisterTest, PrintNeverTakesTheLabelOfTheRecordShownBefore)
+{
+    WriteIni(QStringLiteral("Report"), QStringLiteral("ReportStyle"), QStringLiteral("style1"));
+    frmInfile* w = open();
+    ASSERT_NE(w, nullptr);
+    const auto show = [w](int i) {
+        QueryRecordName = QStringLiteral("通知%1").arg(i);
+        QueryRecordNo = QStringLiteral("Co.-I-R1-N1-(2004)%1").arg(i, 3, 10, QLatin1Char('0'));
+        w->cmdRefresh_Click();
+    };
+    show(1);
+    ASSERT_EQ(status(), QStringLiteral("浏览记录"));
+    dialogs.clear();
+    {
+        HeldDatabase holder(dbPath(), HeldDatabase::Hold::Reading);
+        ASSERT_TRUE(holder.held());
+        show(2);
+        EXPECT_EQ(field(w, 0)->text(), QStringLiteral("Co.-I-R1-N1-(2004)002"));
+        EXPECT_TRUE(dialogs.shown.isEmpty()) << "a record is read under a reader's lock";
+        w->cmdPrintLabel->click();
+    }
+    ASSERT_EQ(dialogs.shown.size(), 1);
+    EXPECT_EQ(dialogs.lastText(), heldText(QStringLiteral("未打印"), HeldDatabase::Hold::Reading))
+        << dialogs.lastText().toStdString();
+    EXPECT_FALSE(Windows::isLoaded(QStringLiteral("rptInceptDispose_1")));
+
+    dialogs.clear();
+    w->cmdPrintLabel->click();
+    const auto label = rows(QStringLiteral("labelofinfile"));
+    ASSERT_EQ(label.size(), 1);
+    EXPECT_EQ(label[0].value(QStringLiteral("inceptno")).toString(), QStringLiteral("Co.-I-R1-N1-(2004)002"));
+    EXPECT_TRUE(Windows::isLoaded(QStringLiteral("rptInceptDispose_1")));
+}

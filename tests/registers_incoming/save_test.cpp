@@ -156,7 +156,8 @@ TEST_F(SaveTest, StoredRecordWhoseLabelCannotBeWrittenIsReportedAsStored)
     dialogs.answerNext(Dialogs::Answer::Yes);
     w->cmdSave_Click();
     EXPECT_EQ(count(QStringLiteral("infile")), 1);
-    EXPECT_TRUE(dialogs.lastText().startsWith(QStringLiteral("记录已保存，但无法写入打印标签表：")));
+    EXPECT_TRUE(dialogs.lastText().startsWith(QStringLiteral("记录已保存，但无法写入打印标签表，未打印。\r数据库拒绝了这次操作")))
+        << dialogs.lastText().toStdString();
     EXPECT_FALSE(Windows::isLoaded(QStringLiteral("rptInceptDispose_1")));
 }
 

@@ -489,17 +489,17 @@ void frmDrawing::SaveDrawingRecord()
     if (ReadIni(QStringLiteral("Report"), QStringLiteral("alwaysprintlabel")).toLower() == QLatin1String("true") &&
         Dialogs::askYes(QStringLiteral("记录已成功保存！\r是否打印图纸签发通知单？") + Blanks(14) + u'\r',
                         Dialogs::Style::QuestionYesNo, QStringLiteral("打印"), this)) {
-        const bool labelled = RecordStore::copyToLabelTable(DbConnection(), QStringLiteral("labelofdrawing"), PendingDrawingRow, &pending);
+        const bool labelled = copyLabel(PendingDrawingRow, &pending);
         NewDrawingRecord();
         if (labelled)
             runPrintCommand();
     } else {
         NewDrawingRecord();
     }
-    // 7., 8.
+    // 7., 8. The record is stored: a notice that could not be copied is told as such.
     ModifyMode = false;
     if (pending.isSet())
-        saveFailure(pending);
+        tellLabelNotCopied(pending);
 }
 
 // ---- view ----
@@ -589,9 +589,9 @@ void frmDrawing::ViewDrawingRecord(const QString& drawingName, const QString& dr
     showModeText(kBrowseText);
     // 9.–11. The label copy of the shown record, then Print.
     if (BuildDrawingSql())
-        RecordStore::copyToLabelTable(DbConnection(), QStringLiteral("labelofdrawing"), PendingDrawingRow);
+        copyLabel(PendingDrawingRow);
     else
-        Db::exec(DbConnection(), QStringLiteral("DELETE FROM labelofdrawing"));
+        emptyLabel();
     cmdPrint->setEnabled(true);
 }
 

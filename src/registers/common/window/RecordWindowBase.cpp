@@ -8,6 +8,7 @@
 #include "registers/common/window/RecordControls.h"
 #include "registers/common/window/RecordPrinting.h"
 
+#include "core/ActionFailure.h"
 #include "core/RecordChanges.h"
 #include "core/Twips.h"
 #include "core/WindowUtils.h"
@@ -825,10 +826,9 @@ void RecordWindowBase::saveScreenRecord()
                         QStringLiteral("提示"), this)) {
         printed = true;
         Db::Error labelError;
-        if (!RecordStore::copyToLabelTable(DbConnection(), m_kind.reg->labelTable, row, &labelError)) {
+        if (!copyLabel(row, &labelError)) {
             ModifyMode = false;
-            Dialogs::msgBox(QStringLiteral("记录已保存，但无法写入打印标签表：") + labelError.description,
-                            Dialogs::Style::Information, QStringLiteral("提示"), this);
+            tellLabelNotCopied(labelError);
             cmdSave->setEnabled(false);
             return;
         }
@@ -952,7 +952,7 @@ void RecordWindowBase::finishView(const QString& year)
 {
     enterBrowseMode();
     // The label copy: the record as shown, with its own levels and year.
-    RecordStore::copyToLabelTable(DbConnection(), m_kind.reg->labelTable, recordRow(RowUse::ViewLabel, year, linkString()));
+    copyLabel(recordRow(RowUse::ViewLabel, year, linkString()));
     cmdPrintLabel->setEnabled(true);
     showModeText(kBrowseText);
 }
@@ -1052,8 +1052,41 @@ void RecordWindowBase::cmdRefresh_Click()
     TreeView1->collapseAll();
 }
 
+bool RecordWindowBase::copyLabel(const RecordStore::Row& row, Db::Error* error)
+{
+    Db::Error failure;
+    const bool copied = RecordStore::copyToLabelTable(DbConnection(), m_kind.reg->labelTable, row, &failure);
+    if (copied)
+        m_labelNotCopied.reset();
+    else
+        m_labelNotCopied = row;
+    if (error)
+        *error = failure;
+    return copied;
+}
+
+void RecordWindowBase::emptyLabel()
+{
+    m_labelNotCopied.reset();
+    Db::exec(DbConnection(), QStringLiteral("DELETE FROM ") + Db::quote(m_kind.reg->labelTable));
+}
+
+void RecordWindowBase::tellLabelNotCopied(const Db::Error& error)
+{
+    ActionFailure::Tell(error, QStringLiteral("记录已保存，但未打印"), QStringLiteral("记录已保存，但无法写入打印标签表，未打印。"),
+                        this);
+}
+
 void RecordWindowBase::cmdPrintLabel_Click()
 {
+    if (m_labelNotCopied) {
+        const RecordStore::Row row = *m_labelNotCopied;
+        Db::Error error;
+        if (!copyLabel(row, &error)) {
+            ActionFailure::Tell(error, QStringLiteral("未打印"), QStringLiteral("无法写入打印标签表，未打印。"), this);
+            return;
+        }
+    }
     // A browsed record stays on screen, as the tree still highlights it.
     runPrintCommand(BrowsingRecord && !ModifyMode ? AfterPrint::SameRecord : AfterPrint::NewRecord);
 }
@@ -1240,8 +1273,7 @@ bool RecordWindowBase::reportedDiskFailure(const Db::Error& error)
     const DiskSpace::Cause cause = DiskSpace::causeOf(error, modGeneral::DatabasePath());
     if (cause == DiskSpace::Cause::Other)
         return false;
-    Dialogs::msgBox(DiskSpace::failureText(modGeneral::UserFolder, cause, QStringLiteral("记录未保存，数据库保持不变")),
-                    Dialogs::Style::Exclamation, QStringLiteral("提示"), this);
+    TellDatabaseFailure(error, QStringLiteral("记录未保存，数据库保持不变"), this);
     return true;
 }
 

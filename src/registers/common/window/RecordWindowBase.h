@@ -348,6 +348,14 @@ protected:
     std::optional<Db::Recordset> beginView(const QString& name, const QString& number);
     // The last steps of a view; year is the record's own year, carried by its label row.
     void finishView(const QString& year);
+    // Puts row alone into the register's label table, from which 打印 prints. A copy that failed
+    // (another program's lock, a failing disk) is kept: 打印 makes it first, so the label of a
+    // record shown earlier is never printed for the one on screen.
+    bool copyLabel(const RecordStore::Row& row, Db::Error* error = nullptr);
+    // Empties the label table: the record shown has no label to print.
+    void emptyLabel();
+    // Says that the record was saved but its label copy failed, and why.
+    void tellLabelNotCopied(const Db::Error& error);
     // Browse-mode locking after a view (all fields, combos and text boxes locked, buttons).
     void enterBrowseMode();
     // Shows the mode text in the status bar's panel 2 and keeps it, so the window shows it
@@ -474,6 +482,8 @@ private:
     // Own copies whose links were removed while modifying a stored record, with the number
     // naming their folder: deleted when the save commits, kept when the edit is abandoned.
     QList<QPair<modGeneral::LinkItem, QString>> m_droppedCopies;
+    // The label row that copyLabel could not store yet.
+    std::optional<RecordStore::Row> m_labelNotCopied;
     // Copies made for the record on screen and not stored with it yet.
     UnsavedEdit m_unsaved;
     // The entry controls as the modify found them, to tell the clerk's changes from the rest.
