@@ -11,8 +11,8 @@
 #include "platform/Database.h"
 #include "platform/Profile.h"
 #include "shell/Windows.h"
-#include "support/FailingDisk.h"
 #include "support/HeldDatabase.h"
+#include "support/RefusingDatabase.h"
 
 #include <QDir>
 #include <QFile>
@@ -21,28 +21,13 @@
 #include <QPushButton>
 #include <QRadioButton>
 
-#include <memory>
+#include <optional>
 
 using namespace modGeneral;
 
 namespace {
 
-enum class Condition { Locked, MidWrite, Reading, Disk };
-
-const char* nameOf(Condition c)
-{
-    switch (c) {
-    case Condition::Locked:
-        return "another program's exclusive lock";
-    case Condition::MidWrite:
-        return "another program's save under way";
-    case Condition::Reading:
-        return "a reader's open transaction";
-    case Condition::Disk:
-        return "a failing disk";
-    }
-    return "";
-}
+using Fault = RefusingDatabase::Fault;
 
 class ConfigHeldTest : public OptionsFixture
 {
@@ -63,10 +48,6 @@ protected:
         insertRows(QStringLiteral("infile"), rows);
         insertRows(QStringLiteral("outfile"), {{{"issueno", "Co.-O-C-T-(2004)001号"}}});
         WriteUserInfo(QStringLiteral("Default"), QStringLiteral("UserSN"), SettingsStamp(IniDocument::load(kdIni())));
-        // The program's connection goes through the layer that lets the disk fail.
-        FailingDisk::install();
-        CloseDbConnection();
-        openDatabase();
     }
     void TearDown() override
     {
@@ -74,44 +55,28 @@ protected:
         OptionsFixture::TearDown();
     }
 
-    // Puts the condition in place; the waits are counted from here.
-    void begin(Condition c)
+    // Puts the fault in place; the waits are counted from here.
+    void begin(Fault f)
     {
-        if (c == Condition::Disk)
-            disk = std::make_unique<FailingDisk>();
-        else
-            holder = std::make_unique<HeldDatabase>(dbPath(), c == Condition::Locked    ? HeldDatabase::Hold::Locked
-                                                              : c == Condition::MidWrite ? HeldDatabase::Hold::MidWrite
-                                                                                         : HeldDatabase::Hold::Reading);
-        ASSERT_TRUE(disk || holder->held());
-        HeldDatabase::resetWaits();
+        refusing.emplace(f, dbPath());
+        ASSERT_TRUE(refusing->active());
     }
     // Ends it; the connection is opened again, as the next action would find the file (a save
     // the holder left half done rolled back).
     void end()
     {
-        const bool was = holder || disk;
-        holder.reset();
-        disk.reset();
+        const bool was = refusing.has_value();
+        refusing.reset();
         if (was) {
             CloseDbConnection();
             openDatabase();
         }
     }
 
-    // What the clerk is told under the condition, with outcome: what was not done.
-    QString told(Condition c, const QString& outcome) const
+    // What the clerk is told under the fault, with outcome: what was not done.
+    QString told(Fault f, const QString& outcome) const
     {
-        switch (c) {
-        case Condition::Locked:
-        case Condition::MidWrite:
-            return QStringLiteral("数据库“%1”正被其他程序独占使用，%2。\r请关闭正在使用它的程序后再试。").arg(dbPath(), outcome);
-        case Condition::Reading:
-            return QStringLiteral("数据库“%1”正被其他程序读取，%2。\r请关闭正在使用它的程序后再试。").arg(dbPath(), outcome);
-        case Condition::Disk:
-            return QStringLiteral("读写“%1”时磁盘出错，%2。\r请检查该磁盘后再试。").arg(userFolder(), outcome);
-        }
-        return {};
+        return RefusingDatabase::expectedText(f, dbPath(), outcome);
     }
 
     QStringList column(const QString& sql)
@@ -146,11 +111,10 @@ protected:
         return Db::quickCheck(probe);
     }
 
-    std::unique_ptr<HeldDatabase> holder;
-    std::unique_ptr<FailingDisk> disk;
+    std::optional<RefusingDatabase> refusing;
 };
 
-const Condition kAll[] = {Condition::Locked, Condition::MidWrite, Condition::Reading, Condition::Disk};
+const Fault kAll[] = {Fault::Locked, Fault::MidWrite, Fault::Reading, Fault::FailingDisk};
 
 // A rename of a type that 25 records hold, then 应用: whatever holds the database, the clerk is
 // told why after one wait, and neither the records nor the class lists take the new name.
@@ -159,8 +123,8 @@ TEST_F(ConfigHeldTest, ARenameThatRecordsHoldIsToldAndChangesNothing)
     const QString types = stored("FileType", "InceptType");
     const QString stamp = userSN();
     dialogs.setDefaultAnswer(Dialogs::Answer::Yes);  // the warning before the first such rename
-    for (const Condition c : kAll) {
-        SCOPED_TRACE(nameOf(c));
+    for (const Fault c : kAll) {
+        SCOPED_TRACE(RefusingDatabase::name(c));
         writeIni(knownIni());
         WriteUserInfo(QStringLiteral("Default"), QStringLiteral("UserSN"), stamp);
         open(frmOptions::ClassTreePageNo);
@@ -187,8 +151,8 @@ TEST_F(ConfigHeldTest, ARenameThatRecordsHoldIsToldAndChangesNothing)
 // saved at 应用 without a word and without a wait.
 TEST_F(ConfigHeldTest, AddingAndDeletingClassesNeedNoRecords)
 {
-    for (const Condition c : kAll) {
-        SCOPED_TRACE(nameOf(c));
+    for (const Fault c : kAll) {
+        SCOPED_TRACE(RefusingDatabase::name(c));
         writeIni(knownIni());
         open(frmOptions::ClassTreePageNo);
         dialogs.clear();
@@ -215,17 +179,17 @@ TEST_F(ConfigHeldTest, AddingAndDeletingClassesNeedNoRecords)
 TEST_F(ConfigHeldTest, TheBackupBeforeARenumberingIsWholeOrNotMadeAndThenNothingChanges)
 {
     const struct {
-        Condition condition;
+        Fault condition;
         bool made;  // the copies are made (and the renumbering's commit is then what fails)
         QString outcome;
     } cases[] = {
-        {Condition::MidWrite, false, QStringLiteral("备份未完成，未做任何更改")},
-        {Condition::Locked, false, QStringLiteral("备份未完成，未做任何更改")},
-        {Condition::Reading, true, QStringLiteral("设置未保存，记录编号未作更改")},
+        {Fault::MidWrite, false, QStringLiteral("备份未完成，未做任何更改")},
+        {Fault::Locked, false, QStringLiteral("备份未完成，未做任何更改")},
+        {Fault::Reading, true, QStringLiteral("设置未保存，记录编号未作更改")},
     };
     const QStringList numbers = column(QStringLiteral("SELECT inceptno FROM infile ORDER BY rowid"));
     for (const auto& c : cases) {
-        SCOPED_TRACE(nameOf(c.condition));
+        SCOPED_TRACE(RefusingDatabase::name(c.condition));
         QDir(userFolder() + QStringLiteral("/Backup")).removeRecursively();
         frmOptions* w = open(frmOptions::NumberingPageNo);
         w->numberingPage->UpDown1_Change(1);
@@ -256,8 +220,8 @@ TEST_F(ConfigHeldTest, ARenumberingTellsWhyItStoppedAndChangesNothing)
     const QStringList incoming = column(QStringLiteral("SELECT inceptno FROM infile ORDER BY rowid"));
     const QStringList outgoing = column(QStringLiteral("SELECT issueno FROM outfile ORDER BY rowid"));
     const QByteArray before = iniBytes();
-    for (const Condition c : kAll) {
-        SCOPED_TRACE(nameOf(c));
+    for (const Fault c : kAll) {
+        SCOPED_TRACE(RefusingDatabase::name(c));
         frmOptions* w = open(frmOptions::NumberingPageNo);
         w->numberingPage->UpDown1_Change(1);
         dialogs.clear();
@@ -285,14 +249,14 @@ TEST_F(ConfigHeldTest, TheRepairTellsALockInsteadOfFindingNoRecords)
     const QByteArray before = iniBytes();
     const QString notRead = QStringLiteral("记录未读取，配置文件未作更改");
     // Opening.
-    for (const Condition c : kAll) {
-        SCOPED_TRACE(nameOf(c));
+    for (const Fault c : kAll) {
+        SCOPED_TRACE(RefusingDatabase::name(c));
         dialogs.clear();
         begin(c);
         frmRepair* w = openRepair();
         EXPECT_LE(HeldDatabase::waits(), 1);
         end();
-        const bool held = c == Condition::Locked || c == Condition::MidWrite;
+        const bool held = c == Fault::Locked || c == Fault::MidWrite;
         if (held) {
             EXPECT_EQ(w, nullptr);
             EXPECT_EQ(dialogs.lastText(), told(c, QStringLiteral("配置文件修复窗口未打开"))) << dialogs.lastText().toStdString();
@@ -305,9 +269,9 @@ TEST_F(ConfigHeldTest, TheRepairTellsALockInsteadOfFindingNoRecords)
     }
     EXPECT_EQ(iniBytes(), before);
     // Choosing the kind, then 刷新.
-    for (const Condition c : kAll) {
-        SCOPED_TRACE(nameOf(c));
-        const bool held = c == Condition::Locked || c == Condition::MidWrite;
+    for (const Fault c : kAll) {
+        SCOPED_TRACE(RefusingDatabase::name(c));
+        const bool held = c == Fault::Locked || c == Fault::MidWrite;
         frmRepair* w = openRepair();
         ASSERT_NE(w, nullptr);
         dialogs.clear();
@@ -355,15 +319,15 @@ TEST_F(ConfigHeldTest, TheRepairTellsALockInsteadOfFindingNoRecords)
 // lock or a save under way not made at all, with the cause.
 TEST_F(ConfigHeldTest, TheUsersCopiesAreWholeOrNotMade)
 {
-    for (const Condition c : {Condition::Locked, Condition::MidWrite, Condition::Reading}) {
-        SCOPED_TRACE(nameOf(c));
+    for (const Fault c : {Fault::Locked, Fault::MidWrite, Fault::Reading}) {
+        SCOPED_TRACE(RefusingDatabase::name(c));
         QDir(userFolder() + QStringLiteral("/Backup")).removeRecursively();
         begin(c);
         QString why;
         const bool made = UserBackup::CopyUserFiles(&why) == UserBackup::Copy::Made;
         EXPECT_LE(HeldDatabase::waits(), 1);
         end();
-        EXPECT_EQ(made, c == Condition::Reading);
+        EXPECT_EQ(made, c == Fault::Reading);
         const QStringList copies = backups("file.*");
         EXPECT_EQ(copies.size(), made ? 1 : 0);
         EXPECT_EQ(backups("kd.*").size(), copies.size());

@@ -4,8 +4,8 @@
 
 #include "maintenance/BackupNaming.h"
 #include "maintenance/frmBackup.h"
-#include "platform/Clock.h"
 #include "shell/Windows.h"
+#include "support/LaterSave.h"
 #include "support/OrdinaryUser.h"
 #include "support/RenameFault.h"
 
@@ -237,25 +237,14 @@ TEST_F(BackupTest, ASaveOfAnotherProgramDuringTheCompactionIsNeverLost)
     frmBackup* w = open();
     w->chkAutoCompress->setChecked(true);
     // The other program saves once the copy is made, while the compaction shows that it is done.
-    int saved = -1;
-    Clock::Timer other;
-    QObject::connect(&other, &Clock::Timer::timeout, [&] {
-        other.setEnabled(false);
-        sqlite3* db = nullptr;
-        if (sqlite3_open(QFile::encodeName(dbPath()).constData(), &db) == SQLITE_OK)
-            saved = sqlite3_exec(db, "INSERT INTO infile (inceptno) VALUES ('another program')", nullptr, nullptr,
-                                 nullptr);
-        sqlite3_close(db);
-    });
-    other.setInterval(2000);
-    other.setEnabled(true);
+    const LaterSave other(dbPath(), "INSERT INTO infile (inceptno) VALUES ('another program')", 2000);
     w->cmdOK_Click();
-    ASSERT_NE(saved, -1) << "the other program did not save during the compaction";
+    ASSERT_NE(other.result(), -1) << "the other program did not save during the compaction";
     EXPECT_TRUE(dialogs.sawText(QStringLiteral("数据库已备份成功！")));
     const qint64 kept = Db::scalar(DbConnection(), QStringLiteral("SELECT count(*) FROM infile WHERE inceptno = ?"),
                                    {QStringLiteral("another program")})
                             .toLongLong();
-    EXPECT_EQ(kept, saved == SQLITE_OK ? 1 : 0) << "the other program's save returned " << saved;
+    EXPECT_EQ(kept, other.result() == SQLITE_OK ? 1 : 0) << "the other program's save returned " << other.result();
     EXPECT_EQ(rowCount(QStringLiteral("infile")), 10 + kept);
 }
 

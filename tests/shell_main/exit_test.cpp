@@ -13,6 +13,7 @@
 #include "shell/frmModifyPass.h"
 #include "support/Bytes.h"
 #include "support/HeldDatabase.h"
+#include "support/LaterSave.h"
 #include "support/LoggedLines.h"
 #include "support/RenameFault.h"
 #include "support/SampleData.h"
@@ -404,24 +405,14 @@ TEST_F(ExitTest, ASaveOfAnotherProgramDuringTheCompactionIsNeverLost)
 {
     setCompaction(QStringLiteral("true"), QStringLiteral("0"), QStringLiteral("2004-05-01"));
     // The other program saves once the safety copy is made, while the compaction shows its progress.
-    int saved = -1;
-    Clock::Timer other;
-    QObject::connect(&other, &Clock::Timer::timeout, [&] {
-        other.setEnabled(false);
-        sqlite3* db = nullptr;
-        if (sqlite3_open(QFile::encodeName(dbPath()).constData(), &db) == SQLITE_OK)
-            saved = sqlite3_exec(db, "INSERT INTO infile (filename) VALUES ('another program')", nullptr, nullptr,
-                                 nullptr);
-        sqlite3_close(db);
-    });
-    other.setInterval(2000);
-    other.setEnabled(true);
+    const LaterSave other(dbPath(), "INSERT INTO infile (filename) VALUES ('another program')", 2000);
 
     secondPass();
 
-    ASSERT_NE(saved, -1) << "the other program did not save during the compaction";
+    ASSERT_NE(other.result(), -1) << "the other program did not save during the compaction";
     EXPECT_EQ(lastCompressDate(), QStringLiteral("2004-05-07")) << "the compaction did not run";
-    EXPECT_EQ(infileRows(dbPath()), saved == SQLITE_OK ? 2 : 1) << "the other program's save returned " << saved;
+    EXPECT_EQ(infileRows(dbPath()), other.result() == SQLITE_OK ? 2 : 1)
+        << "the other program's save returned " << other.result();
 }
 
 // Another program in a reader's open transaction on file.dat at the exit: the compacted copy

@@ -14,6 +14,8 @@ const char* RefusingDatabase::name(Fault fault)
         return "another program's open read";
     case Fault::FailingDisk:
         return "a failing disk";
+    case Fault::MidWrite:
+        return "another program's save under way";
     }
     return "";
 }
@@ -26,6 +28,9 @@ RefusingDatabase::RefusingDatabase(Fault fault, const QString& path)
         break;
     case Fault::Reading:
         m_holder.emplace(path, HeldDatabase::Hold::Reading);
+        break;
+    case Fault::MidWrite:
+        m_holder.emplace(path, HeldDatabase::Hold::MidWrite);
         break;
     case Fault::FailingDisk:
         // Only connections opened after the layer is in go through it.
@@ -46,6 +51,7 @@ QString RefusingDatabase::expectedText(Fault fault, const QString& path, const Q
 {
     switch (fault) {
     case Fault::Locked:
+    case Fault::MidWrite:
         return QStringLiteral("数据库“%1”正被其他程序独占使用，%2。\r请关闭正在使用它的程序后再试。")
             .arg(path, outcome);
     case Fault::Reading:

@@ -13,7 +13,9 @@
 class RefusingDatabase
 {
 public:
-    enum class Fault { Locked, Reading, FailingDisk };
+    // MidWrite: another program's save under way (HeldDatabase::Hold::MidWrite), told as its
+    // exclusive lock; not among kFaults, the three every action is taken through.
+    enum class Fault { Locked, Reading, FailingDisk, MidWrite };
     static constexpr Fault kFaults[] = {Fault::Locked, Fault::Reading, Fault::FailingDisk};
     static const char* name(Fault fault);
 
