@@ -5,6 +5,7 @@
 #include "config/frmRepair.h"
 #include "core/modGeneral.h"
 #include "platform/CodePage.h"
+#include "platform/Database.h"
 #include "shell/Windows.h"
 #include "shell/frmCheckPass.h"
 #include "shell/frmMain.h"
@@ -92,6 +93,15 @@ QStringList OptionsFixture::childTexts(const QString& key)
 QString OptionsFixture::userSN() const
 {
     return modGeneral::ReadUserInfo(QStringLiteral("Default"), QStringLiteral("UserSN"));
+}
+
+QStringList OptionsFixture::column(const QString& sql)
+{
+    QStringList values;
+    if (const auto rows = Db::query(modGeneral::DbConnection(), sql))
+        for (int r = 0; r < rows->recordCount(); ++r)
+            values << rows->value(r, 0).toString();
+    return values;
 }
 
 QString OptionsFixture::knownIni()

@@ -7,6 +7,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 class QTreeWidgetItem;
 class frmRepair;
@@ -39,6 +40,8 @@ protected:
     // Texts of the class tree under key, in order.
     QStringList childTexts(const QString& key);
     QString userSN() const;
+    // The first column of the rows that sql reads from the user's database, as texts.
+    static QStringList column(const QString& sql);
 
     // A settings file with two incoming types, one outgoing type, drawing lists and every
     // key the window reads.

@@ -79,14 +79,6 @@ protected:
         return RefusingDatabase::expectedText(f, dbPath(), outcome);
     }
 
-    QStringList column(const QString& sql)
-    {
-        QStringList values;
-        if (const auto rows = Db::query(DbConnection(), sql))
-            for (int r = 0; r < rows->recordCount(); ++r)
-                values << rows->value(r, 0).toString();
-        return values;
-    }
     QString stored(const char* section, const char* key) const
     {
         return ChunkedValueOf(IniDocument::load(kdIni()), QLatin1String(section), QLatin1String(key));

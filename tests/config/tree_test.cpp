@@ -49,14 +49,6 @@ protected:
     {
         return ChunkedValueOf(IniDocument::load(kdIni()), QLatin1String(section), QLatin1String(key));
     }
-    QStringList column(const QString& sql)
-    {
-        QStringList values;
-        if (const auto rows = Db::query(DbConnection(), sql))
-            for (int r = 0; r < rows->recordCount(); ++r)
-                values << rows->value(r, 0).toString();
-        return values;
-    }
     // 25 incoming records of the first type; the stamp written for the lists.
     void insertRecordsOfTheFirstType()
     {

@@ -32,6 +32,16 @@ protected:
                                                                 : QStringLiteral("正被其他程序独占使用");
         return QStringLiteral("数据库“%1”%2，%3。\r请关闭正在使用它的程序后再试。").arg(dbPath(), how, outcome);
     }
+    // Three records of 2003, a year the tree shows beside the current one.
+    void addLastYearsRecords()
+    {
+        QList<QVariantMap> lastYear;
+        for (int i = 1; i <= 3; ++i)
+            lastYear << record({{QStringLiteral("inceptno"), QStringLiteral("Co.-I-R1-N1-(2003)%1").arg(i)},
+                                {QStringLiteral("localyear"), QStringLiteral("2003")}});
+        insertRows(QStringLiteral("infile"), lastYear);
+        AddTreeYears({QStringLiteral("2003")});
+    }
     QStringList fieldTexts(frmInfile* w) const
     {
         QStringList texts;
@@ -129,12 +139,7 @@ TEST_F(HeldRegisterTest, ASaveWhileHeldKeepsTheTypingAndGoesThroughOnceTheLockIs
 TEST_F(HeldRegisterTest, AClassOpenedWhileHeldClosesAgainAndListsItsRecordsLater)
 {
     // Last year's class: the number proposal of the current year's reads none of its leaves.
-    QList<QVariantMap> lastYear;
-    for (int i = 1; i <= 3; ++i)
-        lastYear << record({{QStringLiteral("inceptno"), QStringLiteral("Co.-I-R1-N1-(2003)%1").arg(i)},
-                            {QStringLiteral("localyear"), QStringLiteral("2003")}});
-    insertRows(QStringLiteral("infile"), lastYear);
-    AddTreeYears({QStringLiteral("2003")});
+    addLastYearsRecords();
     frmInfile* w = open();
     ASSERT_NE(w, nullptr);
     QTreeWidgetItem* cls = w->nodeByKey(QStringLiteral("FileClass0.0-2003"));
@@ -209,12 +214,7 @@ TEST_F(HeldRegisterTest, AnotherRegisterThatCannotOpenLeavesTheOpenOneAndItsTypi
 // and are read when opened later.
 TEST_F(HeldRegisterTest, ExpandingEveryNodeWhileHeldWaitsAndTellsOnce)
 {
-    QList<QVariantMap> lastYear;
-    for (int i = 1; i <= 3; ++i)
-        lastYear << record({{QStringLiteral("inceptno"), QStringLiteral("Co.-I-R1-N1-(2003)%1").arg(i)},
-                            {QStringLiteral("localyear"), QStringLiteral("2003")}});
-    insertRows(QStringLiteral("infile"), lastYear);
-    AddTreeYears({QStringLiteral("2003")});
+    addLastYearsRecords();
     frmInfile* w = open();
     ASSERT_NE(w, nullptr);
     dialogs.clear();
