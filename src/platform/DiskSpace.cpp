@@ -113,7 +113,7 @@ QString causeText(const QString& place, Cause cause, const QString& link, bool r
     case Cause::ReadOnly:
         return QStringLiteral("“%1”在只读的磁盘上").arg(shown(place));
     case Cause::DiskError:
-        return QStringLiteral("读写“%1”时磁盘出错").arg(shown(place));
+        return (reading ? QStringLiteral("读取“%1”时磁盘出错") : QStringLiteral("读写“%1”时磁盘出错")).arg(shown(place));
     case Cause::LinkOut:
         return QStringLiteral("“%1”是指向其所在文件夹之外的链接，程序不经由它写入文件")
             .arg(QDir::toNativeSeparators(link.isEmpty() ? place : link));

@@ -24,6 +24,52 @@ using namespace detail;
 namespace {
 
 RenameFunction g_rename = ::rename;
+ReadFunction g_read = ::read;
+
+// Reads from path up to limit bytes, or to the size it had when opened, whichever is less.
+bool readUpTo(const QString& path, qint64 limit, QByteArray* bytes, QString* error)
+{
+    bytes->clear();
+    const int fd = ::open(native(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        setError(error, path, errno, true);
+        errno = 0;
+        return false;
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) {
+        setError(error, path, errno, true);
+        ::close(fd);
+        errno = 0;
+        return false;
+    }
+    const qint64 wanted = std::min<qint64>(limit, st.st_size);
+    QByteArray read;
+    read.resize(wanted);
+    qint64 got = 0;
+    int code = 0;
+    while (got < wanted) {
+        const ssize_t n = g_read(fd, read.data() + got, static_cast<size_t>(wanted - got));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            // A file that came short of the size it had when opened was cut by another program
+            // meanwhile, or the disk gave up: either way this is not the whole file.
+            code = n < 0 ? errno : EIO;
+            break;
+        }
+        got += n;
+    }
+    ::close(fd);
+    if (code != 0) {
+        setError(error, path, code, true);
+        errno = 0;
+        return false;
+    }
+    *bytes = std::move(read);
+    return true;
+}
+
 
 }  // namespace
 
@@ -232,6 +278,21 @@ bool makeFolderPrivate(const QString& path)
     if (!info.isDir() || info.isSymLink())
         return false;
     return ::chmod(native(path).constData(), 0700) == 0;
+}
+
+bool readWhole(const QString& path, QByteArray* bytes, QString* error)
+{
+    return readUpTo(path, std::numeric_limits<qint64>::max(), bytes, error);
+}
+
+bool readHead(const QString& path, qint64 limit, QByteArray* bytes, QString* error)
+{
+    return readUpTo(path, limit, bytes, error);
+}
+
+void setReadForTests(ReadFunction read)
+{
+    g_read = read ? read : ::read;
 }
 
 void setRenameForTests(RenameFunction rename)

@@ -11,6 +11,7 @@
 
 #include <functional>
 #include <limits>
+#include <sys/types.h>
 
 class QCryptographicHash;
 
@@ -40,6 +41,21 @@ bool nameTaken(const QString& path);
 bool makePrivateFolder(const QString& path);
 // Sets an existing folder to 0700; false when it is no folder or cannot be changed.
 bool makeFolderPrivate(const QString& path);
+
+// Reads the whole file at path into bytes. False, with error and lastFailure() saying why (a read
+// failure names the file), when it could not be opened or a read failed or came short of the size
+// the file had when it was opened: bytes is then empty, never a part of the file taken as all of
+// it. A file that is not there is a failure too (ENOENT); a caller to whom that means "empty"
+// asks first. Every file whose content the program rewrites, or that decides what it writes or
+// removes, is read here (scripts/check_reads.sh holds src/ to it).
+bool readWhole(const QString& path, QByteArray* bytes, QString* error = nullptr);
+// The same, up to limit bytes: a longer file gives its first limit bytes.
+bool readHead(const QString& path, qint64 limit, QByteArray* bytes, QString* error = nullptr);
+
+// The read that readWhole and readHead go through (::read unless a test put in one that fails, to
+// stand for a disk with bad sectors; nullptr puts ::read back).
+using ReadFunction = ssize_t (*)(int fd, void* buffer, size_t size);
+void setReadForTests(ReadFunction read);
 
 // The rename every step of the file layer goes through (::rename unless a test put in one that
 // fails; nullptr puts ::rename back).
