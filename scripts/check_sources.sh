@@ -16,7 +16,11 @@ if [ "${1:-}" = --after-build ]; then
   leave_built=ON
   shift
 fi
-build=$(cd "${1:?usage: bash scripts/check_sources.sh [--after-build] <build folder>}" && pwd)
+if [ $# -ne 1 ]; then
+  echo "usage: bash scripts/check_sources.sh [--after-build] <build folder>" >&2
+  exit 2
+fi
+build=$(cd "$1" && pwd)
 [ -f "$build/compile_commands.json" ] ||
   { echo "no compile_commands.json in $build: configure it with -DCMAKE_EXPORT_COMPILE_COMMANDS=ON" >&2; exit 2; }
 if ! made=$(cmake --build "$build" --target autogen 2>&1); then

@@ -13,7 +13,11 @@
 set -euo pipefail
 shopt -u patsub_replacement 2>/dev/null || true  # "&" in a replacement stays an ampersand
 export LC_ALL=C  # conf.d is read in byte order, whatever the caller's locale sorts by
-out=${1:?usage: bash scripts/test_fonts.sh OUT.conf}
+if [ $# -ne 1 ]; then
+  echo "usage: bash scripts/test_fonts.sh OUT.conf" >&2
+  exit 2
+fi
+out=$1
 case $0 in
   */*) here=${0%/*} ;;
   *) here=. ;;

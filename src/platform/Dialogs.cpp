@@ -26,6 +26,7 @@
 #include <QWidget>
 
 #include <algorithm>
+#include <set>
 
 namespace Dialogs {
 namespace {
@@ -105,7 +106,7 @@ QWidget* ownerOf(QWidget* parent)
 }
 
 // The file list of the file dialogs in the program's language: Qt's own translations leave the
-// kind of an entry ("Folder", "txt File") in English, and the dates follow the system's locale
+// size of a small file ("45 bytes") and the kind of an entry ("Folder", "txt File") in English, and the dates follow the system's locale
 // rather than the program's.
 class FileListInOurLanguage : public QIdentityProxyModel
 {
@@ -119,6 +120,14 @@ public:
             return QIdentityProxyModel::data(index, role);
         const QModelIndex source = mapToSource(index);
         switch (index.column()) {
+        case 1: {
+            // Qt words a size below a kilobyte in English ("45 bytes"); larger ones in units.
+            if (files->isDir(source))
+                return QString();
+            const qint64 size = files->size(source);
+            return size < 1024 ? QStringLiteral("%1 字节").arg(size)
+                               : QLocale().formattedDataSize(size, 1, QLocale::DataSizeTraditionalFormat);
+        }
         case 2: {
             if (files->isDir(source))
                 return QStringLiteral("文件夹");
@@ -358,20 +367,28 @@ QString messageText(const QString& text)
     shown.replace(u'\r', u'\n');
     // A number, a run of up to 40 letters, digits and signs without a space that holds a digit
     // ("Co.-I-R1-N1-(2026)001"), stays on one line: a word joiner takes each place inside it
-    // where a line could break (after a hyphen, before a bracket). A longer run (a path) may
-    // still wrap.
+    // where a line could break (after a hyphen, before a bracket). A longer run may still wrap.
+    // A path ("/home/clerk/收文-安全索引.html", up to a blank or the punctuation that closes a
+    // sentence or a quotation) breaks only after a "/", never inside a folder's or a file's name,
+    // where Chinese text would otherwise allow a break between any two characters.
     static const QRegularExpression run(QStringLiteral("(?<![!-~])[!-~]{2,40}(?![!-~])"));
     static const QRegularExpression digit(QStringLiteral("[0-9]"));
-    QList<qsizetype> joins;
-    for (QRegularExpressionMatchIterator it = run.globalMatch(shown); it.hasNext();) {
-        const QRegularExpressionMatch m = it.next();
-        if (!m.captured().contains(digit))
-            continue;
+    static const QRegularExpression path(QStringLiteral("(?<![!-~])/[^\\s”’。，；：！？）】」]+"));
+    std::set<qsizetype> joins;
+    const auto joinInside = [&shown, &joins](const QRegularExpressionMatch& m, bool afterSlashToo) {
         QTextBoundaryFinder breaks(QTextBoundaryFinder::Line, shown);
         breaks.setPosition(m.capturedStart());
         for (qsizetype at = breaks.toNextBoundary(); at > 0 && at < m.capturedEnd(); at = breaks.toNextBoundary())
-            joins << at;
+            if (afterSlashToo || shown.at(at - 1) != u'/')
+                joins.insert(at);
+    };
+    for (QRegularExpressionMatchIterator it = run.globalMatch(shown); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        if (m.captured().contains(digit) && !m.captured().startsWith(u'/'))
+            joinInside(m, true);
     }
+    for (QRegularExpressionMatchIterator it = path.globalMatch(shown); it.hasNext();)
+        joinInside(it.next(), false);
     for (auto at = joins.crbegin(); at != joins.crend(); ++at)
         shown.insert(*at, QChar(0x2060));
     return shown;

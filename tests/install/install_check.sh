@@ -240,6 +240,10 @@ check_relative_paths() {
   grep -vE '^(settings [0-9a-f]+ )?/' "$build/install_record.txt" && fail "the install record names relative paths"
   echo mine >"$root/lib/ledgerkeeper/notes.txt"
   check_uninstall "$build" "$root" "$root/lib/ledgerkeeper/notes.txt" ""
+  # The kept folder is told in the program's own words, never in rmdir's.
+  grep -qxF -- "-- Kept: $root/lib/ledgerkeeper (it holds files the install did not put there)" "$work/uninstall.log" \
+    || fail "the uninstall did not say which folder it kept: $(grep Kept "$work/uninstall.log")"
+  grep -q "rmdir" "$work/uninstall.log" && fail "the uninstall spoke rmdir's words: $(grep rmdir "$work/uninstall.log")"
 
   (cd "$work/here" && DESTDIR=staged "$tool" --install "$build" --prefix /usr) >"$work/install.log" 2>&1 \
     || fail "the install into a relative staging folder: $(tail -n 5 "$work/install.log")"

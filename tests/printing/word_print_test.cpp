@@ -189,8 +189,12 @@ TEST_F(WordPrintTest, EveryFailureHasItsMessageAndNothingIsPrinted)
          Report::noRowsText(), QStringLiteral("打印"), Dialogs::Style::Information, 0},
     };
     const QByteArray sample = fileBytes(templatePath);
+    // No box stands under the blank progress panel.
+    bool panelOverABox = false;
+    dialogs.onMessage = [&panelOverABox](const FakeDialogs::Shown&) { panelOverABox |= frmShowInfo::isLoaded(); };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
+        panelOverABox = false;
         dialogs.clear();
         office.conversions.clear();
         office.failWith.clear();
@@ -213,6 +217,7 @@ TEST_F(WordPrintTest, EveryFailureHasItsMessageAndNothingIsPrinted)
         EXPECT_EQ(office.conversions.size(), c.conversions);
         EXPECT_TRUE(printer.spooled.isEmpty());
         EXPECT_FALSE(frmShowInfo::isLoaded());
+        EXPECT_FALSE(panelOverABox);
         EXPECT_FALSE(modPrint2doc::IsPrinting());
     }
     EXPECT_TRUE(Db::tableExists(DbConnection(), QStringLiteral("infile")));
@@ -234,8 +239,12 @@ TEST_F(WordPrintTest, WithoutAPrinterTheFilledDocumentCanBeSavedAsPdf)
         {"save dialog cancelled", Dialogs::Answer::Yes, QString(), false},
         {"saved", Dialogs::Answer::Yes, target, true},
     };
+    // The box that offers the PDF, and the save dialog after it, stand under no progress panel.
+    bool panelOverABox = false;
+    dialogs.onMessage = [&panelOverABox](const FakeDialogs::Shown&) { panelOverABox |= frmShowInfo::isLoaded(); };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
+        panelOverABox = false;
         dialogs.clear();
         dialogs.saveDialogPaths.clear();
         dialogs.answerNext(c.answer);
@@ -256,6 +265,7 @@ TEST_F(WordPrintTest, WithoutAPrinterTheFilledDocumentCanBeSavedAsPdf)
         }
         EXPECT_TRUE(printer.spooled.isEmpty());
         EXPECT_FALSE(frmShowInfo::isLoaded());
+        EXPECT_FALSE(panelOverABox);
         EXPECT_FALSE(modPrint2doc::IsPrinting());
     }
     // The folder of the saved file is where the next saved export starts.

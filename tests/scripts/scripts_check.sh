@@ -8,6 +8,9 @@
 #     "report/../../core/…" among them; it holds the pieces a row sets in order to that order,
 #     this tree's file layer and a small tree's pieces, which fail it when one includes a piece
 #     beside it or above it, however written.
+#   scripts_check.sh usage
+#     scripts/check_sources.sh and scripts/test_fonts.sh called without their argument print
+#     their own usage line and end with status 2, never bash's words for an unset parameter.
 #   scripts_check.sh source-commands
 #     scripts/SourceCommands.cmake gives each source of the project once, with its own command,
 #     from a compile_commands.json of a build without unity units as of one with them, and
@@ -204,6 +207,18 @@ source_commands() {
   [ -z "$out" ] || fail "commands given for no source: $out"
 }
 
+usage() {
+  local script out status
+  for script in check_sources.sh test_fonts.sh; do
+    status=0
+    out=$(bash "$source_dir/scripts/$script" 2>&1) || status=$?
+    [ "$status" = 2 ] || fail "$script without an argument ended with status $status: $out"
+    [ "$out" = "${out#usage: bash scripts/$script }" ] && fail "$script without an argument said: $out"
+    [[ "$out" == *"line "* || "$(wc -l <<<"$out")" != 1 ]] && fail "$script without an argument said: $out"
+  done
+  return 0
+}
+
 test_fonts() {
   local conf=$work/fonts/test-fonts.conf sample
   bash "$source_dir/scripts/test_fonts.sh" "$conf" || fail "scripts/test_fonts.sh wrote no configuration"
@@ -292,6 +307,7 @@ fresh_fonts() {
 case "$mode" in
   includes) includes ;;
   test-fonts) test_fonts ;;
+  usage) usage ;;
   fresh-fonts) fresh_fonts ;;
   source-commands) source_commands ;;
   *) fail "unknown mode $mode" ;;

@@ -185,6 +185,15 @@ TEST(Look, AMessageKeepsARecordNumberOnOneLine)
     const QString path = QStringLiteral("无法打开/home/clerk/收文/a-very-long-folder-name/kd_in-HD-2026-001.pdf");
     const qsizetype from = path.indexOf(u'a');
     EXPECT_GT(breaksInside(Dialogs::messageText(path), from, path.size()), 0);
+    // A path breaks only after its slashes, never inside a folder's or a file's name.
+    const QString saved = QStringLiteral("查询结果已保存为 /home/clerk/文档/收文-安全索引.html。  ");
+    const QString shownSaved = Dialogs::messageText(saved);
+    EXPECT_EQ(QString(shownSaved).remove(joiner), saved);
+    for (const QString& name : {QStringLiteral("clerk"), QStringLiteral("文档"), QStringLiteral("收文-安全索引.html")}) {
+        const qsizetype at = saved.indexOf(name);
+        EXPECT_EQ(breaksInside(shownSaved, at, at + name.size()), 0) << name.toStdString();
+    }
+    EXPECT_GT(breaksInside(shownSaved, saved.indexOf(u'/'), saved.indexOf(QStringLiteral("。"))), 0);
 }
 
 TEST(Look, TheRealMessageBoxShowsPlainTextWithItsLineBreaks)
@@ -262,7 +271,7 @@ TEST(Look, TheFileDialogsColumnsShowWhatTheyHoldWhole)
     EXPECT_TRUE(cut.isEmpty()) << cut.join(QStringLiteral(" | ")).toStdString();
 }
 
-TEST(Look, TheFileDialogListsNamesKindsAndDatesInChinese)
+TEST(Look, TheFileDialogListsNamesSizesKindsAndDatesInChinese)
 {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
@@ -301,6 +310,7 @@ TEST(Look, TheFileDialogListsNamesKindsAndDatesInChinese)
                                     QStringLiteral("修改日期")}));
     ASSERT_EQ(rows.size(), 2);
     EXPECT_EQ(rows.value(QStringLiteral("来文")).value(2), QStringLiteral("文件夹"));
+    EXPECT_EQ(rows.value(QStringLiteral("a.txt")).value(1), QStringLiteral("1 字节"));
     EXPECT_EQ(rows.value(QStringLiteral("a.txt")).value(2), QStringLiteral("txt 文件"));
     EXPECT_EQ(rows.value(QStringLiteral("a.txt")).value(3), QStringLiteral("2026/12/14 09:30"));
 }

@@ -32,8 +32,16 @@ const struct Hook {
     Hook() { RecordPrinting::PrintRecordToWord = &PrintRecordToWord; }
 } g_hook;
 
+// The progress panel goes before any box or dialog of the print: left up, it would stand blank
+// over them, since the work it tells of waits for the clerk's answer.
+void endProgress()
+{
+    frmShowInfo::unload();
+}
+
 void warn(const QString& text, const QString& title)
 {
+    endProgress();
     Dialogs::msgBox(text, Dialogs::Style::Exclamation, title);
 }
 
@@ -65,6 +73,7 @@ QString labelRecordNumber(const QString& table)
 // name and the record's number, made one safe file name as for the record's folder of links.
 void offerPdf(const QString& pdf, const QString& templatePath, const QString& number)
 {
+    endProgress();
     if (!Dialogs::askYes(NoPrinterText(), Dialogs::Style::ExclamationYesNo, QStringLiteral("打印错误")))
         return;
     QString proposed = QFileInfo(templatePath).completeBaseName();
@@ -96,7 +105,7 @@ public:
         w.textOnly();
         w.setTip(ProgressText());
     }
-    ~ProgressWindow() { frmShowInfo::unload(); }
+    ~ProgressWindow() { endProgress(); }
 };
 
 // Reads the record; false after its message.
@@ -111,6 +120,7 @@ bool readValues(const QString& table, const QStringList& entries, QList<WordProc
     const bool exists = Db::tableExists(db, table, &error);
     const QStringList names = exists ? Db::columnNames(db, table, &error) : QStringList();
     if (error.isSet()) {
+        endProgress();
         TellDatabaseFailure(error, QStringLiteral("未打印"));
         return false;
     }
@@ -120,10 +130,12 @@ bool readValues(const QString& table, const QStringList& entries, QList<WordProc
     }
     const auto rs = LabelColumns::firstRow(db, table, columns, &error);
     if (!rs) {
+        endProgress();
         TellDatabaseFailure(error, QStringLiteral("未打印"));
         return false;
     }
     if (rs->isEmpty()) {
+        endProgress();
         Dialogs::msgBox(Report::noRowsText(), Dialogs::Style::Information, QStringLiteral("打印"));
         return false;
     }
