@@ -318,8 +318,8 @@ DatabaseCopy CopyDatabaseOver(const QString& source, const QString& target, Db::
 // whole (another program holds it or is writing it, it is damaged) or the copy cannot be written,
 // the earlier file.aub stays and the log says why. Nothing while a set of files is left half
 // replaced, or when file.dat is a link out of the user folder. It shows nothing: false when a copy
-// was due and not made, notMade (when given) then saying why and that file.aub was not refreshed,
-// in the program's words, for the caller to tell; held (when given) set when another program's
+// was due and not made, notMade (when given) then saying why and that file.aub was not refreshed
+// (or, when there was none yet, that no automatic backup was made), in the program's words, for the caller to tell; held (when given) set when another program's
 // lock on file.dat was the cause.
 bool SaveAutoBackup(QString* notMade = nullptr, bool* held = nullptr);
 // While a set of the user's files is left half replaced (UserPendingSets), a file of the user's may be of

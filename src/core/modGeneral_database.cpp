@@ -793,7 +793,11 @@ bool SaveAutoBackup(QString* notMade, bool* held)
     // The copy is taken as a reader takes the file, beside the target and then swapped in: the
     // earlier copy, the one a clerk restores from, is never replaced by a torn or half-written one.
     const QString target = Paths::join(folder, QStringLiteral("file.aub"));
-    const QString outcome = QStringLiteral("自动备份“%1”未更新，其中仍是上次的备份").arg(QDir::toNativeSeparators(target));
+    // What the clerk keeps: the earlier copy, or none at all when this was to be the first.
+    const bool earlier = QFileInfo::exists(target);
+    const QString outcome = (earlier ? QStringLiteral("自动备份“%1”未更新，其中仍是上次的备份")
+                                     : QStringLiteral("自动备份“%1”未建立，目前没有自动备份"))
+                                .arg(QDir::toNativeSeparators(target));
     Db::Error error;
     switch (CopyDatabaseOver(source, target, &error)) {
     case DatabaseCopy::Made:

@@ -64,6 +64,39 @@ std::optional<Db::Recordset> firstRow(const QSqlDatabase& db, const QString& tab
                      {}, error);
 }
 
+LabelRecord readRecord(const QSqlDatabase& db, const QString& table, const QStringList& storedNames,
+                       const QStringList& checked)
+{
+    LabelRecord record;
+    const QStringList tableColumns = Db::columnNames(db, table, &record.error);
+    if (record.error.isSet())
+        return record;
+    if (!resolve(tableColumns, checked, nullptr) || !resolve(tableColumns, storedNames, &record.columns)) {
+        record.outcome = LabelRecord::Outcome::BadColumn;
+        return record;
+    }
+    std::optional<Db::Recordset> row = firstRow(db, table, record.columns, &record.error);
+    if (!row)
+        return record;
+    record.row = std::move(*row);
+    record.outcome = LabelRecord::Outcome::Read;
+    return record;
+}
+
+bool choosableColumns(const QSqlDatabase& db, const QString& table, QStringList* columns, Db::Error* error)
+{
+    columns->clear();
+    const QStringList all = Db::columnNames(db, table, error);
+    if (error->isSet())
+        return false;
+    for (const QString& c : all) {
+        const QString lower = c.toLower();
+        if (!c.isEmpty() && lower != QLatin1String("firsttypeindex") && lower != QLatin1String("secondtypeindex"))
+            *columns << c;
+    }
+    return true;
+}
+
 namespace {
 
 bool isOneOf(const QString& name, std::initializer_list<const char*> names)

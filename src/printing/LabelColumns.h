@@ -28,6 +28,32 @@ bool resolve(const QStringList& tableColumns, const QStringList& storedNames, QS
 std::optional<Db::Recordset> firstRow(const QSqlDatabase& db, const QString& table, const QStringList& realNames,
                                       Db::Error* error = nullptr);
 
+// The record a print fills in, read from a label table.
+struct LabelRecord {
+    enum class Outcome {
+        Read,        // columns and row hold the record
+        BadColumn,   // a stored name is no column of the table (badColumnText)
+        Unreadable,  // the table could not be read: error says why
+    };
+    Outcome outcome = Outcome::Unreadable;
+    QStringList columns;  // the real columns of the stored names, in their order
+    Db::Recordset row;    // the table's first row of those columns; no row when the table is empty
+    Db::Error error;      // for modGeneral::TellDatabaseFailure / DatabaseActionFailureText
+};
+// Reads the first row of table, reduced to storedNames; every name of checked must be a column
+// too, though it is not read. A missing table has no columns. A schema or a row that could not
+// be read (another program's lock, a failing disk) is Unreadable with its cause, never taken for
+// a stored name that matches no column.
+LabelRecord readRecord(const QSqlDatabase& db, const QString& table, const QStringList& storedNames,
+                       const QStringList& checked = {});
+
+// The columns of table that a template may name, in their order: all but the class positions,
+// which the program keeps and never prints. False when the schema could not be read, error then
+// saying why (for modGeneral::TellDatabaseFailure); a missing table has none.
+bool choosableColumns(const QSqlDatabase& db, const QString& table, QStringList* columns, Db::Error* error);
+// What a chooser that could not read them says after the cause.
+inline const QString kColumnsNotListed = QStringLiteral("可选字段未列出");
+
 // What a print shows for a value read from a column of a label table. A value of several rows
 // prints its rows as the register window lists them, on one line joined by "、", so it stays
 // within its field (a list of lines would run over the fields laid out below): the files linked

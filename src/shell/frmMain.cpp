@@ -655,13 +655,16 @@ void frmMain::Form_QueryUnload(bool& cancel)
             w->Text1->setText(QStringLiteral("直接退出"));
             Windows::show(QStringLiteral("frmModifyPass"));
         }
-        return;
+    } else {
+        PendingOperation = QStringLiteral("Exit");
+        if (auto* w = qobject_cast<frmCheckPass*>(Windows::load(QStringLiteral("frmCheckPass")))) {
+            w->lblCaption->setText(QStringLiteral("退出程序前请输入校验密码！"));
+            Windows::show(QStringLiteral("frmCheckPass"));
+        }
     }
-    PendingOperation = QStringLiteral("Exit");
-    if (auto* w = qobject_cast<frmCheckPass*>(Windows::load(QStringLiteral("frmCheckPass")))) {
-        w->lblCaption->setText(QStringLiteral("退出程序前请输入校验密码！"));
-        Windows::show(QStringLiteral("frmCheckPass"));
-    }
+    // The exit's one look at file.dat, whichever window takes the password: the first copy, and
+    // whether another program holds the file. The exit steps then neither wait for it again nor
+    // compact it (ExitSteps).
     m_autoBackupNotMade.clear();
     SaveAutoBackup(&m_autoBackupNotMade, &m_heldAtExitRequest);
 }

@@ -6,11 +6,16 @@
 #include "printing/designer/DesignCanvas.h"
 #include "printing/designer/DesignPaper.h"
 #include "printing/designer/frmPAbout.h"
+#include "printing/word/frmSelectObject_word.h"
+#include "support/RefusingDatabase.h"
 
 #include <QLabel>
+#include <QListWidget>
 #include <QMenu>
 #include <QPushButton>
 #include <QTest>
+
+#include <functional>
 
 using namespace modPrint;
 
@@ -72,6 +77,43 @@ TEST_F(ChooserTest, ListsMoveEntriesAcrossAndBackToWhereTheyStood)
     c->optSource_Click(2);
     EXPECT_EQ(c->lstSelectField->count(), 0);
     EXPECT_EQ(c->lstAllField->item(0)->text(), QStringLiteral("专业"));
+}
+
+// A register's columns that cannot be read, another program holding the database, are told by
+// that cause, once, in either chooser; the lists stay empty and nothing can be moved across.
+TEST_F(ChooserTest, ColumnsThatCannotBeReadAreToldByTheirCause)
+{
+    frmSelectObject* designed = choose(0, {});
+    ASSERT_NE(designed, nullptr);
+    auto* word = qobject_cast<frmSelectObject_word*>(Windows::show(QStringLiteral("frmSelectObject_word")));
+    ASSERT_NE(word, nullptr);
+    const struct {
+        const char* name;
+        std::function<void(int)> pick;
+        QListWidget* all;
+        QPushButton* const* add;
+    } choosers[] = {
+        {"designed template", [designed](int kind) { designed->optSource_Click(kind); }, designed->lstAllField,
+         designed->cmdAdd},
+        {"document template", [word](int kind) { word->optSource_Click(kind); }, word->lstAllField, word->cmdAdd.data()},
+    };
+    for (const auto& c : choosers) {
+        SCOPED_TRACE(c.name);
+        dialogs.clear();
+        {
+            RefusingDatabase held(RefusingDatabase::Fault::Locked, dbPath());
+            ASSERT_TRUE(held.active());
+            c.pick(1);
+            EXPECT_EQ(HeldDatabase::waits(), 1);
+        }
+        ASSERT_EQ(dialogs.shown.size(), 1);
+        EXPECT_EQ(dialogs.lastText(),
+                  RefusingDatabase::expectedText(RefusingDatabase::Fault::Locked, dbPath(), QStringLiteral("可选字段未列出")))
+            << dialogs.lastText().toStdString();
+        EXPECT_EQ(c.all->count(), 0);
+        for (int i = 0; i < 4; ++i)
+            EXPECT_FALSE(c.add[i]->isEnabled()) << i;
+    }
 }
 
 TEST_F(ChooserTest, WithoutTheDrawingRegisterTwoKindsAreOffered)

@@ -6,6 +6,7 @@
 #include "printing/LabelColumns.h"
 #include "printing/designer/TemplateFile.h"
 #include "registers/common/window/RecordPrinting.h"
+#include "support/RefusingDatabase.h"
 
 #include <QDir>
 
@@ -100,6 +101,37 @@ TEST_F(TemplateLoadTest, BadTemplatesAreRefusedWithAMessageAndNothingOnThePaper)
     QFile::remove(templateFile(QStringLiteral("in_d.fmt")));
     print();
     EXPECT_EQ(dialogs.lastText(), QStringLiteral("未找到模板文件，确定模板已创建！     "));
+}
+
+// A sound template printed while another program holds the database (its lock, or its save under
+// way) is told by that cause, once, with nothing on the paper: never as a template to be made again.
+TEST_F(TemplateLoadTest, ADatabaseHeldByAnotherProgramIsToldAsSuchNotAsABadTemplate)
+{
+    insertRows(QStringLiteral("labelofinfile"), {{{QStringLiteral("filename"), QStringLiteral("通知")}}});
+    writeTemplate(validLines());
+    writeBackground(QStringLiteral("in-back"));
+    for (const RefusingDatabase::Fault fault : {RefusingDatabase::Fault::Locked, RefusingDatabase::Fault::MidWrite}) {
+        SCOPED_TRACE(RefusingDatabase::name(fault));
+        frmPrint* w = nullptr;
+        {
+            RefusingDatabase held(fault, dbPath());
+            ASSERT_TRUE(held.active());
+            w = print();
+            EXPECT_EQ(HeldDatabase::waits(), 1);
+        }
+        ASSERT_NE(w, nullptr);
+        ASSERT_EQ(dialogs.shown.size(), 1);
+        EXPECT_EQ(dialogs.lastText(), RefusingDatabase::expectedText(fault, dbPath(), QStringLiteral("未打印")))
+            << dialogs.lastText().toStdString();
+        EXPECT_EQ(dialogs.shown.last().style, Dialogs::Style::Exclamation);
+        EXPECT_TRUE(w->picPaper->values.isEmpty());
+        EXPECT_TRUE(w->picPaper->captions.isEmpty());
+    }
+    // Once the other program is done, the same template prints the record.
+    frmPrint* w = print();
+    ASSERT_NE(w, nullptr);
+    EXPECT_TRUE(dialogs.shown.isEmpty()) << dialogs.lastText().toStdString();
+    EXPECT_EQ(valueTexts(w), QStringList{QStringLiteral("通知")});
 }
 
 TEST_F(TemplateLoadTest, NamesOfSectionsKeysFilesAndColumnsMatchWithoutRegardToCase)

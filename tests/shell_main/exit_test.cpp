@@ -226,7 +226,8 @@ TEST_F(ExitTest, AUserWithoutLoginPasswordMustSetOneAndSavingTakesTheExitSteps)
     EXPECT_EQ(dialogs.lastText(), QStringLiteral("为了您的数据安全，请设置登录密码！    "));
     EXPECT_TRUE(main->isVisible());
     EXPECT_FALSE(Windows::isLoaded(QStringLiteral("frmCheckPass")));
-    EXPECT_FALSE(QFile::exists(backupCopy()));
+    // The first copy is taken while the password is set, as while one is given.
+    EXPECT_EQ(fileSignature(backupCopy()), kPlain);
     auto* w = Windows::find<frmModifyPass>(QStringLiteral("frmModifyPass"));
     ASSERT_NE(w, nullptr);
     EXPECT_TRUE(w->exitMode());
@@ -607,6 +608,79 @@ TEST_F(ExitTest, AnotherProgramsSaveUnderWayLeavesTheEarlierBackupCopyAsItWas)
     EXPECT_EQ(QDir(userFolder() + QStringLiteral("/Backup")).entryList(QDir::Files | QDir::Hidden),
               QStringList{QStringLiteral("file.aub")});
 }
+
+// Another program that holds file.dat through the whole exit, with a compaction due: the exit
+// waits for it once and tells it once, whether the clerk gives the password or sets a first one;
+// the compaction is left to a later exit. The words say what the clerk keeps: the earlier copy, or,
+// when there was none, no automatic backup at all.
+struct HeldExitCase {
+    const char* name;
+    bool withPassword;
+    bool earlierCopy;
+};
+
+void PrintTo(const HeldExitCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class HeldExitTest : public ExitTest, public ::testing::WithParamInterface<HeldExitCase>
+{
+};
+
+TEST_P(HeldExitTest, TheExitWaitsOnceAndTellsWhatBackupTheClerkKeeps)
+{
+    const HeldExitCase& c = GetParam();
+    setPasswords(c.withPassword ? QStringLiteral("login") : QString(), QStringLiteral("secret"));
+    setCompaction(QStringLiteral("true"), QStringLiteral("0"), QStringLiteral("2004-05-01"));
+    if (c.earlierCopy) {
+        ASSERT_TRUE(SaveAutoBackup());
+    }
+    ASSERT_EQ(QFile::exists(backupCopy()), c.earlierCopy);
+    const QByteArray earlier = c.earlierCopy ? fileBytes(backupCopy()) : QByteArray();
+    QPointer<frmMain> alive(main);
+    {
+        HeldDatabase holder(dbPath());
+        ASSERT_TRUE(holder.held());
+        dialogs.answerNext(Dialogs::Answer::Yes);
+        main->close();
+        if (c.withPassword) {
+            auto* w = Windows::find<frmCheckPass>(QStringLiteral("frmCheckPass"));
+            ASSERT_NE(w, nullptr);
+            typeInto(w->txtPass, QStringLiteral("secret"));
+            QTest::keyClick(w->txtPass, Qt::Key_Return);
+        } else {
+            auto* w = Windows::find<frmModifyPass>(QStringLiteral("frmModifyPass"));
+            ASSERT_NE(w, nullptr);
+            typeInto(w->txtLogin, QStringLiteral("mylogin"));
+            dialogs.answerNext(Dialogs::Answer::Yes);
+            QTest::keyClick(w->txtLogin, Qt::Key_Return);
+        }
+        flushDeletes();
+        EXPECT_TRUE(alive.isNull());
+        EXPECT_EQ(HeldDatabase::waits(), 1);
+    }
+    const QString kept = c.earlierCopy ? QStringLiteral("自动备份“%1”未更新，其中仍是上次的备份")
+                                       : QStringLiteral("自动备份“%1”未建立，目前没有自动备份");
+    QStringList told;
+    for (const auto& shown : dialogs.shown)
+        if (shown.text.contains(QStringLiteral("正被其他程序")))
+            told << shown.text;
+    EXPECT_EQ(told, QStringList{QStringLiteral("数据库“%1”正被其他程序独占使用，%2。\r请关闭正在使用它的程序后再试。")
+                                    .arg(dbPath(), kept.arg(backupCopy()))});
+    EXPECT_EQ(QFile::exists(backupCopy()), c.earlierCopy);
+    if (c.earlierCopy) {
+        EXPECT_EQ(fileBytes(backupCopy()), earlier);
+    }
+    EXPECT_EQ(lastCompressDate(), QStringLiteral("2004-05-01"));
+}
+
+INSTANTIATE_TEST_SUITE_P(PasswordAndCopy, HeldExitTest,
+                         ::testing::Values(HeldExitCase{"PasswordGivenEarlierCopy", true, true},
+                                           HeldExitCase{"PasswordGivenNoCopyYet", true, false},
+                                           HeldExitCase{"FirstPasswordSetEarlierCopy", false, true},
+                                           HeldExitCase{"FirstPasswordSetNoCopyYet", false, false}),
+                         [](const ::testing::TestParamInfo<HeldExitCase>& info) { return std::string(info.param.name); });
 
 // A program killed in the middle of a save left its journal beside file.dat: the exit's copy is of
 // the file as the last commit left it (the save rolled back first), a whole database with every

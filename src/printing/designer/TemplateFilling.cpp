@@ -27,17 +27,20 @@ FillResult FillPaperFromTemplate(DesignPaper& paper, const TemplateKind& kind)
         return failure(error);
 
     const QString table = labelTableOf(kind.section);
-    const QStringList tableColumns = Db::columnNames(modGeneral::DbConnection(), table);
-    QStringList storedValues, realValues;
+    QStringList storedValues;
     for (const TemplateLabel& v : design.values)
         storedValues << v.text;
-    if (!LabelColumns::resolve(tableColumns, selectList, nullptr) ||
-        !LabelColumns::resolve(tableColumns, storedValues, &realValues))
+    const LabelColumns::LabelRecord record =
+        LabelColumns::readRecord(modGeneral::DbConnection(), table, storedValues, selectList);
+    switch (record.outcome) {
+    case LabelColumns::LabelRecord::Outcome::Read:
+        break;
+    case LabelColumns::LabelRecord::Outcome::BadColumn:
         return failure(LabelColumns::badColumnText(), LabelColumns::badColumnTitle());
-    Db::Error dbError;
-    const std::optional<Db::Recordset> row = LabelColumns::firstRow(modGeneral::DbConnection(), table, realValues, &dbError);
-    if (!row)
-        return failure(QStringLiteral("无法读取待打印的记录：") + dbError.description);
+    case LabelColumns::LabelRecord::Outcome::Unreadable:
+        // The template is sound: the clerk is told why the record could not be read.
+        return failure(modGeneral::DatabaseActionFailureText(record.error, QStringLiteral("未打印")));
+    }
 
     FillResult result;
     result.filled = true;
@@ -63,7 +66,8 @@ FillResult FillPaperFromTemplate(DesignPaper& paper, const TemplateKind& kind)
         paper.addCaption(c);
     for (int i = 0; i < design.values.size(); ++i) {
         TemplateLabel v = design.values[i];
-        v.text = row->isEmpty() ? QString() : LabelColumns::printedText(table, realValues[i], row->value(0, i));
+        v.text = record.row.isEmpty() ? QString()
+                                      : LabelColumns::printedText(table, record.columns[i], record.row.value(0, i));
         paper.addValue(v, design.values[i].text)->fitToText();
     }
     paper.update();

@@ -5,6 +5,7 @@
 #include "core/modGeneral.h"
 #include "platform/Dialogs.h"
 #include "printing/FieldVocabulary.h"
+#include "printing/LabelColumns.h"
 #include "printing/designer/DesignerState.h"
 #include "printing/designer/TemplateFile.h"
 #include "printing/designer/frmPrint.h"
@@ -167,19 +168,20 @@ void frmSelectObject::optSource_Click(int index)
     lstSelectField->clear();
     lstAllField->clear();
     const QString table = QLatin1String(kTables[index]);
-    const QStringList columns = Db::columnNames(modGeneral::DbConnection(), table);
-    if (columns.isEmpty()) {
-        Dialogs::msgBox(QStringLiteral("无法读取记录表，请确认数据库已正确打开。"), Dialogs::Style::Exclamation,
-                        QStringLiteral("错误"), this);
+    QStringList columns;
+    Db::Error error;
+    if (!LabelColumns::choosableColumns(modGeneral::DbConnection(), table, &columns, &error) || columns.isEmpty()) {
+        if (error.isSet())
+            modGeneral::TellDatabaseFailure(error, LabelColumns::kColumnsNotListed, this);
+        else
+            Dialogs::msgBox(QStringLiteral("无法读取记录表，请确认数据库已正确打开。"), Dialogs::Style::Exclamation,
+                            QStringLiteral("错误"), this);
         setMoveButtons(false);
         cmdAdd[1]->setEnabled(false);
         cmdAdd[3]->setEnabled(false);
         return;
     }
-    for (const QString& c : columns) {
-        const QString lower = c.toLower();
-        if (c.isEmpty() || lower == QLatin1String("firsttypeindex") || lower == QLatin1String("secondtypeindex"))
-            continue;
+    for (const QString& c : std::as_const(columns)) {
         auto* item = new QListWidgetItem(captionFor(index, c), lstAllField);
         item->setData(kColumnRole, c);
     }

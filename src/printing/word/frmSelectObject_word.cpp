@@ -8,6 +8,7 @@
 #include "platform/WordProcessor.h"
 #include "platform/WorkFolder.h"
 #include "printing/FieldVocabulary.h"
+#include "printing/LabelColumns.h"
 #include "printing/word/WordFieldListFile.h"
 #include "printing/word/WordInstructions.h"
 #include "shell/Windows.h"
@@ -207,11 +208,18 @@ void frmSelectObject_word::optSource_Click(int index)
     lstSelectField->clear();
     lstAllField->clear();
     // The table's columns in their order, under their captions; the class positions are kept
-    // by the program and never printed.
-    for (const QString& column : Db::columnNames(DbConnection(), QString::fromLatin1(kFieldListKinds[index].table))) {
-        const QString lower = column.toLower();
-        if (column.isEmpty() || lower == QLatin1String("firsttypeindex") || lower == QLatin1String("secondtypeindex"))
-            continue;
+    // by the program and never printed. A table that cannot be read is told by its cause.
+    QStringList columns;
+    Db::Error error;
+    if (!LabelColumns::choosableColumns(DbConnection(), QString::fromLatin1(kFieldListKinds[index].table), &columns,
+                                        &error)) {
+        TellDatabaseFailure(error, LabelColumns::kColumnsNotListed, this);
+        setMoveButtons(false);
+        cmdAdd[1]->setEnabled(false);
+        cmdAdd[3]->setEnabled(false);
+        return;
+    }
+    for (const QString& column : std::as_const(columns)) {
         auto* item = new QListWidgetItem(modPrint::FieldCaptionOf(column), lstAllField);
         item->setData(kColumnRole, column);
     }

@@ -52,17 +52,18 @@ void reportFailure(const QString& reason)
          QStringLiteral("出错了"));
 }
 
-// The number of the record in the label table (empty when it has none or cannot be read).
+// The number of the record in the label table, for the name proposed for the PDF file: empty when
+// it has none or cannot be read now (the document is filled already; the name is the template's).
 QString labelRecordNumber(const QString& table)
 {
     for (const modGeneral::RegisterInfo* info :
          {&modGeneral::IncomingRegister(), &modGeneral::OutgoingRegister(), &modGeneral::DrawingRegister()}) {
         if (info->labelTable.compare(table, Qt::CaseInsensitive) != 0)
             continue;
-        const QSqlDatabase db = modGeneral::DbConnection();
-        const auto column = LabelColumns::realColumn(Db::columnNames(db, table), info->numberColumn);
-        const auto rs = column ? LabelColumns::firstRow(db, table, {*column}) : std::nullopt;
-        return rs && !rs->isEmpty() ? rs->value(0, 0).toString().trimmed() : QString();
+        const LabelColumns::LabelRecord record =
+            LabelColumns::readRecord(modGeneral::DbConnection(), table, {info->numberColumn});
+        const bool read = record.outcome == LabelColumns::LabelRecord::Outcome::Read && !record.row.isEmpty();
+        return read ? record.row.value(0, 0).toString().trimmed() : QString();
     }
     return {};
 }
@@ -111,36 +112,26 @@ public:
 // Reads the record; false after its message.
 bool readValues(const QString& table, const QStringList& entries, QList<WordProcessor::Field>* fields)
 {
-    using namespace modGeneral;
-    QStringList columns;
-    const QSqlDatabase db = DbConnection();
-    // A table or a row that could not be read is told by its cause, never as a missing column or
-    // an empty table.
-    Db::Error error;
-    const bool exists = Db::tableExists(db, table, &error);
-    const QStringList names = exists ? Db::columnNames(db, table, &error) : QStringList();
-    if (error.isSet()) {
-        endProgress();
-        TellDatabaseFailure(error, QStringLiteral("未打印"));
-        return false;
-    }
-    if (!exists || !LabelColumns::resolve(names, entries, &columns)) {
+    const LabelColumns::LabelRecord record = LabelColumns::readRecord(modGeneral::DbConnection(), table, entries);
+    switch (record.outcome) {
+    case LabelColumns::LabelRecord::Outcome::Read:
+        break;
+    case LabelColumns::LabelRecord::Outcome::BadColumn:
         warn(LabelColumns::badColumnText(), LabelColumns::badColumnTitle());
         return false;
-    }
-    const auto rs = LabelColumns::firstRow(db, table, columns, &error);
-    if (!rs) {
+    case LabelColumns::LabelRecord::Outcome::Unreadable:
         endProgress();
-        TellDatabaseFailure(error, QStringLiteral("未打印"));
+        modGeneral::TellDatabaseFailure(record.error, QStringLiteral("未打印"));
         return false;
     }
-    if (rs->isEmpty()) {
+    if (record.row.isEmpty()) {
         endProgress();
         Dialogs::msgBox(Report::noRowsText(), Dialogs::Style::Information, QStringLiteral("打印"));
         return false;
     }
     for (int i = 0; i < entries.size(); ++i) {
-        fields->append({WordBookmarks::bookmarkOf(entries[i]), LabelColumns::printedText(table, columns[i], rs->value(0, i))});
+        fields->append({WordBookmarks::bookmarkOf(entries[i]),
+                        LabelColumns::printedText(table, record.columns[i], record.row.value(0, i))});
     }
     return true;
 }

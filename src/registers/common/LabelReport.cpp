@@ -1,5 +1,7 @@
 #include "registers/common/LabelReport.h"
 
+#include "core/modGeneral.h"
+
 LabelReport::LabelReport(const Report::Layout& layout, const QString& labelTable, QWidget* parent)
     : PreviewWindow(layout, parent), m_labelTable(labelTable)
 {
@@ -7,16 +9,25 @@ LabelReport::LabelReport(const Report::Layout& layout, const QString& labelTable
 
 LabelReport::~LabelReport() = default;
 
+bool LabelReport::readLabelTable()
+{
+    Db::Error error;
+    if (m_environment.isOpen() || m_environment.open(&error))
+        m_rows = m_environment.table(m_labelTable, &error);
+    if (m_rows)
+        return true;
+    modGeneral::TellDatabaseFailure(error, QStringLiteral("未打印"));
+    return false;
+}
+
 std::optional<Db::Recordset> LabelReport::labelRows()
 {
-    if (!m_environment.isOpen() && !m_environment.open())
-        return std::nullopt;
-    return m_environment.table(m_labelTable);
+    return m_rows;
 }
 
 Db::Recordset LabelReport::dataMember()
 {
-    return labelRows().value_or(Db::Recordset());
+    return m_rows.value_or(Db::Recordset());
 }
 
 void LabelReport::QueryClose()

@@ -10,11 +10,8 @@ const QString kInceptDrawing2Name = QStringLiteral("rptInceptDrawing_2");
 
 const Report::FontSpec kFangSong{QStringLiteral("仿宋_GB2312"), 10.5};
 
-const Windows::Registrar inceptDrawing2Registrar(kInceptDrawing2Name, Windows::Kind::TopLevel, [] {
-    auto* report = new rptInceptDrawing_2;
-    report->load();
-    return report;
-});
+const Windows::Registrar inceptDrawing2Registrar(kInceptDrawing2Name, Windows::Kind::TopLevel,
+                                                 &LabelReport::make<rptInceptDrawing_2>);
 
 }  // namespace
 

@@ -10,11 +10,8 @@ const QString kInceptDispose1Name = QStringLiteral("rptInceptDispose_1");
 
 const Report::FontSpec kSmallValue{QStringLiteral("黑体"), 9};
 
-const Windows::Registrar inceptDispose1Registrar(kInceptDispose1Name, Windows::Kind::TopLevel, [] {
-    auto* report = new rptInceptDispose_1;
-    report->load();
-    return report;
-});
+const Windows::Registrar inceptDispose1Registrar(kInceptDispose1Name, Windows::Kind::TopLevel,
+                                                 &LabelReport::make<rptInceptDispose_1>);
 
 }  // namespace
 

@@ -12,11 +12,8 @@ const QString kInceptDispose2Name = QStringLiteral("rptInceptDispose_2");
 
 const Report::FontSpec kSmall{QStringLiteral("宋体"), 9};
 
-const Windows::Registrar inceptDispose2Registrar(kInceptDispose2Name, Windows::Kind::TopLevel, [] {
-    auto* report = new rptInceptDispose_2;
-    report->load();
-    return report;
-});
+const Windows::Registrar inceptDispose2Registrar(kInceptDispose2Name, Windows::Kind::TopLevel,
+                                                 &LabelReport::make<rptInceptDispose_2>);
 
 }  // namespace
 

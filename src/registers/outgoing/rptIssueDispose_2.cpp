@@ -25,11 +25,8 @@ const Report::FontSpec kArial9{QStringLiteral("Arial"), 9};
 const QString kSchemeCaption = QStringLiteral("施工方案最终批复版签收栏：");
 const QString kContactCaption = QStringLiteral("技术联系单/签证批复版签收栏：");
 
-const Windows::Registrar issueDispose2Registrar(kIssueDispose2Name, Windows::Kind::TopLevel, [] {
-    auto* report = new rptIssueDispose_2;
-    report->load();
-    return report;
-});
+const Windows::Registrar issueDispose2Registrar(kIssueDispose2Name, Windows::Kind::TopLevel,
+                                                &LabelReport::make<rptIssueDispose_2>);
 
 // The sheet's three rows of documents sent: row-number, topic, number and pages cells.
 struct AnnexRow {
