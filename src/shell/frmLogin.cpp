@@ -6,6 +6,7 @@
 #include "core/modGeneral.h"
 #include "platform/Dialogs.h"
 #include "platform/Files.h"
+#include "platform/InstallationSetting.h"
 #include "platform/Paths.h"
 #include "platform/Profile.h"
 #include "platform/Shell.h"
