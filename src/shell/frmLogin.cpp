@@ -3,6 +3,7 @@
 #include "core/Twips.h"
 #include "core/UserStore.h"
 #include "core/WindowUtils.h"
+#include "core/Windows.h"
 #include "core/modGeneral.h"
 #include "platform/Dialogs.h"
 #include "platform/Files.h"
@@ -12,7 +13,6 @@
 #include "platform/Shell.h"
 #include "shell/Application.h"
 #include "shell/RestoringSave.h"
-#include "shell/Windows.h"
 
 #include <QAction>
 #include <QCloseEvent>

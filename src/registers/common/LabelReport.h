@@ -5,9 +5,9 @@
 //
 // A layout derives from it, passes its layout and label table, and reads its rows in its
 // Initialize() through labelRows(); dataMember() gives the same rows to the pages.
+#include "core/Windows.h"
 #include "core/rptEnvironment.h"
 #include "platform/report/PreviewWindow.h"
-#include "shell/Windows.h"
 
 #include <optional>
 
