@@ -13,10 +13,10 @@
 // opening is the rise of VmHWM over VmRSS, after freed heap is handed back (malloc_trim) and the
 // high-water mark is reset (clear_refs 5).
 #include "core/WindowUtils.h"
+#include "core/Windows.h"
 #include "core/modGeneral.h"
 #include "registers/common/RegisterInfo.h"
 #include "registers/common/window/RecordWindowBase.h"
-#include "shell/Windows.h"
 #include "support/AppFixture.h"
 #include "support/PaintCount.h"
 #include "support/TestMainWindow.h"

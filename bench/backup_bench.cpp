@@ -2,11 +2,11 @@
 //   Backup (the window's copy, masked, with its settings copy)   goal within 1.5x of the sqlite3
 //                                                                shell's VACUUM INTO, same run
 //   Restore of that copy (checks, safety copy, replacement)      goal < 2 s
+#include "core/Windows.h"
 #include "core/modGeneral.h"
 #include "maintenance/frmBackup.h"
 #include "maintenance/frmRestore.h"
 #include "platform/Database.h"
-#include "shell/Windows.h"
 #include "support/AppFixture.h"
 #include "support/SampleData.h"
 

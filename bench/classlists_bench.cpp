@@ -10,10 +10,10 @@
 // this process has not read yet, as after a login (first_ms, and its decodings: first_decodes).
 #include "BenchHome.h"
 #include "config/frmOptions.h"
+#include "core/Windows.h"
 #include "core/modGeneral.h"
 #include "platform/Profile.h"
 #include "printing/designer/DesignerState.h"
-#include "shell/Windows.h"
 #include "support/TestMainWindow.h"
 
 #include <benchmark/benchmark.h>

@@ -3,13 +3,13 @@
 // all text columns of the register through frmReplace's helper (goal under 1 s), and a batch
 // print of 100 checked rows to PDF through frmMultiPrint (goal under 3 s). Each has its raw
 // anchor measured in the same run: the hand-written statements that do the same work.
+#include "core/Windows.h"
 #include "core/modGeneral.h"
 #include "maintenance/frmDelRecord.h"
 #include "maintenance/frmReplace.h"
 #include "query/ResultList.h"
 #include "query/frmMultiPrint.h"
 #include "registers/incoming/rptInceptDispose_1.h"
-#include "shell/Windows.h"
 #include "support/BenchInstallation.h"
 #include "support/SampleData.h"
 

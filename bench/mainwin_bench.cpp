@@ -3,9 +3,9 @@
 // database, purges the past events and lists today's.
 #include "BenchHome.h"
 
+#include "core/Windows.h"
 #include "core/modGeneral.h"
 #include "platform/Profile.h"
-#include "shell/Windows.h"
 #include "shell/frmMain.h"
 
 #include <benchmark/benchmark.h>

@@ -4,11 +4,11 @@
 #include "BenchHome.h"
 #include "support/TestMainWindow.h"
 
+#include "core/Windows.h"
 #include "core/modGeneral.h"
 #include "printing/designer/DesignerState.h"
 #include "printing/designer/TemplateFile.h"
 #include "printing/designer/frmPrint.h"
-#include "shell/Windows.h"
 
 #include <benchmark/benchmark.h>
 

@@ -8,6 +8,7 @@
 // with its count (goal: under 250 ms), and the longest time the window did not answer events
 // meanwhile (stall_ms), beside the raw scan of the same rows; the program's resident memory
 // with the list shown, cleared, and after the window has closed.
+#include "core/Windows.h"
 #include "core/modGeneral.h"
 #include "query/ExportListToHtml.h"
 #include "query/KeywordQuery.h"
@@ -16,7 +17,6 @@
 #include "RegisterWindowBench.h"
 #include "query/QueryWorker.h"
 #include "query/frmQuery.h"
-#include "shell/Windows.h"
 #include "support/HeldUntilAppEnds.h"
 #include "support/TestMainWindow.h"
 #include "support/SampleData.h"

@@ -14,11 +14,11 @@
 #include "support/AppFixture.h"
 
 #include "core/SettingsFile.h"
+#include "core/Windows.h"
 #include "core/modGeneral.h"
 #include "platform/Database.h"
 #include "platform/Paths.h"
 #include "shell/Application.h"
-#include "shell/Windows.h"
 #include "shell/frmLogin.h"
 
 #include <benchmark/benchmark.h>

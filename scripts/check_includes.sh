@@ -16,6 +16,10 @@
 # a name with or without ".h"). The header and source of a piece, directly in that folder, then
 # include only the pieces before it: not one beside it or after it, nor, of course, its own rung
 # in another name; a piece the order names that has no header there is reported.
+# A header counts with all it includes in turn: an include is held to the map and to the order
+# by every file it leads to through the headers on the way, and a breach found so names that
+# chain. The way stops at a file held to the same rule (one of the includer's own row, or a
+# piece of the order), since its own includes are judged where they stand.
 #   bash scripts/check_includes.sh [source tree]    (the tree holding README.md and src/;
 #                                                    this script's own by default)
 set -euo pipefail
@@ -111,8 +115,8 @@ report=$(
       }
       next
     }
-    part == 0 { folder[++rows] = $1; allows[$1] = $2; top = $1; sub(/\/.*$/, "/", top); ours[top] = 1; next }
-    part == 1 { ours[$0 "/"] = 1; next }
+    part == 0 { folder[++rows] = $1; allows[$1] = $2; top = $1; sub(/\/.*$/, "/", top); tops[top] = 1; next }
+    part == 1 { tops[$0 "/"] = 1; next }
     part == 2 {
       path = substr($0, 5)
       if (rowOf(path) == "" && !(dir(path) in told)) {
@@ -122,6 +126,7 @@ report=$(
       if (!seen_dir[dir(path)]++)
         for (r = 1; r <= rows; r++) if (index(dir(path), folder[r]) == 1) present[folder[r]] = 1
       if (path ~ /\.h$/) header[pieceOf(path)] = 1
+      exists[path] = 1
       next
     }
     {
@@ -135,51 +140,27 @@ report=$(
       # The places the include may lead, "x/../" and "./" taken out: from src/, unless it is a
       # quoted one that begins with "./" or "../"; and, for a quoted one, from the folder of the
       # source that includes it (for the map only when the path holds a "." or ".."; a plain one
-      # stays in that folder). Only those in src/ count.
+      # stays in that folder). Only those in src/ count. They are judged once every include is
+      # known, since a header counts with all it includes in turn.
       quoted = opener == "\""
       dotted = quoted && written ~ /(^|\/)\.\.?(\/|$)/
       places = 0
+      k = ++includes
+      incPath[k] = path; incLine[k] = at[2]; incText[k] = opener written closer; incWritten[k] = written
       if (!(quoted && written ~ /^\.\.?\//)) place(resolved("src/" written), 1)
       if (quoted) place(resolved("src/" dir(path) written), dotted)
-
-      own = rowOf(path)
-      breach = ""
-      counted = 0
-      for (c = 1; c <= places && own != ""; c++) {
-        if (!mapped[c]) continue
-        included = spot[c]
-        top = included; sub(/\/.*$/, "/", top)
-        if (!(top in ours)) continue
-        counted = 1
-        if (rowOf(included) == own) continue
-        split(allows[own], allowed, " ")
-        ok = 0
-        for (a in allowed) if (index(included, allowed[a]) == 1) ok = 1
-        if (!ok && breach == "") {
-          list = allows[own]; sub(/ $/, "", list); gsub(/ /, ", ", list)
-          breach = "src/" path ":" at[2] ": includes " opener written closer \
-                   (written == included ? "" : " (src/" included ")") "; src/" own " may include " \
-                   (list == "" ? "only its own folder" : list)
-        }
-      }
-      checked += counted
-      if (breach != "") print breach
-
-      # Between the pieces of an order: only down.
-      piece = pieceOf(path)
-      if (!(piece in rank)) next
+      incPlaces[k] = places
       for (c = 1; c <= places; c++) {
-        other = pieceOf(spot[c])
-        if (!(other in rank) || other == piece || dir(spot[c]) != dir(path)) continue
-        orderChecked[dir(path)]++
-        if (rank[other] >= rank[piece])
-          print "src/" path ":" at[2] ": includes " opener written closer "; " leaf(other) \
-                (rank[other] == rank[piece] ? " stands beside " : " stands above ") leaf(piece) \
-                " in the order of src/" dir(path)
-        break
+        incSpot[k, c] = spot[c]; incMapped[k, c] = mapped[c]
+        # What the file includes, for those that include it: each file of src/ it may lead to.
+        if ((spot[c] in exists) && !((path, spot[c]) in linked)) {
+          linked[path, spot[c]] = 1
+          next_[path, ++nexts[path]] = spot[c]
+        }
       }
     }
     END {
+      for (k = 1; k <= includes; k++) judge(k)
       for (r = 1; r <= rows; r++)
         if (!(folder[r] in present)) print "the map names src/" folder[r] ", which holds no source"
       for (p in rank)
@@ -187,6 +168,106 @@ report=$(
       for (f in ordered)
         print "%" orderChecked[f] + 0 " includes between the pieces of src/" f " keep to their order."
       print "#" checked + 0
+    }
+    # Holds the include k to the map and to the order of pieces: first the places it names, then
+    # every file those lead to through the headers they include; the first breach of each kind is
+    # told, naming the chain of headers when the breach lies past the header included.
+    function judge(k,   path, own, breach, counted, c, included, i, list, piece, other, s, r, key) {
+      path = incPath[k]
+      own = rowOf(path)
+      breach = ""
+      counted = 0
+      list = allows[own]; sub(/ $/, "", list); gsub(/ /, ", ", list)
+      list = "src/" own " may include " (list == "" ? "only its own folder" : list)
+      for (c = 1; c <= incPlaces[k] && own != ""; c++) {
+        if (!incMapped[k, c]) continue
+        included = incSpot[k, c]
+        if (!ours(included)) continue
+        counted = 1
+        if (!mayInclude(own, included) && breach == "")
+          breach = lead(k) (incWritten[k] == included ? "" : " (src/" included ")") "; " list
+      }
+      checked += counted
+      for (c = 1; c <= incPlaces[k] && own != "" && breach == ""; c++) {
+        s = incSpot[k, c]
+        if (!(s in exists)) continue
+        key = explore(s, own, "")
+        for (i = 2; i <= reachedCount[key] && breach == ""; i++) {
+          r = reached[key, i]
+          if (ours(r) && !mayInclude(own, r)) breach = lead(k) ", which leads to src/" r " (" chain(key, s, r) "); " list
+        }
+      }
+      if (breach != "") print breach
+
+      # Between the pieces of an order: only down.
+      piece = pieceOf(path)
+      if (!(piece in rank)) return
+      for (c = 1; c <= incPlaces[k]; c++) {
+        other = pieceOf(incSpot[k, c])
+        if (!(other in rank) || other == piece || dir(incSpot[k, c]) != dir(path)) continue
+        orderChecked[dir(path)]++
+        if (rank[other] >= rank[piece]) {
+          print lead(k) "; " leaf(other) placing(other, piece) leaf(piece) " in the order of src/" dir(path)
+          return
+        }
+        break
+      }
+      for (c = 1; c <= incPlaces[k]; c++) {
+        s = incSpot[k, c]
+        if (!(s in exists)) continue
+        key = explore(s, "", dir(path))
+        for (i = 2; i <= reachedCount[key]; i++) {
+          r = reached[key, i]; other = pieceOf(r)
+          if (!(other in rank) || other == piece || dir(r) != dir(path) || rank[other] < rank[piece]) continue
+          print lead(k) ", which leads to src/" r " (" chain(key, s, r) "); " leaf(other) placing(other, piece) \
+                leaf(piece) " in the order of src/" dir(path)
+          return
+        }
+      }
+    }
+    function lead(k) { return "src/" incPath[k] ":" incLine[k] ": includes " incText[k] }
+    function placing(other, piece) { return rank[other] == rank[piece] ? " stands beside " : " stands above " }
+    # Whether a path lies in one of our folders of src/ (a header of a library does not).
+    function ours(p,   top) { top = p; sub(/\/.*$/, "/", top); return top in tops }
+    # Whether a file of the row own may include the file p.
+    function mayInclude(own, p,   n, a, allowed) {
+      if (rowOf(p) == own) return 1
+      n = split(allows[own], allowed, " ")
+      for (a = 1; a <= n; a++) if (index(p, allowed[a]) == 1) return 1
+      return 0
+    }
+    # Every file of src/ that the file h leads to through the includes of the headers on the way,
+    # h first (reached[key, 1 … reachedCount[key]]), each with the file it was reached from
+    # (cameFrom[key, file]), for the shortest chain; returns key. The way goes on through no file
+    # held to the same rule, whose own includes are judged already: for the map, one of the row
+    # stopRow; for an order, one of its pieces in the folder stopDir.
+    function explore(h, stopRow, stopDir,   key, head, tail, cur, i, nx) {
+      key = h SUBSEP stopRow SUBSEP stopDir
+      if (key in reachedCount) return key
+      delete queue
+      head = 1; tail = 0
+      queue[++tail] = h; reached[key, 1] = h; reachedCount[key] = 1; cameFrom[key, h] = ""
+      while (head <= tail) {
+        cur = queue[head++]
+        if (stopRow != "" ? rowOf(cur) == stopRow : dir(cur) == stopDir && (pieceOf(cur) in rank)) continue
+        for (i = 1; i <= nexts[cur]; i++) {
+          nx = next_[cur, i]
+          if ((key, nx) in cameFrom) continue
+          cameFrom[key, nx] = cur
+          reached[key, ++reachedCount[key]] = nx
+          queue[++tail] = nx
+        }
+      }
+      return key
+    }
+    # "src/<h> → … → src/<r>": the headers from h to r.
+    function chain(key, h, r,   out) {
+      out = "src/" r
+      while (r != h) {
+        r = cameFrom[key, r]
+        out = "src/" r " → " out
+      }
+      return out
     }
     # Notes p, a place an include may lead, when it lies in src/ (without "src/"); forMap: it
     # counts for the map too.

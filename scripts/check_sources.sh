@@ -4,7 +4,7 @@
 # -DCMAKE_EXPORT_COMPILE_COMMANDS=ON, with unity units (a unity build would hide a source that
 # leans on what another source of its unit included) or without. The folder need not have been
 # built: the check first makes the one part of a build that sources read, the moc output (the
-# target "autogen": a minute, nothing to do in a built folder).
+# target "autogen", with nothing to do in a built folder).
 #   bash scripts/check_sources.sh [--after-build] <build folder>
 #   --after-build  the folder has been built: the sources its build compiled on their own (each
 #                  outside a unit, or first in its unit) are left to it, and only those a unit

@@ -1,10 +1,10 @@
 #include "config/Renumbering.h"
 
+#include "core/frmShowInfo.h"
 #include "core/modGeneral.h"
 #include "platform/Clock.h"
 #include "platform/Database.h"
 #include "platform/Dialogs.h"
-#include "shell/frmShowInfo.h"
 
 #include <QCoreApplication>
 #include <QVector>

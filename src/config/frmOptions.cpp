@@ -11,12 +11,12 @@
 #include "core/SettingsFile.h"
 #include "core/Twips.h"
 #include "core/WindowUtils.h"
+#include "core/Windows.h"
 #include "core/modGeneral.h"
 #include "platform/Dialogs.h"
 #include "platform/Profile.h"
 #include "platform/Shell.h"
 #include "registers/common/TextValues.h"
-#include "shell/Windows.h"
 #include "shell/frmCheckPass.h"
 #include "shell/frmMain.h"
 

@@ -9,12 +9,12 @@
 
 #include "core/Twips.h"
 #include "core/WindowUtils.h"
+#include "core/Windows.h"
 #include "core/modGeneral.h"
 #include "platform/Database.h"
 #include "platform/Dialogs.h"
 #include "platform/Files.h"
 #include "platform/Profile.h"
-#include "shell/Windows.h"
 
 #include <QGroupBox>
 #include <QLabel>

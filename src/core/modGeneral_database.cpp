@@ -2,6 +2,7 @@
 #include "core/modGeneral.h"
 
 #include "core/WindowUtils.h"
+#include "core/frmShowInfo.h"
 #include "platform/Clock.h"
 #include "platform/Dialogs.h"
 #include "platform/DiskSpace.h"
@@ -10,7 +11,6 @@
 #include "platform/Paths.h"
 #include "platform/Profile.h"
 #include "platform/Shell.h"
-#include "shell/frmShowInfo.h"
 
 #include <QDir>
 #include <QFile>

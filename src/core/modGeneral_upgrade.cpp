@@ -2,13 +2,13 @@
 #include "core/SettingsFile.h"
 #include "core/modGeneral.h"
 
+#include "core/frmShowInfo.h"
 #include "platform/Clock.h"
 #include "platform/CodePage.h"
 #include "platform/Dialogs.h"
 #include "platform/Files.h"
 #include "platform/Paths.h"
 #include "platform/Profile.h"
-#include "shell/frmShowInfo.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -1,8 +1,8 @@
 #include "core/WindowUtils.h"
 
+#include "core/Windows.h"
 #include "core/modGeneral.h"
 #include "core/modResizeForm.h"
-#include "shell/Windows.h"
 
 #include <QApplication>
 #include <QEvent>

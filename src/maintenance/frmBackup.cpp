@@ -2,6 +2,7 @@
 
 #include "core/Twips.h"
 #include "core/WindowUtils.h"
+#include "core/Windows.h"
 #include "core/modGeneral.h"
 #include "maintenance/BackupNaming.h"
 #include "platform/Clock.h"
@@ -10,7 +11,6 @@
 #include "platform/DiskSpace.h"
 #include "platform/Files.h"
 #include "platform/Paths.h"
-#include "shell/Windows.h"
 
 #include <QCheckBox>
 #include <QDir>

@@ -7,10 +7,10 @@
 #include "core/RecordChanges.h"
 #include "core/Twips.h"
 #include "core/WindowUtils.h"
+#include "core/Windows.h"
 #include "core/modGeneral.h"
 #include "platform/Database.h"
 #include "platform/Dialogs.h"
-#include "shell/Windows.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>

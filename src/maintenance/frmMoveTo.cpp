@@ -4,6 +4,7 @@
 #include "core/RecordChanges.h"
 #include "core/Twips.h"
 #include "core/WindowUtils.h"
+#include "core/Windows.h"
 #include "core/modGeneral.h"
 #include "platform/Database.h"
 #include "platform/Dialogs.h"
@@ -11,7 +12,6 @@
 #include "registers/common/RecordNumber.h"
 #include "registers/common/RegisterInfo.h"
 #include "registers/common/TextValues.h"
-#include "shell/Windows.h"
 
 #include <QButtonGroup>
 #include <QComboBox>

@@ -2,6 +2,7 @@
 
 #include "core/Twips.h"
 #include "core/WindowUtils.h"
+#include "core/Windows.h"
 #include "core/modGeneral.h"
 #include "maintenance/BackupNaming.h"
 #include "maintenance/RestoreCopy.h"
@@ -12,7 +13,6 @@
 #include "platform/Files.h"
 #include "platform/Paths.h"
 #include "platform/Profile.h"
-#include "shell/Windows.h"
 
 #include <QCheckBox>
 #include <QDir>

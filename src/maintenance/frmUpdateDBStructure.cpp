@@ -3,11 +3,11 @@
 #include "core/ActionFailure.h"
 #include "core/Twips.h"
 #include "core/WindowUtils.h"
+#include "core/Windows.h"
 #include "core/modGeneral.h"
 #include "platform/Clock.h"
 #include "platform/Database.h"
 #include "platform/Dialogs.h"
-#include "shell/Windows.h"
 
 #include <QApplication>
 #include <QFrame>

@@ -4,11 +4,11 @@
 #include "core/RecordChanges.h"
 #include "core/Twips.h"
 #include "core/WindowUtils.h"
+#include "core/Windows.h"
 #include "core/modGeneral.h"
 #include "platform/Database.h"
 #include "platform/Dialogs.h"
 #include "registers/common/ClassTree.h"
-#include "shell/Windows.h"
 
 #include <QButtonGroup>
 #include <QLabel>

@@ -2,6 +2,8 @@
 // The database layer: SQLite files through Qt SQL. Every value reaches SQL as a bound
 // parameter; identifiers come only from the schema and are quoted. Dates are stored as the
 // text "yyyy-MM-dd HH:mm:ss" (midnight means no time of day) and bound as that text.
+#include "platform/DatabaseError.h"
+
 #include <QByteArrayView>
 #include <QDateTime>
 #include <QSqlDatabase>
@@ -17,22 +19,6 @@
 struct sqlite3_stmt;
 
 namespace Db {
-
-struct Error {
-    int number = 0;
-    QString description;
-    int systemCode = 0;  // the errno of a file step of this layer that failed (0: none)
-    // The file was not opened because a save that was killed while it wrote the file left its
-    // journal beside it and the journal could not be rolled back (see rollBackHotJournal).
-    bool journalLeft = false;
-    // Another program holds the file with a lock that keeps this one out (SQLite's busy or
-    // locked codes), and did not let it go within the lock wait (kLockWaitMs).
-    bool held = false;
-    // SQLite found the file no database or damaged (its corrupt or not-a-database codes, or a file
-    // shorter than its header says); a journal beside it had been rolled back before.
-    bool damaged = false;
-    bool isSet() const { return number != 0 || !description.isEmpty(); }
-};
 
 // A read-only, fully read result of a query (the shared recordset of the program).
 class Recordset

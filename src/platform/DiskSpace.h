@@ -4,7 +4,7 @@
 // way (a result code, an errno); every route that writes a user's data asks here, so the clerk
 // never reads a library's English or a cause that is not the real one. The cause is read from
 // the code, never from an error's text: a folder may well be named like a system's message.
-#include "platform/Database.h"
+#include "platform/DatabaseError.h"
 
 #include <QString>
 

@@ -4,6 +4,7 @@
 
 #include "platform/FileBounds.h"
 #include "platform/FileFailure.h"
+#include "platform/FileFolders.h"
 #include "platform/FileNames.h"
 
 #include <QCryptographicHash>
@@ -254,21 +255,16 @@ bool nameTaken(const QString& path)
 
 bool makePrivateFolder(const QString& path)
 {
-    const QString clean = QDir::cleanPath(path);
-    if (QFileInfo(clean).isDir())
-        return true;
-    const QString parent = QFileInfo(clean).path();
-    if (parent != clean && !makePrivateFolder(parent))
-        return false;
-    if (::mkdir(native(clean).constData(), 0700) == 0 || (errno == EEXIST && QFileInfo(clean).isDir()))
+    QString failed;
+    if (createPrivateFolders(path, &failed))
         return true;
     // Why, for the clerk: a link in the folder's place that leads out of where it belongs is named
     // as such; any other name in the way (a file, a link that leads nowhere) is the place itself;
     // otherwise the folder it was to be made in.
     const int code = errno;
-    if (!staysInside(clean, nullptr))
+    if (!staysInside(failed, nullptr))
         return false;
-    setError(nullptr, clean, code == EEXIST ? ENOTDIR : code);
+    setError(nullptr, failed, code == EEXIST ? ENOTDIR : code);
     return false;
 }
 

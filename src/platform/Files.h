@@ -9,6 +9,9 @@
 // it (README.md's folder map gives the same order, and scripts/check_includes.sh holds the
 // includes to it). From the bottom up:
 //   FileNames.h        the names' rules: temporaries and journals, and whether their owner is gone
+//   FileFolders.h      making a private folder, for those below FileSteps that need one
+//   (DiskSpace.h, Log.h and Paths.h, not of the layer, stand here: the failures' wording, the log
+//   and the data root, which the pieces above use)
 //   FileFailure.h      the last failure of this thread and its wording for the clerk
 //   FileBounds.h       what stays inside the data root: links out of a folder, the data root's folders
 //   FileSteps.h        the raw durable steps (temporary, flush, rename) and the single-file steps

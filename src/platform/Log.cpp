@@ -1,6 +1,6 @@
 #include "platform/Log.h"
 
-#include "platform/Files.h"
+#include "platform/FileFolders.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -162,7 +162,7 @@ void install()
     const std::lock_guard<std::mutex> lock(g_mutex);
     closeAll();
     const QString folder = QFileInfo(filePath()).path();
-    Files::makePrivateFolder(folder);
+    Files::createPrivateFolders(folder);
     openFolder(folder);
     openFile();
     if (!g_installed) {

@@ -1,6 +1,7 @@
 #include "platform/Office.h"
 
 #include "platform/Files.h"
+#include "platform/InstallationSetting.h"
 #include "platform/Log.h"
 #include "platform/OfficeSandbox.h"
 #include "platform/Paths.h"

@@ -1,7 +1,6 @@
 #include "platform/Paths.h"
 
-#include "platform/Files.h"
-#include "platform/Profile.h"
+#include "platform/FileFolders.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -69,7 +68,7 @@ QString dataRoot()
             } else {
                 g_dataRoot = join(dataHome(), QStringLiteral("ledgerkeeper"));
                 // It holds the user folders and the user store: private to its owner.
-                Files::makePrivateFolder(g_dataRoot);
+                Files::createPrivateFolders(g_dataRoot);
             }
         }
     }
@@ -186,26 +185,6 @@ QString systemSettingsFolder()
     if (folder.isEmpty())
         return QString();
     return QDir::cleanPath(QDir(programFolder()).absoluteFilePath(folder));
-}
-
-QString installationSetting(const QString& key, const QString& fallback)
-{
-    const QString section = QStringLiteral("Installation");
-    const QString name = QStringLiteral("ledgerkeeper.ini");
-    // The first file that gives the key a value wins. A data root inside the program folder (an
-    // earlier installation) has no file of its own: the program folder's is the shipped one.
-    QStringList folders;
-    if (QFileInfo(dataRoot()) != QFileInfo(programFolder()))
-        folders << dataRoot();
-    if (const QString machine = systemSettingsFolder(); !machine.isEmpty())
-        folders << machine;
-    folders << programFolder();
-    for (const QString& folder : folders) {
-        const auto value = Profile::find(findCaseInsensitive(join(folder, name)), section, key);
-        if (value && !value->isEmpty())
-            return *value;
-    }
-    return fallback;
 }
 
 void setProgramFolderForTests(const QString& folder)

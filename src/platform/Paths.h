@@ -46,9 +46,8 @@ inline constexpr const char kMachineSettingsRecord[] = "machine-settings-folder"
 // The machine's installation settings folder: the one the program folder's record names; empty
 // for a program that was never installed (run from its build folder), which has none.
 QString systemSettingsFolder();
-// A value of the installation settings file ledgerkeeper.ini: the program folder's copy,
-// overridden by the one in the machine's settings folder, overridden by the data root's.
-QString installationSetting(const QString& key, const QString& fallback = QString());
+// The values of the installation settings file in these folders: installationSetting
+// (InstallationSetting.h), which reads it through Profile and so stands above the file layer.
 
 // For tests: forget cached folders so that a changed LEDGERKEEPER_HOME takes effect (and the
 // program folder set below is forgotten too).

@@ -1,5 +1,6 @@
 #include "platform/Sound.h"
 
+#include "platform/InstallationSetting.h"
 #include "platform/Paths.h"
 
 #include <QApplication>

@@ -1,5 +1,6 @@
 #include "platform/WordProcessor.h"
 
+#include "platform/InstallationSetting.h"
 #include "platform/Paths.h"
 #include "platform/Process.h"
 #include "platform/WordStrip.h"

@@ -6,13 +6,13 @@
 #include "core/ActionFailure.h"
 #include "core/Twips.h"
 #include "core/WindowUtils.h"
+#include "core/Windows.h"
 #include "core/modGeneral.h"
 #include "platform/Dialogs.h"
 #include "registers/drawing/rptInceptDrawing_2.h"
 #include "registers/incoming/rptInceptDispose_1.h"
 #include "registers/incoming/rptInceptDispose_2.h"
 #include "registers/outgoing/rptIssueDispose_2.h"
-#include "shell/Windows.h"
 #include "shell/frmMain.h"
 
 #include <QCheckBox>

@@ -8,6 +8,7 @@
 #include "core/ExportFolder.h"
 #include "core/Twips.h"
 #include "core/WindowUtils.h"
+#include "core/Windows.h"
 #include "core/modGeneral.h"
 #include "platform/Clock.h"
 #include "platform/Dialogs.h"
@@ -16,7 +17,6 @@
 #include "platform/Shell.h"
 #include "registers/common/TextValues.h"
 #include "shell/Application.h"
-#include "shell/Windows.h"
 #include "shell/frmMain.h"
 
 #include <QApplication>

@@ -1,5 +1,6 @@
 #include "shell/Application.h"
 
+#include "core/Windows.h"
 #include "core/modGeneral.h"
 #include "platform/Dialogs.h"
 #include "platform/Files.h"
@@ -9,7 +10,6 @@
 #include "platform/report/Fonts.h"
 #include "shell/CommandLine.h"
 #include "shell/Termination.h"
-#include "shell/Windows.h"
 
 #include <QApplication>
 #include <QCommandLineParser>

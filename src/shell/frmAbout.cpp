@@ -2,10 +2,10 @@
 
 #include "core/Twips.h"
 #include "core/WindowUtils.h"
+#include "core/Windows.h"
 #include "core/modGeneral.h"
 #include "platform/Log.h"
 #include "shell/Application.h"
-#include "shell/Windows.h"
 
 #include <QKeyEvent>
 #include <QLinearGradient>

@@ -1,10 +1,10 @@
 #include "shell/frmCheckPass.h"
 
 #include "core/WindowUtils.h"
+#include "core/Windows.h"
 #include "core/modGeneral.h"
 #include "core/Twips.h"
 #include "platform/Dialogs.h"
-#include "shell/Windows.h"
 #include "shell/frmCheckPassLook.h"
 #include "shell/frmMain.h"
 

@@ -4,6 +4,7 @@
 #include "core/SettingsFile.h"
 #include "core/Twips.h"
 #include "core/WindowUtils.h"
+#include "core/Windows.h"
 #include "core/modGeneral.h"
 #include "core/modResizeForm.h"
 #include "platform/Clock.h"
@@ -16,7 +17,6 @@
 #include "shell/Application.h"
 #include "shell/RestoringSave.h"
 #include "shell/StatusStrip.h"
-#include "shell/Windows.h"
 
 #include <QCloseEvent>
 #include <QFile>

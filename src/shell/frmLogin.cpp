@@ -3,15 +3,16 @@
 #include "core/Twips.h"
 #include "core/UserStore.h"
 #include "core/WindowUtils.h"
+#include "core/Windows.h"
 #include "core/modGeneral.h"
 #include "platform/Dialogs.h"
 #include "platform/Files.h"
+#include "platform/InstallationSetting.h"
 #include "platform/Paths.h"
 #include "platform/Profile.h"
 #include "platform/Shell.h"
 #include "shell/Application.h"
 #include "shell/RestoringSave.h"
-#include "shell/Windows.h"
 
 #include <QAction>
 #include <QCloseEvent>

@@ -1,6 +1,7 @@
 #include "shell/frmMain.h"
 
 #include "core/WindowUtils.h"
+#include "core/Windows.h"
 #include "core/modGeneral.h"
 #include "core/modResizeForm.h"
 #include "core/Twips.h"
@@ -10,9 +11,7 @@
 #include "platform/Log.h"
 #include "platform/Paths.h"
 #include "platform/Shell.h"
-#include "registers/common/window/RecordWindowBase.h"
 #include "shell/Termination.h"
-#include "shell/Windows.h"
 #include "shell/frmCheckPass.h"
 #include "shell/frmMainKeyState.h"
 #include "shell/frmModifyPass.h"

@@ -4,9 +4,10 @@
 // close runs the two-pass exit (confirmation and special-operation password first, then the
 // database is closed, compacted when due, masked and copied to the automatic backup).
 #include "platform/Clock.h"
-#include "tools/modNoticeRing.h"
 
+#include <QList>
 #include <QMainWindow>
+#include <QString>
 
 #include <array>
 
@@ -18,6 +19,10 @@ class QMenu;
 class QStatusBar;
 class QToolBar;
 class QTreeWidget;
+
+namespace modNoticeRing {
+struct NoticeEvent;
+}
 
 class frmMain : public QMainWindow
 {

@@ -2,9 +2,9 @@
 
 #include "core/Twips.h"
 #include "core/WindowUtils.h"
+#include "core/Windows.h"
 #include "core/modGeneral.h"
 #include "platform/Dialogs.h"
-#include "shell/Windows.h"
 #include "shell/frmCheckPassLook.h"
 
 #include <QKeyEvent>

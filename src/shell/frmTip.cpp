@@ -2,11 +2,11 @@
 
 #include "core/Twips.h"
 #include "core/WindowUtils.h"
+#include "core/Windows.h"
 #include "core/modGeneral.h"
 #include "platform/Clock.h"
 #include "platform/CodePage.h"
 #include "platform/Paths.h"
-#include "shell/Windows.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -2,8 +2,8 @@
 
 #include "core/Twips.h"
 #include "core/WindowUtils.h"
+#include "core/Windows.h"
 #include "core/modGeneral.h"
-#include "shell/Windows.h"
 #include "tools/ActiveField.h"
 
 #include <QAction>

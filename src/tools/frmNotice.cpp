@@ -2,9 +2,9 @@
 
 #include "core/Twips.h"
 #include "core/WindowUtils.h"
+#include "core/Windows.h"
 #include "platform/Profile.h"
 #include "platform/Sound.h"
-#include "shell/Windows.h"
 #include "shell/frmMain.h"
 #include "tools/modNoticeRing.h"
 

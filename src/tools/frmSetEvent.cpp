@@ -2,10 +2,10 @@
 
 #include "core/Twips.h"
 #include "core/WindowUtils.h"
+#include "core/Windows.h"
 #include "platform/Clock.h"
 #include "platform/Dialogs.h"
 #include "platform/Paths.h"
-#include "shell/Windows.h"
 #include "shell/frmMain.h"
 #include "tools/modNoticeRing.h"
 

@@ -3,10 +3,10 @@
 #include "config/ClassLists.h"
 #include "config/OptionPages.h"
 #include "config/frmRepair.h"
+#include "core/Windows.h"
 #include "core/modGeneral.h"
 #include "platform/CodePage.h"
 #include "platform/Database.h"
-#include "shell/Windows.h"
 #include "shell/frmCheckPass.h"
 #include "shell/frmMain.h"
 

@@ -7,10 +7,10 @@
 #include "config/OptionPages.h"
 #include "config/UserBackup.h"
 #include "config/frmRepair.h"
+#include "core/Windows.h"
 #include "core/modGeneral.h"
 #include "platform/Database.h"
 #include "platform/Profile.h"
-#include "shell/Windows.h"
 #include "support/HeldDatabase.h"
 #include "support/RefusingDatabase.h"
 

@@ -6,6 +6,7 @@
 
 #include "config/ClassLists.h"
 #include "config/OptionPages.h"
+#include "core/Windows.h"
 #include "core/modGeneral.h"
 #include "maintenance/frmBackup.h"
 #include "maintenance/frmMoveTo.h"
@@ -15,7 +16,6 @@
 #include "platform/Profile.h"
 #include "platform/Shell.h"
 #include "registers/incoming/frmInfile.h"
-#include "shell/Windows.h"
 #include "shell/frmMain.h"
 #include "support/KillAtWrite.h"
 

@@ -7,11 +7,11 @@
 #include "config/OptionPages.h"
 #include "config/Renumbering.h"
 #include "core/Twips.h"
+#include "core/frmShowInfo.h"
 #include "core/modGeneral.h"
 #include "platform/Files.h"
 #include "platform/Profile.h"
 #include "shell/frmMain.h"
-#include "shell/frmShowInfo.h"
 #include "support/KillAt.h"
 
 #include <QApplication>

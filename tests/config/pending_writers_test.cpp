@@ -3,6 +3,7 @@
 // screen may be of the side that start takes back.
 #include "OptionsFixture.h"
 
+#include "core/Windows.h"
 #include "core/modGeneral.h"
 #include "maintenance/frmDelRecord.h"
 #include "maintenance/frmMoveTo.h"
@@ -14,7 +15,6 @@
 #include "registers/drawing/frmDrawing.h"
 #include "registers/incoming/frmInfile.h"
 #include "registers/outgoing/frmOutfile.h"
-#include "shell/Windows.h"
 #include "support/RecordWindowTesting.h"
 #include "support/RenameFault.h"
 

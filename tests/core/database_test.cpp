@@ -1,11 +1,11 @@
 // The user's database file: its masked signature, OpenDatabase with its year list, option
 // flags and folders, the failure path, compaction and the automatic backup copy.
 #include "core/LaterIndexes.h"
+#include "core/frmShowInfo.h"
 #include "core/modGeneral.h"
 #include "platform/Clock.h"
 #include "platform/Database.h"
 #include "platform/Paths.h"
-#include "shell/frmShowInfo.h"
 #include "support/AppFixture.h"
 #include "support/Bytes.h"
 #include "support/HeldDatabase.h"

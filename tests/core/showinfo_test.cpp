@@ -1,7 +1,7 @@
 // The progress window, alone and as the compaction drives it.
 #include "core/Twips.h"
+#include "core/frmShowInfo.h"
 #include "core/modGeneral.h"
-#include "shell/frmShowInfo.h"
 #include "support/AppFixture.h"
 
 #include <QCoreApplication>

@@ -19,6 +19,7 @@
 #include "config/frmOptions.h"
 #include "config/frmRepair.h"
 #include "core/WindowUtils.h"
+#include "core/Windows.h"
 #include "core/modGeneral.h"
 #include "maintenance/frmBackup.h"
 #include "maintenance/frmDelRecord.h"
@@ -38,7 +39,6 @@
 #include "registers/drawing/frmDrawing.h"
 #include "registers/incoming/frmInfile.h"
 #include "registers/outgoing/frmOutfile.h"
-#include "shell/Windows.h"
 #include "shell/frmCheckPass.h"
 #include "shell/frmMain.h"
 

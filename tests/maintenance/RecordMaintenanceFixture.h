@@ -5,11 +5,11 @@
 #include "support/RecordWindowTesting.h"
 #include "support/TestMainWindow.h"
 
+#include "core/Windows.h"
 #include "core/modGeneral.h"
 #include "platform/Database.h"
 #include "platform/Shell.h"
 #include "query/ResultList.h"
-#include "shell/Windows.h"
 
 #include <QApplication>
 #include <QCheckBox>

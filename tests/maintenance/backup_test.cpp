@@ -2,9 +2,9 @@
 // paired settings copy, the remembered path, the write test and the refusals.
 #include "MaintenanceFixture.h"
 
+#include "core/Windows.h"
 #include "maintenance/BackupNaming.h"
 #include "maintenance/frmBackup.h"
-#include "shell/Windows.h"
 #include "support/LaterSave.h"
 #include "support/OrdinaryUser.h"
 #include "support/RenameFault.h"

@@ -2,9 +2,9 @@
 // say in the clerk's language which disk is full and that nothing was changed, and nothing is.
 #include "MaintenanceFixture.h"
 
+#include "core/Windows.h"
 #include "maintenance/frmBackup.h"
 #include "maintenance/frmRestore.h"
-#include "shell/Windows.h"
 #include "support/SmallDisk.h"
 
 #include <QCheckBox>

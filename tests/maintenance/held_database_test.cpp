@@ -3,10 +3,10 @@
 // program's connection as it was.
 #include "MaintenanceFixture.h"
 
+#include "core/Windows.h"
 #include "maintenance/frmBackup.h"
 #include "maintenance/frmRestore.h"
 #include "platform/Files.h"
-#include "shell/Windows.h"
 #include "support/HeldDatabase.h"
 
 #include <QCheckBox>

@@ -2,9 +2,9 @@
 // nothing, the question before importing rows the target already holds, one import per opening.
 #include "MaintenanceFixture.h"
 
+#include "core/Windows.h"
 #include "maintenance/frmUpdateTable.h"
 #include "query/KeywordQuery.h"
-#include "shell/Windows.h"
 #include "support/RefusingDatabase.h"
 
 #include <QPushButton>

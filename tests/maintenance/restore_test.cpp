@@ -4,13 +4,13 @@
 #include "MaintenanceFixture.h"
 #include "support/OrdinaryUser.h"
 
+#include "core/Windows.h"
 #include "maintenance/BackupNaming.h"
 #include "maintenance/RestoreCopy.h"
 #include "maintenance/frmBackup.h"
 #include "maintenance/frmRestore.h"
 #include "platform/Files.h"
 #include "platform/Profile.h"
-#include "shell/Windows.h"
 #include "support/KillLoop.h"
 #include "support/RenameFault.h"
 

@@ -3,8 +3,8 @@
 // keeps the marker as it was.
 #include "MaintenanceFixture.h"
 
+#include "core/Windows.h"
 #include "maintenance/frmUpdateDBStructure.h"
-#include "shell/Windows.h"
 #include "support/RefusingDatabase.h"
 
 #include <QLabel>

@@ -1,4 +1,5 @@
 // Where the records live, and which installation settings file gives a value.
+#include "platform/InstallationSetting.h"
 #include "platform/Paths.h"
 
 #include <gtest/gtest.h>

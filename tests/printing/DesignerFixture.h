@@ -3,10 +3,10 @@
 // chooser and the designer as the clerk does, then print a record through it.
 #include "support/MainWindowFixture.h"
 
+#include "core/Windows.h"
 #include "printing/designer/DesignerState.h"
 #include "printing/designer/frmPrint.h"
 #include "printing/designer/frmSelectObject.h"
-#include "shell/Windows.h"
 #include "shell/frmMain.h"
 
 #include "core/modGeneral.h"

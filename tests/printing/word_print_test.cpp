@@ -5,13 +5,13 @@
 #include "support/ScopedEnvironment.h"
 
 #include "core/ExportFolder.h"
+#include "core/frmShowInfo.h"
 #include "core/modGeneral.h"
 #include "platform/Database.h"
 #include "platform/WordProcessor.h"
 #include "platform/report/PreviewWindow.h"
 #include "printing/word/modPrint2doc.h"
 #include "registers/common/window/RecordPrinting.h"
-#include "shell/frmShowInfo.h"
 
 #include <QDir>
 #include <QFile>

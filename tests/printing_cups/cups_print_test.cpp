@@ -4,6 +4,7 @@
 // own printer layer; the PDFs that come out of the queue hold the record's values.
 #include "support/AppFixture.h"
 
+#include "core/Windows.h"
 #include "core/modGeneral.h"
 #include "platform/Office.h"
 #include "platform/Printer.h"
@@ -11,7 +12,6 @@
 #include "registers/drawing/rptInceptDrawing_2.h"
 #include "registers/incoming/rptInceptDispose_1.h"
 #include "registers/outgoing/rptIssueDispose_2.h"
-#include "shell/Windows.h"
 
 #include <QCoreApplication>
 #include <QDateTime>

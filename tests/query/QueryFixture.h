@@ -9,8 +9,8 @@
 #include "support/RecordWindowTesting.h"
 #include "support/TestMainWindow.h"
 
+#include "core/Windows.h"
 #include "core/modGeneral.h"
-#include "shell/Windows.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -1,9 +1,9 @@
 // Opening a register window or the query window reads the user's kd.ini once, however many of
 // its values the window looks up: a settings file with thousands of classes then costs one
 // reading, not one per value.
+#include "core/Windows.h"
 #include "core/modGeneral.h"
 #include "platform/Profile.h"
-#include "shell/Windows.h"
 #include "support/AppFixture.h"
 #include "support/TestMainWindow.h"
 

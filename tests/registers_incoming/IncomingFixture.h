@@ -7,9 +7,9 @@
 #include "support/TestMainWindow.h"
 
 #include "core/WindowUtils.h"
+#include "core/Windows.h"
 #include "core/modGeneral.h"
 #include "platform/Database.h"
-#include "shell/Windows.h"
 
 #include <QApplication>
 #include <QCheckBox>

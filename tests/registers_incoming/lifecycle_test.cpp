@@ -4,8 +4,8 @@
 #include "support/MainWindowFixture.h"
 
 #include "core/WindowUtils.h"
+#include "core/Windows.h"
 #include "core/modGeneral.h"
-#include "shell/Windows.h"
 #include "shell/frmMain.h"
 
 #include <QAction>

@@ -4,8 +4,8 @@
 #include "support/MainWindowFixture.h"
 #include "support/RecordWindowTesting.h"
 
+#include "core/Windows.h"
 #include "core/modGeneral.h"
-#include "shell/Windows.h"
 #include "shell/frmMain.h"
 
 #include <QAction>

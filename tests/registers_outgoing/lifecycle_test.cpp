@@ -5,8 +5,8 @@
 #include "support/MainWindowFixture.h"
 
 #include "core/WindowUtils.h"
+#include "core/Windows.h"
 #include "core/modGeneral.h"
-#include "shell/Windows.h"
 #include "shell/frmMain.h"
 
 #include <QAction>

@@ -1,9 +1,9 @@
 // The outgoing transfer sheet printed from labelofoutfile: its cells for the recipients, the
 // documents sent and the signing box, one sheet per row, and its messages.
+#include "core/Windows.h"
 #include "core/modGeneral.h"
 #include "platform/Shell.h"
 #include "registers/outgoing/rptIssueDispose_2.h"
-#include "shell/Windows.h"
 #include "support/AppFixture.h"
 
 #include <QCoreApplication>

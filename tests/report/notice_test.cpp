@@ -1,8 +1,8 @@
 // The drawing issue notice printed from labelofdrawing: its cells, pages, PDF, preview window
 // and printer errors.
+#include "core/Windows.h"
 #include "platform/Shell.h"
 #include "registers/drawing/rptInceptDrawing_2.h"
-#include "shell/Windows.h"
 #include "support/AppFixture.h"
 #include "support/FakePrinter.h"
 

@@ -7,7 +7,8 @@
 #     and nothing else, breaches written as <core/…>, "../core/…", "x/../core/…" and
 #     "report/../../core/…" among them; it holds the pieces a row sets in order to that order,
 #     this tree's file layer and a small tree's pieces, which fail it when one includes a piece
-#     beside it or above it, however written.
+#     beside it or above it, however written; and a header counts with what it includes, so an
+#     include that leads up or out of the map through other headers fails, naming the chain.
 #   scripts_check.sh usage
 #     scripts/check_sources.sh and scripts/test_fonts.sh called without their argument print
 #     their own usage line and end with status 2, never bash's words for an unset parameter.
@@ -153,6 +154,46 @@ includes() {
     'the order of src/platform/ names Writes, which has no header there' | sort)
   diff <(printf '%s\n' "$out" | grep -v '^Some includes' | sort) <(printf '%s\n' "$expected") >&2 ||
     fail "the breaches of the order reported are not the ones made"
+
+  # What a header includes counts for every file that includes it: a header of no piece (Tools.h,
+  # Helper.h) that leads up, and one of another folder (shell/Main.h) that leads where the
+  # includer may not, are told with their chain. A header whose own include breaks the rule
+  # (Steps.h, core/Config.h) is told once, not again for each file that includes it.
+  local through=$work/through
+  put through/README.md "## Finding your way in the code" "" "| folder | what lives there | may include |" "|---|---|---|" \
+    '| `src/platform/` | layers, the file layer: `Names` → `Steps`, `Bounds` → `Writes` → `Files.h` | `platform/` only |' \
+    '| `src/core/` | state | `platform/` |' \
+    '| `src/tools/` | desk tools | `core/`, `platform/` |' \
+    '| `src/shell/` | the main window | `tools/`, `core/`, `platform/` |' \
+    '| `src/query/` | the query | `shell/`, `core/`, `platform/` |'
+  put through/src/platform/Names.h '#include <QString>'
+  put through/src/platform/Helper.h '#include "platform/Writes.h"'
+  put through/src/platform/Tools.h '#include "Helper.h"'
+  put through/src/platform/Other.h '#include "platform/Names.h"'
+  put through/src/platform/Steps.h '#include "platform/Names.h"' '#include "platform/Tools.h"'
+  put through/src/platform/Steps.cpp '#include "platform/Steps.h"'
+  put through/src/platform/Bounds.h '#include "platform/Names.h"'
+  put through/src/platform/Bounds.cpp '#include "platform/Bounds.h"' '#include "platform/Other.h"'
+  put through/src/platform/Writes.h '#include "platform/Bounds.h"'
+  put through/src/platform/Writes.cpp '#include "platform/Writes.h"' '#include "platform/Helper.h"'
+  put through/src/platform/Files.h '#include "platform/Writes.h"'
+  put through/src/core/State.h '#include "platform/Files.h"'
+  put through/src/core/Config.h '#include "tools/Ring.h"'
+  put through/src/core/State.cpp '#include "core/State.h"' '#include "core/Config.h"'
+  put through/src/tools/Ring.h '#include "core/State.h"'
+  put through/src/tools/Ring.cpp '#include "tools/Ring.h"'
+  put through/src/shell/Main.h '#include "tools/Ring.h"'
+  put through/src/shell/Main.cpp '#include "shell/Main.h"'
+  put through/src/query/Query.cpp '#include "shell/Main.h"'
+  status=0
+  out=$(bash "$source_dir/scripts/check_includes.sh" "$through" 2>&1) || status=$?
+  [ "$status" = 1 ] || fail "includes that lead up through a header end with $status: $out"
+  expected=$(printf '%s\n' \
+    'src/core/Config.h:1: includes "tools/Ring.h"; src/core/ may include platform/' \
+    'src/platform/Steps.h:2: includes "platform/Tools.h", which leads to src/platform/Writes.h (src/platform/Tools.h → src/platform/Helper.h → src/platform/Writes.h); Writes stands above Steps in the order of src/platform/' \
+    'src/query/Query.cpp:1: includes "shell/Main.h", which leads to src/tools/Ring.h (src/shell/Main.h → src/tools/Ring.h); src/query/ may include shell/, core/, platform/' | sort)
+  diff <(printf '%s\n' "$out" | grep -v '^Some includes' | sort) <(printf '%s\n' "$expected") >&2 ||
+    fail "the includes that lead up through a header are not the ones told"
 }
 
 source_commands() {

@@ -4,9 +4,9 @@
 // shows its whole header and the dates and numbers it holds.
 #include "support/MainWindowFixture.h"
 
+#include "core/Windows.h"
 #include "core/modResizeForm.h"
 #include "shell/Application.h"
-#include "shell/Windows.h"
 #include "shell/frmMain.h"
 
 #include <QAbstractButton>

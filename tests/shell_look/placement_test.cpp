@@ -3,7 +3,7 @@
 #include "support/MainWindowFixture.h"
 
 #include "config/frmOptions.h"
-#include "shell/Windows.h"
+#include "core/Windows.h"
 #include "shell/frmMain.h"
 
 #include <QApplication>

@@ -3,8 +3,8 @@
 // send the clerk to.
 #include "support/MainWindowFixture.h"
 
+#include "core/Windows.h"
 #include "platform/CodePage.h"
-#include "shell/Windows.h"
 #include "shell/frmMain.h"
 
 #include <QAction>

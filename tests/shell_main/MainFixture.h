@@ -6,7 +6,7 @@
 #include "support/AppFixture.h"
 #include "support/StandInWindows.h"
 
-#include "shell/Windows.h"
+#include "core/Windows.h"
 
 #include <QMap>
 #include <QPointer>

@@ -3,11 +3,11 @@
 // work its user popup and find what the start-up showed.
 #include "support/AppFixture.h"
 
+#include "core/Windows.h"
 #include "core/modGeneral.h"
 #include "core/modResizeForm.h"
 #include "platform/CodePage.h"
 #include "shell/Application.h"
-#include "shell/Windows.h"
 #include "shell/frmLogin.h"
 
 #include <QAction>

@@ -1,7 +1,7 @@
 #include "StartupFixture.h"
 
 #include "core/SettingsFile.h"
-#include "shell/frmShowInfo.h"
+#include "core/frmShowInfo.h"
 
 using namespace modGeneral;
 

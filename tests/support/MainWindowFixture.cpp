@@ -1,7 +1,7 @@
 #include "support/MainWindowFixture.h"
 
+#include "core/Windows.h"
 #include "core/modGeneral.h"
-#include "shell/Windows.h"
 #include "shell/frmMain.h"
 
 #include <QAction>

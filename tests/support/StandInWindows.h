@@ -1,7 +1,7 @@
 #pragma once
 // Plain stand-in windows registered under real window names for the length of a test; the
 // registrations they replaced come back when the object goes.
-#include "shell/Windows.h"
+#include "core/Windows.h"
 
 #include <QMap>
 #include <QString>

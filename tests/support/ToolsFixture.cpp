@@ -1,8 +1,8 @@
 #include "support/ToolsFixture.h"
 
+#include "core/Windows.h"
 #include "core/modGeneral.h"
 #include "registers/common/window/RecordControls.h"
-#include "shell/Windows.h"
 #include "shell/frmMain.h"
 
 #include <QTreeWidget>

@@ -3,8 +3,8 @@
 // Count, Music line, line ends or damaged lines, and Count is rewritten to the events kept.
 #include "support/ToolsFixture.h"
 
+#include "core/Windows.h"
 #include "platform/Profile.h"
-#include "shell/Windows.h"
 #include "shell/frmMain.h"
 #include "support/OrdinaryUser.h"
 #include "tools/frmSetEvent.h"

@@ -2,8 +2,8 @@
 // list and watch following every change.
 #include "support/ToolsFixture.h"
 
+#include "core/Windows.h"
 #include "platform/Profile.h"
-#include "shell/Windows.h"
 #include "shell/frmMain.h"
 #include "tools/frmSetEvent.h"
 #include "tools/modNoticeRing.h"

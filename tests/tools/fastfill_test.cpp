@@ -2,8 +2,8 @@
 // register field.
 #include "support/ToolsFixture.h"
 
+#include "core/Windows.h"
 #include "core/modGeneral.h"
-#include "shell/Windows.h"
 #include "shell/frmMain.h"
 #include "tools/frmFastFill.h"
 

@@ -2,8 +2,8 @@
 // re-arms the watch, slides up into the screen's corner and rings the tune.
 #include "support/ToolsFixture.h"
 
+#include "core/Windows.h"
 #include "platform/Profile.h"
-#include "shell/Windows.h"
 #include "shell/frmMain.h"
 #include "tools/frmNotice.h"
 

@@ -17,7 +17,7 @@
 //   };
 //
 // The caller creates the window, calls load() (Initialize, then the pages from dataMember())
-// and shows it. Registered with Windows (shell/Windows.h) the factory does both:
+// and shows it. Registered with Windows (core/Windows.h) the factory does both:
 //   Windows::Registrar r("rptExample", Windows::Kind::TopLevel,
 //                        [] { auto* w = new rptExample; w->load(); return w; });
 //

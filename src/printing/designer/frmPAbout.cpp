@@ -2,9 +2,9 @@
 
 #include "core/Twips.h"
 #include "core/WindowUtils.h"
+#include "core/Windows.h"
 #include "platform/report/Logo.h"
 #include "printing/designer/frmPrint.h"
-#include "shell/Windows.h"
 
 #include <QFrame>
 #include <QLabel>

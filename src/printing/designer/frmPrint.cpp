@@ -1,6 +1,7 @@
 #include "printing/designer/frmPrint.h"
 
 #include "core/WindowUtils.h"
+#include "core/Windows.h"
 #include "core/modGeneral.h"
 #include "platform/Clock.h"
 #include "platform/Dialogs.h"
@@ -12,7 +13,6 @@
 #include "printing/designer/TemplateFilling.h"
 #include "printing/designer/frmProperty.h"
 #include "registers/common/window/RecordPrinting.h"
-#include "shell/Windows.h"
 
 #include <QAction>
 #include <QApplication>

@@ -2,13 +2,13 @@
 
 #include "core/Twips.h"
 #include "core/WindowUtils.h"
+#include "core/Windows.h"
 #include "core/modGeneral.h"
 #include "platform/Dialogs.h"
 #include "platform/report/Fonts.h"
 #include "printing/designer/frmPrint.h"
 #include "printing/designer/SheetPrinting.h"
 #include "registers/common/TextValues.h"
-#include "shell/Windows.h"
 
 #include <QCheckBox>
 #include <QGroupBox>

@@ -2,6 +2,7 @@
 
 #include "core/Twips.h"
 #include "core/WindowUtils.h"
+#include "core/Windows.h"
 #include "core/modGeneral.h"
 #include "platform/Dialogs.h"
 #include "printing/FieldVocabulary.h"
@@ -9,7 +10,6 @@
 #include "printing/designer/DesignerState.h"
 #include "printing/designer/TemplateFile.h"
 #include "printing/designer/frmPrint.h"
-#include "shell/Windows.h"
 
 #include <QGroupBox>
 #include <QLabel>

@@ -2,6 +2,7 @@
 
 #include "core/Twips.h"
 #include "core/WindowUtils.h"
+#include "core/Windows.h"
 #include "core/modGeneral.h"
 #include "platform/Dialogs.h"
 #include "platform/Paths.h"
@@ -11,7 +12,6 @@
 #include "printing/LabelColumns.h"
 #include "printing/word/WordFieldListFile.h"
 #include "printing/word/WordInstructions.h"
-#include "shell/Windows.h"
 #include "shell/frmCheckPass.h"
 
 #include <QCloseEvent>

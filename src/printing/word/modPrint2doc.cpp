@@ -2,6 +2,7 @@
 
 #include "core/ExportFolder.h"
 #include "core/WindowUtils.h"
+#include "core/frmShowInfo.h"
 #include "core/modGeneral.h"
 #include "platform/Dialogs.h"
 #include "platform/Files.h"
@@ -17,7 +18,6 @@
 #include "registers/common/LinkedFiles.h"
 #include "registers/common/RegisterInfo.h"
 #include "registers/common/window/RecordPrinting.h"
-#include "shell/frmShowInfo.h"
 
 #include <QDir>
 #include <QFile>

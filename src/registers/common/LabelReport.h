@@ -6,9 +6,9 @@
 // A layout derives from it, passes its layout and label table, and is made by make<T>(), which
 // reads the label table once before the pages are built; its Initialize() and dataMember() take
 // those rows through labelRows().
+#include "core/Windows.h"
 #include "core/rptEnvironment.h"
 #include "platform/report/PreviewWindow.h"
-#include "shell/Windows.h"
 
 #include <optional>
 

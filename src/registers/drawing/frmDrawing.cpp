@@ -9,12 +9,12 @@
 #include "config/ClassLists.h"
 #include "core/Twips.h"
 #include "core/WindowUtils.h"
+#include "core/Windows.h"
 #include "core/modGeneral.h"
 #include "core/modResizeForm.h"
 #include "platform/Clock.h"
 #include "platform/Dialogs.h"
 #include "platform/Files.h"
-#include "shell/Windows.h"
 
 #include <QComboBox>
 #include <QGroupBox>

@@ -1,8 +1,8 @@
 #include "registers/drawing/rptInceptDrawing_2.h"
 
+#include "core/Windows.h"
 #include "platform/report/Logo.h"
 #include "registers/common/SheetLook.h"
-#include "shell/Windows.h"
 
 namespace {
 

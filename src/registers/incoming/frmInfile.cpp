@@ -8,11 +8,11 @@
 
 #include "core/Twips.h"
 #include "core/WindowUtils.h"
+#include "core/Windows.h"
 #include "core/modGeneral.h"
 #include "core/modResizeForm.h"
 #include "platform/Clock.h"
 #include "platform/Dialogs.h"
-#include "shell/Windows.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -1,8 +1,8 @@
 #include "registers/incoming/rptInceptDispose_1.h"
 
+#include "core/Windows.h"
 #include "core/modGeneral.h"
 #include "registers/common/SheetLook.h"
-#include "shell/Windows.h"
 
 namespace {
 

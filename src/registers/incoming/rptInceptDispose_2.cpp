@@ -3,8 +3,8 @@
 #include "registers/common/SheetLook.h"
 #include "registers/common/window/RecordControls.h"
 
+#include "core/Windows.h"
 #include "platform/report/Logo.h"
-#include "shell/Windows.h"
 
 namespace {
 

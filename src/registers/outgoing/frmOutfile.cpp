@@ -7,11 +7,11 @@
 #include "registers/outgoing/rptIssueDispose_2.h"
 
 #include "core/Twips.h"
+#include "core/Windows.h"
 #include "core/modGeneral.h"
 #include "core/modResizeForm.h"
 #include "platform/Clock.h"
 #include "platform/Dialogs.h"
-#include "shell/Windows.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -1,11 +1,11 @@
 #include "registers/outgoing/rptIssueDispose_2.h"
 
+#include "core/Windows.h"
 #include "platform/Dialogs.h"
 #include "platform/report/Logo.h"
 #include "registers/common/SheetLook.h"
 #include "registers/common/TextValues.h"
 #include "registers/common/IssueLists.h"
-#include "shell/Windows.h"
 
 #include <algorithm>
 

@@ -12,6 +12,7 @@
 #include "core/RecordChanges.h"
 #include "core/Twips.h"
 #include "core/WindowUtils.h"
+#include "core/Windows.h"
 #include "core/modGeneral.h"
 #include "core/modResizeForm.h"
 #include "platform/Clock.h"
@@ -20,7 +21,6 @@
 #include "platform/DiskSpace.h"
 #include "platform/Paths.h"
 #include "platform/Shell.h"
-#include "shell/Windows.h"
 
 #include <QAction>
 #include <QCheckBox>

@@ -1,4 +1,4 @@
-#include "shell/frmShowInfo.h"
+#include "core/frmShowInfo.h"
 
 #include "core/WindowUtils.h"
 

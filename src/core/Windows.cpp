@@ -1,4 +1,4 @@
-#include "shell/Windows.h"
+#include "core/Windows.h"
 
 #include "core/WindowUtils.h"
 #include "core/modGeneral.h"
