@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QGuiApplication>
 #include <QMap>
 #include <QProcess>
@@ -164,4 +165,16 @@ TEST_F(UserSetPlaceTest, TheWindowOpensOverTheMainWindowOrInTheMiddleOfTheScreen
     atTheEdge.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&atTheEdge));
     EXPECT_TRUE(area.contains(atTheEdge.geometry())) << atTheEdge.x() << ',' << atTheEdge.y();
+}
+
+// The program holds the user store and its own window, none of the main program's windows: it
+// links the user store's library and the start it shares with the program, not the core.
+TEST(UserSetProgram, TheProgramHoldsNoneOfTheMainProgramsWindows)
+{
+    QFile program(kUserSetProgram);
+    ASSERT_TRUE(program.open(QIODevice::ReadOnly));
+    const QByteArray bytes = program.readAll();
+    EXPECT_TRUE(bytes.contains("frmUserSet"));
+    for (const char* window : {"frmMain", "frmLogin", "frmInfile", "frmQuery", "frmOptions", "frmBackup"})
+        EXPECT_FALSE(bytes.contains(window)) << window;
 }
