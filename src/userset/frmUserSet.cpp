@@ -4,7 +4,9 @@
 #include "core/UserStore.h"
 #include "core/modGeneral.h"
 #include "platform/Dialogs.h"
+#include "platform/Process.h"
 
+#include <QCloseEvent>
 #include <QFontMetrics>
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -13,6 +15,8 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QVBoxLayout>
+
+#include <initializer_list>
 
 namespace {
 
@@ -116,8 +120,27 @@ void frmUserSet::refuse(const QString& text, QLineEdit* field, const QString& ti
     field->selectAll();
 }
 
+void frmUserSet::setBusy(bool busy)
+{
+    m_busy = busy;
+    for (QWidget* control : std::initializer_list<QWidget*>{txtName, txtPassword, txtConfirm, cmdAdd, cmdClose})
+        control->setEnabled(!busy);
+}
+
+void frmUserSet::closeEvent(QCloseEvent* event)
+{
+    // The addition under way finishes first: the window that shows its outcome stays.
+    if (m_busy)
+        event->ignore();
+    else
+        QWidget::closeEvent(event);
+}
+
 void frmUserSet::cmdAdd_Click()
 {
+    // Enter in the last field while an addition runs does not start another.
+    if (m_busy)
+        return;
     const QString name = txtName->text();
     if (const QString refusal = modGeneral::NewUserNameRefusal(name); !refusal.isEmpty()) {
         refuse(refusal, txtName, kUserSetTitle);
@@ -136,7 +159,14 @@ void frmUserSet::cmdAdd_Click()
 
     QString error;
     bool nameRefused = false;
-    if (!modGeneral::AddUser(name, txtPassword->text(), &error, &nameRefused)) {
+    bool added = false;
+    // The two password hashes take a moment: they run beside the window, which goes on drawing
+    // itself under a busy pointer and takes no other command until they are done.
+    const QString password = txtPassword->text();
+    setBusy(true);
+    Process::runInBackground([&] { added = modGeneral::AddUser(name, password, &error, &nameRefused); });
+    setBusy(false);
+    if (!added) {
         LoadUsers();
         if (nameRefused) {
             refuse(error, txtName, kUserSetTitle);

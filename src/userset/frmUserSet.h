@@ -4,6 +4,7 @@
 // takes (core/UserStore.h); the new user's folder is made by their first login.
 #include <QWidget>
 
+class QCloseEvent;
 class QLabel;
 class QLineEdit;
 class QListWidget;
@@ -34,7 +35,14 @@ public:
 public Q_SLOTS:
     void cmdAdd_Click();
 
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
 private:
+    // While an addition runs: every field and button disabled, the window not to be closed.
+    void setBusy(bool busy);
+    bool m_busy = false;
+
     // A refusal: the box, then the field to type again, its text selected.
     void refuse(const QString& text, QLineEdit* field, const QString& title);
 };
