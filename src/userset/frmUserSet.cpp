@@ -122,9 +122,14 @@ void frmUserSet::refuse(const QString& text, QLineEdit* field, const QString& ti
 
 void frmUserSet::setBusy(bool busy)
 {
+    // A disabled field gives its focus away: it comes back where it was.
+    if (busy)
+        m_focusBeforeBusy = focusWidget();
     m_busy = busy;
     for (QWidget* control : std::initializer_list<QWidget*>{txtName, txtPassword, txtConfirm, cmdAdd, cmdClose})
         control->setEnabled(!busy);
+    if (!busy && m_focusBeforeBusy)
+        m_focusBeforeBusy->setFocus(Qt::OtherFocusReason);
 }
 
 void frmUserSet::closeEvent(QCloseEvent* event)

@@ -235,9 +235,10 @@ TEST_F(UserSetTest, AStoreItCannotWriteIsToldWithNothingLost)
         }
         ASSERT_EQ(dialogs.shown.size(), 1);
         EXPECT_EQ(dialogs.lastText(), c.text);
-        // The typing stays for another try.
+        // The typing stays for another try, and the focus where it was before the add.
         EXPECT_EQ(w->txtName->text(), QStringLiteral("Wang"));
         EXPECT_EQ(w->txtConfirm->text(), QStringLiteral("abc123"));
+        EXPECT_EQ(w->focusWidget(), w->cmdAdd);
     }
     // Once the cause is gone, the same typing adds the user.
     dialogs.clear();
