@@ -15,7 +15,7 @@ set(LK_PACKAGING_DIR ${PROJECT_BINARY_DIR}/packaging)
 # way and stays as it is).
 if(NOT LEDGERKEEPER_SANITIZE)
   set(LK_OPTIMISED "$<CONFIG:Release,RelWithDebInfo,MinSizeRel>")
-  foreach(target ledgerkeeper_core ledgerkeeper ledgerkeeper_userset kduserset)
+  foreach(target ledgerkeeper_users ledgerkeeper_start ledgerkeeper_core ledgerkeeper ledgerkeeper_userset kduserset)
     target_compile_options(${target} PRIVATE "$<${LK_OPTIMISED}:-D_FORTIFY_SOURCE=2;-fstack-protector-strong>")
   endforeach()
   foreach(target ledgerkeeper kduserset)

@@ -104,6 +104,8 @@ QString ChunkedValueOf(const IniDocument& doc, const QString& section, const QSt
 bool IniIsTrue(const QString& value);  // "true" in any case
 
 // ---- user store (system/QX200.swz) ----
+// Its reads and writes, the user list and the passwords' stored form (UserStoreFile.cpp) belong to
+// the user store's library, which kduserset links without the rest of modGeneral.
 QString ReadUserInfo(const QString& section, const QString& key);
 bool WriteUserInfo(const QString& section, const QString& key, const QString& value);
 // The stored (hashed) form of a password; the empty password is stored as the empty text.

@@ -1,4 +1,5 @@
-// Settings store and user store of modGeneral.
+// Settings store of modGeneral and the settings' stamp in the user store (the store's own file is
+// UserStoreFile.cpp).
 #include "core/modGeneral.h"
 #include "core/CommitMarks.h"
 #include "core/UserStore.h"
@@ -7,8 +8,6 @@
 #include "platform/Files.h"
 #include "platform/Paths.h"
 #include "platform/Profile.h"
-
-#include <sodium.h>
 
 #include <QDir>
 #include <QFile>
@@ -74,23 +73,6 @@ QStringList chunkPieces(const QString& value)
     if (start < value.size())
         pieces << value.mid(start);
     return pieces;
-}
-
-// Whether a stored hash is of the kind EncodePassword writes and costs no more than it: the
-// check runs the hash's own time and memory cost, so a hash edited to a huge cost would
-// otherwise hold the login for minutes or exhaust the memory.
-bool withinWrittenCost(const QByteArray& hash)
-{
-    static const QRegularExpression form(
-        QStringLiteral("^\\$argon2id\\$v=19\\$m=(\\d{1,10}),t=(\\d{1,10}),p=(\\d{1,3})\\$[A-Za-z0-9+/]+\\$[A-Za-z0-9+/]+$"));
-    const auto m = form.match(QString::fromLatin1(hash));
-    if (!m.hasMatch())
-        return false;
-    const unsigned long long memoryKiB = m.captured(1).toULongLong();
-    const unsigned long long passes = m.captured(2).toULongLong();
-    const unsigned long long lanes = m.captured(3).toULongLong();
-    return memoryKiB <= crypto_pwhash_MEMLIMIT_INTERACTIVE / 1024 && passes <= crypto_pwhash_OPSLIMIT_INTERACTIVE &&
-           lanes == 1;
 }
 
 // Whether a file may be replaced: it does not exist yet, or its owner may write it (a file made
@@ -181,18 +163,6 @@ bool IniIsTrue(const QString& value)
 }
 
 // ---- user store ----
-
-QString ReadUserInfo(const QString& section, const QString& key)
-{
-    return Profile::read(Paths::userStorePath(), section, key).trimmed();
-}
-
-bool WriteUserInfo(const QString& section, const QString& key, const QString& value)
-{
-    const QString path = Paths::userStorePath();
-    MakeStoreFolderPrivate(path);
-    return Profile::write(path, section, key, value);
-}
 
 QString SettingsStamp(const IniDocument& settings)
 {
@@ -315,67 +285,6 @@ void FinishInterruptedUserWrites()
 {
     if (!UserFolder.isEmpty())
         Files::completeInterruptedCommits(UserFolder);
-}
-
-QString EncodePassword(const QString& password)
-{
-    if (password.isEmpty())
-        return {};
-    if (sodium_init() < 0)
-        return {};
-    const QByteArray utf8 = password.toUtf8();
-    char hash[crypto_pwhash_STRBYTES];
-    if (crypto_pwhash_str(hash, utf8.constData(), static_cast<unsigned long long>(utf8.size()),
-                          crypto_pwhash_OPSLIMIT_INTERACTIVE, crypto_pwhash_MEMLIMIT_INTERACTIVE) != 0)
-        return {};
-    return QString::fromLatin1(hash);
-}
-
-bool VerifyPassword(const QString& typed, const QString& stored)
-{
-    if (stored.isEmpty())
-        return typed.isEmpty();
-    if (sodium_init() < 0)
-        return false;
-    const QByteArray hash = stored.toLatin1();
-    if (hash.size() >= crypto_pwhash_STRBYTES || !withinWrittenCost(hash))
-        return false;
-    const QByteArray utf8 = typed.toUtf8();
-    return crypto_pwhash_str_verify(hash.constData(), utf8.constData(),
-                                    static_cast<unsigned long long>(utf8.size())) == 0;
-}
-
-bool VerifySpecialPassword(const QString& typed)
-{
-    const QString stored = ReadUserInfo(CurrentUser, QStringLiteral("Modify"));
-    return !stored.isEmpty() && VerifyPassword(typed, stored);
-}
-
-QStringList UserList()
-{
-    QStringList users;
-    for (const QString& u : ReadUserInfo(QStringLiteral("AllUser"), QStringLiteral("UserName")).split(u','))
-        if (!u.trimmed().isEmpty())
-            users << u.trimmed();
-    return users;
-}
-
-bool WriteUserList(const QStringList& users)
-{
-    return WriteUserInfo(QStringLiteral("AllUser"), QStringLiteral("UserName"), users.join(u','));
-}
-
-bool IsValidUserName(const QString& name)
-{
-    const QString n = name.trimmed();
-    if (n.isEmpty() || n == u"." || n == u"..")
-        return false;
-    // Separators would leave the data root, a comma would split the user list, and brackets
-    // would break the user's section in the store.
-    for (const QChar c : n)
-        if (c == u'/' || c == u'\\' || c == u',' || c == u'[' || c == u']' || c.category() == QChar::Other_Control)
-            return false;
-    return true;
 }
 
 }  // namespace modGeneral

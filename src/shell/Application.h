@@ -1,18 +1,16 @@
 #pragma once
 // Start of the program: the application object, the platform it runs on and the first window,
 // the program's version, and the lock that keeps a second copy of the program from running.
+#include "shell/ProgramStart.h"
+
 #include <QString>
 
 namespace Application {
 
 int run(int argc, char** argv);
-// Qt's Chinese translations and the program's icon for the application object (the test runner
-// calls it too, so tests see the dialogs a user sees).
-void installLook();
-
-// When LEDGERKEEPER_HOME is set but not an absolute path, says so in a box (the data root must
-// not depend on the folder a program was started from) and returns true: the start is refused.
-bool refuseRelativeHome();
+// The look of every window and the refusal of a relative data root, shared with kduserset.
+using ProgramStart::installLook;
+using ProgramStart::refuseRelativeHome;
 
 // The program's version, shown by the splash and About windows.
 constexpr int kVersionMajor = 3;
@@ -21,7 +19,11 @@ constexpr int kVersionRevision = 0;
 // The file description that starts the version texts.
 QString fileDescription();
 // major "." minor "." revision
-QString versionNumber();
+inline QString versionNumber()
+{
+    return QString::number(kVersionMajor) + u'.' + QString::number(kVersionMinor) + u'.' +
+           QString::number(kVersionRevision);
+}
 
 // Takes the installation's instance lock for this process: an advisory lock on a file in the
 // data root, held on an open descriptor for the process's life (the system drops it when the
@@ -37,7 +39,7 @@ void releaseSingleInstance();
 // lock can be had there, LEDGERKEEPER_HOME is not an absolute path, or a set of files left half
 // replaced can be neither finished nor undone. (1 stands for a command
 // line the program does not take, for a start without a graphical session and for one on a
-// Wayland display alone without the toolkit's Wayland plugin.)
+// Wayland display alone without the toolkit's Wayland plugin: ProgramStart::kExitNoStart.)
 constexpr int kExitStartRefused = 2;
 
 // The environment variable by which the installed launcher passes the name the user typed, so

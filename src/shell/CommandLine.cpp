@@ -44,7 +44,7 @@ std::span<const ToolkitOption> toolkitOptions()
     return kToolkitOptions;
 }
 
-Reading read(const QList<QByteArray>& arguments)
+Reading read(const QList<QByteArray>& arguments, std::span<const ToolkitOption> ownOptions)
 {
     Reading reading;
     for (qsizetype i = 0; i < arguments.size(); ++i) {
@@ -54,7 +54,10 @@ Reading read(const QList<QByteArray>& arguments)
         const qsizetype equals = body.indexOf('=');
         const QByteArray name = equals < 0 ? body : body.left(equals);
         const Answer own = ownOption(name);
-        const ToolkitOption* option = toolkitOption(name);
+        const auto added =
+            std::find_if(ownOptions.begin(), ownOptions.end(), [&](const ToolkitOption& o) { return name == o.name; });
+        const bool programOwn = added != ownOptions.end();
+        const ToolkitOption* option = programOwn ? &*added : toolkitOption(name);
         if (dashes == 0 || name.isEmpty() || (own == Answer::Run && !option)) {
             reading.errors << "Unknown option: " + argument;
             continue;
@@ -79,6 +82,10 @@ Reading read(const QList<QByteArray>& arguments)
             value = arguments[++i];
         if (value.isEmpty()) {
             reading.errors << "Missing value after '" + typed + "'.";
+            continue;
+        }
+        if (programOwn) {
+            reading.ownValues.insert(name, value);
             continue;
         }
         reading.toolkitArguments << '-' + name << value;

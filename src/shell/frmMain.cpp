@@ -12,6 +12,7 @@
 #include "platform/Paths.h"
 #include "platform/Shell.h"
 #include "shell/Termination.h"
+#include "shell/WindowPlace.h"
 #include "shell/frmCheckPass.h"
 #include "shell/frmMainKeyState.h"
 #include "shell/frmModifyPass.h"
@@ -744,7 +745,8 @@ void frmMain::M_Sys_UserSet_Click()
                         Dialogs::Style::Exclamation, QStringLiteral("错误"), this);
         return;
     }
-    if (!Shell::startProgram(program))
+    // It opens over this window, wherever the clerk has put it.
+    if (!Shell::startProgram(program, {WindowPlace::argumentOf(frameGeometry())}))
         Dialogs::msgBox(QStringLiteral("打开文件失败！"), Dialogs::Style::Information, QStringLiteral("错误"), this);
 }
 

@@ -1,5 +1,6 @@
 #include "shell/frmModifyPass.h"
 
+#include "core/PasswordRules.h"
 #include "core/Twips.h"
 #include "core/WindowUtils.h"
 #include "core/Windows.h"
@@ -131,17 +132,7 @@ void frmModifyPass::lblButton_Click(int index)
 
 QString frmModifyPass::RefusalOf(const QStringList& passwords)
 {
-    for (const QString& p : passwords)
-        if (p.trimmed().size() < 3)
-            return QStringLiteral("为保障数据安全，密码不宜少于 3 位。") + modGeneral::Blanks(6);
-    for (const QString& p : passwords)
-        for (const QChar c : p.trimmed())
-            if (c.unicode() > u'~')
-                return QStringLiteral("密码中不能使用汉字！") + modGeneral::Blanks(5);
-    for (const QString& p : passwords)
-        if (p.size() > 12 || p.isEmpty())
-            return QStringLiteral("请输入 12 位以内数字或字母组成的密码！") + modGeneral::Blanks(2);
-    return {};
+    return modGeneral::PasswordRefusal(passwords);
 }
 
 void frmModifyPass::cmdOK()

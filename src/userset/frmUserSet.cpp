@@ -1,10 +1,12 @@
 #include "userset/frmUserSet.h"
 
+#include "core/PasswordRules.h"
 #include "core/UserStore.h"
 #include "core/modGeneral.h"
 #include "platform/Dialogs.h"
-#include "shell/frmModifyPass.h"
+#include "platform/Process.h"
 
+#include <QCloseEvent>
 #include <QFontMetrics>
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -13,6 +15,8 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QVBoxLayout>
+
+#include <initializer_list>
 
 namespace {
 
@@ -116,15 +120,39 @@ void frmUserSet::refuse(const QString& text, QLineEdit* field, const QString& ti
     field->selectAll();
 }
 
+void frmUserSet::setBusy(bool busy)
+{
+    // A disabled field gives its focus away: it comes back where it was.
+    if (busy)
+        m_focusBeforeBusy = focusWidget();
+    m_busy = busy;
+    for (QWidget* control : std::initializer_list<QWidget*>{txtName, txtPassword, txtConfirm, cmdAdd, cmdClose})
+        control->setEnabled(!busy);
+    if (!busy && m_focusBeforeBusy)
+        m_focusBeforeBusy->setFocus(Qt::OtherFocusReason);
+}
+
+void frmUserSet::closeEvent(QCloseEvent* event)
+{
+    // The addition under way finishes first: the window that shows its outcome stays.
+    if (m_busy)
+        event->ignore();
+    else
+        QWidget::closeEvent(event);
+}
+
 void frmUserSet::cmdAdd_Click()
 {
+    // Enter in the last field while an addition runs does not start another.
+    if (m_busy)
+        return;
     const QString name = txtName->text();
     if (const QString refusal = modGeneral::NewUserNameRefusal(name); !refusal.isEmpty()) {
         refuse(refusal, txtName, kUserSetTitle);
         return;
     }
     // The rules of every login password the program sets (工具 → 修改密码 keeps them too).
-    if (const QString refusal = frmModifyPass::RefusalOf({txtPassword->text()}); !refusal.isEmpty()) {
+    if (const QString refusal = modGeneral::PasswordRefusal({txtPassword->text()}); !refusal.isEmpty()) {
         refuse(refusal, txtPassword, QStringLiteral("提示"));
         return;
     }
@@ -136,7 +164,14 @@ void frmUserSet::cmdAdd_Click()
 
     QString error;
     bool nameRefused = false;
-    if (!modGeneral::AddUser(name, txtPassword->text(), &error, &nameRefused)) {
+    bool added = false;
+    // The two password hashes take a moment: they run beside the window, which goes on drawing
+    // itself under a busy pointer and takes no other command until they are done.
+    const QString password = txtPassword->text();
+    setBusy(true);
+    Process::runInBackground([&] { added = modGeneral::AddUser(name, password, &error, &nameRefused); });
+    setBusy(false);
+    if (!added) {
         LoadUsers();
         if (nameRefused) {
             refuse(error, txtName, kUserSetTitle);

@@ -2,8 +2,10 @@
 // The account-setup window of the program kduserset: it lists the users of the user store and
 // adds one with a name and a login password typed twice. The store's rules decide which names it
 // takes (core/UserStore.h); the new user's folder is made by their first login.
+#include <QPointer>
 #include <QWidget>
 
+class QCloseEvent;
 class QLabel;
 class QLineEdit;
 class QListWidget;
@@ -34,7 +36,15 @@ public:
 public Q_SLOTS:
     void cmdAdd_Click();
 
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
 private:
+    // While an addition runs: every field and button disabled, the window not to be closed.
+    void setBusy(bool busy);
+    bool m_busy = false;
+    QPointer<QWidget> m_focusBeforeBusy;
+
     // A refusal: the box, then the field to type again, its text selected.
     void refuse(const QString& text, QLineEdit* field, const QString& title);
 };

@@ -202,8 +202,14 @@ TEST_F(CommandsTest, AccountSetUpStartsTheProgramBesideTheExecutable)
     ASSERT_TRUE(QFileInfo(built).isExecutable());
     const QString program = home() + QStringLiteral("/kduserset");
     ASSERT_TRUE(QFile::link(built, program));
+    main->move(40, 30);
+    main->resize(700, 500);
     main->M_Sys_UserSet->trigger();
-    EXPECT_EQ(shell.started, QList<QStringList>{{program}});
+    // It is asked to open over the main window where that stands now.
+    const QRect frame = main->frameGeometry();
+    const QString over =
+        QStringLiteral("--place-over=%1,%2,%3,%4").arg(frame.x()).arg(frame.y()).arg(frame.width()).arg(frame.height());
+    EXPECT_EQ(shell.started, (QList<QStringList>{{program, over}}));
     EXPECT_TRUE(dialogs.shown.isEmpty());
 
     shell.startResult = false;

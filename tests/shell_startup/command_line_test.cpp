@@ -64,4 +64,32 @@ TEST(CommandLineReading, ToolkitOptionsInEveryWrittenFormAndEveryRefusal)
     EXPECT_EQ(named.display, QByteArray(":3"));
 }
 
+// An option a program takes of its own (kduserset's place) is read in every written form, its
+// value kept apart from what the toolkit gets; other programs still refuse it.
+TEST(CommandLineReading, AProgramsOwnOptionsKeepTheirValuesApart)
+{
+    const CommandLine::ToolkitOption own[] = {{"place-over", "x,y,width,height", "Opens the window over this."}};
+    const struct {
+        QList<QByteArray> arguments;
+        QByteArray value;
+        QList<QByteArray> toolkit;
+        QList<QByteArray> errors;
+    } cases[] = {
+        {{"--place-over=1,2,3,4"}, "1,2,3,4", {}, {}},
+        {{"-place-over", "5,6,7,8", "-style", "Fusion"}, "5,6,7,8", {"-style", "Fusion"}, {}},
+        {{"--place-over=-9,0,7,8"}, "-9,0,7,8", {}, {}},
+        {{"--place-over", "-9,0,7,8"}, {}, {}, {"Missing value after '--place-over'.", "Unknown option: -9,0,7,8"}},
+        {{"--place-over="}, {}, {}, {"Missing value after '--place-over'."}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.arguments.join(' ').toStdString());
+        const CommandLine::Reading reading = CommandLine::read(c.arguments, own);
+        EXPECT_EQ(reading.ownValues.value("place-over"), c.value);
+        EXPECT_EQ(reading.toolkitArguments, c.toolkit);
+        EXPECT_EQ(reading.errors, c.errors);
+    }
+    EXPECT_EQ(CommandLine::read({"--place-over=1,2,3,4"}).errors,
+              QList<QByteArray>{"Unknown option: --place-over=1,2,3,4"});
+}
+
 }  // namespace

@@ -1,5 +1,5 @@
 // The account-setup window: the users it lists, the user it adds to the store, the names and
-// passwords it refuses, and a store it cannot write.
+// passwords it refuses, a store it cannot write, and how it shows that it is working.
 #include "UserSetFixture.h"
 
 #include "core/UserStore.h"
@@ -11,10 +11,14 @@
 #include "support/OrdinaryUser.h"
 #include "support/SmallDisk.h"
 
+#include <QCursor>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QGuiApplication>
+#include <QList>
 #include <QRegularExpression>
+#include <QTimer>
 
 #include <optional>
 
@@ -231,9 +235,10 @@ TEST_F(UserSetTest, AStoreItCannotWriteIsToldWithNothingLost)
         }
         ASSERT_EQ(dialogs.shown.size(), 1);
         EXPECT_EQ(dialogs.lastText(), c.text);
-        // The typing stays for another try.
+        // The typing stays for another try, and the focus where it was before the add.
         EXPECT_EQ(w->txtName->text(), QStringLiteral("Wang"));
         EXPECT_EQ(w->txtConfirm->text(), QStringLiteral("abc123"));
+        EXPECT_EQ(w->focusWidget(), w->cmdAdd);
     }
     // Once the cause is gone, the same typing adds the user.
     dialogs.clear();
@@ -281,3 +286,46 @@ TEST_F(UserSetTest, ASaveOfAnotherUserKilledHalfWayNeverTakesTheAddedUserAway)
 }
 
 }  // namespace
+
+// The two password hashes run beside the window: while they do, the pointer says it is busy,
+// the window draws itself with every field and button disabled and cannot be closed; afterwards
+// all is as before.
+TEST_F(UserSetTest, TheWindowShowsThatItIsWorkingWhileTheUserIsAdded)
+{
+    frmUserSet* w = openUserSet();
+    const QList<QWidget*> controls{w->txtName, w->txtPassword, w->txtConfirm, w->cmdAdd, w->cmdClose};
+    // A paint of the add button while it is disabled: the window redrew itself during the add.
+    struct PaintWatch : QObject {
+        bool paintedDisabled = false;
+        bool eventFilter(QObject* watched, QEvent* event) override
+        {
+            if (event->type() == QEvent::Paint && !static_cast<QWidget*>(watched)->isEnabled())
+                paintedDisabled = true;
+            return false;
+        }
+    } watch;
+    w->cmdAdd->installEventFilter(&watch);
+    // Posted before the click, it runs during the add only if the window's events go on meanwhile.
+    std::optional<bool> busyPointer, closed;
+    QList<bool> enabledDuring;
+    QTimer::singleShot(0, w, [&] {
+        busyPointer = QGuiApplication::overrideCursor() && QGuiApplication::overrideCursor()->shape() == Qt::BusyCursor;
+        for (QWidget* control : controls)
+            enabledDuring << control->isEnabled();
+        closed = w->close();
+    });
+    addUser(w, QStringLiteral("Zhao"), QStringLiteral("abc123"), QStringLiteral("abc123"));
+    ASSERT_TRUE(busyPointer.has_value()) << "no event handled while the user was added";
+    EXPECT_TRUE(*busyPointer);
+    EXPECT_EQ(enabledDuring, QList<bool>(controls.size(), false));
+    EXPECT_FALSE(*closed);
+    EXPECT_TRUE(watch.paintedDisabled);
+
+    EXPECT_TRUE(w->isVisible());
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+    for (QWidget* control : controls)
+        EXPECT_TRUE(control->isEnabled()) << control->objectName().toStdString();
+    ASSERT_EQ(dialogs.shown.size(), 1);
+    EXPECT_TRUE(dialogs.lastText().startsWith(QStringLiteral("已添加用户“Zhao”。")));
+    EXPECT_EQ(listed(w), (QStringList{QStringLiteral("默认"), QStringLiteral("Zhao")}));
+}
