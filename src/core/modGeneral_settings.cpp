@@ -187,11 +187,14 @@ QString ReadUserInfo(const QString& section, const QString& key)
     return Profile::read(Paths::userStorePath(), section, key).trimmed();
 }
 
-bool WriteUserInfo(const QString& section, const QString& key, const QString& value)
+bool WriteUserInfo(const QString& section, const QString& key, const QString& value, QString* error)
 {
-    const QString path = Paths::userStorePath();
-    MakeStoreFolderPrivate(path);
-    return Profile::write(path, section, key, value);
+    return ChangeUserStore(
+        [&](IniDocument& store, QString*) {
+            store.setValue(section, key, value);
+            return true;
+        },
+        error);
 }
 
 QString SettingsStamp(const IniDocument& settings)
@@ -200,18 +203,19 @@ QString SettingsStamp(const IniDocument& settings)
            IniValueOf(settings, QStringLiteral("FileType"), QStringLiteral("IssueTypeCount"));
 }
 
-bool StageSettingsStamp(Files::Commit& set, const IniDocument& settings, QString* error)
+bool StageSettingsStamp(Files::Commit& set, const IniDocument& settings, const UserStoreHold& held, QString* error)
 {
-    const QString path = Paths::userStorePath();
-    bool readable = true;
-    IniDocument store = IniDocument::load(path, &readable);
-    // A store that cannot be read is never rewritten: the other users' entries would be lost.
-    if (!readable) {
-        if (Files::mayRead(path, error) && error)
-            *error = QStringLiteral("无法读取“%1”。").arg(QDir::toNativeSeparators(path));
+    // Read without the lock, the store could be another program's older copy by the time the set
+    // places it.
+    if (!held.held()) {
+        if (error)
+            *error = QStringLiteral("用户信息未锁定。");
         return false;
     }
-    if (!replaceable(path, error))
+    const QString path = Paths::userStorePath();
+    IniDocument store;
+    // A store that cannot be read is never rewritten: the other users' entries would be lost.
+    if (!ReadUserStore(&store, error) || !replaceable(path, error))
         return false;
     const QString stamp = SettingsStamp(settings);
     if (store.value(CurrentUser, QStringLiteral("UserSN")).value_or(QString()).trimmed() == stamp)
@@ -245,8 +249,10 @@ namespace {
 
 // The checks and the staging that every save of the settings with their stamp starts with: false,
 // with result saying why, when the save ends there and nothing was written. bytes: the file's
-// new content.
-bool stageSettingsSave(Files::Commit& set, const IniDocument& settings, SettingsSave* result, QByteArray* bytes)
+// new content. The store stays locked by hold until the set is placed, or given back whole when
+// the records refuse it: nobody changes it in between, so its old copy is this save's own.
+bool stageSettingsSave(Files::Commit& set, const IniDocument& settings, UserStoreHold& hold, SettingsSave* result,
+                       QByteArray* bytes)
 {
     // A commit would settle a set this copy left pending before placing these settings, which
     // may have been read from the other side of it.
@@ -254,9 +260,13 @@ bool stageSettingsSave(Files::Commit& set, const IniDocument& settings, Settings
         *result = {SettingsSave::Unchanged, {}, sets};
         return false;
     }
+    if (Files::Failure busy; !hold.take(&busy)) {
+        *result = {SettingsSave::Unchanged, busy, {}};
+        return false;
+    }
     const QString path = SettingsPath();
     *bytes = settings.toBytes();
-    if (!replaceable(path) || !set.stageBytes(path, *bytes) || !StageSettingsStamp(set, settings)) {
+    if (!replaceable(path) || !set.stageBytes(path, *bytes) || !StageSettingsStamp(set, settings, hold)) {
         // Why a step failed, read from the failure itself; the log keeps the system's words.
         *result = {SettingsSave::Unchanged, Files::lastFailure(), {}};
         return false;
@@ -273,10 +283,11 @@ SettingsSave failedSave(SettingsSave::Outcome outcome)
 
 SettingsSave SaveSettingsWithStamp(const IniDocument& settings)
 {
+    UserStoreHold hold;
     Files::Commit set(UserFolder);
     SettingsSave result;
     QByteArray bytes;
-    if (!stageSettingsSave(set, settings, &result, &bytes))
+    if (!stageSettingsSave(set, settings, hold, &result, &bytes))
         return result;
     if (!set.commit())
         return failedSave(set.pending() ? SettingsSave::Pending : SettingsSave::Unchanged);
@@ -287,11 +298,12 @@ SettingsSave SaveSettingsWithStamp(const IniDocument& settings)
 
 SettingsSave SaveSettingsWithRecords(const IniDocument& settings, const std::function<bool()>& commitRecords)
 {
+    UserStoreHold hold;
     Files::Commit set(UserFolder);
     set.decideByRecords(DatabasePath());
     SettingsSave result;
     QByteArray bytes;
-    if (!stageSettingsSave(set, settings, &result, &bytes))
+    if (!stageSettingsSave(set, settings, hold, &result, &bytes))
         return result;
     // The mark goes in with the records: committed, it tells a later start to finish the files.
     if (!CommitMarks::write(DbConnection(), set.mark()))
@@ -363,19 +375,6 @@ QStringList UserList()
 bool WriteUserList(const QStringList& users)
 {
     return WriteUserInfo(QStringLiteral("AllUser"), QStringLiteral("UserName"), users.join(u','));
-}
-
-bool IsValidUserName(const QString& name)
-{
-    const QString n = name.trimmed();
-    if (n.isEmpty() || n == u"." || n == u"..")
-        return false;
-    // Separators would leave the data root, a comma would split the user list, and brackets
-    // would break the user's section in the store.
-    for (const QChar c : n)
-        if (c == u'/' || c == u'\\' || c == u',' || c == u'[' || c == u']' || c.category() == QChar::Other_Control)
-            return false;
-    return true;
 }
 
 }  // namespace modGeneral

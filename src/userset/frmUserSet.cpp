@@ -1,9 +1,9 @@
 #include "userset/frmUserSet.h"
 
+#include "core/UserRules.h"
 #include "core/UserStore.h"
 #include "core/modGeneral.h"
 #include "platform/Dialogs.h"
-#include "shell/frmModifyPass.h"
 
 #include <QFontMetrics>
 #include <QFormLayout>
@@ -124,7 +124,7 @@ void frmUserSet::cmdAdd_Click()
         return;
     }
     // The rules of every login password the program sets (工具 → 修改密码 keeps them too).
-    if (const QString refusal = frmModifyPass::RefusalOf({txtPassword->text()}); !refusal.isEmpty()) {
+    if (const QString refusal = modGeneral::PasswordRefusal({txtPassword->text()}); !refusal.isEmpty()) {
         refuse(refusal, txtPassword, QStringLiteral("提示"));
         return;
     }
