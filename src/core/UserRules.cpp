@@ -40,12 +40,22 @@ bool userRulesUnseenChar(char32_t c)
 // override the installation's, the alarm notes, the single-instance lock, the own tip file, and
 // what the program folder of an earlier installation holds, which stays the data root while its
 // store is there. The log lives elsewhere today; an earlier version kept it here.
-const QStringList kDataRootNames{
-    QStringLiteral("system"),           QStringLiteral("ledgerkeeper.ini"),   QStringLiteral("kdnotice.ini"),
-    QStringLiteral("ledgerkeeper.lock"), QStringLiteral("ledgerkeeper.log"),   QStringLiteral("ledgerkeeper.log.1"),
-    QStringLiteral("tip.txt"),          QStringLiteral("ledgerkeeper"),       QStringLiteral("kduserset"),
-    QStringLiteral("file.dat"),         QStringLiteral("info.mid"),           QStringLiteral("media"),
-    QStringLiteral("help"),             QStringLiteral("sample template"),    QStringLiteral("machine-settings-folder"),
+const QStringList kUserRulesDataRootNames{
+    QStringLiteral("system"),
+    QStringLiteral("ledgerkeeper.ini"),
+    QStringLiteral("kdnotice.ini"),
+    QStringLiteral("ledgerkeeper.lock"),
+    QStringLiteral("ledgerkeeper.log"),
+    QStringLiteral("ledgerkeeper.log.1"),
+    QStringLiteral("tip.txt"),
+    QStringLiteral("ledgerkeeper"),
+    QStringLiteral("kduserset"),
+    QStringLiteral("file.dat"),
+    QStringLiteral("info.mid"),
+    QStringLiteral("media"),
+    QStringLiteral("help"),
+    QStringLiteral("sample template"),
+    QStringLiteral("machine-settings-folder"),
 };
 
 // Why the store cannot hold a user of this name at all (see IsValidUserName); empty when it can.
@@ -62,7 +72,7 @@ QString userRulesStoreRefusal(const QString& name)
     for (const QChar c : name)
         if (c.category() == QChar::Other_Control)
             return kUserRulesInvalid + QStringLiteral("用户名称中不能使用控制字符或不可见的字符。");
-    if (kDataRootNames.contains(name, Qt::CaseInsensitive))
+    if (kUserRulesDataRootNames.contains(name, Qt::CaseInsensitive))
         return kUserRulesInvalid +
                QStringLiteral("数据文件夹中的“%1”是程序自用的文件或文件夹，不能用作用户名称。").arg(name);
     return {};

@@ -29,14 +29,14 @@ FileLock& userStoreLock()
 int g_userStoreHolds = 0;
 pid_t g_userStoreHolder = 0;
 
-const QString kUserListSection = QStringLiteral("AllUser");
-const QString kUserListKey = QStringLiteral("UserName");
+const QString kUserStoreListSection = QStringLiteral("AllUser");
+const QString kUserStoreListKey = QStringLiteral("UserName");
 
 // The names of the user list as its one line holds them (as UserList() reads them).
 QStringList userStoreListed(const IniDocument& store)
 {
     QStringList users;
-    for (const QString& u : store.value(kUserListSection, kUserListKey).value_or(QString()).split(u','))
+    for (const QString& u : store.value(kUserStoreListSection, kUserStoreListKey).value_or(QString()).split(u','))
         if (!u.trimmed().isEmpty())
             users << u.trimmed();
     return users;
@@ -45,7 +45,7 @@ QStringList userStoreListed(const IniDocument& store)
 // The user list's line with name added at its end; the names already there stay as written.
 QString userStoreListWith(const IniDocument& store, const QString& name)
 {
-    const QString line = store.value(kUserListSection, kUserListKey).value_or(QString()).trimmed();
+    const QString line = store.value(kUserStoreListSection, kUserStoreListKey).value_or(QString()).trimmed();
     if (line.isEmpty())
         return name;
     return line.endsWith(u',') ? line + name : line + u',' + name;
@@ -56,10 +56,10 @@ QString userStoreListWith(const IniDocument& store, const QString& name)
 void userStoreAddDefault(IniDocument& store, const QString& modify)
 {
     if (!userStoreListed(store).contains(kDefaultUserName, Qt::CaseInsensitive))
-        store.setValue(kUserListSection, kUserListKey, userStoreListWith(store, kDefaultUserName));
+        store.setValue(kUserStoreListSection, kUserStoreListKey, userStoreListWith(store, kDefaultUserName));
     if (!store.hasSection(kDefaultUserName))
-        store.appendSection(kDefaultUserName, {{QStringLiteral("Login"), EncodePassword(QString())},
-                                               {QStringLiteral("Modify"), modify}});
+        store.appendSection(kDefaultUserName,
+                            {{QStringLiteral("Login"), EncodePassword(QString())}, {QStringLiteral("Modify"), modify}});
 }
 
 QString userStoreDefaultSpecialPassword()
@@ -207,7 +207,7 @@ bool AddUser(const QString& name, const QString& loginPassword, QString* error, 
             // A store the program never started on has no default user yet.
             if (userStoreListed(store).isEmpty())
                 userStoreAddDefault(store, modify);
-            store.setValue(kUserListSection, kUserListKey, userStoreListWith(store, name));
+            store.setValue(kUserStoreListSection, kUserStoreListKey, userStoreListWith(store, name));
             store.appendSection(name, {{QStringLiteral("Login"), login}, {QStringLiteral("Modify"), modify}});
             return true;
         },
@@ -233,7 +233,7 @@ bool RemoveFromUserList(const QString& user, QString* error)
             const qsizetype before = users.size();
             users.removeIf([&](const QString& u) { return u.compare(user, Qt::CaseInsensitive) == 0; });
             if (users.size() != before)
-                store.setValue(kUserListSection, kUserListKey, users.join(u','));
+                store.setValue(kUserStoreListSection, kUserStoreListKey, users.join(u','));
             return true;
         },
         error);

@@ -284,8 +284,8 @@ bool frmRestore::restoreFrom(const QString& path)
     if (withSettings) {
         if (Files::Failure busy; !storeHold.take(&busy))
             return fail(Files::failureText(busy, modRestore::kNotRestored));
-        if (!StageSettingsStamp(pair, IniDocument::load(pair.staged(QFileInfo(settings).absoluteFilePath())),
-                                storeHold, &error))
+        if (!StageSettingsStamp(pair, IniDocument::load(pair.staged(QFileInfo(settings).absoluteFilePath())), storeHold,
+                                &error))
             return fail(QStringLiteral("无法更新用户信息，数据库未恢复！\r") + error);
     }
 

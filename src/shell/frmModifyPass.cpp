@@ -21,7 +21,7 @@ namespace {
 const QString kModifyPassName = QStringLiteral("frmModifyPass");
 const QString kExitMarker = QStringLiteral("直接退出");
 // What a save that failed leaves: the passwords the clerk had.
-const QString kPasswordsUnchanged = QStringLiteral("密码未修改，请继续使用原密码");
+const QString kModifyPassUnchanged = QStringLiteral("密码未修改，请继续使用原密码");
 
 const Windows::Registrar modifyPassRegistrar(kModifyPassName, Windows::Kind::Child, [] { return new frmModifyPass; });
 
@@ -167,9 +167,10 @@ void frmModifyPass::cmdOK()
                                store.setValue(CurrentUser, QStringLiteral("UserSN"), stamp);
                                return true;
                            },
-                           &error, kPasswordsUnchanged);
+                           &error, kModifyPassUnchanged);
     if (!saved) {
-        Dialogs::msgBox(error.isEmpty() ? QStringLiteral("密码保存失败，") + kPasswordsUnchanged + QStringLiteral("！") : error,
+        Dialogs::msgBox(error.isEmpty() ? QStringLiteral("密码保存失败，") + kModifyPassUnchanged + QStringLiteral("！")
+                                        : error,
                         Dialogs::Style::Exclamation, QStringLiteral("错误"), this);
         return;
     }

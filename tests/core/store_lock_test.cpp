@@ -96,7 +96,8 @@ TEST_F(StoreLockTest, TwoProgramsChangingTheStoreAtOnceLoseNoChange)
     for (int i = 0; i < own; ++i)
         EXPECT_EQ(ReadUserInfo(QStringLiteral("Li"), key(i)), QStringLiteral("y")) << i;
     // The login compares the stamp with the settings: the last save's pair stands.
-    EXPECT_EQ(ReadUserInfo(QStringLiteral("Default"), QStringLiteral("UserSN")), SettingsStamp(IniDocument::load(kdIni())));
+    EXPECT_EQ(ReadUserInfo(QStringLiteral("Default"), QStringLiteral("UserSN")),
+              SettingsStamp(IniDocument::load(kdIni())));
 }
 
 }  // namespace

@@ -19,8 +19,8 @@ TEST(FileLockTest, IsHeldByOneHolderAtATimeAndOnlyByItsOwnDescriptor)
     FileLock first;
     ASSERT_TRUE(first.take(path, 0));
     EXPECT_TRUE(first.held());
-    EXPECT_TRUE(QFile::permissions(path) == (QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser |
-                                             QFileDevice::WriteUser));
+    EXPECT_TRUE(QFile::permissions(path) ==
+                (QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser | QFileDevice::WriteUser));
 
     // Another holder in the same process waits as another program does, and gives up after its wait.
     FileLock second;

@@ -88,7 +88,8 @@ TEST_F(UserSetTest, AFirstUserIsAddedToAStoreThatDoesNotExistYet)
     // the installation's special-operation password.
     EXPECT_EQ(UserList(), (QStringList{QStringLiteral("Default"), QStringLiteral("Li Ming")}));
     EXPECT_EQ(ReadUserInfo(QStringLiteral("Default"), QStringLiteral("Login")), QString());
-    EXPECT_TRUE(VerifyPassword(QStringLiteral("PebbleHarbor"), ReadUserInfo(QStringLiteral("Default"), QStringLiteral("Modify"))));
+    EXPECT_TRUE(
+        VerifyPassword(QStringLiteral("PebbleHarbor"), ReadUserInfo(QStringLiteral("Default"), QStringLiteral("Modify"))));
     EXPECT_EQ(OrdinaryUser::modeOf(home() + QStringLiteral("/system")), 0700u);
     EXPECT_EQ(OrdinaryUser::modeOf(storePath()), 0600u);
     // The user the login keeps without a folder until their first start.
