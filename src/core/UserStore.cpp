@@ -1,56 +1,43 @@
-// The users of the user store: a new user's name, their addition, their first start.
+// The user store as both programs change it: its lock, its changes, the users they add.
 #include "core/UserStore.h"
 
 #include "core/modGeneral.h"
+#include "platform/FileLock.h"
 #include "platform/Files.h"
 #include "platform/InstallationSetting.h"
 #include "platform/Paths.h"
 #include "platform/Profile.h"
 
+#include <QByteArray>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QList>
 #include <QStringList>
 
-#include <algorithm>
+#include <unistd.h>
 
 namespace modGeneral {
 namespace {
 
-const QString kUserStoreInvalid = QStringLiteral("无效用户名：");
-
-// Characters that would leave the data root (separators), split the user list (a comma) or break
-// the user's section line (brackets).
-bool userStoreBreaksName(QChar c)
+// The lock of this process and how many holds share it; the process that took it (a copy forked
+// meanwhile holds a descriptor of its parent's lock, which is no lock of its own).
+FileLock& userStoreLock()
 {
-    return c == u'/' || c == u'\\' || c == u',' || c == u'[' || c == u']';
+    static FileLock lock;
+    return lock;
 }
+int g_userStoreHolds = 0;
+pid_t g_userStoreHolder = 0;
 
-// Characters that nobody sees or types as part of a name: control and format characters (line
-// ends, zero-width blanks, direction marks), line and paragraph separators and characters no font
-// has (unassigned, private use).
-bool userStoreUnseenChar(char32_t c)
-{
-    switch (QChar::category(c)) {
-    case QChar::Other_Control:
-    case QChar::Other_Format:
-    case QChar::Other_PrivateUse:
-    case QChar::Other_NotAssigned:
-    case QChar::Separator_Line:
-    case QChar::Separator_Paragraph:
-        return true;
-    default:
-        return false;
-    }
-}
+const QString kUserStoreListSection = QStringLiteral("AllUser");
+const QString kUserStoreListKey = QStringLiteral("UserName");
 
 // The names of the user list as its one line holds them (as UserList() reads them).
 QStringList userStoreListed(const IniDocument& store)
 {
     QStringList users;
-    const QString line = store.value(QStringLiteral("AllUser"), QStringLiteral("UserName")).value_or(QString());
-    for (const QString& u : line.split(u','))
+    for (const QString& u : store.value(kUserStoreListSection, kUserStoreListKey).value_or(QString()).split(u','))
         if (!u.trimmed().isEmpty())
             users << u.trimmed();
     return users;
@@ -59,11 +46,26 @@ QStringList userStoreListed(const IniDocument& store)
 // The user list's line with name added at its end; the names already there stay as written.
 QString userStoreListWith(const IniDocument& store, const QString& name)
 {
-    const QString line =
-        store.value(QStringLiteral("AllUser"), QStringLiteral("UserName")).value_or(QString()).trimmed();
+    const QString line = store.value(kUserStoreListSection, kUserStoreListKey).value_or(QString()).trimmed();
     if (line.isEmpty())
         return name;
     return line.endsWith(u',') ? line + name : line + u',' + name;
+}
+
+// The default user's entry as the first start makes it: in the list, and a section of their own
+// unless one is there (whose passwords stay). modify: the stored default special password.
+void userStoreAddDefault(IniDocument& store, const QString& modify)
+{
+    if (!userStoreListed(store).contains(kDefaultUserName, Qt::CaseInsensitive))
+        store.setValue(kUserStoreListSection, kUserStoreListKey, userStoreListWith(store, kDefaultUserName));
+    if (!store.hasSection(kDefaultUserName))
+        store.appendSection(kDefaultUserName,
+                            {{QStringLiteral("Login"), EncodePassword(QString())}, {QStringLiteral("Modify"), modify}});
+}
+
+QString userStoreDefaultSpecialPassword()
+{
+    return EncodePassword(Paths::installationSetting(QStringLiteral("DefaultSpecialPassword")));
 }
 
 bool userStoreRefuse(QString* error, const QString& text)
@@ -82,30 +84,89 @@ bool userStoreRefuseName(QString* error, bool* nameRefused, const QString& text)
 
 }  // namespace
 
-QString NewUserNameRefusal(const QString& name)
+bool UserStoreHold::take(Files::Failure* failure)
 {
-    if (name.trimmed().isEmpty())
-        return kUserStoreInvalid + QStringLiteral("用户名称不能为空。");
-    if (name != name.trimmed())
-        return kUserStoreInvalid + QStringLiteral("用户名称的首尾不能是空格。");
-    if (name == u"." || name == u"..")
-        return kUserStoreInvalid + QStringLiteral("“.”和“..”不能用作用户名称。");
-    for (const QChar c : name)
-        if (userStoreBreaksName(c))
-            return kUserStoreInvalid +
-                   QStringLiteral("用户名称中不能使用“%1”（不能使用 / \\ , [ ] 这些字符）。").arg(c);
-    // Half of a character outside the basic plane, alone, is no character the code page can write.
-    const QList<uint> chars = name.toUcs4();
-    if (!name.isValidUtf16() || std::any_of(chars.begin(), chars.end(), [](uint c) { return userStoreUnseenChar(c); }))
-        return kUserStoreInvalid + QStringLiteral("用户名称中不能使用控制字符或不可见的字符。");
-    // A character outside the basic plane counts as one, as the user sees it.
-    if (chars.size() > kMaxUserNameChars)
-        return kUserStoreInvalid + QStringLiteral("用户名称不能超过 %1 个字符。").arg(kMaxUserNameChars);
-    for (const QString& reserved : {kDefaultUserName, kDefaultUserCaption, kFolderGoneCaption, kRemovedUserCaption})
-        if (name.compare(reserved, Qt::CaseInsensitive) == 0)
-            return kUserStoreInvalid +
-                   QStringLiteral("“%1”在登录窗口的用户列表中另有含义，不能用作新用户的名称。").arg(name);
-    return {};
+    if (m_held)
+        return true;
+    if (g_userStoreHolder != ::getpid()) {
+        // Closing the descriptor a fork handed down leaves the parent's lock to the parent.
+        userStoreLock().release();
+        g_userStoreHolds = 0;
+        g_userStoreHolder = ::getpid();
+    }
+    if (g_userStoreHolds == 0) {
+        const QString store = Paths::userStorePath();
+        MakeStoreFolderPrivate(store);
+        const QString lockFile = store + QStringLiteral(".lock");
+        int code = 0;
+        if (!userStoreLock().take(lockFile, kUserStoreWaitMs, &code)) {
+            if (failure) {
+                *failure = Files::Failure{};
+                if (userStoreLock().busy()) {
+                    failure->path = store;
+                    failure->told = QStringLiteral("另一个程序正在修改用户信息“%1”，等候 %2 秒后仍未完成")
+                                        .arg(QDir::toNativeSeparators(store))
+                                        .arg(kUserStoreWaitMs / 1000);
+                    failure->advice = QStringLiteral("请稍后重试！");
+                } else {
+                    failure->path = lockFile;
+                    failure->code = code;
+                }
+            }
+            return false;
+        }
+    }
+    ++g_userStoreHolds;
+    m_held = true;
+    return true;
+}
+
+UserStoreHold::~UserStoreHold()
+{
+    release();
+}
+
+void UserStoreHold::release()
+{
+    if (m_held && g_userStoreHolder == ::getpid() && --g_userStoreHolds == 0)
+        userStoreLock().release();
+    m_held = false;
+}
+
+bool ReadUserStore(IniDocument* store, QString* error, const QString& unchanged)
+{
+    const QString path = Paths::userStorePath();
+    if (!Files::nameTaken(path)) {
+        *store = IniDocument();
+        return true;
+    }
+    QByteArray bytes;
+    if (!Files::readWhole(path, &bytes))
+        return userStoreRefuse(error, Files::lastFailureText(unchanged));
+    *store = IniDocument::fromBytes(bytes);
+    return true;
+}
+
+bool ChangeUserStore(const std::function<bool(IniDocument& store, QString* error)>& change, QString* error,
+                     const QString& unchanged)
+{
+    UserStoreHold hold;
+    if (Files::Failure failure; !hold.take(&failure))
+        return userStoreRefuse(error, Files::failureText(failure, unchanged));
+    IniDocument store;
+    if (!ReadUserStore(&store, error, unchanged))
+        return false;
+    const QByteArray before = store.toBytes();
+    if (!change(store, error))
+        return false;
+    if (store.toBytes() == before)
+        return true;
+    const QString path = Paths::userStorePath();
+    // A store its owner made read-only is not replaced behind their back.
+    MakeStoreFolderPrivate(path);
+    if (!Files::mayReplace(path) || !store.save(path))
+        return userStoreRefuse(error, Files::lastFailureText(unchanged));
+    return true;
 }
 
 bool AddUser(const QString& name, const QString& loginPassword, QString* error, bool* nameRefused)
@@ -123,42 +184,60 @@ bool AddUser(const QString& name, const QString& loginPassword, QString* error, 
     // store: settled now, as a start settles it, it never places an older store over this one
     // afterwards. One that stays half done keeps the store from being written (the write says so).
     RemoveStaleTemporaries();
-    const QString path = Paths::userStorePath();
-    // A store that cannot be read is never rewritten: the other users' entries would be lost.
-    if (!Files::mayRead(path))
-        return userStoreRefuse(error, Files::lastFailureText(kUserNotAdded));
-    bool readable = true;
-    IniDocument store = IniDocument::load(path, &readable);
-    if (!readable)
-        return userStoreRefuse(error,
-                               QStringLiteral("无法读取“%1”，%2。").arg(QDir::toNativeSeparators(path), kUserNotAdded));
-
-    // Names match without regard to case, in the list, the sections and the folders alike. A
-    // section without its list entry (a user the login dropped) keeps its passwords and stamp.
-    if (userStoreListed(store).contains(name, Qt::CaseInsensitive) || store.hasSection(name))
-        return userStoreRefuseName(
-            error, nameRefused, QStringLiteral("用户“%1”已经存在（用户名称不区分大小写），请换一个名称！").arg(name));
-    const QString taken = Paths::findCaseInsensitive(Paths::join(Paths::dataRoot(), name));
-    if (Files::nameTaken(taken))
-        return userStoreRefuseName(
-            error, nameRefused,
-            kUserStoreInvalid + QStringLiteral("数据文件夹“%1”中已有名为“%2”的文件或文件夹，请换一个名称。")
-                                    .arg(QDir::toNativeSeparators(Paths::dataRoot()), QFileInfo(taken).fileName()));
-    // A store its owner made read-only is not replaced behind their back.
-    if (!Files::mayReplace(path))
-        return userStoreRefuse(error, Files::lastFailureText(kUserNotAdded));
-
+    // The hashes take a second: made before the store is locked, they never hold up the program.
     const QString login = EncodePassword(password);
-    const QString modify = EncodePassword(Paths::installationSetting(QStringLiteral("DefaultSpecialPassword")));
+    const QString modify = userStoreDefaultSpecialPassword();
     if (login.isEmpty())
         return userStoreRefuse(error, QStringLiteral("无法保存密码，%1。").arg(kUserNotAdded));
 
-    store.setValue(QStringLiteral("AllUser"), QStringLiteral("UserName"), userStoreListWith(store, name));
-    store.appendSection(name, {{QStringLiteral("Login"), login}, {QStringLiteral("Modify"), modify}});
-    MakeStoreFolderPrivate(path);
-    if (!store.save(path))
-        return userStoreRefuse(error, Files::lastFailureText(kUserNotAdded));
-    return true;
+    return ChangeUserStore(
+        [&](IniDocument& store, QString* why) {
+            // Names match without regard to case, in the list, the sections and the folders alike.
+            // A section without its list entry (a user the login dropped) keeps its passwords and
+            // stamp.
+            if (userStoreListed(store).contains(name, Qt::CaseInsensitive) || store.hasSection(name))
+                return userStoreRefuseName(
+                    why, nameRefused,
+                    QStringLiteral("用户“%1”已经存在（用户名称不区分大小写），请换一个名称！").arg(name));
+            const QString taken = Paths::findCaseInsensitive(Paths::join(Paths::dataRoot(), name));
+            if (Files::nameTaken(taken))
+                return userStoreRefuseName(
+                    why, nameRefused,
+                    QStringLiteral("无效用户名：数据文件夹“%1”中已有名为“%2”的文件或文件夹，请换一个名称。")
+                        .arg(QDir::toNativeSeparators(Paths::dataRoot()), QFileInfo(taken).fileName()));
+            // A store the program never started on has no default user yet.
+            if (userStoreListed(store).isEmpty())
+                userStoreAddDefault(store, modify);
+            store.setValue(kUserStoreListSection, kUserStoreListKey, userStoreListWith(store, name));
+            store.appendSection(name, {{QStringLiteral("Login"), login}, {QStringLiteral("Modify"), modify}});
+            return true;
+        },
+        error, kUserNotAdded);
+}
+
+bool AddDefaultUser(QString* error)
+{
+    const QString modify = userStoreDefaultSpecialPassword();
+    return ChangeUserStore(
+        [&](IniDocument& store, QString*) {
+            userStoreAddDefault(store, modify);
+            return true;
+        },
+        error);
+}
+
+bool RemoveFromUserList(const QString& user, QString* error)
+{
+    return ChangeUserStore(
+        [&](IniDocument& store, QString*) {
+            QStringList users = userStoreListed(store);
+            const qsizetype before = users.size();
+            users.removeIf([&](const QString& u) { return u.compare(user, Qt::CaseInsensitive) == 0; });
+            if (users.size() != before)
+                store.setValue(kUserStoreListSection, kUserStoreListKey, users.join(u','));
+            return true;
+        },
+        error);
 }
 
 bool AwaitsFirstStart(const QString& user)

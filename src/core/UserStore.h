@@ -1,31 +1,66 @@
 #pragma once
-// The users of the user store (system/QX200.swz): the names the login list gives its own meaning,
-// the rules a new user's name keeps, the addition of a user, and the user who has not started
-// yet. The store's reads and writes of single values, the user list and the passwords' stored
-// form are modGeneral's (modGeneral.h, "user store").
+// The user store (system/QX200.swz) as both programs change it: every change under the store's one
+// lock, the addition of a user and of the default user, a user's removal from the login list, and
+// the user who has not started yet. The store's reads of single values and the passwords' stored
+// form are modGeneral's (modGeneral.h, "user store"); the names' and passwords' rules are
+// UserRules.h's.
+#include "core/UserRules.h"
+#include "platform/Files.h"
+
 #include <QString>
+
+#include <functional>
+
+class IniDocument;
 
 namespace modGeneral {
 
-// The default user's name in the store and its folder's, and how the login list shows it.
-inline const QString kDefaultUserName = QStringLiteral("Default");
-inline const QString kDefaultUserCaption = QStringLiteral("默认");
-// The login list's items for a default user whose folder was gone, and for a dropped user.
-inline const QString kFolderGoneCaption = QStringLiteral("用户文件夹被删除");
-inline const QString kRemovedUserCaption = QStringLiteral("用户被删除");
+// How long a change of the store waits while another one (of this program or of the account
+// setup) is under way: a change takes milliseconds, a save of the settings with records or a
+// restore holds the store while it places its files.
+constexpr int kUserStoreWaitMs = 10000;
 
-// The longest name a new user may have, in characters: it fits the login's name box, and its
-// folder name stays far below the system's limit.
-constexpr int kMaxUserNameChars = 20;
+// The store's lock, held for one change. Every change of the store, in either program, reads it,
+// changes it and replaces it while it holds the lock, so that no change is made from a copy
+// read before another one's and undoes it. The lock lies on the lock file beside the store
+// (QX200.swz.lock). A hold taken while this process holds the lock already shares it (a change
+// made within a save that holds the store); a process forked while its parent held it takes its
+// own. Slow work (hashing a password) is done before the lock is taken.
+class UserStoreHold
+{
+public:
+    UserStoreHold() = default;
+    ~UserStoreHold();
+    UserStoreHold(const UserStoreHold&) = delete;
+    UserStoreHold& operator=(const UserStoreHold&) = delete;
 
-// Why name cannot be the name of a new user, in the program's words; empty when it can. A user's
-// name is the name of their folder in the data root, of their section in the store and an entry
-// of the comma-separated user list, and the login list shows it as it stands: it is refused when
-// empty, with blanks at either end, "." or "..", longer than kMaxUserNameChars, with a folder
-// separator, a comma, a bracket, a control or invisible character, or when it is one of the
-// names above, which the login list gives its own meaning. Whether the name is taken is
-// AddUser's check.
-QString NewUserNameRefusal(const QString& name);
+    // Takes the lock, waiting up to kUserStoreWaitMs for another holder. False, with *failure
+    // saying why for Files::failureText (the other holder that kept it all that time, or the lock
+    // file that could not be made), when it was not taken.
+    bool take(Files::Failure* failure);
+    bool held() const { return m_held; }
+    // Gives the hold back before its end (nothing when it is not held).
+    void release();
+
+private:
+    bool m_held = false;
+};
+
+// What stays as it was when a change of the store was not made.
+inline const QString kUserInfoUnchanged = QStringLiteral("用户信息保持不变");
+
+// Reads the store whole as it stands, for a caller that holds the lock: a missing store reads
+// empty. False, with *error saying why followed by unchanged, when it cannot be read whole: a
+// store read in part is never written back.
+bool ReadUserStore(IniDocument* store, QString* error, const QString& unchanged = kUserInfoUnchanged);
+
+// Changes the store in one step: takes the lock, reads the store whole, lets change alter it and,
+// when change returns true and altered something, replaces it whole through the file layer
+// (mode 0600, its folder private, every other line as it stood). False, with *error saying why
+// followed by unchanged, when the lock, the read or the write failed; when change refuses (false)
+// *error is the text change gave. Nothing is written unless it returns true.
+bool ChangeUserStore(const std::function<bool(IniDocument& store, QString* error)>& change, QString* error = nullptr,
+                     const QString& unchanged = kUserInfoUnchanged);
 
 // The message of an addition that was not made: what stays unchanged.
 inline const QString kUserNotAdded = QStringLiteral("用户未添加，用户信息保持不变");
@@ -33,17 +68,28 @@ inline const QString kUserNotAdded = QStringLiteral("用户未添加，用户信
 // Adds a user with their login password to the store: the name joins the user list, and a
 // section of the name gets the password's stored form (Login) and that of the installation's
 // default special-operation password (Modify, DefaultSpecialPassword in ledgerkeeper.ini), as the
-// default user gets it. The store is written whole through the file layer's replace, every other
-// line as it stood; the user's folder is made by their first login (AwaitsFirstStart). A set of
-// files that a killed copy of the program left half replaced is settled first, as a start settles
-// it (RemoveStaleTemporaries), so that it never puts an older store back over the new one. Refused,
+// default user gets it. A store with no user list yet (the program never started) gets the
+// default user first, as a first start makes them, so that the program still has its default
+// user. The user's folder is made by their first login (AwaitsFirstStart). A set of files that a
+// killed copy of the program left half replaced is settled first, as a start settles it
+// (RemoveStaleTemporaries), so that it never puts an older store back over the new one. Refused,
 // with nothing written and *error saying why in the program's words, for a name
 // NewUserNameRefusal refuses, a name the store holds already (in the list or as a section,
-// without regard to case), a name that something in the data root has already (the store's own
-// folder, another user's folder), an empty password, and a store that cannot be read or written
-// (a set left half replaced that holds it included). *nameRefused (when given) says whether the
-// name was what refused it.
+// without regard to case), a name that something in the data root has already (another user's
+// folder), an empty password, and a store that cannot be read or written (a set left half
+// replaced that holds it included). *nameRefused (when given) says whether the name was what
+// refused it.
 bool AddUser(const QString& name, const QString& loginPassword, QString* error, bool* nameRefused = nullptr);
+
+// Makes sure that the default user is in the store, as the first start makes them: "Default"
+// joins the user list as it stands, and a Default section that is missing gets the empty login
+// password and the installation's default special-operation password; an existing section keeps
+// its passwords. False, with *error saying why, when the store could not be read or written.
+bool AddDefaultUser(QString* error = nullptr);
+
+// Takes user off the login's user list as it stands (without regard to case); their section
+// stays. False, with *error saying why, when the store could not be read or written.
+bool RemoveFromUserList(const QString& user, QString* error = nullptr);
 
 // Whether user was added to the store and has not started yet: a user other than the default one
 // with a login password in the store and no settings stamp (UserSN). The stamp is written with

@@ -38,11 +38,14 @@ QString ReadUserInfo(const QString& section, const QString& key)
     return Profile::read(Paths::userStorePath(), section, key).trimmed();
 }
 
-bool WriteUserInfo(const QString& section, const QString& key, const QString& value)
+bool WriteUserInfo(const QString& section, const QString& key, const QString& value, QString* error)
 {
-    const QString path = Paths::userStorePath();
-    MakeStoreFolderPrivate(path);
-    return Profile::write(path, section, key, value);
+    return ChangeUserStore(
+        [&](IniDocument& store, QString*) {
+            store.setValue(section, key, value);
+            return true;
+        },
+        error);
 }
 
 QString EncodePassword(const QString& password)
@@ -91,19 +94,6 @@ QStringList UserList()
 bool WriteUserList(const QStringList& users)
 {
     return WriteUserInfo(QStringLiteral("AllUser"), QStringLiteral("UserName"), users.join(u','));
-}
-
-bool IsValidUserName(const QString& name)
-{
-    const QString n = name.trimmed();
-    if (n.isEmpty() || n == u"." || n == u"..")
-        return false;
-    // Separators would leave the data root, a comma would split the user list, and brackets
-    // would break the user's section in the store.
-    for (const QChar c : n)
-        if (c == u'/' || c == u'\\' || c == u',' || c == u'[' || c == u']' || c.category() == QChar::Other_Control)
-            return false;
-    return true;
 }
 
 }  // namespace modGeneral

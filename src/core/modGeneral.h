@@ -18,6 +18,8 @@ class IniDocument;
 
 namespace modGeneral {
 
+class UserStoreHold;
+
 // ---- user, folder, year and option values ----
 inline QString CurrentUser;         // logged-in user; the login list's "默认" is held as "default"
 inline QString UserFolder;          // the user's data folder (data root + "/" + user), without a trailing "/"
@@ -107,7 +109,9 @@ bool IniIsTrue(const QString& value);  // "true" in any case
 // Its reads and writes, the user list and the passwords' stored form (UserStoreFile.cpp) belong to
 // the user store's library, which kduserset links without the rest of modGeneral.
 QString ReadUserInfo(const QString& section, const QString& key);
-bool WriteUserInfo(const QString& section, const QString& key, const QString& value);
+// Writes one value as one change of the store (ChangeUserStore, UserStore.h); false, with *error
+// saying why, when it was not written.
+bool WriteUserInfo(const QString& section, const QString& key, const QString& value, QString* error = nullptr);
 // The stored (hashed) form of a password; the empty password is stored as the empty text.
 QString EncodePassword(const QString& password);
 // Checks a typed password against a stored form; an empty stored form accepts only the empty text
@@ -122,8 +126,11 @@ bool VerifySpecialPassword(const QString& typed);
 QString SettingsStamp(const IniDocument& settings);
 // Stages into set the user store with CurrentUser's stamp made to match settings, so that the set
 // places the settings file and its stamp together; stages nothing when the stored stamp already
-// matches. False, with error set, when the store cannot be read or written.
-bool StageSettingsStamp(Files::Commit& set, const IniDocument& settings, QString* error = nullptr);
+// matches. The caller holds the store (held, taken) from here until the set is placed or given
+// back: the set places the store as read here, and puts it back as read here when it fails. False,
+// with error set, when the store is not held or cannot be read or written.
+bool StageSettingsStamp(Files::Commit& set, const IniDocument& settings, const UserStoreHold& held,
+                        QString* error = nullptr);
 // How a save of the settings file with its stamp ended.
 struct SettingsSave {
     enum Outcome {
@@ -160,8 +167,6 @@ void FinishInterruptedUserWrites();
 // Users of the store, in order.
 QStringList UserList();
 bool WriteUserList(const QStringList& users);
-// A user name that can serve as a folder name under the data root.
-bool IsValidUserName(const QString& name);
 
 // ---- database file ----
 QString DatabasePath();              // UserFolder + "/file.dat"

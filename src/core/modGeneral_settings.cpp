@@ -170,18 +170,19 @@ QString SettingsStamp(const IniDocument& settings)
            IniValueOf(settings, QStringLiteral("FileType"), QStringLiteral("IssueTypeCount"));
 }
 
-bool StageSettingsStamp(Files::Commit& set, const IniDocument& settings, QString* error)
+bool StageSettingsStamp(Files::Commit& set, const IniDocument& settings, const UserStoreHold& held, QString* error)
 {
-    const QString path = Paths::userStorePath();
-    bool readable = true;
-    IniDocument store = IniDocument::load(path, &readable);
-    // A store that cannot be read is never rewritten: the other users' entries would be lost.
-    if (!readable) {
-        if (Files::mayRead(path, error) && error)
-            *error = QStringLiteral("无法读取“%1”。").arg(QDir::toNativeSeparators(path));
+    // Read without the lock, the store could be another program's older copy by the time the set
+    // places it.
+    if (!held.held()) {
+        if (error)
+            *error = QStringLiteral("用户信息未锁定。");
         return false;
     }
-    if (!replaceable(path, error))
+    const QString path = Paths::userStorePath();
+    IniDocument store;
+    // A store that cannot be read is never rewritten: the other users' entries would be lost.
+    if (!ReadUserStore(&store, error) || !replaceable(path, error))
         return false;
     const QString stamp = SettingsStamp(settings);
     if (store.value(CurrentUser, QStringLiteral("UserSN")).value_or(QString()).trimmed() == stamp)
@@ -215,8 +216,10 @@ namespace {
 
 // The checks and the staging that every save of the settings with their stamp starts with: false,
 // with result saying why, when the save ends there and nothing was written. bytes: the file's
-// new content.
-bool stageSettingsSave(Files::Commit& set, const IniDocument& settings, SettingsSave* result, QByteArray* bytes)
+// new content. The store stays locked by hold until the set is placed, or given back whole when
+// the records refuse it: nobody changes it in between, so its old copy is this save's own.
+bool stageSettingsSave(Files::Commit& set, const IniDocument& settings, UserStoreHold& hold, SettingsSave* result,
+                       QByteArray* bytes)
 {
     // A commit would settle a set this copy left pending before placing these settings, which
     // may have been read from the other side of it.
@@ -224,9 +227,13 @@ bool stageSettingsSave(Files::Commit& set, const IniDocument& settings, Settings
         *result = {SettingsSave::Unchanged, {}, sets};
         return false;
     }
+    if (Files::Failure busy; !hold.take(&busy)) {
+        *result = {SettingsSave::Unchanged, busy, {}};
+        return false;
+    }
     const QString path = SettingsPath();
     *bytes = settings.toBytes();
-    if (!replaceable(path) || !set.stageBytes(path, *bytes) || !StageSettingsStamp(set, settings)) {
+    if (!replaceable(path) || !set.stageBytes(path, *bytes) || !StageSettingsStamp(set, settings, hold)) {
         // Why a step failed, read from the failure itself; the log keeps the system's words.
         *result = {SettingsSave::Unchanged, Files::lastFailure(), {}};
         return false;
@@ -243,10 +250,11 @@ SettingsSave failedSave(SettingsSave::Outcome outcome)
 
 SettingsSave SaveSettingsWithStamp(const IniDocument& settings)
 {
+    UserStoreHold hold;
     Files::Commit set(UserFolder);
     SettingsSave result;
     QByteArray bytes;
-    if (!stageSettingsSave(set, settings, &result, &bytes))
+    if (!stageSettingsSave(set, settings, hold, &result, &bytes))
         return result;
     if (!set.commit())
         return failedSave(set.pending() ? SettingsSave::Pending : SettingsSave::Unchanged);
@@ -257,11 +265,12 @@ SettingsSave SaveSettingsWithStamp(const IniDocument& settings)
 
 SettingsSave SaveSettingsWithRecords(const IniDocument& settings, const std::function<bool()>& commitRecords)
 {
+    UserStoreHold hold;
     Files::Commit set(UserFolder);
     set.decideByRecords(DatabasePath());
     SettingsSave result;
     QByteArray bytes;
-    if (!stageSettingsSave(set, settings, &result, &bytes))
+    if (!stageSettingsSave(set, settings, hold, &result, &bytes))
         return result;
     // The mark goes in with the records: committed, it tells a later start to finish the files.
     if (!CommitMarks::write(DbConnection(), set.mark()))

@@ -1,6 +1,7 @@
 #include "maintenance/frmRestore.h"
 
 #include "core/Twips.h"
+#include "core/UserStore.h"
 #include "core/WindowUtils.h"
 #include "core/Windows.h"
 #include "core/modGeneral.h"
@@ -231,7 +232,11 @@ bool frmRestore::restoreFrom(const QString& path)
     // The database and its settings are replaced as one pair: after a failure, or a kill and the
     // next start, both are the old ones or both the restored ones.
     Files::Commit pair(UserFolder);
+    // Held from the staging of the stamp until the pair is placed or given back.
+    UserStoreHold storeHold;
     auto fail = [&](const QString& text) {
+        // Nothing waits on the store while the clerk reads the message.
+        storeHold.release();
         // A pair left half placed keeps the database closed (OpenDatabase would refuse it): the
         // message says so.
         if (wasOpen && !pair.pending())
@@ -246,12 +251,6 @@ bool frmRestore::restoreFrom(const QString& path)
     QString error;
     if (!modRestore::StagePair(pair, path, database, withSettings ? settingsCopy : QString(), settings, &error))
         return fail(error);
-    // The user's stamp follows the restored settings in the same set: a clerk with a login
-    // password can log in to them.
-    if (withSettings &&
-        !StageSettingsStamp(pair, IniDocument::load(pair.staged(QFileInfo(settings).absoluteFilePath())), &error))
-        return fail(QStringLiteral("无法更新用户信息，数据库未恢复！\r") + error);
-
     // The database (and settings) as they are now stay in the backup folder.
     const QString backup = Paths::findCaseInsensitive(Paths::join(UserFolder, QStringLiteral("Backup")));
     Files::makePrivateFolder(backup);
@@ -277,6 +276,18 @@ bool frmRestore::restoreFrom(const QString& path)
     if (withSettings && QFileInfo(settings).isFile() &&
         !Files::copyAtomically(settings, Paths::join(backup, QStringLiteral("kd.") + extension), &error))
         return safetyCopyFailed(QStringLiteral("无法保存当前配置文件的安全副本，数据库未恢复！"));
+
+    // The user's stamp follows the restored settings in the same set: a clerk with a login
+    // password can log in to them. The store is read only now, after the long copies, and stays
+    // locked until the set is placed or given back: what another program changed in it meanwhile
+    // is kept, and a pair that fails puts back no more than this stamp.
+    if (withSettings) {
+        if (Files::Failure busy; !storeHold.take(&busy))
+            return fail(Files::failureText(busy, modRestore::kNotRestored));
+        if (!StageSettingsStamp(pair, IniDocument::load(pair.staged(QFileInfo(settings).absoluteFilePath())), storeHold,
+                                &error))
+            return fail(QStringLiteral("无法更新用户信息，数据库未恢复！\r") + error);
+    }
 
     error.clear();
     const bool placed = commitRestore ? commitRestore(pair, &error) : pair.commit(&error);

@@ -1,6 +1,7 @@
 #include "shell/frmLogin.h"
 
 #include "core/Twips.h"
+#include "core/UserRules.h"
 #include "core/UserStore.h"
 #include "core/WindowUtils.h"
 #include "core/Windows.h"
@@ -77,11 +78,6 @@ std::optional<QString> storeValue(const QString& section, const QString& key)
     if (store.damaged())
         return std::nullopt;
     return store.value(section, key);
-}
-
-bool storeHasSection(const QString& section)
-{
-    return Profile::sections(Paths::userStorePath()).contains(section, Qt::CaseInsensitive);
 }
 
 bool storeUnreadable()
@@ -285,11 +281,16 @@ void frmLogin::PopupUserList()
         } else if (hasUserFolder(kDefaultUserName)) {
             addItem(kDefaultUserCaption, true);
         } else {
-            addItem(kFolderGoneCaption, true);
+            // A default user who never started (the account setup made the store before the
+            // program's first start: no password set, no settings stamp) gets their folder as a
+            // first start makes it, and is listed as such; one whose folder went is told so.
+            const bool neverStarted = ReadUserInfo(kDefaultUserName, QStringLiteral("UserSN")).isEmpty() &&
+                                      ReadUserInfo(kDefaultUserName, QStringLiteral("Login")).isEmpty();
             ForceDefaultUser = true;
             EnsureDefaultUser();
             if (m_ended)
                 return;
+            addItem(neverStarted && hasUserFolder(kDefaultUserName) ? kDefaultUserCaption : kFolderGoneCaption, true);
         }
     }
     if (M_User.isEmpty())
@@ -338,18 +339,10 @@ void frmLogin::EnsureDefaultUser()
         return;
     }
 
-    // "Default" joins the users already listed; their sections stay untouched. A Default
-    // section that exists keeps its passwords: a damaged list or a renamed folder never
-    // resets them to the empty login password.
-    QStringList users = UserList();
-    if (!users.contains(kDefaultUserName, Qt::CaseInsensitive))
-        users << kDefaultUserName;
-    WriteUserList(users);
-    if (storeHasSection(kDefaultUserName))
-        return;
-    WriteUserInfo(kDefaultUserName, QStringLiteral("Login"), EncodePassword(QString()));
-    WriteUserInfo(kDefaultUserName, QStringLiteral("Modify"),
-                  EncodePassword(Paths::installationSetting(QStringLiteral("DefaultSpecialPassword"))));
+    // "Default" joins the users already listed, as the list stands now; their sections stay
+    // untouched. A Default section that exists keeps its passwords: a damaged list or a renamed
+    // folder never resets them to the empty login password.
+    AddDefaultUser();
 }
 
 bool frmLogin::createUserFiles(const QString& folder, const QString& templates, bool* seedMissing)
@@ -421,7 +414,6 @@ void frmLogin::txtUserName_LostFocus()
         QMetaObject::invokeMethod(this, [this] { txtUserName->setFocus(Qt::OtherFocusReason); },
                                   Qt::QueuedConnection);
     };
-    const QStringList users = UserList();
     if (txtUserName->text().isEmpty()) {
         Dialogs::msgBox(QStringLiteral("必须选择一个登录用户名！  "), Dialogs::Style::Information,
                         QStringLiteral("登录"), this);
@@ -444,13 +436,11 @@ void frmLogin::txtUserName_LostFocus()
         M_User[ChosenUserIndex]->setEnabled(false);
     }
     ++m_removedUsers;
-    QStringList remaining;
-    for (const QString& u : users)
-        if (u.compare(name, Qt::CaseInsensitive) != 0)
-            remaining << u;
     txtUserName->clear();
     focusNameBox();
-    WriteUserList(remaining);
+    // The list as it stands after the box, which a user may have joined meanwhile, loses this one
+    // name only.
+    RemoveFromUserList(name);
 }
 
 // ---- OK and Cancel ----

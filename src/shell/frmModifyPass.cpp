@@ -1,11 +1,13 @@
 #include "shell/frmModifyPass.h"
 
-#include "core/PasswordRules.h"
 #include "core/Twips.h"
+#include "core/UserRules.h"
+#include "core/UserStore.h"
 #include "core/WindowUtils.h"
 #include "core/Windows.h"
 #include "core/modGeneral.h"
 #include "platform/Dialogs.h"
+#include "platform/Profile.h"
 #include "shell/frmCheckPassLook.h"
 
 #include <QKeyEvent>
@@ -18,6 +20,8 @@ namespace {
 
 const QString kModifyPassName = QStringLiteral("frmModifyPass");
 const QString kExitMarker = QStringLiteral("直接退出");
+// What a save that failed leaves: the passwords the clerk had.
+const QString kModifyPassUnchanged = QStringLiteral("密码未修改，请继续使用原密码");
 
 const Windows::Registrar modifyPassRegistrar(kModifyPassName, Windows::Kind::Child, [] { return new frmModifyPass; });
 
@@ -130,11 +134,6 @@ void frmModifyPass::lblButton_Click(int index)
         cmdCancel();
 }
 
-QString frmModifyPass::RefusalOf(const QStringList& passwords)
-{
-    return modGeneral::PasswordRefusal(passwords);
-}
-
 void frmModifyPass::cmdOK()
 {
     using namespace modGeneral;
@@ -142,7 +141,7 @@ void frmModifyPass::cmdOK()
     QStringList passwords{txtLogin->text()};
     if (!exiting)
         passwords << txtModify->text();
-    const QString refusal = RefusalOf(passwords);
+    const QString refusal = PasswordRefusal(passwords);
     if (!refusal.isEmpty()) {
         Dialogs::msgBox(refusal, Dialogs::Style::Information, QStringLiteral("提示"), this);
         return;
@@ -152,22 +151,27 @@ void frmModifyPass::cmdOK()
                          Dialogs::Style::QuestionYesNo, QStringLiteral("密码修改"), this))
         return;
 
-    // Nothing is stored unless both passwords could be hashed; a failed write is reported,
-    // never taken for a saved password.
+    // Nothing is stored unless both passwords could be hashed (before the store is locked: it
+    // takes a second). The passwords and the stamp are one change: all stored, or none.
     const QString login = EncodePassword(txtLogin->text().trimmed());
     const QString modify = exiting ? QString() : EncodePassword(txtModify->text().trimmed());
-    bool saved = !login.isEmpty() && (exiting || !modify.isEmpty());
-    if (saved)
-        saved = WriteUserInfo(CurrentUser, QStringLiteral("Login"), login);
-    if (saved && !exiting)
-        saved = WriteUserInfo(CurrentUser, QStringLiteral("Modify"), modify);
-    if (saved)
-        saved = WriteUserInfo(CurrentUser, QStringLiteral("UserSN"),
-                              ReadIni(QStringLiteral("FileType"), QStringLiteral("InceptTypeCount")) +
-                                  ReadIni(QStringLiteral("FileType"), QStringLiteral("IssueTypeCount")));
+    const QString stamp = ReadIni(QStringLiteral("FileType"), QStringLiteral("InceptTypeCount")) +
+                          ReadIni(QStringLiteral("FileType"), QStringLiteral("IssueTypeCount"));
+    QString error;
+    const bool saved = !login.isEmpty() && (exiting || !modify.isEmpty()) &&
+                       ChangeUserStore(
+                           [&](IniDocument& store, QString*) {
+                               store.setValue(CurrentUser, QStringLiteral("Login"), login);
+                               if (!exiting)
+                                   store.setValue(CurrentUser, QStringLiteral("Modify"), modify);
+                               store.setValue(CurrentUser, QStringLiteral("UserSN"), stamp);
+                               return true;
+                           },
+                           &error, kModifyPassUnchanged);
     if (!saved) {
-        Dialogs::msgBox(QStringLiteral("密码保存失败，请重试！") + modGeneral::Blanks(4), Dialogs::Style::Exclamation,
-                        QStringLiteral("错误"), this);
+        Dialogs::msgBox(error.isEmpty() ? QStringLiteral("密码保存失败，") + kModifyPassUnchanged + QStringLiteral("！")
+                                        : error,
+                        Dialogs::Style::Exclamation, QStringLiteral("错误"), this);
         return;
     }
 

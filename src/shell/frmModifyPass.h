@@ -33,9 +33,6 @@ public:
     void lblButton_Click(int index);
     bool exitMode() const;
 
-    // The first password rule that refuses these passwords: its message, or empty when they pass.
-    static QString RefusalOf(const QStringList& passwords);
-
 protected:
     void showEvent(QShowEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -1,6 +1,6 @@
 #include "userset/frmUserSet.h"
 
-#include "core/PasswordRules.h"
+#include "core/UserRules.h"
 #include "core/UserStore.h"
 #include "core/modGeneral.h"
 #include "platform/Dialogs.h"

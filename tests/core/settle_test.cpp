@@ -5,6 +5,7 @@
 // each, every user's start (the login's settling, the splash's clean-up and database check) and
 // login (the stamp against the settings) go through, and records and settings agree.
 #include "core/CommitMarks.h"
+#include "core/UserStore.h"
 #include "core/modGeneral.h"
 #include "maintenance/RestoreCopy.h"
 #include "platform/Database.h"
@@ -177,12 +178,13 @@ protected:
     {
         const QString folder = root + QStringLiteral("/Default");
         Files::Commit pair(folder);
+        UserStoreHold store;
         QString error;
         const QString settings = folder + QStringLiteral("/kd.ini");
         if (modRestore::StagePair(pair, folder + QStringLiteral("/Backup/file.0408281030"),
                                   folder + QStringLiteral("/file.dat"),
                                   folder + QStringLiteral("/Backup/kd.0408281030"), settings, &error) &&
-            StageSettingsStamp(pair, IniDocument::load(pair.staged(settings)), &error))
+            store.take(nullptr) && StageSettingsStamp(pair, IniDocument::load(pair.staged(settings)), store, &error))
             pair.commit(&error);
     }
 

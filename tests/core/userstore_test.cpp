@@ -1,4 +1,5 @@
 // The user store system/QX200.swz and the stored form of passwords.
+#include "core/UserRules.h"
 #include "core/modGeneral.h"
 #include "platform/Files.h"
 #include "platform/Paths.h"
@@ -151,7 +152,9 @@ TEST_F(UserStoreTest, UserNamesThatCannotBeAFolderOrASectionAreRefused)
 {
     for (const char* good : {"Default", "张三", "user.1", "a b"})
         EXPECT_TRUE(IsValidUserName(QString::fromUtf8(good))) << good;
-    for (const char* bad : {"", "  ", ".", "..", "/", "\\", "a/b", "..\\x", "a,b", "[x]", "a\tb", "a\nb"})
+    // The program's own files and folders in the data root, without regard to case.
+    for (const char* bad : {"", "  ", ".", "..", "/", "\\", "a/b", "..\\x", "a,b", "[x]", "a\tb", "a\nb", "System",
+                            "LEDGERKEEPER.INI", " kdnotice.ini", "ledgerkeeper.lock"})
         EXPECT_FALSE(IsValidUserName(QString::fromUtf8(bad))) << bad;
 }
 
@@ -178,8 +181,9 @@ TEST_F(UserStoreTest, AReadOnlySystemFolderRefusesWritesAndKeepsTheStore)
         OrdinaryUser::setMode(home() + QStringLiteral("/system"), 0755);
     }
     EXPECT_EQ(storeBytes(), before);
+    // No temporary is left; the lock file stays for the next change.
     EXPECT_EQ(QDir(home() + QStringLiteral("/system")).entryList(QDir::Files | QDir::Hidden),
-              QStringList{QStringLiteral("QX200.swz")});
+              (QStringList{QStringLiteral("QX200.swz"), QStringLiteral("QX200.swz.lock")}));
 }
 
 // A settings file or user folder that refuses the write leaves the settings as they were, and the

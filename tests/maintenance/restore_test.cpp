@@ -17,12 +17,14 @@
 #include <QCheckBox>
 #include <QCursor>
 #include <QDir>
+#include <QFile>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
 
+#include <cstdio>
 #include <functional>
 #include <utility>
 
@@ -106,6 +108,44 @@ TEST_F(RestoreTest, RestoresAGoodCopyWithItsSettingsAndKeepsASafetyCopy)
     ASSERT_TRUE(Db::open(QStringLiteral("safety"), backupFolder() + QStringLiteral("/file.0408281030_2"), true));
     EXPECT_EQ(Db::scalar(Db::connection(QStringLiteral("safety")), QStringLiteral("SELECT COUNT(*) FROM infile")).toInt(), 7);
     Db::close(QStringLiteral("safety"));
+}
+
+namespace {
+
+// The account setup adds a user while the restore makes its safety copies (at the first rename
+// into the backup folder).
+bool g_restoreAddsUser = false;
+int renameAddingAUser(const char* from, const char* to)
+{
+    if (g_restoreAddsUser && QFile::decodeName(to).contains(QStringLiteral("/Backup/"))) {
+        g_restoreAddsUser = false;
+        WriteUserList(UserList() << QStringLiteral("Wang"));
+        WriteUserInfo(QStringLiteral("Wang"), QStringLiteral("Login"), QStringLiteral("stored"));
+    }
+    return std::rename(from, to);
+}
+
+}  // namespace
+
+TEST_F(RestoreTest, ARestoreWithItsSettingsChangesOnlyTheStampOfTheStore)
+{
+    const QString copy = makeCopy(QStringLiteral("0408281030"));
+    // Settings changed since the backup, with their stamp; the restore brings back the copy's.
+    WriteIni(QStringLiteral("FileType"), QStringLiteral("InceptTypeCount"), QStringLiteral("2"));
+    WriteUserInfo(QStringLiteral("Default"), QStringLiteral("UserSN"), QStringLiteral("21"));
+    frmRestore* w = open();
+    w->txtRestoreMdb->setText(copy);
+    w->chkRestoreIni->setChecked(true);
+    g_restoreAddsUser = true;
+    Files::setRenameForTests(&renameAddingAUser);
+    w->cmdOK_Click();
+    Files::setRenameForTests(nullptr);
+    ASSERT_FALSE(g_restoreAddsUser);  // the user was added during the restore
+
+    EXPECT_TRUE(dialogs.lastText().startsWith(QStringLiteral("数据库已从"))) << dialogs.lastText().toStdString();
+    EXPECT_EQ(ReadUserInfo(QStringLiteral("Default"), QStringLiteral("UserSN")), QStringLiteral("11"));
+    EXPECT_EQ(UserList(), (QStringList{QStringLiteral("Default"), QStringLiteral("Wang")}));
+    EXPECT_EQ(ReadUserInfo(QStringLiteral("Wang"), QStringLiteral("Login")), QStringLiteral("stored"));
 }
 
 TEST_F(RestoreTest, WithoutTheSettingsBoxOnlyTheDatabaseAndThePathChange)

@@ -2,11 +2,13 @@
 // change window (its rules, both modes).
 #include "MainFixture.h"
 
+#include "core/UserRules.h"
 #include "core/modGeneral.h"
 #include "shell/frmCheckPass.h"
 #include "shell/frmCheckPassLook.h"
 #include "shell/frmMain.h"
 #include "shell/frmModifyPass.h"
+#include "support/RenameFault.h"
 
 #include <QAction>
 #include <QLabel>
@@ -222,7 +224,7 @@ TEST_F(PasswordTest, PasswordRulesAreTestedInOrder)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE((c.login + u'/' + c.modify).toStdString());
-        EXPECT_EQ(frmModifyPass::RefusalOf({c.login, c.modify}), c.refusal);
+        EXPECT_EQ(modGeneral::PasswordRefusal({c.login, c.modify}), c.refusal);
     }
 
     // Through the window: a refusal keeps the entries; a No to the confirmation writes nothing.
@@ -268,6 +270,47 @@ TEST_F(PasswordTest, NormalModeSetsBothPasswordsAndTheStampAndUnlocks)
     EXPECT_TRUE(main->M_Tool_ModifyPass->isEnabled());
     EXPECT_TRUE(main->button(13)->isEnabled());
     EXPECT_EQ(shell.endCount, 0);
+}
+
+// The two passwords and the stamp are stored in one write: a write that fails leaves all three
+// as they were and says so, one that goes through stores all three.
+TEST_F(PasswordTest, APasswordChangeIsStoredWholeOrNotAtAll)
+{
+    setPasswords(QStringLiteral("login"), QStringLiteral("secret"));
+    WriteUserInfo(QStringLiteral("Default"), QStringLiteral("UserSN"), QStringLiteral("old"));
+    main->M_Tool_ModifyPass->trigger();
+    enterPassword(QStringLiteral("secret"));
+    frmModifyPass* w = modifyPass();
+    ASSERT_NE(w, nullptr);
+    typeInto(w->txtLogin, QStringLiteral("newlogin"));
+    typeInto(w->txtModify, QStringLiteral("newspecial"));
+    const auto stored = [](const char* key) { return ReadUserInfo(QStringLiteral("Default"), QLatin1String(key)); };
+    const QString login = stored("Login");
+    const QString modify = stored("Modify");
+    {
+        RenameFault fault({1});
+        dialogs.answerNext(Dialogs::Answer::Yes);
+        clickButton(w, 0);
+    }
+    EXPECT_TRUE(dialogs.lastText().contains(QStringLiteral("，密码未修改，请继续使用原密码。")))
+        << dialogs.lastText().toStdString();
+    EXPECT_EQ(stored("Login"), login);
+    EXPECT_EQ(stored("Modify"), modify);
+    EXPECT_EQ(stored("UserSN"), QStringLiteral("old"));
+    ASSERT_EQ(modifyPass(), w);
+
+    // Only the second rename fails: there is one, so the change is stored whole.
+    dialogs.clear();
+    {
+        RenameFault fault({2});
+        dialogs.answerNext(Dialogs::Answer::Yes);
+        clickButton(w, 0);
+    }
+    EXPECT_EQ(dialogs.shown.size(), 1) << dialogs.lastText().toStdString();  // the question only
+    EXPECT_TRUE(VerifyPassword(QStringLiteral("newlogin"), stored("Login")));
+    EXPECT_TRUE(VerifyPassword(QStringLiteral("newspecial"), stored("Modify")));
+    EXPECT_EQ(stored("UserSN"), QStringLiteral("11"));
+    EXPECT_EQ(modifyPass(), nullptr);
 }
 
 TEST_F(PasswordTest, CancelKeepsThePasswordsAndUnlocks)

@@ -239,13 +239,18 @@ TEST_F(LoginTest, ChoosingAUserWhoseFolderIsGoneDropsItFromTheList)
     frmLogin* w = openLogin();
     w->txtUserName->setFocus();
     clickArrow(w);
+    // The account setup adds a user while the box is open: the list loses Li only.
+    dialogs.onMessage = [](const FakeDialogs::Shown&) {
+        ASSERT_TRUE(WriteUserList(UserList() << QStringLiteral("Wang")));
+    };
     chooseUser(w, QStringLiteral("Li"));
+    dialogs.onMessage = nullptr;
 
     ASSERT_EQ(dialogs.shown.size(), 1);
     EXPECT_EQ(dialogs.shown[0].text, QStringLiteral("无效登录：用户文件夹已经被移除或更名！\n"
                                                     "再次单击彩色三角形按钮将自动创建默认用户文件夹。        "));
     EXPECT_EQ(dialogs.shown[0].title, QStringLiteral("登录"));
-    EXPECT_EQ(UserList(), (QStringList{QStringLiteral("Default"), QStringLiteral("Lisa")}));
+    EXPECT_EQ(UserList(), (QStringList{QStringLiteral("Default"), QStringLiteral("Lisa"), QStringLiteral("Wang")}));
     EXPECT_TRUE(w->txtUserName->text().isEmpty());
     EXPECT_EQ(captions(w)[1], QStringLiteral("(disabled)用户被删除"));
     QCoreApplication::processEvents();

@@ -6,6 +6,7 @@
 #include "support/OrdinaryUser.h"
 #include "userset/frmUserSet.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QPushButton>
@@ -72,6 +73,19 @@ TEST_F(UserSetLoginTest, AnAddedUserLogsInAndTheirFirstLoginMakesTheirFolder)
     EXPECT_EQ(ReadUserInfo(QStringLiteral("Zhang"), QStringLiteral("UserSN")), QStringLiteral("11"));
     EXPECT_FALSE(AwaitsFirstStart(QStringLiteral("Zhang")));
     EXPECT_EQ(ReadUserInfo(QStringLiteral("Default"), QStringLiteral("Login")), defaultLogin);
+}
+
+TEST_F(UserSetLoginTest, AUserAddedBeforeTheFirstStartLeavesTheDefaultUserToIt)
+{
+    ASSERT_TRUE(QDir(home() + QStringLiteral("/system")).removeRecursively());
+    ASSERT_TRUE(QDir(home() + QStringLiteral("/Default")).removeRecursively());
+    addThroughUserSet(QStringLiteral("Zhang"), QStringLiteral("abc123"));
+    frmLogin* login = openLogin();
+    clickArrow(login);
+    EXPECT_EQ(captions(login), (QStringList{QStringLiteral("默认"), QStringLiteral("Zhang")}));
+    EXPECT_TRUE(dialogs.shown.isEmpty()) << dialogs.lastText().toStdString();
+    EXPECT_TRUE(QFileInfo(home() + QStringLiteral("/Default/file.dat")).isFile());
+    EXPECT_EQ(UserList(), (QStringList{QStringLiteral("Default"), QStringLiteral("Zhang")}));
 }
 
 TEST_F(UserSetLoginTest, AFolderTheFirstLoginCannotMakeIsToldAndTheUserStaysListed)

@@ -88,7 +88,12 @@ TEST_F(UserSetTest, AFirstUserIsAddedToAStoreThatDoesNotExistYet)
     frmUserSet* w = openUserSet();
     EXPECT_TRUE(listed(w).isEmpty());
     addUser(w, QStringLiteral("Li Ming"), QStringLiteral("secret"), QStringLiteral("secret"));
-    EXPECT_EQ(UserList(), QStringList{QStringLiteral("Li Ming")});
+    // The default user comes first, as the program's first start makes them: no login password,
+    // the installation's special-operation password.
+    EXPECT_EQ(UserList(), (QStringList{QStringLiteral("Default"), QStringLiteral("Li Ming")}));
+    EXPECT_EQ(ReadUserInfo(QStringLiteral("Default"), QStringLiteral("Login")), QString());
+    EXPECT_TRUE(
+        VerifyPassword(QStringLiteral("PebbleHarbor"), ReadUserInfo(QStringLiteral("Default"), QStringLiteral("Modify"))));
     EXPECT_EQ(OrdinaryUser::modeOf(home() + QStringLiteral("/system")), 0700u);
     EXPECT_EQ(OrdinaryUser::modeOf(storePath()), 0600u);
     // The user the login keeps without a folder until their first start.
@@ -98,12 +103,13 @@ TEST_F(UserSetTest, AFirstUserIsAddedToAStoreThatDoesNotExistYet)
 
 TEST_F(UserSetTest, RefusesANameTheStoreCannotHoldInItsOwnWords)
 {
-    // A user the login dropped keeps their section; the store's folder and another user's folder
-    // are in the data root.
+    // A user the login dropped keeps their section; another user's folder is in the data root,
+    // and so are the program's own files and folders, whether there yet or not.
     WriteUserInfo(QStringLiteral("Gone"), QStringLiteral("Login"), QStringLiteral("stored"));
     ASSERT_TRUE(QDir().mkpath(home() + QStringLiteral("/Kept")));
     const QString invalid = QStringLiteral("无效用户名：");
     const QString taken = invalid + QStringLiteral("数据文件夹“%1”中已有名为“%2”的文件或文件夹，请换一个名称。");
+    const QString own = invalid + QStringLiteral("数据文件夹中的“%1”是程序自用的文件或文件夹，不能用作用户名称。");
     const struct {
         QString name;
         QString text;
@@ -132,7 +138,10 @@ TEST_F(UserSetTest, RefusesANameTheStoreCannotHoldInItsOwnWords)
         {QStringLiteral("DEFAULT"),
          invalid + QStringLiteral("“DEFAULT”在登录窗口的用户列表中另有含义，不能用作新用户的名称。")},
         {QStringLiteral("gone"), QStringLiteral("用户“gone”已经存在（用户名称不区分大小写），请换一个名称！")},
-        {QStringLiteral("SYSTEM"), taken.arg(home(), QStringLiteral("system"))},
+        {QStringLiteral("SYSTEM"), own.arg(QStringLiteral("SYSTEM"))},
+        {QStringLiteral("ledgerkeeper.ini"), own.arg(QStringLiteral("ledgerkeeper.ini"))},
+        {QStringLiteral("KdNotice.INI"), own.arg(QStringLiteral("KdNotice.INI"))},
+        {QStringLiteral("ledgerkeeper.lock"), own.arg(QStringLiteral("ledgerkeeper.lock"))},
         {QStringLiteral("kept"), taken.arg(home(), QStringLiteral("Kept"))},
     };
     const QByteArray before = storeBytes();
@@ -231,7 +240,7 @@ TEST_F(UserSetTest, AStoreItCannotWriteIsToldWithNothingLost)
             EXPECT_EQ(storeBytes(), before);
             QStringList left = QDir(system).entryList(QDir::Files | QDir::NoDotAndDotDot | QDir::Hidden);
             left.removeOne(QStringLiteral("filler"));
-            EXPECT_EQ(left, QStringList{QStringLiteral("QX200.swz")});
+            EXPECT_EQ(left, (QStringList{QStringLiteral("QX200.swz"), QStringLiteral("QX200.swz.lock")}));
         }
         ASSERT_EQ(dialogs.shown.size(), 1);
         EXPECT_EQ(dialogs.lastText(), c.text);
