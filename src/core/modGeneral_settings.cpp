@@ -107,6 +107,12 @@ QString SettingsPath()
     return Paths::findCaseInsensitive(Paths::join(UserFolder, QStringLiteral("kd.ini")));
 }
 
+QString SettingsUnreadText(const QString& notSaved)
+{
+    const QString told = Profile::readFailureText(SettingsPath(), notSaved + QStringLiteral("，原配置文件保持不变"));
+    return told.isEmpty() ? QStringLiteral("无法读取配置文件，%1！    ").arg(notSaved) : told;
+}
+
 QString ReadIni(const QString& section, const QString& key, const QString& path)
 {
     QString p = path;
