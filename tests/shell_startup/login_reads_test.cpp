@@ -87,4 +87,27 @@ TEST_F(LoginReadsTest, AFileThatCannotBeReadAtOkRefusesTheLoginByItsCause)
     }
 }
 
+// A user without a folder is dropped only when the store says they have started; a store that
+// cannot be read says nothing, so nobody is dropped.
+TEST_F(LoginReadsTest, ChoosingAUserWithoutAFolderDropsNobodyWhenTheStoreCannotBeRead)
+{
+    WriteUserList({QStringLiteral("Default"), QStringLiteral("Li")});
+    WriteUserInfo(QStringLiteral("Li"), QStringLiteral("Login"), EncodePassword(QStringLiteral("abc")));
+    const QByteArray store = readFile(storePath());
+    frmLogin* w = openLogin();
+    w->txtUserName->setFocus();
+    clickArrow(w);
+    {
+        FailingReads bad({QStringLiteral("/QX200.swz")});
+        chooseUser(w, QStringLiteral("Li"));
+    }
+    const QString told = dialogs.lastText();
+    EXPECT_TRUE(told.startsWith(QStringLiteral("读取“")) &&
+                told.contains(QStringLiteral("QX200.swz”时磁盘出错，用户信息保持不变。\r请检查")))
+        << told.toStdString();
+    EXPECT_FALSE(dialogs.sawText(QStringLiteral("无效登录")));
+    EXPECT_EQ(readFile(storePath()), store);
+    EXPECT_EQ(UserList(), (QStringList{QStringLiteral("Default"), QStringLiteral("Li")}));
+}
+
 }  // namespace
