@@ -309,8 +309,9 @@ void frmCover::Timer1_Timer()
             // says why they are missing.
             const QString unread =
                 Profile::readFailureText(SettingsPath(), QStringLiteral("程序未能读入设置，原配置文件保持不变"));
-            startBox(unread.isEmpty() ? QStringLiteral("系统配置文件出错！\n进入系统后请在系统设置窗口   重新配置系统！")
-                                      : unread,
+            startBox(unread.isEmpty()
+                         ? QStringLiteral("系统配置文件出错！\n进入系统后请在系统设置窗口   重新配置系统！")
+                         : unread,
                      QStringLiteral("错误"));
         }
         break;

@@ -532,7 +532,8 @@ TEST_F(CoverTest, SettingsThatCannotBeReadAreToldByTheCauseAndKeptAsTheyAre)
         EXPECT_FALSE(w->SettingsFileValid);
     }
     EXPECT_EQ(dialogs.lastText(),
-              QStringLiteral("读取“%1”时磁盘出错，程序未能读入设置，原配置文件保持不变。\r请检查该磁盘后再试。").arg(kdIni()));
+              QStringLiteral("读取“%1”时磁盘出错，程序未能读入设置，原配置文件保持不变。\r请检查该磁盘后再试。")
+                  .arg(kdIni()));
     EXPECT_FALSE(dialogs.sawText(QStringLiteral("重新配置系统")));
     EXPECT_EQ(readFile(kdIni()), settings);
     closeAllWindows();
