@@ -15,6 +15,8 @@
 #include <QList>
 #include <QStringList>
 
+#include <algorithm>
+#include <cerrno>
 #include <unistd.h>
 
 namespace modGeneral {
@@ -135,15 +137,13 @@ void UserStoreHold::release()
 
 bool ReadUserStore(IniDocument* store, QString* error, const QString& unchanged)
 {
-    const QString path = Paths::userStorePath();
-    if (!Files::nameTaken(path)) {
-        *store = IniDocument();
-        return true;
-    }
-    QByteArray bytes;
-    if (!Files::readWhole(path, &bytes))
+    // Read through the settings files' cache, which reads the file again whenever it may have
+    // changed and, once it reads whole, lets the store be written again after an earlier failed
+    // read. A missing store reads empty.
+    bool readable = true;
+    *store = IniDocument::load(Paths::userStorePath(), &readable);
+    if (!readable)
         return userStoreRefuse(error, Files::lastFailureText(unchanged));
-    *store = IniDocument::fromBytes(bytes);
     return true;
 }
 
@@ -240,14 +240,19 @@ bool RemoveFromUserList(const QString& user, QString* error)
         error);
 }
 
-bool AwaitsFirstStart(const QString& user)
+bool AwaitsFirstStart(const QString& user, bool* unread)
 {
+    if (unread)
+        *unread = false;
     if (user.compare(kDefaultUserName, Qt::CaseInsensitive) == 0)
         return false;
-    QFile f(Paths::userStorePath());
-    if (!f.open(QIODevice::ReadOnly))
+    QByteArray bytes;
+    if (!Files::readWhole(Paths::userStorePath(), &bytes)) {
+        if (unread)
+            *unread = Files::lastFailure().code != ENOENT;
         return false;
-    const IniDocument store = IniDocument::fromBytes(f.readAll());
+    }
+    const IniDocument store = IniDocument::fromBytes(bytes);
     return !store.damaged() && !store.value(user, QStringLiteral("Login")).value_or(QString()).trimmed().isEmpty() &&
            !store.value(user, QStringLiteral("UserSN"));
 }

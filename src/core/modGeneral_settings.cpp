@@ -89,6 +89,12 @@ QString SettingsPath()
     return Paths::findCaseInsensitive(Paths::join(UserFolder, QStringLiteral("kd.ini")));
 }
 
+QString SettingsUnreadText(const QString& notSaved)
+{
+    const QString told = Profile::readFailureText(SettingsPath(), notSaved + QStringLiteral("，原配置文件保持不变"));
+    return told.isEmpty() ? QStringLiteral("无法读取配置文件，%1！    ").arg(notSaved) : told;
+}
+
 QString ReadIni(const QString& section, const QString& key, const QString& path)
 {
     QString p = path;
@@ -179,6 +185,12 @@ bool StageSettingsStamp(Files::Commit& set, const IniDocument& settings, const U
             *error = QStringLiteral("用户信息未锁定。");
         return false;
     }
+    // Settings that could not be read give no stamp: it would be the stamp of nothing.
+    if (const Files::Failure* unread = settings.unreadCause()) {
+        if (error)
+            *error = Files::causeText(*unread) + u'。';
+        return false;
+    }
     const QString path = Paths::userStorePath();
     IniDocument store;
     // A store that cannot be read is never rewritten: the other users' entries would be lost.
@@ -233,7 +245,9 @@ bool stageSettingsSave(Files::Commit& set, const IniDocument& settings, UserStor
     }
     const QString path = SettingsPath();
     *bytes = settings.toBytes();
-    if (!replaceable(path) || !set.stageBytes(path, *bytes) || !StageSettingsStamp(set, settings, hold)) {
+    // Settings made from a file that could not be read would replace content nobody saw.
+    if (!settings.mayWrite(path) || !replaceable(path) || !set.stageBytes(path, *bytes) ||
+        !StageSettingsStamp(set, settings, hold)) {
         // Why a step failed, read from the failure itself; the log keeps the system's words.
         *result = {SettingsSave::Unchanged, Files::lastFailure(), {}};
         return false;

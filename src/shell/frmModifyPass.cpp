@@ -7,6 +7,7 @@
 #include "core/Windows.h"
 #include "core/modGeneral.h"
 #include "platform/Dialogs.h"
+#include "platform/Files.h"
 #include "platform/Profile.h"
 #include "shell/frmCheckPassLook.h"
 
@@ -151,12 +152,20 @@ void frmModifyPass::cmdOK()
                          Dialogs::Style::QuestionYesNo, QStringLiteral("密码修改"), this))
         return;
 
+    // The stamp comes from settings read whole: one made from a settings file that could not be
+    // read would refuse the next login. Nothing is written then.
+    bool readable = true;
+    const IniDocument settings = IniDocument::load(SettingsPath(), &readable);
+    if (!readable) {
+        Dialogs::msgBox(Files::lastFailureText(QStringLiteral("密码未修改")), Dialogs::Style::Exclamation,
+                        QStringLiteral("错误"), this);
+        return;
+    }
     // Nothing is stored unless both passwords could be hashed (before the store is locked: it
     // takes a second). The passwords and the stamp are one change: all stored, or none.
     const QString login = EncodePassword(txtLogin->text().trimmed());
     const QString modify = exiting ? QString() : EncodePassword(txtModify->text().trimmed());
-    const QString stamp = ReadIni(QStringLiteral("FileType"), QStringLiteral("InceptTypeCount")) +
-                          ReadIni(QStringLiteral("FileType"), QStringLiteral("IssueTypeCount"));
+    const QString stamp = SettingsStamp(settings);
     QString error;
     const bool saved = !login.isEmpty() && (exiting || !modify.isEmpty()) &&
                        ChangeUserStore(
