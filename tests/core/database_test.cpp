@@ -4,12 +4,14 @@
 #include "core/modGeneral.h"
 #include "platform/Clock.h"
 #include "platform/Database.h"
+#include "platform/Files.h"
 #include "platform/Paths.h"
 #include "shell/frmShowInfo.h"
 #include "support/AppFixture.h"
 #include "support/Bytes.h"
 #include "support/HeldDatabase.h"
 #include "support/KillAtWrite.h"
+#include "support/LockWatch.h"
 #include "support/OrdinaryUser.h"
 #include "support/RenameFault.h"
 #include "support/SampleData.h"
@@ -602,6 +604,40 @@ TEST_F(CompactTest, ThePreviousCopyIsReplacedOnlyByTheFinishedOne)
     QStringList left = QDir(folder).entryList(QDir::Files | QDir::Hidden);
     left.sort();
     EXPECT_EQ(left, (QStringList{QStringLiteral("file.dat"), QStringLiteral("notes.txt")}));
+}
+
+// From the lock the guard takes until the compacted copy has replaced file.dat, another program
+// finds file.dat locked for a writer after every step that the exit and the backup take, so no
+// save of its own gets into the file that is about to go.
+TEST_F(CompactTest, AnotherProgramFindsFileDatLockedUntilTheCompactedCopyReplacesIt)
+{
+    ASSERT_TRUE(UnmaskDatabaseHeader(dbPath()));  // as while the program runs
+    Db::Error error;
+    CompactionGuard guard(&error);
+    ASSERT_TRUE(guard.held()) << error.description.toStdString();
+    LockWatch watch(dbPath());
+    ASSERT_TRUE(watch.heldNow());
+    const QString safety = userFolder() + QStringLiteral("/~file.da");
+    const struct {
+        const char* step;
+        std::function<bool()> run;
+    } steps[] = {
+        {"the safety copy", [&] { return CopyDatabaseOver(dbPath(), safety, &error) == DatabaseCopy::Made; }},
+        {"the look at the signature", [&] { return IsDatabaseFile(dbPath()) && !IsMaskedDatabaseFile(dbPath()); }},
+        {"the compaction", [&] { return CompactDatabase(target()); }},
+        {"the compacted copy unmasked", [&] { return UnmaskDatabaseHeader(target()); }},
+        {"every other program kept out", [&] { return guard.keepEveryoneOut(&error); }},
+    };
+    for (const auto& s : steps) {
+        SCOPED_TRACE(s.step);
+        EXPECT_TRUE(s.run());
+        EXPECT_TRUE(watch.heldNow());
+    }
+    ASSERT_TRUE(Files::replace(target(), dbPath()));
+    const LockWatch::Report report = watch.end();
+    EXPECT_TRUE(report.heldThroughout());
+    EXPECT_TRUE(report.replaced);
+    EXPECT_TRUE(dialogs.shown.isEmpty());
 }
 
 TEST_F(CompactTest, AFailedCompactionKeepsThePreviousCopy)
