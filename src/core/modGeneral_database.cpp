@@ -627,6 +627,25 @@ void TellDatabaseFailure(const Db::Error& error, const QString& outcome, QWidget
                     parent);
 }
 
+namespace {
+
+// Whether the compacted copy is a whole database, every index agreeing with the rows of its
+// table: a copy that is not never takes the place of anything. When it is not, error says why:
+// the database itself is damaged (its own check finds it so), else the copy alone is not whole.
+bool compactedCopyWhole(const QString& source, const QString& copy, Db::Error* error)
+{
+    if (Db::integrityCheck(copy, error))
+        return true;
+    qCWarning(lkDb).noquote() << "the compacted copy" << copy << "is not whole:" << error->description;
+    if (Db::Error sourceError; !Db::integrityCheck(source, &sourceError) && sourceError.damaged)
+        *error = sourceError;
+    else
+        error->damaged = false;  // the database is whole: told by the copy's failure alone
+    return false;
+}
+
+}  // namespace
+
 bool CompactDatabase(const QString& targetPath)
 {
     if (RefusedWhileFilesPending(kNotCompacted))
@@ -658,7 +677,8 @@ bool CompactDatabase(const QString& targetPath)
     Files::removeStaleTemporaries(folder);
     const QString temp = Files::temporarySibling(target);
     if (ok)
-        ok = UnmaskToOpen(source, &error) && Db::vacuumIntoNewFile(source, temp, &error);
+        ok = UnmaskToOpen(source, &error) && Db::vacuumIntoNewFile(source, temp, &error) &&
+             compactedCopyWhole(source, temp, &error);
     if (ok) {
         info.showBar(true);
         for (int i = 0; i <= 10; ++i) {

@@ -1280,6 +1280,11 @@ bool quickCheck(const QString& path, Error* error)
     return checkEveryPage(path, "quick_check", error);
 }
 
+bool integrityCheck(const QString& path, Error* error)
+{
+    return checkEveryPage(path, "integrity_check", error);
+}
+
 bool containsKeyword(QStringView value, QStringView keyword)
 {
     if (keyword.isEmpty())

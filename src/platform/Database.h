@@ -271,5 +271,8 @@ constexpr int kCheckCachePages = 64;
 // SQLite's quick check of every page of the file at path (opened for reading only): false for
 // a file that is no database or is damaged anywhere, error then says what was found.
 bool quickCheck(const QString& path, Error* error = nullptr);
+// SQLite's full check of the file at path: the quick check, and every index against the rows of
+// its table (an index with more or fewer entries than its table has rows). Slower than quickCheck.
+bool integrityCheck(const QString& path, Error* error = nullptr);
 
 }  // namespace Db

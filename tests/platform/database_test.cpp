@@ -232,6 +232,7 @@ TEST_F(DatabaseTest, ASaveUnderWayKeepsItsLockWhileTheProgramLooksAtTheFile)
              return opened;
          }},
         {"the check of every page", [&] { return Db::quickCheck(file); }},
+        {"the full check", [&] { return Db::integrityCheck(file); }},
         {"the header is read",
          [&] {
              QByteArray head;
