@@ -629,12 +629,12 @@ void TellDatabaseFailure(const Db::Error& error, const QString& outcome, QWidget
 
 namespace {
 
-// Whether the compacted copy is a whole database, every index agreeing with the rows of its
-// table: a copy that is not never takes the place of anything. When it is not, error says why:
-// the database itself is damaged (its own check finds it so), else the copy alone is not whole.
+// Whether the compacted copy is a whole database, every index holding as many entries as its table
+// has rows: a copy that is not never takes the place of anything. When it is not, error says why:
+// the database itself is damaged (SQLite's full check finds it so), else the copy alone is not whole.
 bool compactedCopyWhole(const QString& source, const QString& copy, Db::Error* error)
 {
-    if (Db::integrityCheck(copy, error))
+    if (Db::indexesMatchTables(copy, error))
         return true;
     qCWarning(lkDb).noquote() << "the compacted copy" << copy << "is not whole:" << error->description;
     if (Db::Error sourceError; !Db::integrityCheck(source, &sourceError) && sourceError.damaged)

@@ -1285,6 +1285,45 @@ bool integrityCheck(const QString& path, Error* error)
     return checkEveryPage(path, "integrity_check", error);
 }
 
+bool indexesMatchTables(const QString& path, Error* error)
+{
+    // The entries of each tree counted from its pages (SQLite's dbstat table reads each page once):
+    // an index holds one in every cell, a table's rows are the cells of its leaves (every cell of
+    // one without rowids). A partial index holds only the rows its condition takes.
+    static const QString kMismatch = QStringLiteral(
+        "WITH cells AS (SELECT name, sum(ncell) AS every, sum(CASE WHEN pagetype = 'leaf' THEN ncell ELSE 0 END) AS "
+        "leaves FROM dbstat GROUP BY name), "
+        "counts AS (SELECT i.name AS name, ic.every AS entries, CASE WHEN t.wr THEN tc.every ELSE tc.leaves END AS "
+        "tablerows FROM sqlite_schema AS i JOIN cells AS ic ON ic.name = i.name JOIN cells AS tc ON tc.name = "
+        "i.tbl_name JOIN pragma_table_list AS t ON t.schema = 'main' AND t.name = i.tbl_name WHERE i.type = 'index' "
+        "AND NOT EXISTS (SELECT 1 FROM pragma_index_list(i.tbl_name) AS l WHERE l.name = i.name AND l.partial)) "
+        "SELECT name, entries, tablerows FROM counts WHERE entries <> tablerows LIMIT 1");
+    const QString name = QStringLiteral("lk-count-") + QUuid::createUuid().toString(QUuid::Id128);
+    if (!open(name, path, true, error)) {
+        close(name);
+        return false;
+    }
+    Error countError;
+    const auto rs = query(connection(name), kMismatch, {}, &countError);
+    close(name);
+    if (!rs) {
+        if (countError.damaged) {
+            if (error)
+                *error = countError;
+            return false;
+        }
+        // A library without the dbstat table: its full check, which compares every row, decides.
+        return integrityCheck(path, error);
+    }
+    if (rs->isEmpty())
+        return true;
+    setError(error, SQLITE_CORRUPT,
+             QStringLiteral("数据库文件已损坏：%1（索引 %2 有 %3 项，其表有 %4 行）")
+                 .arg(path, rs->text(0, QStringLiteral("name")), rs->text(0, QStringLiteral("entries")),
+                      rs->text(0, QStringLiteral("tablerows"))));
+    return false;
+}
+
 bool containsKeyword(QStringView value, QStringView keyword)
 {
     if (keyword.isEmpty())

@@ -274,5 +274,11 @@ bool quickCheck(const QString& path, Error* error = nullptr);
 // SQLite's full check of the file at path: the quick check, and every index against the rows of
 // its table (an index with more or fewer entries than its table has rows). Slower than quickCheck.
 bool integrityCheck(const QString& path, Error* error = nullptr);
+// Whether every page of every tree of the file at path can be read and every index holds as many
+// entries as its table has rows (a partial index aside): what a copy torn by a change in the
+// middle of it shows. Read from the pages themselves, each page once, so it costs a fraction of
+// integrityCheck; where SQLite lacks the table of page figures that takes, integrityCheck
+// decides. False, with error saying what was found (SQLite's corrupt code), when not.
+bool indexesMatchTables(const QString& path, Error* error = nullptr);
 
 }  // namespace Db

@@ -289,6 +289,43 @@ TEST_F(DatabaseTest, TheHeadOfAFileIsReadAndWrittenInPlace)
     EXPECT_FALSE(QFile::exists(path(QStringLiteral("missing"))));
 }
 
+// An index with fewer entries than its table has rows is found, by the page count as by the full
+// check; tables without rowids, partial and expression indexes count as they are.
+TEST_F(DatabaseTest, AnIndexThatDisagreesWithItsTableIsFound)
+{
+    const QString file = path(QStringLiteral("a.db"));
+    ASSERT_TRUE(Db::open(kConn, file, false));
+    const QSqlDatabase db = Db::connection(kConn);
+    for (const char* sql : {"CREATE TABLE w (k TEXT PRIMARY KEY, v) WITHOUT ROWID", "CREATE INDEX wv ON w (v)",
+                            "CREATE INDEX tn ON t (n) WHERE n > 1000", "CREATE INDEX tsum ON t (n + 1)",
+                            "CREATE INDEX tname ON t (name)", "INSERT INTO w SELECT name, n FROM t"})
+        ASSERT_TRUE(Db::exec(db, QString::fromLatin1(sql))) << sql;
+    Db::close(kConn);
+    EXPECT_TRUE(Db::indexesMatchTables(file));
+    EXPECT_TRUE(Db::integrityCheck(file));
+
+    // Rows added while the index is out of the schema never reach it.
+    ASSERT_TRUE(Db::open(kConn, file, false));
+    for (const char* sql :
+         {"PRAGMA writable_schema = ON", "CREATE TABLE keep AS SELECT * FROM sqlite_master WHERE name = 'tname'",
+          "DELETE FROM sqlite_master WHERE name = 'tname'"})
+        ASSERT_TRUE(Db::exec(Db::connection(kConn), QString::fromLatin1(sql))) << sql;
+    Db::close(kConn);
+    ASSERT_TRUE(Db::open(kConn, file, false));
+    ASSERT_TRUE(Db::exec(Db::connection(kConn), QStringLiteral("INSERT INTO t VALUES ('later', 5000)")));
+    for (const char* sql :
+         {"PRAGMA writable_schema = ON", "INSERT INTO sqlite_master SELECT * FROM keep", "DROP TABLE keep"})
+        ASSERT_TRUE(Db::exec(Db::connection(kConn), QString::fromLatin1(sql))) << sql;
+    Db::close(kConn);
+
+    Db::Error error;
+    EXPECT_FALSE(Db::indexesMatchTables(file, &error));
+    EXPECT_TRUE(error.damaged);
+    EXPECT_TRUE(error.description.contains(QStringLiteral("tname"))) << error.description.toStdString();
+    EXPECT_FALSE(Db::integrityCheck(file));
+    EXPECT_TRUE(Db::quickCheck(file)) << "a damage the quick check does not see";
+}
+
 TEST_F(DatabaseTest, TransactionRollsBackUnlessCommitted)
 {
     ASSERT_TRUE(Db::open(kConn, path(QStringLiteral("a.db")), false));
