@@ -426,23 +426,13 @@ TEST_F(ExitTest, AnotherProgramFindsFileDatLockedUntilTheCompactedCopyReplacesIt
     LockWatch watch(dbPath());
     ASSERT_TRUE(watch.started());
     // During each of the compaction's two pauses: before and after it reads file.dat.
-    std::vector<bool> looks;
-    Clock::Timer preparing;
-    Clock::Timer done;
-    for (const auto& [timer, ms] : {std::pair{&preparing, 1000}, std::pair{&done, 2000}}) {
-        Clock::Timer* t = timer;
-        QObject::connect(t, &Clock::Timer::timeout, [t, &looks, &watch] {
-            t->setEnabled(false);
-            looks.push_back(watch.heldNow());
-        });
-        t->setInterval(ms);
-        t->setEnabled(true);
-    }
+    watch.lookAfter(1000);
+    watch.lookAfter(2000);
 
     secondPass();
 
     const LockWatch::Report report = watch.end();
-    EXPECT_EQ(looks, (std::vector<bool>{true, true}));
+    EXPECT_EQ(watch.timedLooks(), (std::vector<bool>{true, true}));
     EXPECT_TRUE(report.heldThroughout());
     EXPECT_TRUE(report.replaced);
     EXPECT_EQ(lastCompressDate(), QStringLiteral("2004-05-07")) << "the compaction did not run";

@@ -134,6 +134,17 @@ bool LockWatch::heldNow()
     return ask('l') == '1';
 }
 
+void LockWatch::lookAfter(int ms)
+{
+    Clock::Timer* timer = m_timers.emplace_back(std::make_unique<Clock::Timer>()).get();
+    QObject::connect(timer, &Clock::Timer::timeout, [this, timer] {
+        timer->setEnabled(false);
+        m_timedLooks.push_back(heldNow());
+    });
+    timer->setInterval(ms);
+    timer->setEnabled(true);
+}
+
 LockWatch::Report LockWatch::end()
 {
     Report report;

@@ -9,7 +9,12 @@
 // The watch begins with the first look that finds the byte held, and ends when the test ends it or
 // when another file takes the name (a compaction's copy replacing the file): from then the
 // locks are on a file that no longer has the name, and letting them go is the program's right.
+#include "platform/Clock.h"
+
 #include <QString>
+
+#include <memory>
+#include <vector>
 
 #include <sys/types.h>
 
@@ -25,6 +30,11 @@ public:
     bool started() const { return m_watcher > 0; }
     // The watcher looks at once: whether another process (this one) holds the byte now.
     bool heldNow();
+    // Looks once, ms after this call on the program's clock: a timer, so it fires while a busy
+    // step keeps the event loop turning (during the program's pauses). timedLooks() holds what
+    // each such look found, in the order they ran.
+    void lookAfter(int ms);
+    const std::vector<bool>& timedLooks() const { return m_timedLooks; }
     // What the watch found, once it has ended (end).
     struct Report {
         bool held = false;      // some look found the byte held
@@ -40,4 +50,6 @@ private:
     pid_t m_watcher = -1;
     int m_commands = -1;
     int m_answers = -1;
+    std::vector<std::unique_ptr<Clock::Timer>> m_timers;
+    std::vector<bool> m_timedLooks;
 };
