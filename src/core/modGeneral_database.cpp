@@ -36,12 +36,12 @@ namespace {
 const QByteArray kSignature("SQLite format 3");
 const QByteArray kMaskedSignature("format 3 sqlite");
 
+// The signature as the file holds it. Read through the database layer, which never lets go of a
+// lock that a connection of the program holds on the file.
 QByteArray readSignature(const QString& path)
 {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return {};
-    return f.read(kSignature.size());
+    QByteArray head;
+    return Db::readHead(path, int(kSignature.size()), &head) ? head : QByteArray();
 }
 
 // Writes the signature over the first bytes of an existing file; a file too short to hold one
@@ -49,14 +49,9 @@ QByteArray readSignature(const QString& path)
 bool writeSignature(const QString& path, const QByteArray& signature)
 {
     // Like every writer, never through a link out of its folder.
-    if (Files::leadsOutOfFolder(path))
+    if (Files::leadsOutOfFolder(path) || !QFileInfo(path).isFile())
         return false;
-    QFile f(path);
-    if (!f.exists() || f.size() < signature.size() || !f.open(QIODevice::ReadWrite))
-        return false;
-    const bool ok = f.seek(0) && f.write(signature) == signature.size();
-    f.close();
-    return ok;
+    return Db::writeHead(path, signature);
 }
 
 // Creates folder name under UserFolder unless it exists in any letter case; either way it is
@@ -230,15 +225,11 @@ QString startRefusalText(const QString& path, const Db::Error& error)
     return failure.cause + QStringLiteral("，程序无法运行。\r") + failure.advice;
 }
 
-// The errno of opening the file at path for reading; 0 when it can be.
+// The errno of reading the first bytes of the file at path; 0 when they can be read.
 int readProbe(const QString& path)
 {
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
-    if (fd >= 0) {
-        ::close(fd);
-        return 0;
-    }
-    return errno;
+    Db::Error error;
+    return Db::readHead(path, 1, nullptr, nullptr, &error) ? 0 : error.systemCode;
 }
 
 // The light check of a file the last run left cleanly: it opens as a database, which reads its
@@ -612,6 +603,25 @@ void TellDatabaseFailure(const Db::Error& error, const QString& outcome, QWidget
                     parent);
 }
 
+namespace {
+
+// Whether the compacted copy is a whole database, every index holding as many entries as its table
+// has rows: a copy that is not never takes the place of anything. When it is not, error says why:
+// the database itself is damaged (SQLite's full check finds it so), else the copy alone is not whole.
+bool compactedCopyWhole(const QString& source, const QString& copy, Db::Error* error)
+{
+    if (Db::indexesMatchTables(copy, error))
+        return true;
+    qCWarning(lkDb).noquote() << "the compacted copy" << copy << "is not whole:" << error->description;
+    if (Db::Error sourceError; !Db::integrityCheck(source, &sourceError) && sourceError.damaged)
+        *error = sourceError;
+    else
+        error->damaged = false;  // the database is whole: told by the copy's failure alone
+    return false;
+}
+
+}  // namespace
+
 bool CompactDatabase(const QString& targetPath)
 {
     if (RefusedWhileFilesPending(kNotCompacted))
@@ -643,7 +653,8 @@ bool CompactDatabase(const QString& targetPath)
     Files::removeStaleTemporaries(folder);
     const QString temp = Files::temporarySibling(target);
     if (ok)
-        ok = UnmaskToOpen(source, &error) && Db::vacuumIntoNewFile(source, temp, &error);
+        ok = UnmaskToOpen(source, &error) && Db::vacuumIntoNewFile(source, temp, &error) &&
+             compactedCopyWhole(source, temp, &error);
     if (ok) {
         info.showBar(true);
         for (int i = 0; i <= 10; ++i) {

@@ -14,11 +14,8 @@ namespace {
 // The file format's write and read version bytes are 2 for a database in write-ahead mode.
 bool inWriteAheadMode(const QString& path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return false;
-    const QByteArray header = file.read(20);
-    return header.size() == 20 && header[18] == 2 && header[19] == 2;
+    QByteArray header;
+    return Db::readHead(path, 20, &header) && header.size() == 20 && header[18] == 2 && header[19] == 2;
 }
 
 // Why staging a copy failed: the copy could not be read (what reading says), or its place beside

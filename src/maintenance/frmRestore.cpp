@@ -27,8 +27,6 @@
 #include <QScreen>
 
 #include <cerrno>
-#include <fcntl.h>
-#include <unistd.h>
 
 namespace {
 
@@ -56,18 +54,11 @@ QString freeSafetyName(const QString& folder, const QString& stamp)
 // an unknown format.
 QString restoreUnreadableText(const QString& path)
 {
-    int code = 0;
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        code = errno;
-    } else {
-        char head[16];
-        if (::pread(fd, head, sizeof head, 0) < 0)
-            code = errno;
-        ::close(fd);
-    }
-    if (code == 0)
+    // Through the database layer: the chosen file may be the one the program's connection has open.
+    Db::Error error;
+    if (Db::readHead(path, 16, nullptr, nullptr, &error))
         return {};
+    const int code = error.systemCode ? error.systemCode : EIO;
     const DiskSpace::Cause cause = DiskSpace::causeOfErrno(code);
     return DiskSpace::causeText(path, cause, {}, true) + QStringLiteral("，%1。\r").arg(modRestore::kNotRestored) +
            DiskSpace::advice(cause);

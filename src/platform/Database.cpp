@@ -23,6 +23,7 @@
 #include <functional>
 #include <limits>
 #include <memory>
+#include <mutex>
 #include <utility>
 
 #include <fcntl.h>
@@ -123,11 +124,11 @@ bool truncatedBy(const QByteArray& h, qint64 size)
 
 bool looksTruncated(const QString& path)
 {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
+    QByteArray header;
+    qint64 size = 0;
+    if (!readHead(path, 100, &header, &size))
         return false;  // the open reports it
-    const qint64 size = f.size();
-    return truncatedBy(f.read(100), size);
+    return truncatedBy(header, size);
 }
 
 QString journalOf(const QString& path)
@@ -187,18 +188,77 @@ int lockExclusively(sqlite3_file* file)
     return SQLITE_OK;
 }
 
-// Opens path read-only and takes the lock a reader takes on its file (lockAsReader). SQLite opens
-// the file as it opens the connection and reads nothing before a statement: the connection only
-// lends its file, with SQLite's bookkeeping of this process's locks on it. SQLite's result code;
-// file is set when it is SQLITE_OK, and db is the caller's to close whatever the result.
-int openLockedAsReader(const QString& path, sqlite3** db, sqlite3_file** file)
+// Opens path through SQLite's own file layer, without a lock: SQLite opens the file as it opens
+// the connection and reads nothing before a statement, so the connection only lends its file.
+// A descriptor of the program's own on a database file would not do: on POSIX the close of any
+// descriptor of a file lets go of every lock the process holds on it, those of the program's
+// other connections too. SQLite keeps one account of the process's locks on each file and keeps
+// the descriptor of a connection that closes open while another one holds a lock. write asks for
+// a file that may be written (SQLite falls back to reading only where it may not). SQLite's
+// result code; file is set when it is SQLITE_OK, and db is the caller's to close whatever the result.
+int openThroughSqlite(const QString& path, bool write, sqlite3** db, sqlite3_file** file)
 {
-    int rc = sqlite3_open_v2(QFile::encodeName(path).constData(), db, SQLITE_OPEN_READONLY, nullptr);
+    int rc = sqlite3_open_v2(QFile::encodeName(path).constData(), db,
+                             write ? SQLITE_OPEN_READWRITE : SQLITE_OPEN_READONLY, nullptr);
     if (rc == SQLITE_OK)
         rc = sqlite3_file_control(*db, "main", SQLITE_FCNTL_FILE_POINTER, file);
     if (rc == SQLITE_OK && !(*file && (*file)->pMethods))
         rc = SQLITE_CANTOPEN;
+    return rc;
+}
+
+// Opens path read-only and takes the lock a reader takes on its file (lockAsReader).
+int openLockedAsReader(const QString& path, sqlite3** db, sqlite3_file** file)
+{
+    const int rc = openThroughSqlite(path, false, db, file);
     return rc == SQLITE_OK ? lockAsReader(*file) : rc;
+}
+
+// A file's device and inode, which every name of the file shares; empty when it cannot be found.
+QByteArray inodeOf(const QString& path)
+{
+    struct stat st{};
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+        return {};
+    return QByteArray::number(quint64(st.st_dev)) + ':' + QByteArray::number(quint64(st.st_ino));
+}
+
+// The files that connections of this layer (open) have open, by connection name: on any of them a
+// connection may hold a lock.
+struct ConnectedFiles {
+    std::mutex mutex;
+    QHash<QString, QByteArray> byConnection;
+};
+
+ConnectedFiles& connectedFiles()
+{
+    static ConnectedFiles files;
+    return files;
+}
+
+void noteConnected(const QString& connectionName, const QString& path)
+{
+    const QByteArray inode = inodeOf(path);
+    ConnectedFiles& files = connectedFiles();
+    const std::lock_guard<std::mutex> hold(files.mutex);
+    files.byConnection.insert(connectionName, inode);
+}
+
+void noteDisconnected(const QString& connectionName)
+{
+    ConnectedFiles& files = connectedFiles();
+    const std::lock_guard<std::mutex> hold(files.mutex);
+    files.byConnection.remove(connectionName);
+}
+
+// Whether a connection of this layer has the file at path open.
+bool connectedHere(const QString& path)
+{
+    const QByteArray inode = inodeOf(path);
+    ConnectedFiles& files = connectedFiles();
+    const std::lock_guard<std::mutex> hold(files.mutex);
+    return !inode.isEmpty() &&
+           std::find(files.byConnection.cbegin(), files.byConnection.cend(), inode) != files.byConnection.cend();
 }
 
 // The SQLite connection under a Qt connection, or null.
@@ -348,12 +408,9 @@ bool openByAnotherProgram(const QString& path, Error* error)
     // A connection that may write lends its file: the exclusive lock is had only when no other
     // program has the file open with a lock. It is let go at once; nothing is written.
     sqlite3* db = nullptr;
-    int rc = sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
     sqlite3_file* file = nullptr;
-    if (rc == SQLITE_OK)
-        rc = sqlite3_file_control(db, "main", SQLITE_FCNTL_FILE_POINTER, &file);
     bool held = false;
-    if (rc == SQLITE_OK && file && file->pMethods) {
+    if (openThroughSqlite(path, true, &db, &file) == SQLITE_OK) {
         held = (lockExclusively(file) & 0xff) == SQLITE_BUSY;
         file->pMethods->xUnlock(file, SQLITE_LOCK_NONE);
     }
@@ -385,12 +442,9 @@ bool keepEveryoneOut(const QSqlDatabase& db, Error* error)
 bool onlyReadersHold(const QString& path)
 {
     sqlite3* db = nullptr;
-    int rc = sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READONLY, nullptr);
     sqlite3_file* file = nullptr;
-    if (rc == SQLITE_OK)
-        rc = sqlite3_file_control(db, "main", SQLITE_FCNTL_FILE_POINTER, &file);
     bool readers = false;
-    if (rc == SQLITE_OK && file && file->pMethods &&
+    if (openThroughSqlite(path, false, &db, &file) == SQLITE_OK &&
         file->pMethods->xLock(file, SQLITE_LOCK_SHARED) == SQLITE_OK) {
         int reserved = 0;
         readers = file->pMethods->xCheckReservedLock(file, &reserved) == SQLITE_OK && !reserved;
@@ -488,6 +542,110 @@ bool readCommittedBytes(const QString& source, const std::function<bool(const ch
     return ok;
 }
 
+bool readHead(const QString& path, int bytes, QByteArray* head, qint64* size, Error* error)
+{
+    sqlite3* db = nullptr;
+    sqlite3_file* file = nullptr;
+    int rc = openThroughSqlite(path, false, &db, &file);
+    int code = rc == SQLITE_OK || !db ? 0 : sqlite3_system_errno(db);
+    sqlite3_int64 length = 0;
+    QByteArray read;
+    if (rc == SQLITE_OK) {
+        errno = 0;
+        rc = file->pMethods->xFileSize(file, &length);
+        if (rc == SQLITE_OK && bytes > 0 && length > 0) {
+            read.resize(int(std::min<sqlite3_int64>(bytes, length)));
+            errno = 0;
+            rc = file->pMethods->xRead(file, read.data(), int(read.size()), 0);
+        }
+        if (rc != SQLITE_OK)
+            code = errno ? errno : EIO;
+    }
+    sqlite3_close_v2(db);
+    if (rc != SQLITE_OK) {
+        setError(error, rc, QString::fromUtf8(sqlite3_errstr(rc)));
+        if (error)
+            error->systemCode = code;
+        return false;
+    }
+    if (head)
+        *head = read;
+    if (size)
+        *size = length;
+    return true;
+}
+
+namespace {
+
+// Writes bytes over the start of the file at path, which no connection of this process has open,
+// with a descriptor of its own: a file step like any other of the program's, none of SQLite's.
+// SQLite's result code; code gets the errno of a step that failed.
+int writeHeadDirectly(const QString& path, const QByteArray& bytes, int* code)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CLOEXEC);
+    if (fd < 0) {
+        *code = errno;
+        return SQLITE_CANTOPEN;
+    }
+    struct stat st{};
+    int rc = SQLITE_OK;
+    if (::fstat(fd, &st) != 0) {
+        *code = errno;
+        rc = SQLITE_IOERR_FSTAT;
+    } else if (st.st_size < bytes.size()) {
+        rc = SQLITE_NOTADB;
+    } else if (::pwrite(fd, bytes.constData(), size_t(bytes.size()), 0) != bytes.size()) {
+        *code = errno ? errno : EIO;
+        rc = SQLITE_IOERR_WRITE;
+    }
+    ::close(fd);
+    return rc;
+}
+
+// The same through SQLite's own file layer, for a file that a connection of this process has open.
+int writeHeadThroughSqlite(const QString& path, const QByteArray& bytes, int* code)
+{
+    sqlite3* db = nullptr;
+    sqlite3_file* file = nullptr;
+    int rc = openThroughSqlite(path, true, &db, &file);
+    *code = rc == SQLITE_OK || !db ? 0 : sqlite3_system_errno(db);
+    if (rc == SQLITE_OK && sqlite3_db_readonly(db, "main") == 1) {
+        rc = SQLITE_READONLY;
+        *code = EACCES;
+    }
+    sqlite3_int64 length = 0;
+    if (rc == SQLITE_OK) {
+        errno = 0;
+        rc = file->pMethods->xFileSize(file, &length);
+        if (rc == SQLITE_OK && length < bytes.size())
+            rc = SQLITE_NOTADB;
+        else if (rc == SQLITE_OK)
+            rc = file->pMethods->xWrite(file, bytes.constData(), int(bytes.size()), 0);
+        if (rc != SQLITE_OK && rc != SQLITE_NOTADB)
+            *code = errno ? errno : EIO;
+    }
+    sqlite3_close_v2(db);
+    return rc;
+}
+
+}  // namespace
+
+bool writeHead(const QString& path, const QByteArray& bytes, Error* error)
+{
+    // A file too short to hold the bytes is left alone rather than lengthened.
+    int code = 0;
+    const int rc =
+        connectedHere(path) ? writeHeadThroughSqlite(path, bytes, &code) : writeHeadDirectly(path, bytes, &code);
+    if (rc == SQLITE_OK)
+        return true;
+    qCWarning(lkDb).noquote() << "the header of" << path << "was not written:" << sqlite3_errstr(rc)
+                              << (code ? std::strerror(code) : "");
+    setError(error, rc, QString::fromUtf8(sqlite3_errstr(rc)));
+    if (error)
+        error->systemCode = code;
+    return false;
+}
+
 void setLockWaitForTests(int ms)
 {
     g_lockWaitMs = ms < 0 ? kLockWaitMs : ms;
@@ -522,6 +680,7 @@ bool open(const QString& connectionName, const QString& path, bool readOnly, Err
         qCWarning(lkDb).noquote() << "cannot open" << path << ':' << db.lastError().text();
         return false;
     }
+    noteConnected(connectionName, path);
     // Another program's lock is waited for as long as the lock wait says, at every statement.
     if (sqlite3* handle = sqliteHandle(db))
         sqlite3_busy_handler(handle, &waitForLock, nullptr);
@@ -532,6 +691,7 @@ bool open(const QString& connectionName, const QString& path, bool readOnly, Err
         qCWarning(lkDb).noquote() << "not a readable database:" << path << ':' << q.lastError().text();
         q.finish();
         db.close();
+        noteDisconnected(connectionName);
         return false;
     }
     q.finish();
@@ -542,6 +702,7 @@ bool open(const QString& connectionName, const QString& path, bool readOnly, Err
 
 void close(const QString& connectionName)
 {
+    noteDisconnected(connectionName);
     if (!QSqlDatabase::contains(connectionName))
         return;
     {
@@ -1076,24 +1237,32 @@ bool vacuumInto(const QString& source, const QString& target, Error* error)
     return true;
 }
 
-bool quickCheck(const QString& path, Error* error)
+namespace {
+
+// Runs SQLite's check (the pragma quick_check or integrity_check) over every page of the file at path.
+bool checkEveryPage(const QString& path, const char* pragma, Error* error)
 {
     // The check visits the pages in the order of the tables' trees, which on disk is close to
     // random: one sequential pass first brings the file into the cache at the disk's speed.
     {
-        QFile f(path);
-        if (f.open(QIODevice::ReadOnly)) {
-            ::posix_fadvise(f.handle(), 0, 0, POSIX_FADV_SEQUENTIAL);
-            QByteArray buffer(1 << 20, Qt::Uninitialized);
-            while (f.read(buffer.data(), buffer.size()) > 0) {
-            }
+        sqlite3* db = nullptr;
+        sqlite3_file* file = nullptr;
+        sqlite3_int64 size = 0;
+        if (openThroughSqlite(path, false, &db, &file) == SQLITE_OK &&
+            file->pMethods->xFileSize(file, &size) == SQLITE_OK) {
+            QByteArray buffer(int(std::min<sqlite3_int64>(kReadPiece, size)), Qt::Uninitialized);
+            for (sqlite3_int64 at = 0; at < size; at += buffer.size())
+                if (file->pMethods->xRead(file, buffer.data(), int(std::min<sqlite3_int64>(buffer.size(), size - at)),
+                                          at) != SQLITE_OK)
+                    break;
         }
+        sqlite3_close_v2(db);
     }
     const QString name = QStringLiteral("lk-check-") + QUuid::createUuid().toString(QUuid::Id128);
     bool ok = open(name, path, true, error);
     if (ok) {
         exec(connection(name), QStringLiteral("PRAGMA cache_size = %1").arg(kCheckCachePages));
-        const auto rs = query(connection(name), QStringLiteral("PRAGMA quick_check(1)"), {}, error);
+        const auto rs = query(connection(name), QStringLiteral("PRAGMA %1(1)").arg(QLatin1String(pragma)), {}, error);
         ok = rs && rs->recordCount() == 1 && rs->value(0, 0).toString() == QLatin1String("ok");
         if (!ok && rs && error)
             setError(error, SQLITE_CORRUPT,
@@ -1102,6 +1271,57 @@ bool quickCheck(const QString& path, Error* error)
     }
     close(name);
     return ok;
+}
+
+}  // namespace
+
+bool quickCheck(const QString& path, Error* error)
+{
+    return checkEveryPage(path, "quick_check", error);
+}
+
+bool integrityCheck(const QString& path, Error* error)
+{
+    return checkEveryPage(path, "integrity_check", error);
+}
+
+bool indexesMatchTables(const QString& path, Error* error)
+{
+    // The entries of each tree counted from its pages (SQLite's dbstat table reads each page once):
+    // an index holds one in every cell, a table's rows are the cells of its leaves (every cell of
+    // one without rowids). A partial index holds only the rows its condition takes.
+    static const QString kMismatch = QStringLiteral(
+        "WITH cells AS (SELECT name, sum(ncell) AS every, sum(CASE WHEN pagetype = 'leaf' THEN ncell ELSE 0 END) AS "
+        "leaves FROM dbstat GROUP BY name), "
+        "counts AS (SELECT i.name AS name, ic.every AS entries, CASE WHEN t.wr THEN tc.every ELSE tc.leaves END AS "
+        "tablerows FROM sqlite_schema AS i JOIN cells AS ic ON ic.name = i.name JOIN cells AS tc ON tc.name = "
+        "i.tbl_name JOIN pragma_table_list AS t ON t.schema = 'main' AND t.name = i.tbl_name WHERE i.type = 'index' "
+        "AND NOT EXISTS (SELECT 1 FROM pragma_index_list(i.tbl_name) AS l WHERE l.name = i.name AND l.partial)) "
+        "SELECT name, entries, tablerows FROM counts WHERE entries <> tablerows LIMIT 1");
+    const QString name = QStringLiteral("lk-count-") + QUuid::createUuid().toString(QUuid::Id128);
+    if (!open(name, path, true, error)) {
+        close(name);
+        return false;
+    }
+    Error countError;
+    const auto rs = query(connection(name), kMismatch, {}, &countError);
+    close(name);
+    if (!rs) {
+        if (countError.damaged) {
+            if (error)
+                *error = countError;
+            return false;
+        }
+        // A library without the dbstat table: its full check, which compares every row, decides.
+        return integrityCheck(path, error);
+    }
+    if (rs->isEmpty())
+        return true;
+    setError(error, SQLITE_CORRUPT,
+             QStringLiteral("数据库文件已损坏：%1（索引 %2 有 %3 项，其表有 %4 行）")
+                 .arg(path, rs->text(0, QStringLiteral("name")), rs->text(0, QStringLiteral("entries")),
+                      rs->text(0, QStringLiteral("tablerows"))));
+    return false;
 }
 
 bool containsKeyword(QStringView value, QStringView keyword)

@@ -114,6 +114,20 @@ bool onlyReadersHold(const QString& path);
 // false with error as it was.
 bool readCommittedBytes(const QString& source, const std::function<bool(const char* data, qint64 size)>& take,
                         Error* error = nullptr);
+// The first bytes of the database file at path (up to bytes of them, fewer in a shorter file) into
+// head, and its size into size, as the file lies (its header masked or not), without a lock.
+// Read through SQLite's own file layer, as every look of this program at a database file is
+// while one of its connections may have the file open: a descriptor of the program's own would
+// let go of every lock the process holds on the file when it closes, a save's lock under way on
+// another connection too. False when the file cannot be opened or read: error says why, with the
+// errno in systemCode.
+bool readHead(const QString& path, int bytes, QByteArray* head, qint64* size = nullptr, Error* error = nullptr);
+// Writes bytes over the first bytes of the existing database file at path, without a lock: through
+// SQLite's own file layer while a connection of this layer (open) has the file open, for the
+// reason readHead gives, else as a plain file step. A file shorter than bytes is left alone
+// rather than lengthened (false, SQLite's not-a-database code); false also when the file cannot
+// be opened for writing or written (the errno in systemCode).
+bool writeHead(const QString& path, const QByteArray& bytes, Error* error = nullptr);
 // For tests: the lock wait in milliseconds (a negative value puts kLockWaitMs back), and a
 // function called whenever a wait for another program's lock begins, on the thread that waits
 // (nullptr: none).
@@ -243,5 +257,14 @@ constexpr int kCheckCachePages = 64;
 // SQLite's quick check of every page of the file at path (opened for reading only): false for
 // a file that is no database or is damaged anywhere, error then says what was found.
 bool quickCheck(const QString& path, Error* error = nullptr);
+// SQLite's full check of the file at path: the quick check, and every index against the rows of
+// its table (an index with more or fewer entries than its table has rows). Slower than quickCheck.
+bool integrityCheck(const QString& path, Error* error = nullptr);
+// Whether every page of every tree of the file at path can be read and every index holds as many
+// entries as its table has rows (a partial index aside): what a copy torn by a change in the
+// middle of it shows. Read from the pages themselves, each page once, so it costs a fraction of
+// integrityCheck; where SQLite lacks the table of page figures that takes, integrityCheck
+// decides. False, with error saying what was found (SQLite's corrupt code), when not.
+bool indexesMatchTables(const QString& path, Error* error = nullptr);
 
 }  // namespace Db

@@ -5,11 +5,13 @@
 #include "core/modGeneral.h"
 #include "platform/Clock.h"
 #include "platform/Database.h"
+#include "platform/Files.h"
 #include "platform/Paths.h"
 #include "support/AppFixture.h"
 #include "support/Bytes.h"
 #include "support/HeldDatabase.h"
 #include "support/KillAtWrite.h"
+#include "support/LockWatch.h"
 #include "support/OrdinaryUser.h"
 #include "support/RenameFault.h"
 #include "support/SampleData.h"
@@ -602,6 +604,79 @@ TEST_F(CompactTest, ThePreviousCopyIsReplacedOnlyByTheFinishedOne)
     QStringList left = QDir(folder).entryList(QDir::Files | QDir::Hidden);
     left.sort();
     EXPECT_EQ(left, (QStringList{QStringLiteral("file.dat"), QStringLiteral("notes.txt")}));
+}
+
+// From the lock the guard takes until the compacted copy has replaced file.dat, another program
+// finds file.dat locked for a writer after every step that the exit and the backup take, so no
+// save of its own gets into the file that is about to go.
+TEST_F(CompactTest, AnotherProgramFindsFileDatLockedUntilTheCompactedCopyReplacesIt)
+{
+    ASSERT_TRUE(UnmaskDatabaseHeader(dbPath()));  // as while the program runs
+    Db::Error error;
+    CompactionGuard guard(&error);
+    ASSERT_TRUE(guard.held()) << error.description.toStdString();
+    LockWatch watch(dbPath());
+    ASSERT_TRUE(watch.heldNow());
+    const QString safety = userFolder() + QStringLiteral("/~file.da");
+    const struct {
+        const char* step;
+        std::function<bool()> run;
+    } steps[] = {
+        {"the safety copy", [&] { return CopyDatabaseOver(dbPath(), safety, &error) == DatabaseCopy::Made; }},
+        {"the look at the signature", [&] { return IsDatabaseFile(dbPath()) && !IsMaskedDatabaseFile(dbPath()); }},
+        {"the compaction", [&] { return CompactDatabase(target()); }},
+        {"the compacted copy unmasked", [&] { return UnmaskDatabaseHeader(target()); }},
+        {"every other program kept out", [&] { return guard.keepEveryoneOut(&error); }},
+    };
+    for (const auto& s : steps) {
+        SCOPED_TRACE(s.step);
+        EXPECT_TRUE(s.run());
+        EXPECT_TRUE(watch.heldNow());
+    }
+    ASSERT_TRUE(Files::replace(target(), dbPath()));
+    const LockWatch::Report report = watch.end();
+    EXPECT_TRUE(report.heldThroughout());
+    EXPECT_TRUE(report.replaced);
+    EXPECT_TRUE(dialogs.shown.isEmpty());
+}
+
+// A compacted copy that is not a whole database never takes the place of anything: here the
+// database has an index with fewer entries than its table has rows, which a compacted copy takes
+// over page by page. The previous copy stays, nothing is left beside it, and the clerk is told
+// that the database is damaged.
+TEST_F(CompactTest, ACopyWhoseIndexDisagreesWithItsTableIsNeverPlaced)
+{
+    ASSERT_TRUE(UnmaskDatabaseHeader(dbPath()));
+    const QByteArray file = QFile::encodeName(dbPath());
+    const auto run = [&](const char* sql) {
+        sqlite3* db = nullptr;
+        const int rc = sqlite3_open(file.constData(), &db) == SQLITE_OK
+                           ? sqlite3_exec(db, sql, nullptr, nullptr, nullptr)
+                           : SQLITE_CANTOPEN;
+        sqlite3_close(db);
+        return rc;
+    };
+    // Rows added while the index is out of the schema never reach it.
+    ASSERT_EQ(run("CREATE TABLE lk_t (a); CREATE INDEX lk_ti ON lk_t (a); INSERT INTO lk_t VALUES (1), (2);"
+                  "PRAGMA writable_schema = ON; CREATE TABLE lk_keep AS SELECT * FROM sqlite_master WHERE "
+                  "name = 'lk_ti'; DELETE FROM sqlite_master WHERE name = 'lk_ti';"),
+              SQLITE_OK);
+    ASSERT_EQ(run("INSERT INTO lk_t VALUES (3);"), SQLITE_OK);
+    ASSERT_EQ(run("PRAGMA writable_schema = ON; INSERT INTO sqlite_master SELECT * FROM lk_keep;"
+                  "DROP TABLE lk_keep;"),
+              SQLITE_OK);
+    ASSERT_TRUE(Db::quickCheck(dbPath())) << "a damage that only the full check finds";
+    const QString folder = userFolder() + QStringLiteral("/Backup");
+    const QString backup = folder + QStringLiteral("/file.dat");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    putFile(backup, "previous copy");
+
+    EXPECT_FALSE(CompactDatabase(backup));
+    EXPECT_EQ(dialogs.lastText(), QStringLiteral("数据库“%1”已损坏，数据库未压缩，原数据库保持不变。\r"
+                                                 "请用最近的数据库备份恢复数据库后再试。")
+                                      .arg(dbPath()));
+    EXPECT_EQ(fileBytes(backup), QByteArray("previous copy"));
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("file.dat")});
 }
 
 TEST_F(CompactTest, AFailedCompactionKeepsThePreviousCopy)

@@ -6,6 +6,7 @@
 #include "maintenance/BackupNaming.h"
 #include "maintenance/frmBackup.h"
 #include "support/LaterSave.h"
+#include "support/LockWatch.h"
 #include "support/OrdinaryUser.h"
 #include "support/RenameFault.h"
 
@@ -18,6 +19,8 @@
 #include <QTemporaryDir>
 
 #include <sqlite3.h>
+
+#include <vector>
 
 using namespace modGeneral;
 
@@ -246,6 +249,30 @@ TEST_F(BackupTest, ASaveOfAnotherProgramDuringTheCompactionIsNeverLost)
                             .toLongLong();
     EXPECT_EQ(kept, other.result() == SQLITE_OK ? 1 : 0) << "the other program's save returned " << other.result();
     EXPECT_EQ(rowCount(QStringLiteral("infile")), 10 + kept);
+}
+
+// Another program finds file.dat locked for a writer from the lock the compaction takes until the
+// compacted copy has replaced it, so a save of its own never gets into the file that goes.
+TEST_F(BackupTest, AnotherProgramFindsFileDatLockedUntilTheCompactedCopyReplacesIt)
+{
+    addIncoming(50);
+    Db::exec(DbConnection(), QStringLiteral("DELETE FROM infile WHERE rowid > 10"));
+    frmBackup* w = open();
+    w->chkAutoCompress->setChecked(true);
+    LockWatch watch(dbPath());
+    ASSERT_TRUE(watch.started());
+    // During each of the compaction's two pauses: before and after it reads file.dat.
+    watch.lookAfter(1000);
+    watch.lookAfter(2000);
+
+    w->cmdOK_Click();
+
+    const LockWatch::Report report = watch.end();
+    EXPECT_EQ(watch.timedLooks(), (std::vector<bool>{true, true}));
+    EXPECT_TRUE(report.heldThroughout());
+    EXPECT_TRUE(report.replaced);
+    EXPECT_TRUE(dialogs.sawText(QStringLiteral("数据库已备份成功！")));
+    EXPECT_EQ(rowCount(QStringLiteral("infile")), 10);
 }
 
 TEST_F(BackupTest, TheWriteTestNeverTouchesAFileItDidNotCreate)

@@ -2,16 +2,22 @@
 // transactions that roll back unless committed.
 #include "platform/Database.h"
 #include "support/KillAtWrite.h"
+#include "support/LockWatch.h"
 #include "support/OrdinaryUser.h"
 
 #include <gtest/gtest.h>
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QTemporaryDir>
+
+#include <cerrno>
+#include <functional>
+#include <iterator>
 
 namespace {
 
@@ -203,6 +209,121 @@ TEST_F(DatabaseTest, AJournalIsNeverRolledBackThroughALinkOutOfItsFolder)
         EXPECT_EQ(bytes(outside), halfSaved);
         EXPECT_TRUE(Db::hasHotJournal(outside));
     }
+}
+
+// While a connection of the program saves (its writer's lock taken), every look of the program at
+// the file leaves that lock in place: another program finds it held from before the look until
+// after it, and so cannot save in between. A descriptor of the file that the program opened and
+// closed itself would let it go unseen.
+TEST_F(DatabaseTest, ASaveUnderWayKeepsItsLockWhileTheProgramLooksAtTheFile)
+{
+    const QString file = path(QStringLiteral("a.db"));
+    ASSERT_TRUE(Db::open(kConn, file, false));
+    const QSqlDatabase db = Db::connection(kConn);
+    const QString second = QStringLiteral("dbtest-second");
+    const struct {
+        const char* what;
+        std::function<bool()> look;
+    } looks[] = {
+        {"a second connection opens",
+         [&] {
+             const bool opened = Db::open(second, file, true);
+             Db::close(second);
+             return opened;
+         }},
+        {"the check of every page", [&] { return Db::quickCheck(file); }},
+        {"the full check", [&] { return Db::integrityCheck(file); }},
+        {"the header is read",
+         [&] {
+             QByteArray head;
+             qint64 size = 0;
+             return Db::readHead(file, 16, &head, &size) && head == QByteArray("SQLite format 3\0", 16) &&
+                    size == QFileInfo(file).size();
+         }},
+        {"the header is written", [&] { return Db::writeHead(file, QByteArray("SQLite format 3")); }},
+        {"a reader's copy", [&] { return Db::readCommittedBytes(file, [](const char*, qint64) { return true; }); }},
+        {"whether another program holds it", [&] { return !Db::heldByAnotherProgram(file); }},
+    };
+    for (const auto& l : looks) {
+        SCOPED_TRACE(l.what);
+        ASSERT_TRUE(Db::exec(db, QStringLiteral("BEGIN IMMEDIATE")));
+        ASSERT_TRUE(Db::exec(db, QStringLiteral("INSERT INTO t VALUES ('under way', -1)")));
+        LockWatch watch(file);
+        ASSERT_TRUE(watch.heldNow());
+        EXPECT_TRUE(l.look());
+        EXPECT_TRUE(watch.end().heldThroughout());
+        Db::Error error;
+        ASSERT_TRUE(Db::exec(db, QStringLiteral("COMMIT"), {}, nullptr, &error)) << error.description.toStdString();
+    }
+    EXPECT_EQ(Db::scalar(db, QStringLiteral("SELECT count(*) FROM t WHERE n = -1")).toInt(), int(std::size(looks)));
+}
+
+// The header as it lies, masked or not, and the file's size; what cannot be read says why.
+TEST_F(DatabaseTest, TheHeadOfAFileIsReadAndWrittenInPlace)
+{
+    const QString file = path(QStringLiteral("a.db"));
+    const qint64 size = QFileInfo(file).size();
+    ASSERT_TRUE(Db::writeHead(file, QByteArray("format 3 sqlite")));
+    QByteArray head;
+    qint64 read = 0;
+    ASSERT_TRUE(Db::readHead(file, 20, &head, &read));
+    EXPECT_EQ(head.left(15), QByteArray("format 3 sqlite"));
+    EXPECT_EQ(head.size(), 20);
+    EXPECT_EQ(read, size);
+    EXPECT_EQ(bytes(file).size(), size);
+
+    put(path(QStringLiteral("short")), "SQLite");
+    ASSERT_TRUE(Db::readHead(path(QStringLiteral("short")), 100, &head, &read));
+    EXPECT_EQ(head, QByteArray("SQLite"));
+    EXPECT_EQ(read, 6);
+    Db::Error error;
+    EXPECT_FALSE(Db::writeHead(path(QStringLiteral("short")), QByteArray("SQLite format 3"), &error));
+    EXPECT_EQ(bytes(path(QStringLiteral("short"))), QByteArray("SQLite")) << "never lengthened";
+
+    error = {};
+    EXPECT_FALSE(Db::readHead(path(QStringLiteral("missing")), 16, &head, &read, &error));
+    EXPECT_EQ(error.systemCode, ENOENT);
+    EXPECT_FALSE(QFile::exists(path(QStringLiteral("missing"))));
+    error = {};
+    EXPECT_FALSE(Db::writeHead(path(QStringLiteral("missing")), QByteArray("SQLite format 3"), &error));
+    EXPECT_FALSE(QFile::exists(path(QStringLiteral("missing"))));
+}
+
+// An index with fewer entries than its table has rows is found, by the page count as by the full
+// check; tables without rowids, partial and expression indexes count as they are.
+TEST_F(DatabaseTest, AnIndexThatDisagreesWithItsTableIsFound)
+{
+    const QString file = path(QStringLiteral("a.db"));
+    ASSERT_TRUE(Db::open(kConn, file, false));
+    const QSqlDatabase db = Db::connection(kConn);
+    for (const char* sql : {"CREATE TABLE w (k TEXT PRIMARY KEY, v) WITHOUT ROWID", "CREATE INDEX wv ON w (v)",
+                            "CREATE INDEX tn ON t (n) WHERE n > 1000", "CREATE INDEX tsum ON t (n + 1)",
+                            "CREATE INDEX tname ON t (name)", "INSERT INTO w SELECT name, n FROM t"})
+        ASSERT_TRUE(Db::exec(db, QString::fromLatin1(sql))) << sql;
+    Db::close(kConn);
+    EXPECT_TRUE(Db::indexesMatchTables(file));
+    EXPECT_TRUE(Db::integrityCheck(file));
+
+    // Rows added while the index is out of the schema never reach it.
+    ASSERT_TRUE(Db::open(kConn, file, false));
+    for (const char* sql :
+         {"PRAGMA writable_schema = ON", "CREATE TABLE keep AS SELECT * FROM sqlite_master WHERE name = 'tname'",
+          "DELETE FROM sqlite_master WHERE name = 'tname'"})
+        ASSERT_TRUE(Db::exec(Db::connection(kConn), QString::fromLatin1(sql))) << sql;
+    Db::close(kConn);
+    ASSERT_TRUE(Db::open(kConn, file, false));
+    ASSERT_TRUE(Db::exec(Db::connection(kConn), QStringLiteral("INSERT INTO t VALUES ('later', 5000)")));
+    for (const char* sql :
+         {"PRAGMA writable_schema = ON", "INSERT INTO sqlite_master SELECT * FROM keep", "DROP TABLE keep"})
+        ASSERT_TRUE(Db::exec(Db::connection(kConn), QString::fromLatin1(sql))) << sql;
+    Db::close(kConn);
+
+    Db::Error error;
+    EXPECT_FALSE(Db::indexesMatchTables(file, &error));
+    EXPECT_TRUE(error.damaged);
+    EXPECT_TRUE(error.description.contains(QStringLiteral("tname"))) << error.description.toStdString();
+    EXPECT_FALSE(Db::integrityCheck(file));
+    EXPECT_TRUE(Db::quickCheck(file)) << "a damage the quick check does not see";
 }
 
 TEST_F(DatabaseTest, TransactionRollsBackUnlessCommitted)

@@ -14,6 +14,7 @@
 #include "support/Bytes.h"
 #include "support/HeldDatabase.h"
 #include "support/LaterSave.h"
+#include "support/LockWatch.h"
 #include "support/LoggedLines.h"
 #include "support/RenameFault.h"
 #include "support/SampleData.h"
@@ -30,6 +31,7 @@
 #include <QtGlobal>
 
 #include <functional>
+#include <vector>
 #include <sqlite3.h>
 
 using namespace modGeneral;
@@ -414,6 +416,28 @@ TEST_F(ExitTest, ASaveOfAnotherProgramDuringTheCompactionIsNeverLost)
     EXPECT_EQ(lastCompressDate(), QStringLiteral("2004-05-07")) << "the compaction did not run";
     EXPECT_EQ(infileRows(dbPath()), other.result() == SQLITE_OK ? 2 : 1)
         << "the other program's save returned " << other.result();
+}
+
+// Another program finds file.dat locked for a writer from the lock the compaction takes until the
+// compacted copy has replaced it: while the compaction prepares, while it shows it is done, and at
+// every look between, so a save of its own never gets into the file that goes.
+TEST_F(ExitTest, AnotherProgramFindsFileDatLockedUntilTheCompactedCopyReplacesIt)
+{
+    setCompaction(QStringLiteral("true"), QStringLiteral("0"), QStringLiteral("2004-05-01"));
+    LockWatch watch(dbPath());
+    ASSERT_TRUE(watch.started());
+    // During each of the compaction's two pauses: before and after it reads file.dat.
+    watch.lookAfter(1000);
+    watch.lookAfter(2000);
+
+    secondPass();
+
+    const LockWatch::Report report = watch.end();
+    EXPECT_EQ(watch.timedLooks(), (std::vector<bool>{true, true}));
+    EXPECT_TRUE(report.heldThroughout());
+    EXPECT_TRUE(report.replaced);
+    EXPECT_EQ(lastCompressDate(), QStringLiteral("2004-05-07")) << "the compaction did not run";
+    EXPECT_TRUE(dialogs.shown.isEmpty());
 }
 
 // Another program in a reader's open transaction on file.dat at the exit: the compacted copy
