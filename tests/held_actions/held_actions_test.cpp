@@ -1,14 +1,18 @@
-// Every command of the clerk's that reads or writes the records, taken through the three ways the
-// database can let the program down: another program's exclusive lock (a database tool, a backup
-// tool), another program's open read (its transaction keeps every write out), and a disk that
-// fails to write. Each row drives the real windows from the real main window as the clerk does,
-// with the message boxes answered in advance, and holds the command to the same rules:
+// Every command of the clerk's that reads or writes the records, taken through the four ways the
+// disk and the database can let the program down: another program's exclusive lock (a database
+// tool, a backup tool), another program's open read (its transaction keeps every write out), a disk
+// that fails to write, and a disk that fails to read the files the command reads (file.dat, kd.ini,
+// the user store, the alarm file, the templates). Each row drives the real windows from the real
+// main window as the clerk does, with the message boxes answered in advance, and holds the command
+// to the same rules:
 //   - nothing changed (records, kd.ini and the user's files as before), or everything changed whole;
 //   - at most one wait for the other program's lock;
+//   - what could not be read is never taken as empty: the command stops, or goes on without it;
 //   - the words name the true cause, once, in the program's own words: no English of the
 //     database's, and no cause that is not true;
 //   - every copy of the database that the command leaves is whole.
 // A command added later joins the table with one row (HeldActionsTest::actions()).
+#include "held_actions/UnreadableFiles.h"
 #include "support/FailingDisk.h"
 #include "support/HeldDatabase.h"
 #include "support/MainWindowFixture.h"
@@ -28,6 +32,7 @@
 #include "maintenance/frmUpdateTable.h"
 #include "platform/CodePage.h"
 #include "platform/Database.h"
+#include "platform/Paths.h"
 #include "platform/Profile.h"
 #include "platform/Shell.h"
 #include "query/QueryWorker.h"
@@ -70,6 +75,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <tuple>
@@ -88,11 +94,27 @@ struct KnownFault {
     const char* row;
     const char* seen;
 };
-// None today: every row keeps the rules.
-const std::vector<KnownFault> kKnownFaults = {};
+const std::vector<KnownFault> kKnownFaults = {
+    {"IncomingClass_FailingReads", "no message: the class closes again without a word"},
+    {"OutgoingClass_FailingReads", "no message: the class closes again without a word"},
+    {"IncomingExpandAll_FailingReads", "no message: the classes stay closed without a word"},
+    {"IncomingNew_FailingReads", "the number's read failure told three times, the window emptied"},
+    {"OutgoingNew_FailingReads", "the number's read failure told four times, the window emptied"},
+    {"OutgoingOpen_FailingReads", "the number's read failure told twice"},
+    {"OutgoingOpenOverTyping_FailingReads", "the number's read failure told twice, the incoming window closed"},
+    {"Restore_FailingReads", "数据库格式错误，程序无法运行！ and 未知文件格式，无法作为数据库恢复！: the program ends"},
+    // kd.ini and the user store are read past the file layer, so their reads do not fail here.
+    {"NumberingDigits_FailingReads", "no word of the unreadable kd.ini: the settings and the records are changed"},
+    {"ClassTreeRename_FailingReads", "no word of the unreadable kd.ini: the settings and the records are changed"},
+    {"ClassTreeAdd_FailingReads", "no word of the unreadable kd.ini: kd.ini is written again"},
+    {"ClassTreeDelete_FailingReads", "no word of the unreadable kd.ini: kd.ini is written again"},
+    {"Exit_FailingReads", "no word of the unreadable user store: the password is taken and the program ends"},
+};
 
 // ---- the conditions ----
-enum class Condition { ExclusiveLock, ReadersLock, FailingDisk };
+enum class Condition { ExclusiveLock, ReadersLock, FailingDisk, FailingReads };
+constexpr Condition kConditions[] = {Condition::ExclusiveLock, Condition::ReadersLock, Condition::FailingDisk,
+                                     Condition::FailingReads};
 
 const char* conditionName(Condition c)
 {
@@ -103,6 +125,8 @@ const char* conditionName(Condition c)
         return "ReadersLock";
     case Condition::FailingDisk:
         return "FailingDisk";
+    case Condition::FailingReads:
+        return "FailingReads";
     }
     return "";
 }
@@ -113,7 +137,8 @@ void PrintTo(Condition c, std::ostream* os)
     *os << conditionName(c);
 }
 
-// The words that name each condition's cause.
+// The words that name each condition's cause. A disk that fails to read is a failing disk too:
+// "读取“…”时磁盘出错" for a file, "读写“…”时磁盘出错" for the database.
 QString causeWords(Condition c)
 {
     switch (c) {
@@ -122,6 +147,7 @@ QString causeWords(Condition c)
     case Condition::ReadersLock:
         return QStringLiteral("正被其他程序读取");
     case Condition::FailingDisk:
+    case Condition::FailingReads:
         return QStringLiteral("磁盘出错");
     }
     return {};
@@ -143,6 +169,15 @@ enum Change : unsigned {
     Files = 4,     // the user's other files (not file.dat, not Backup/)
 };
 
+// The files whose reads fail under FailingReads: those the command reads.
+enum Reads : unsigned {
+    DatabaseFile = 1,    // file.dat, through SQLite and through the file layer
+    SettingsFile = 2,    // kd.ini
+    UserStoreFile = 4,   // system/QX200.swz in the data root
+    NoticesFile = 8,     // kdnotice.ini in the data root
+    TemplateFiles = 16,  // the files of the user's Template folder
+};
+
 class HeldActionsTest;
 
 struct HeldAction {
@@ -157,14 +192,26 @@ struct HeldAction {
     // The command asks for a backup copy first (answered 是): the copy may stay when the change
     // itself is refused, as the clerk was told it was made.
     bool copiesFirst;
-    Outcome exclusiveLock, readersLock, failingDisk;
+    Outcome exclusiveLock, readersLock, failingDisk, failingReads;
+    // The files the command reads (Reads), which fail under FailingReads.
+    unsigned reads;
     // Checks what a refused command must leave on the screen as it was (none: the stored files
     // say it all).
     std::function<void(HeldActionsTest&)> kept = nullptr;
 
     Outcome under(Condition c) const
     {
-        return c == Condition::ExclusiveLock ? exclusiveLock : c == Condition::ReadersLock ? readersLock : failingDisk;
+        switch (c) {
+        case Condition::ExclusiveLock:
+            return exclusiveLock;
+        case Condition::ReadersLock:
+            return readersLock;
+        case Condition::FailingDisk:
+            return failingDisk;
+        case Condition::FailingReads:
+            return failingReads;
+        }
+        return Outcome::Refused;
     }
 };
 
@@ -563,11 +610,38 @@ protected:
         s.backups = heldActionsFiles(backupFolder(), [](const QString&) { return false; });
         return s;
     }
+    // The files behind a row's Reads.
+    QStringList filesRead(unsigned reads) const
+    {
+        QStringList paths;
+        if (reads & DatabaseFile)
+            paths << dbPath();
+        if (reads & SettingsFile)
+            paths << kdIni();
+        if (reads & UserStoreFile)
+            paths << Paths::userStorePath();
+        if (reads & NoticesFile)
+            paths << Paths::join(Paths::dataRoot(), QStringLiteral("kdnotice.ini"));
+        if (reads & TemplateFiles) {
+            QDirIterator it(userFolder() + QStringLiteral("/Template"), QDir::Files, QDirIterator::Subdirectories);
+            while (it.hasNext())
+                paths << it.next();
+        }
+        return paths;
+    }
     void runUnder(Condition condition, const HeldAction& action)
     {
         dialogs.clear();
         if (condition == Condition::FailingDisk) {
             FailingDisk disk;
+            action.act(*this);
+            return;
+        }
+        if (condition == Condition::FailingReads) {
+            std::optional<FailingDisk> disk;
+            if (action.reads & DatabaseFile)
+                disk.emplace(FailingDisk::Fails::Reads);
+            UnreadableFiles files(filesRead(action.reads));
             action.act(*this);
             return;
         }
@@ -613,8 +687,8 @@ void HeldActionsTest::checkRules(const HeldAction& action, Condition condition, 
             EXPECT_FALSE(text.contains(QString::fromUtf8(u))) << "an untrue cause: " << u;
         const QRegularExpressionMatch m = latin.match(heldActionsWithoutNames(text));
         EXPECT_FALSE(m.hasMatch()) << "Latin letters in the message: " << m.captured().toStdString();
-        for (const Condition other : {Condition::ExclusiveLock, Condition::ReadersLock, Condition::FailingDisk})
-            if (other != condition) {
+        for (const Condition other : kConditions)
+            if (causeWords(other) != causeWords(condition)) {
                 EXPECT_FALSE(text.contains(causeWords(other)))
                     << "another cause named: " << causeWords(other).toStdString();
             }
@@ -729,7 +803,7 @@ const std::vector<HeldAction>& HeldActionsTest::actions()
                                 EXPECT_NE(t.leafOf(w, reg.storedName, reg.storedNumber), nullptr)
                                     << "the register shows no records";
                             },
-                            Nothing, false, Refused, Done, Done});
+                            Nothing, false, Refused, Done, Done, Refused, DatabaseFile});
             rows.push_back({keep("Class"), [reg](T& t) { t.m_window = reg.open(t); },
                             [reg](T& t) {
                                 auto* w = qobject_cast<RecordWindowBase*>(t.m_window.data());
@@ -748,7 +822,7 @@ const std::vector<HeldAction>& HeldActionsTest::actions()
                                 EXPECT_TRUE(cls->isExpanded());
                                 EXPECT_GT(cls->childCount(), 0) << "the class shows no records";
                             },
-                            Nothing, false, Refused, Done, Done});
+                            Nothing, false, Refused, Done, Done, Refused, DatabaseFile});
             rows.push_back({keep("New"),
                             [reg](T& t) {
                                 RecordWindowBase* w = reg.open(t);
@@ -770,7 +844,7 @@ const std::vector<HeldAction>& HeldActionsTest::actions()
                                     EXPECT_NE(w->txtInput[0]->text().trimmed(), QString()) << "no number proposed";
                                 }
                             },
-                            Nothing, false, reg.newUnderLock, Done, Done});
+                            Nothing, false, reg.newUnderLock, Done, Done, reg.newUnderLock, DatabaseFile});
             rows.push_back({keep("Save"),
                             [reg](T& t) {
                                 RecordWindowBase* w = reg.open(t);
@@ -786,7 +860,7 @@ const std::vector<HeldAction>& HeldActionsTest::actions()
                                 w->cmdSave_Click();
                             },
                             [reg](T& t) { EXPECT_EQ(rowCount(reg.table), t.m_expectedCount) << "not saved"; },
-                            Records | Files, false, Refused, Refused, Refused});
+                            Records | Files, false, Refused, Refused, Refused, Refused, DatabaseFile});
             rows.push_back({keep("Delete"),
                             [reg](T&) {
                                 auto* w = shown<frmDelRecord>(QStringLiteral("frmDelRecord"));
@@ -806,7 +880,7 @@ const std::vector<HeldAction>& HeldActionsTest::actions()
                                                    {reg.storedNumber}),
                                           0);
                             },
-                            Records, false, Refused, Refused, Refused});
+                            Records, false, Refused, Refused, Refused, Refused, DatabaseFile});
             rows.push_back({keep("RecordShown"),
                             [reg](T& t) {
                                 RecordWindowBase* w = reg.open(t);
@@ -827,7 +901,7 @@ const std::vector<HeldAction>& HeldActionsTest::actions()
                                 EXPECT_EQ(w->txtInput[w->kind().nameField]->text().trimmed(), reg.storedName)
                                     << "the record is not shown";
                             },
-                            Nothing, false, Refused, Done, Done});
+                            Nothing, false, Refused, Done, Done, Refused, DatabaseFile});
         }
 
         // ---- the tree menu and a register opened over another ----
@@ -853,7 +927,7 @@ const std::vector<HeldAction>& HeldActionsTest::actions()
                                 EXPECT_GT(node->childCount(), 0) << "a class shows no records";
                             }
                         },
-                        Nothing, false, Refused, Done, Done});
+                        Nothing, false, Refused, Done, Done, Refused, DatabaseFile});
         rows.push_back({"OutgoingOpenOverTyping",
                         [](T& t) {
                             frmInfile* w = t.openIncoming();
@@ -868,7 +942,7 @@ const std::vector<HeldAction>& HeldActionsTest::actions()
                             t.openOutgoing();
                         },
                         [](T&) { EXPECT_TRUE(Windows::isLoaded(QStringLiteral("frmOutfile"))); }, Nothing, false,
-                        Refused, Done, Done,
+                        Refused, Done, Done, Refused, DatabaseFile,
                         // The register that cannot open takes nothing from the one that is open.
                         [](T& t) {
                             auto* w = qobject_cast<frmInfile*>(t.m_window.data());
@@ -895,7 +969,7 @@ const std::vector<HeldAction>& HeldActionsTest::actions()
                             EXPECT_EQ(w->list->count(), rowCount(QStringLiteral("infile")))
                                 << "the query listed not every record";
                         },
-                        Nothing, false, Refused, Done, Done});
+                        Nothing, false, Refused, Done, Done, Refused, DatabaseFile});
         rows.push_back({"BatchDelete",
                         [](T&) {
                             auto* w = shown<frmDelRecord>(QStringLiteral("frmDelRecord"));
@@ -907,7 +981,7 @@ const std::vector<HeldAction>& HeldActionsTest::actions()
                             loaded<frmDelRecord>(QStringLiteral("frmDelRecord"))->cmdDel->click();
                         },
                         [](T&) { EXPECT_EQ(rowCount(QStringLiteral("infile")), 0); }, Records, false, Refused, Refused,
-                        Refused});
+                        Refused, Refused, DatabaseFile});
         rows.push_back({"Move",
                         [](T& t) {
                             Shell::setClipboardText(QString());
@@ -927,7 +1001,7 @@ const std::vector<HeldAction>& HeldActionsTest::actions()
                                                {t.m_expectedText, QStringLiteral("会议通知")}),
                                       1);
                         },
-                        Records, false, Refused, Refused, Refused});
+                        Records, false, Refused, Refused, Refused, Refused, DatabaseFile});
         rows.push_back(
             {"Replace",
              [](T&) {
@@ -946,7 +1020,7 @@ const std::vector<HeldAction>& HeldActionsTest::actions()
                  EXPECT_EQ(rowCount(QStringLiteral("infile"), QStringLiteral(" WHERE filename LIKE '%通知%'")), 0);
                  EXPECT_EQ(rowCount(QStringLiteral("infile"), QStringLiteral(" WHERE filename LIKE '%通告%'")), 2);
              },
-             Records, false, Refused, Refused, Refused});
+             Records, false, Refused, Refused, Refused, Refused, DatabaseFile});
         rows.push_back(
             {"Import",
              [](T&) {
@@ -966,7 +1040,7 @@ const std::vector<HeldAction>& HeldActionsTest::actions()
                  loaded<frmUpdateTable>(QStringLiteral("frmUpdateTable"))->cmdAppendRec_Click();
              },
              [](T&) { EXPECT_EQ(rowCount(QStringLiteral("infile"), QStringLiteral(" WHERE localyear = '2002'")), 2); },
-             Records | Settings, false, Refused, Refused, Refused});
+             Records | Settings, false, Refused, Refused, Refused, Refused, DatabaseFile});
         rows.push_back({"BatchPrint",
                         [](T&) {
                             auto* w = shown<frmMultiPrint>(QStringLiteral("frmMultiPrint"));
@@ -981,7 +1055,7 @@ const std::vector<HeldAction>& HeldActionsTest::actions()
                             EXPECT_EQ(rowCount(QStringLiteral("labelofinfile")), rowCount(QStringLiteral("infile")));
                             EXPECT_TRUE(Windows::isLoaded(QStringLiteral("rptInceptDispose_1")));
                         },
-                        Records, false, Refused, Refused, Refused});
+                        Records, false, Refused, Refused, Refused, Refused, DatabaseFile});
 
         // ---- the settings window ----
         rows.push_back({"NumberingDigits",
@@ -1003,7 +1077,7 @@ const std::vector<HeldAction>& HeldActionsTest::actions()
                                                {QStringLiteral("甲司-收-甲-通-(2004)0001号")}),
                                       1);
                         },
-                        Records | Settings, true, Refused, Refused, Refused});
+                        Records | Settings, true, Refused, Refused, Refused, Refused, SettingsFile});
         rows.push_back(
             {"ClassTreeRename", [](T& t) { ASSERT_NE(t.openOptions(frmOptions::ClassTreePageNo), nullptr); },
              [](T& t) {
@@ -1016,7 +1090,7 @@ const std::vector<HeldAction>& HeldActionsTest::actions()
                  EXPECT_EQ(rowCount(QStringLiteral("infile"), QStringLiteral(" WHERE filetype = '收文甲'")), 0);
                  EXPECT_EQ(rowCount(QStringLiteral("infile"), QStringLiteral(" WHERE filetype = '收文一'")), 3);
              },
-             Records | Settings, true, Refused, Refused, Refused});
+             Records | Settings, true, Refused, Refused, Refused, Refused, SettingsFile});
         rows.push_back({"ClassTreeAdd", [](T& t) { ASSERT_NE(t.openOptions(frmOptions::ClassTreePageNo), nullptr); },
                         [](T& t) {
                             t.dialogs.inputNext(QStringLiteral("收文丙"));
@@ -1029,7 +1103,7 @@ const std::vector<HeldAction>& HeldActionsTest::actions()
                             EXPECT_EQ(t.stored("FileType", "InceptType"), QStringLiteral("收文甲,收文乙,收文丙"));
                             EXPECT_EQ(t.stored("FileClass", "in-2"), QStringLiteral("公函"));
                         },
-                        Settings, false, Done, Done, Done});
+                        Settings, false, Done, Done, Done, Refused, SettingsFile});
         rows.push_back({"ClassTreeDelete",
                         [](T& t) {
                             ASSERT_NE(t.openOptions(frmOptions::ClassTreePageNo), nullptr);
@@ -1043,7 +1117,7 @@ const std::vector<HeldAction>& HeldActionsTest::actions()
                             options()->cmdApply_Click();
                         },
                         [](T& t) { EXPECT_EQ(t.stored("FileClass", "in-1"), QStringLiteral("函,公文,公函")); },
-                        Settings, false, Done, Done, Done});
+                        Settings, false, Done, Done, Done, Refused, SettingsFile});
 
         // ---- the settings repair, the copies and the exit ----
         rows.push_back({"SettingsRepair",
@@ -1061,7 +1135,7 @@ const std::vector<HeldAction>& HeldActionsTest::actions()
                             EXPECT_TRUE(t.dialogs.sawText(QStringLiteral("收文一级类名已保存！")));
                             EXPECT_EQ(t.stored("FileType", "InceptType"), QStringLiteral("收文甲,收文乙"));
                         },
-                        Settings, false, Refused, Done, Done});
+                        Settings, false, Refused, Done, Done, Refused, DatabaseFile});
         rows.push_back({"Backup",
                         [](T& t) {
                             ASSERT_NE(shown<frmBackup>(QStringLiteral("frmBackup")), nullptr);
@@ -1072,7 +1146,7 @@ const std::vector<HeldAction>& HeldActionsTest::actions()
                             EXPECT_EQ(t.recordsOf(t.backupFolder() + QStringLiteral("/file.0405070930")),
                                       t.m_expectedRecords);
                         },
-                        Settings, false, Refused, Done, Refused});
+                        Settings, false, Refused, Done, Refused, Refused, DatabaseFile});
         rows.push_back(
             {"Restore",
              [](T& t) {
@@ -1089,12 +1163,12 @@ const std::vector<HeldAction>& HeldActionsTest::actions()
              },
              [](T&) { loaded<frmRestore>(QStringLiteral("frmRestore"))->cmdOK_Click(); },
              [](T& t) { EXPECT_EQ(t.records(), t.m_expectedRecords) << "not restored"; }, Records | Settings, false,
-             Refused, Refused, Done});
+             Refused, Refused, Done, Refused, DatabaseFile});
         rows.push_back(
             {"Compaction", [](T& t) { t.m_expectedRecords = t.records(); },
              [](T& t) { t.main->M_Data_Compress->trigger(); },
              [](T& t) { EXPECT_EQ(t.recordsOf(t.backupFolder() + QStringLiteral("/file.dat")), t.m_expectedRecords); },
-             Nothing, false, Refused, Done, Refused});
+             Nothing, false, Refused, Done, Refused, Refused, DatabaseFile});
         rows.push_back({"Exit",
                         [](T& t) {
                             t.m_expectedRecords = t.records();
@@ -1118,7 +1192,7 @@ const std::vector<HeldAction>& HeldActionsTest::actions()
                                           t.m_expectedRecords);
                             }
                         },
-                        Files, false, DoneTold, Done, Done});
+                        Files, false, DoneTold, Done, Done, Refused, UserStoreFile});
         return rows;
     }();
     return table;
@@ -1146,8 +1220,7 @@ TEST_P(HeldActionsTest, KeepsTheRules)
 
 INSTANTIATE_TEST_SUITE_P(EveryAction, HeldActionsTest,
                          ::testing::Combine(::testing::Range(0, static_cast<int>(HeldActionsTest::actions().size())),
-                                            ::testing::Values(Condition::ExclusiveLock, Condition::ReadersLock,
-                                                              Condition::FailingDisk)),
+                                            ::testing::ValuesIn(kConditions)),
                          HeldActionsTest::rowName);
 
 // Every entry of the list of rows that fail today names a row of the table.
@@ -1155,7 +1228,7 @@ TEST(HeldActionsKnownFaults, NameRowsOfTheTable)
 {
     std::vector<std::string> rows;
     for (const HeldAction& a : HeldActionsTest::actions())
-        for (const Condition c : {Condition::ExclusiveLock, Condition::ReadersLock, Condition::FailingDisk})
+        for (const Condition c : kConditions)
             rows.push_back(a.name + '_' + conditionName(c));
     for (const KnownFault& k : kKnownFaults)
         EXPECT_NE(std::find(rows.begin(), rows.end(), k.row), rows.end()) << k.row;

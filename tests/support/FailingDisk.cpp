@@ -8,6 +8,7 @@
 namespace {
 
 std::atomic<bool> g_diskFailing{false};
+std::atomic<bool> g_readsFailing{false};
 void (*g_writeStep)() = nullptr;
 std::atomic<bool> g_syncing{true};
 sqlite3_vfs* g_diskBase = nullptr;
@@ -41,6 +42,8 @@ int layerClose(sqlite3_file* f)
 }
 int layerRead(sqlite3_file* f, void* buffer, int amount, sqlite3_int64 offset)
 {
+    if (g_readsFailing && reinterpret_cast<FailingDiskFile*>(f)->kind == SQLITE_OPEN_MAIN_DB)
+        return SQLITE_IOERR_READ;
     return realFileOf(f)->pMethods->xRead(realFileOf(f), buffer, amount, offset);
 }
 int layerWrite(sqlite3_file* f, const void* buffer, int amount, sqlite3_int64 offset)
@@ -196,10 +199,10 @@ int layerCurrentTimeInt64(sqlite3_vfs*, sqlite3_int64* out)
 
 }  // namespace
 
-FailingDisk::FailingDisk()
+FailingDisk::FailingDisk(Fails fails)
 {
     install();
-    g_diskFailing = true;
+    (fails == Fails::Writes ? g_diskFailing : g_readsFailing) = true;
 }
 
 void FailingDisk::setSyncing(bool syncing)
@@ -215,6 +218,7 @@ void FailingDisk::setWriteStep(void (*step)())
 FailingDisk::~FailingDisk()
 {
     g_diskFailing = false;
+    g_readsFailing = false;
 }
 
 void FailingDisk::install()
