@@ -95,9 +95,6 @@ struct KnownFault {
     const char* seen;
 };
 const std::vector<KnownFault> kKnownFaults = {
-    {"IncomingClass_FailingReads", "no message: the class closes again without a word"},
-    {"OutgoingClass_FailingReads", "no message: the class closes again without a word"},
-    {"IncomingExpandAll_FailingReads", "no message: the classes stay closed without a word"},
     {"IncomingNew_FailingReads", "the number's read failure told three times, the window emptied"},
     {"OutgoingNew_FailingReads", "the number's read failure told four times, the window emptied"},
     {"OutgoingOpen_FailingReads", "the number's read failure told twice"},

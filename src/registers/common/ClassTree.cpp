@@ -128,7 +128,7 @@ void hookLeafMaking(QTreeWidget* tree)
     QObject::connect(tree, &QTreeWidget::itemExpanded, tree, [tree](QTreeWidgetItem* item) {
         // While every node is being opened (ExpandAllNodes), a class whose records could not be
         // read ends the reading: the classes after it are not read (each read would wait for
-        // the lock again), and the clerk is told once.
+        // the lock again, or fail on the same disk), and the clerk is told once.
         const bool expandingAll = tree->property(kExpandingAllNodes).toBool();
         if (expandingAll && tree->property(kExpandAllStopped).toBool() &&
             item->data(0, PendingLeavesRole).toList().size() == 3) {
@@ -142,10 +142,12 @@ void hookLeafMaking(QTreeWidget* tree)
         item->setExpanded(false);
         if (expandingAll)
             tree->setProperty(kExpandAllStopped, true);
-        ToldDatabaseHeld(error,
-                         expandingAll ? QStringLiteral("未能展开所有节点，部分类的记录暂未显示")
-                                      : QStringLiteral("该类的记录暂未显示"),
-                         tree->window());
+        // Whatever the cause (another program's lock, a disk that fails to read), a class that
+        // closes again says why.
+        TellDatabaseFailure(error,
+                            expandingAll ? QStringLiteral("未能展开所有节点，部分类的记录暂未显示")
+                                         : QStringLiteral("该类的记录暂未显示"),
+                            tree->window());
     });
 }
 

@@ -64,8 +64,8 @@ QTreeWidgetItem* AddRecordLeaf(QTreeWidgetItem* classNode, qint64 rowid, const Q
                                const QString& number);
 // Makes the record leaves of a class node whose leaves are still to be made (nothing otherwise).
 // False when they could not be read (error, when given, says why): the node then keeps them to
-// be made, rather than showing a class without its records. A node that the clerk opens says so
-// when another program holds the database (ToldDatabaseHeld) and closes again.
+// be made, rather than showing a class without its records. A node that the clerk opens says why
+// (TellDatabaseFailure: another program's lock, a disk that fails) and closes again.
 bool EnsureRecordLeaves(QTreeWidgetItem* classNode, Db::Error* error = nullptr);
 // Whether a node has child nodes, made or still to be made.
 bool HasChildNodes(const QTreeWidgetItem* item);
