@@ -95,10 +95,6 @@ struct KnownFault {
     const char* seen;
 };
 const std::vector<KnownFault> kKnownFaults = {
-    {"IncomingNew_FailingReads", "the number's read failure told three times, the window emptied"},
-    {"OutgoingNew_FailingReads", "the number's read failure told four times, the window emptied"},
-    {"OutgoingOpen_FailingReads", "the number's read failure told twice"},
-    {"OutgoingOpenOverTyping_FailingReads", "the number's read failure told twice, the incoming window closed"},
     {"Restore_FailingReads", "数据库格式错误，程序无法运行！ and 未知文件格式，无法作为数据库恢复！: the program ends"},
     // kd.ini and the user store are read past the file layer, so their reads do not fail here.
     {"NumberingDigits_FailingReads", "no word of the unreadable kd.ini: the settings and the records are changed"},

@@ -95,20 +95,21 @@ struct RecordTreeControls {
     // The window's type-combo handler; run once after the loader selects a type by code (the
     // selection itself emits no signal).
     std::function<void()> cobFileType_Click;
-    // Receives why the records could not be read when another program holds the database: the
-    // loader then stops at that first read, its tree holding the class nodes only.
-    Db::Error* heldError = nullptr;
+    // Receives why the records could not be read (another program holds the database, the disk
+    // fails to read it): the loader then stops at that first read, its tree holding the class
+    // nodes only.
+    Db::Error* readError = nullptr;
 };
 
 // Builds the incoming tree with one leaf per row of infile ("ALL" years or the current year's
 // rows; the leaves are made when their class node is expanded), the record count in Frame4's
 // title, the current year expanded. TreeRecordCount and
 // TreeCountPrefix receive the count and the caption prefix. Returns false when a failure of
-// the type tree, a stored type position outside the type list, or another program's lock on
-// the database (controls.heldError) ended it early.
+// the type tree, a stored type position outside the type list, or a read of the records that
+// failed (controls.readError) ended it early.
 bool LoadInceptTree(const RecordTreeControls& controls, int& TreeRecordCount, QString& TreeCountPrefix);
 // The outgoing twin over outfile: a failing step is skipped and the loader goes on; true unless
-// another program's lock ended it (controls.heldError).
+// a read of the records that failed ended it (controls.readError).
 bool LoadIssueTree(const RecordTreeControls& controls, int& TreeRecordCount, QString& TreeCountPrefix);
 
 // Frame4's title: prefix, count, " 条".
