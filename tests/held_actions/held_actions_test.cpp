@@ -95,7 +95,6 @@ struct KnownFault {
     const char* seen;
 };
 const std::vector<KnownFault> kKnownFaults = {
-    {"Restore_FailingReads", "数据库格式错误，程序无法运行！ and 未知文件格式，无法作为数据库恢复！: the program ends"},
     // kd.ini and the user store are read past the file layer, so their reads do not fail here.
     {"NumberingDigits_FailingReads", "no word of the unreadable kd.ini: the settings and the records are changed"},
     {"ClassTreeRename_FailingReads", "no word of the unreadable kd.ini: the settings and the records are changed"},
@@ -670,8 +669,8 @@ void HeldActionsTest::checkRules(const HeldAction& action, Condition condition, 
 
     // No English of the database's, no untrue cause, no cause of another condition.
     static const char* const english[] = {"database is locked", "disk I/O error", "Unable to", "unable"};
-    static const char* const untrue[] = {"找不到表",       "没有源表", "无法提交",       "未知文件格式",
-                                         "库中找不到记录", "存在错误", "数据库恢复功能", "数据库拒绝"};
+    static const char* const untrue[] = {"找不到表", "没有源表",       "无法提交",   "未知文件格式",  "库中找不到记录",
+                                         "存在错误", "数据库恢复功能", "数据库拒绝", "数据库格式错误"};
     static const QRegularExpression latin(QStringLiteral("[A-Za-z]{2,}"));
     for (const QString& text : std::as_const(texts)) {
         for (const char* e : english)
