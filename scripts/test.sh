@@ -42,4 +42,6 @@ cmake --build build-test -j"$(nproc)"
 bash scripts/check_sources.sh --after-build build-test
 # Every include between the folders of src/ keeps to the folder map of README.md.
 bash scripts/check_includes.sh
+# Every read of a file in src/ goes through the file layer, which tells a failed read as one.
+bash scripts/check_reads.sh
 ctest --test-dir build-test --output-on-failure -j"$(nproc)"

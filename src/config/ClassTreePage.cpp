@@ -368,7 +368,7 @@ bool ClassTreePage::writeSorts(QStringList* refusedRoots, const std::function<bo
     bool readable = true;
     IniDocument ini = IniDocument::load(SettingsPath(), &readable);
     if (!readable) {
-        Dialogs::msgBox(QStringLiteral("无法读取配置文件，分类未保存！    "), Dialogs::Style::Exclamation,
+        Dialogs::msgBox(SettingsUnreadText(QStringLiteral("分类未保存")), Dialogs::Style::Exclamation,
                         QStringLiteral("错误"), this);
         return false;
     }

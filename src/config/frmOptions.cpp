@@ -171,7 +171,7 @@ void frmOptions::Form_Load()
     // 应用 would store them over the settings.
     if (!readable) {
         m_unread = true;
-        Dialogs::msgBox(QStringLiteral("无法读取配置文件，设置未能读入，本窗口中的更改将不能保存！    "),
+        Dialogs::msgBox(SettingsUnreadText(QStringLiteral("设置未能读入，本窗口中的更改将不能保存")),
                         Dialogs::Style::Exclamation, QStringLiteral("错误"), this);
         return;
     }
@@ -382,7 +382,8 @@ bool frmOptions::cmdApply_Click()
     bool readable = true;
     const IniDocument old = IniDocument::load(path, &readable);
     if (!readable) {
-        Dialogs::msgBox(QStringLiteral("无法读取配置文件，设置未保存！    "), Dialogs::Style::Exclamation, QStringLiteral("错误"), this);
+        Dialogs::msgBox(SettingsUnreadText(QStringLiteral("设置未保存")), Dialogs::Style::Exclamation,
+                        QStringLiteral("错误"), this);
         return false;
     }
 

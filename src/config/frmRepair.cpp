@@ -256,7 +256,7 @@ void frmRepair::cmdSaveFirstType_Click()
     bool readable = true;
     IniDocument ini = IniDocument::load(path, &readable);
     if (!readable) {
-        Dialogs::msgBox(QStringLiteral("无法读取配置文件，一级类名未保存！    "), Dialogs::Style::Exclamation,
+        Dialogs::msgBox(SettingsUnreadText(QStringLiteral("一级类名未保存")), Dialogs::Style::Exclamation,
                         QStringLiteral("错误"), this);
         return;
     }
@@ -314,7 +314,7 @@ bool frmRepair::saveList(const QString& section, const QString& key, const QStri
     bool readable = true;
     IniDocument ini = IniDocument::load(SettingsPath(), &readable);
     if (!readable) {
-        Dialogs::msgBox(QStringLiteral("无法读取配置文件，二级类名未保存！    "), Dialogs::Style::Exclamation,
+        Dialogs::msgBox(SettingsUnreadText(QStringLiteral("二级类名未保存")), Dialogs::Style::Exclamation,
                         QStringLiteral("错误"), this);
         return false;
     }

@@ -13,6 +13,7 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <cerrno>
 
 namespace modGeneral {
 namespace {
@@ -129,8 +130,7 @@ bool AddUser(const QString& name, const QString& loginPassword, QString* error, 
     bool readable = true;
     IniDocument store = IniDocument::load(path, &readable);
     if (!readable)
-        return userStoreRefuse(error,
-                               QStringLiteral("无法读取“%1”，%2。").arg(QDir::toNativeSeparators(path), kUserNotAdded));
+        return userStoreRefuse(error, Files::lastFailureText(kUserNotAdded));
 
     // Names match without regard to case, in the list, the sections and the folders alike. A
     // section without its list entry (a user the login dropped) keeps its passwords and stamp.
@@ -160,14 +160,19 @@ bool AddUser(const QString& name, const QString& loginPassword, QString* error, 
     return true;
 }
 
-bool AwaitsFirstStart(const QString& user)
+bool AwaitsFirstStart(const QString& user, bool* unread)
 {
+    if (unread)
+        *unread = false;
     if (user.compare(kDefaultUserName, Qt::CaseInsensitive) == 0)
         return false;
-    QFile f(Paths::userStorePath());
-    if (!f.open(QIODevice::ReadOnly))
+    QByteArray bytes;
+    if (!Files::readWhole(Paths::userStorePath(), &bytes)) {
+        if (unread)
+            *unread = Files::lastFailure().code != ENOENT;
         return false;
-    const IniDocument store = IniDocument::fromBytes(f.readAll());
+    }
+    const IniDocument store = IniDocument::fromBytes(bytes);
     return !store.damaged() && !store.value(user, QStringLiteral("Login")).value_or(QString()).trimmed().isEmpty() &&
            !store.value(user, QStringLiteral("UserSN"));
 }

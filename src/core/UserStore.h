@@ -50,7 +50,9 @@ bool AddUser(const QString& name, const QString& loginPassword, QString* error, 
 // the user's first settings file, and a user with a login password cannot log in with a settings
 // file but no stamp, so such a user has never kept anything in a folder: their first login makes
 // the folder, where the folder of any other user that is gone means it was removed or renamed.
-bool AwaitsFirstStart(const QString& user);
+// unread (when given) says whether the store is there and could not be read (false is no answer
+// then; Files::lastFailure() says why).
+bool AwaitsFirstStart(const QString& user, bool* unread = nullptr);
 
 // Makes the folder that holds the user store private to its owner (also one that an earlier
 // version made readable to others; the owner's own rights stay as they are).

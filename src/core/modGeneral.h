@@ -89,6 +89,10 @@ void ResetState();
 // ---- settings store (kd.ini and other INI files) ----
 // An empty path means the user's kd.ini; the in/out form hands that default path back.
 QString SettingsPath();
+// The clerk's message when the user's settings file could not be read (its last load failed):
+// the read's cause, then notSaved ("设置未保存") and that the file stays as it was, worded as a
+// failed save is; without a known cause, that the file could not be read.
+QString SettingsUnreadText(const QString& notSaved);
 QString ReadIni(const QString& section, const QString& key, const QString& path = QString());
 QString ReadIni(const QString& section, const QString& key, QString* path);
 bool WriteIni(const QString& section, const QString& key, const QString& value, const QString& path = QString());

@@ -107,6 +107,12 @@ QString SettingsPath()
     return Paths::findCaseInsensitive(Paths::join(UserFolder, QStringLiteral("kd.ini")));
 }
 
+QString SettingsUnreadText(const QString& notSaved)
+{
+    const QString told = Profile::readFailureText(SettingsPath(), notSaved + QStringLiteral("，原配置文件保持不变"));
+    return told.isEmpty() ? QStringLiteral("无法读取配置文件，%1！    ").arg(notSaved) : told;
+}
+
 QString ReadIni(const QString& section, const QString& key, const QString& path)
 {
     QString p = path;
@@ -207,8 +213,9 @@ bool StageSettingsStamp(Files::Commit& set, const IniDocument& settings, QString
     IniDocument store = IniDocument::load(path, &readable);
     // A store that cannot be read is never rewritten: the other users' entries would be lost.
     if (!readable) {
-        if (Files::mayRead(path, error) && error)
-            *error = QStringLiteral("无法读取“%1”。").arg(QDir::toNativeSeparators(path));
+        // The load left its cause as the last failure (a failed open or read names the store).
+        if (error)
+            *error = Files::causeText(Files::lastFailure()) + u'。';
         return false;
     }
     if (!replaceable(path, error))
@@ -256,7 +263,8 @@ bool stageSettingsSave(Files::Commit& set, const IniDocument& settings, Settings
     }
     const QString path = SettingsPath();
     *bytes = settings.toBytes();
-    if (!replaceable(path) || !set.stageBytes(path, *bytes) || !StageSettingsStamp(set, settings)) {
+    // Settings made from a file that could not be read would replace content nobody saw.
+    if (!settings.mayWrite(path) || !replaceable(path) || !set.stageBytes(path, *bytes) || !StageSettingsStamp(set, settings)) {
         // Why a step failed, read from the failure itself; the log keeps the system's words.
         *result = {SettingsSave::Unchanged, Files::lastFailure(), {}};
         return false;

@@ -56,10 +56,9 @@ bool copyLine(const QString& ini, const QString& section, const QString& key, co
     return doc.save(ini);
 }
 
-void reportFailure()
+void reportFailure(const QString& text = QStringLiteral("更新配置文件时出错，原配置文件未被更改！    "))
 {
-    Dialogs::msgBox(QStringLiteral("更新配置文件时出错，原配置文件未被更改！    "), Dialogs::Style::Exclamation,
-                    QStringLiteral("错误"));
+    Dialogs::msgBox(text, Dialogs::Style::Exclamation, QStringLiteral("错误"));
 }
 
 }  // namespace
@@ -71,15 +70,18 @@ bool UpgradeIniFile()
     const QString backup = Paths::join(folder, QStringLiteral("kd.bak"));
     const QString aside = Paths::join(folder, QStringLiteral("~~kd.ini"));
 
-    QFile source(ini);
     // A file left aside by an interrupted upgrade may be the only copy of the old settings:
     // it is never overwritten.
-    if (QFileInfo::exists(aside) || !source.open(QIODevice::ReadOnly)) {
+    if (QFileInfo::exists(aside)) {
         reportFailure();
         return false;
     }
-    const QByteArray old = source.readAll();
-    source.close();
+    // Only the whole file is upgraded: a part of it would become the new settings and kd.bak.
+    QByteArray old;
+    if (!Files::readWhole(ini, &old)) {
+        reportFailure(Files::lastFailureText(QStringLiteral("配置文件未更新，原配置文件保持不变")));
+        return false;
+    }
 
     // kd.bak keeps the file as it was, from the first step on.
     if (!Profile::writeFileAtomically(backup, old) || !Files::replace(ini, aside)) {

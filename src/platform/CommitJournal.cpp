@@ -3,13 +3,13 @@
 #include "platform/CommitJournal.h"
 
 #include "platform/FileBounds.h"
+#include "platform/FileFailure.h"
 #include "platform/FileNames.h"
 #include "platform/FileSteps.h"
 #include "platform/Paths.h"
 
 #include <QCryptographicHash>
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QStringList>
@@ -161,13 +161,18 @@ void followIntoThisDataRoot(Journal* journal, const QString& folder)
 
 }  // namespace
 
-bool readJournal(const QString& path, Journal* journal)
+bool readJournal(const QString& path, Journal* journal, bool* unread)
 {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
+    if (unread)
+        *unread = false;
+    QByteArray bytes;
+    if (!readWhole(path, &bytes)) {
+        if (unread)
+            *unread = lastFailure().code != ENOENT;
         return false;
+    }
     const QString folder = cleanAbsolute(QFileInfo(path).absolutePath());
-    const QList<QByteArray> lines = f.readAll().split('\n');
+    const QList<QByteArray> lines = bytes.split('\n');
     // The earlier forms: "lk-commit 1", then temporary and target, placed only; "lk-commit 2",
     // place or undo, then temporary, target and old file; "lk-commit 3" as the current form with
     // every name in full and the placed file told by device, inode, size and time.
@@ -276,8 +281,10 @@ bool isPlaced(const Journal::File& f)
     return isFileOfThirdForm(f.target, f.placed);
 }
 
-QSet<QString> namedByJournals(const QString& folder)
+QSet<QString> namedByJournals(const QString& folder, bool* unread)
 {
+    if (unread)
+        *unread = false;
     QStringList folders{folder};
     if (const QString root = Paths::dataRootIfKnown(); !root.isEmpty())
         folders << root << foldersOfDataRoot();
@@ -285,8 +292,12 @@ QSet<QString> namedByJournals(const QString& folder)
     for (const QString& f : std::as_const(folders)) {
         for (const auto& [name, pid] : journalsIn(f)) {
             Journal journal;
-            if (!readJournal(name, &journal))
+            bool failed = false;
+            if (!readJournal(name, &journal, &failed)) {
+                if (unread)
+                    *unread = *unread || failed;
                 continue;
+            }
             for (const auto& file : std::as_const(journal.files))
                 named << file.temp << file.old;
         }

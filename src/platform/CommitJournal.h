@@ -48,8 +48,9 @@ struct Journal
 
 // The journal at path, each of its names checked to be a temporary of the program's naming
 // beside its target, and its database to lie in the journal's folder; false when it is not one
-// the program wrote.
-bool readJournal(const QString& path, Journal* journal);
+// the program wrote. unread (when given) says whether it is there and could not be read (a disk
+// that failed): such a journal is no stranger's, and what it names is kept.
+bool readJournal(const QString& path, Journal* journal, bool* unread = nullptr);
 // Writes the journal's text under name in one step, replacing what stood there.
 bool writeJournal(const QString& name, const Journal& journal, QString* error);
 
@@ -65,7 +66,8 @@ bool isPlaced(const Journal::File& f);
 
 // The temporaries and old files that the journals of folder and of the data root's folders still
 // need: a user's set may stage a file in a folder every user shares (the user store's), while its
-// journal lies in that user's own folder, which another user's start does not settle.
-QSet<QString> namedByJournals(const QString& folder);
+// journal lies in that user's own folder, which another user's start does not settle. unread
+// (when given) says whether one of those journals could not be read: what it needs is unknown.
+QSet<QString> namedByJournals(const QString& folder, bool* unread = nullptr);
 
 }  // namespace Files::detail

@@ -31,6 +31,15 @@ bool readUpTo(const QString& path, qint64 limit, QByteArray* bytes, QString* err
 {
     bytes->clear();
     const int fd = ::open(native(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0 && errno == ENOENT) {
+        // Many callers ask for a file that need not be there: no fault to log.
+        const Failure missing{path, ENOENT, true, QString(), false, QString(), QString()};
+        setLastFailure(missing);
+        if (error)
+            *error = causeText(missing) + u'。';
+        errno = 0;
+        return false;
+    }
     if (fd < 0) {
         setError(error, path, errno, true);
         errno = 0;

@@ -22,7 +22,11 @@ int removeStaleTemporaries(const QString& folder)
     completeInterruptedCommits(folder);
     const bool onlyCopyRunning = singleInstanceHeld();
     const qint64 self = QCoreApplication::applicationPid();
-    const QSet<QString> named = namedByJournals(folder);
+    bool unread = false;
+    const QSet<QString> named = namedByJournals(folder, &unread);
+    // A journal that could not be read may need any of them.
+    if (unread)
+        return 0;
     int removed = 0;
     const QDir dir(folder);
     for (const QFileInfo& f : dir.entryInfoList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks)) {
@@ -43,7 +47,10 @@ int removeStaleTemporaries(const QString& folder)
 int removeOrphanedTemporaries(const QString& folder)
 {
     const qint64 self = QCoreApplication::applicationPid();
-    const QSet<QString> named = namedByJournals(folder);
+    bool unread = false;
+    const QSet<QString> named = namedByJournals(folder, &unread);
+    if (unread)
+        return 0;
     int removed = 0;
     const QDir dir(folder);
     for (const QFileInfo& f : dir.entryInfoList({QStringLiteral("*.part-*")},

@@ -179,10 +179,11 @@ QString systemSettingsFolder()
     // The install step writes the folder it put the machine's settings in, relative to the
     // program folder, so a copy installed under any prefix (or unpacked into a staging folder)
     // reads its own file, never another installation's.
-    QFile record(join(programFolder(), QString::fromLatin1(kMachineSettingsRecord)));
-    if (!record.open(QIODevice::ReadOnly))
+    // Its first line names the folder; a record that cannot be read names none.
+    QByteArray head;
+    if (!Files::readHead(join(programFolder(), QString::fromLatin1(kMachineSettingsRecord)), 4096, &head))
         return QString();
-    const QString folder = QFile::decodeName(record.readLine().trimmed());
+    const QString folder = QFile::decodeName(head.split('\n').value(0).trimmed());
     if (folder.isEmpty())
         return QString();
     return QDir::cleanPath(QDir(programFolder()).absoluteFilePath(folder));

@@ -365,8 +365,13 @@ int completeInterruptedCommits(const QString& folder)
         if (!ownerGone(pid))
             continue;
         Journal journal;
-        if (!readJournal(name, &journal)) {
-            ::unlink(native(name).constData());  // not one the program wrote
+        bool unread = false;
+        if (!readJournal(name, &journal, &unread)) {
+            // One that could not be read is left, with what it names, for a start that reads it.
+            if (unread)
+                notePending(name, journal, lastFailure());
+            else
+                ::unlink(native(name).constData());  // not one the program wrote
             continue;
         }
         QString why;

@@ -165,9 +165,13 @@ IniDocument IniDocument::load(const QString& path, bool* readable)
 {
     // The copy kept of the file, indexed whole once: every copy handed out shares lines and
     // index, and a lookup in a copy changes nothing.
-    return ProfileCache::load(
-        path, readable, [](const QByteArray& bytes) { return fromBytes(bytes); },
-        [](const IniDocument& doc) { doc.indexEveryKey(); });
+    bool unread = false;
+    IniDocument doc = ProfileCache::load(
+        path, readable, &unread, [](const QByteArray& bytes) { return fromBytes(bytes); },
+        [](const IniDocument& kept) { kept.indexEveryKey(); });
+    if (unread)
+        doc.m_unread = std::make_shared<const Files::Failure>(Files::lastFailure());
+    return doc;
 }
 
 IniDocument IniDocument::fromBytes(const QByteArray& bytes)
@@ -581,8 +585,21 @@ QByteArray IniDocument::toBytes() const
     return out;
 }
 
+bool IniDocument::mayWrite(const QString& path) const
+{
+    std::optional<Files::Failure> failure = ProfileCache::readFailure(path);
+    if (!failure && m_unread)
+        failure = *m_unread;
+    if (!failure)
+        return true;
+    Files::detail::setLastFailure(*failure);
+    return false;
+}
+
 bool IniDocument::save(const QString& path) const
 {
+    if (!mayWrite(path))
+        return false;
     const QByteArray bytes = toBytes();
     if (!Files::writeAtomically(path, bytes))
         return false;
@@ -661,6 +678,12 @@ QStringList sections(const QString& path)
 QStringList keys(const QString& path, const QString& section)
 {
     return IniDocument::load(path).keyNames(section);
+}
+
+QString readFailureText(const QString& path, const QString& outcome)
+{
+    const std::optional<Files::Failure> failure = ProfileCache::readFailure(path);
+    return failure ? Files::failureText(*failure, outcome) : QString();
 }
 
 bool writeFileAtomically(const QString& path, const QByteArray& bytes)

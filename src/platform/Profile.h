@@ -21,14 +21,21 @@
 #include <QVector>
 
 #include <functional>
+#include <memory>
 #include <optional>
+
+namespace Files {
+struct Failure;
+}
 
 class IniDocument
 {
 public:
     // Reads the file; a missing or unreadable file gives an empty document. readable (when
-    // given) is false only for a file that exists but cannot be read, which must not be
-    // overwritten from the empty document.
+    // given) is false only for a file that exists but cannot be read (it could not be opened, or
+    // a read failed or broke off, as on a disk with bad sectors), which must not be overwritten
+    // from the empty document: the document then says so (unread()), and neither it nor any
+    // other document is written to path until a load reads the file (mayWrite).
     static IniDocument load(const QString& path, bool* readable = nullptr);
     // Damaged lines (bytes that are not GBK, NUL bytes) read as far as they can and, when
     // nothing changes them, are written back byte for byte.
@@ -73,8 +80,16 @@ public:
     // section: its other lines as they stand, damaged ones written back byte for byte.
     void appendSectionCopy(const IniDocument& from, int sectionLine, const QString& section);
 
+    // Whether this document stands for a file that could not be read.
+    bool unread() const { return m_unread != nullptr; }
+    // Whether this document may replace the file at path: false, with Files::lastFailure() the
+    // read's cause, when it stands for a file that could not be read, or when the last load of
+    // path could not read it (nothing the program holds of that file is its content then).
+    bool mayWrite(const QString& path) const;
+
     QByteArray toBytes() const;
-    // Writes atomically; false when the file cannot be written (nothing is changed then).
+    // Writes atomically; false when the file cannot be written, or may not be (mayWrite), with
+    // Files::lastFailure() saying why (nothing is changed then).
     // The next load of path gives this document without reading the file again.
     bool save(const QString& path) const;
     // After bytes made by toBytes() were put at path otherwise (a set of files replaced
@@ -104,6 +119,7 @@ private:
     };
     QList<RawLine> m_raw;
     bool m_utf8 = false;  // the file began with a UTF-8 byte order mark
+    std::shared_ptr<const Files::Failure> m_unread;  // why the file it stands for could not be read
 
     struct IndexedSection {
         int start = 0;             // line of the section header
@@ -133,13 +149,20 @@ namespace Profile {
 // The value of section/key, trimmed; empty when the file, section or key is missing.
 QString read(const QString& path, const QString& section, const QString& key);
 std::optional<QString> find(const QString& path, const QString& section, const QString& key);
-// False when the file cannot be written, or exists but cannot be read (it is left alone then).
+// False when the file cannot be written, or exists but cannot be read (it is left alone then),
+// with Files::lastFailure() saying why.
 bool write(const QString& path, const QString& section, const QString& key, const QString& value);
 // Removing from a missing file, section or key changes nothing and creates nothing.
 bool removeKey(const QString& path, const QString& section, const QString& key);
 bool removeSection(const QString& path, const QString& section);
 QStringList sections(const QString& path);
 QStringList keys(const QString& path, const QString& section);
+
+// The clerk's message for the file at path when its last load could not read it: the read's
+// cause followed by outcome (what stays unchanged, "设置未保存，原配置文件保持不变") and what to
+// do; empty while it was read. The read failure of any load is told this way, so that a window
+// never says "cannot read" without the cause.
+QString readFailureText(const QString& path, const QString& outcome);
 
 // Writes bytes to path atomically (temporary file, then rename). A new file gets mode 0600.
 bool writeFileAtomically(const QString& path, const QByteArray& bytes);

@@ -1,5 +1,7 @@
 #include "platform/ProfileCache.h"
 
+#include "platform/Files.h"
+
 #include <QFile>
 #include <QHash>
 #include <QMutex>
@@ -7,6 +9,7 @@
 #include <sys/stat.h>
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <optional>
 
@@ -63,19 +66,21 @@ constexpr int kKeptFiles = 8;
 QMutex g_keptLock;
 QHash<QString, KeptFile> g_kept;
 QHash<QString, Profile::FileReads> g_keptReads;
+// The files whose last read failed, with the cause: none of them is written until a read of it
+// succeeds, since what the program holds of it is not its content.
+QHash<QString, Files::Failure> g_unread;
 quint64 g_uses = 0;
 
 std::atomic<quint64> g_lastScope{0};
 thread_local quint64 t_scope = 0;
 thread_local int t_scopeDepth = 0;
 
-// The file's bytes, counted as a read; false when it cannot be opened.
+// The file's bytes, counted as a read; false when it cannot be opened or read whole (a missing
+// file too), with Files::lastFailure() saying why.
 bool readBytes(const QString& path, QByteArray* bytes)
 {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
+    if (!Files::readWhole(path, bytes))
         return false;
-    *bytes = f.readAll();
     ++g_keptReads[path].opened;
     return true;
 }
@@ -97,11 +102,14 @@ void keepCopy(const QString& path, KeptFile kept)
 
 namespace ProfileCache {
 
-IniDocument load(const QString& path, bool* readable, const std::function<IniDocument(const QByteArray&)>& decode,
+IniDocument load(const QString& path, bool* readable, bool* unread,
+                 const std::function<IniDocument(const QByteArray&)>& decode,
                  const std::function<void(const IniDocument&)>& prepare)
 {
     if (readable)
         *readable = true;
+    if (unread)
+        *unread = false;
     const SteadyClock::time_point now = SteadyClock::now();
     const std::optional<FileStamp> stamp = stampOf(path);
     const QMutexLocker lock(&g_keptLock);
@@ -123,10 +131,20 @@ IniDocument load(const QString& path, bool* readable, const std::function<IniDoc
     QByteArray bytes;
     if (!readBytes(path, &bytes)) {
         g_kept.remove(path);
+        const Files::Failure failure = Files::lastFailure();
+        // A missing file is an empty one; any other failure leaves the file unread.
+        if (failure.code == ENOENT && !QFile::exists(path)) {
+            g_unread.remove(path);
+            return {};
+        }
+        g_unread.insert(path, failure);
         if (readable)
-            *readable = !QFile::exists(path);
+            *readable = false;
+        if (unread)
+            *unread = true;
         return {};
     }
+    g_unread.remove(path);
     if (it != g_kept.end() && it->bytes == bytes) {
         // Read a tick after the content was first seen, the same bytes mean that a later write
         // falls in a later tick and changes the stamp.
@@ -157,6 +175,15 @@ void written(const QString& path, const IniDocument& doc, const QByteArray& byte
         return;
     }
     keepCopy(path, KeptFile{*stamp, doc, bytes, now, false, false, t_scope, 0});
+}
+
+std::optional<Files::Failure> readFailure(const QString& path)
+{
+    const QMutexLocker lock(&g_keptLock);
+    const auto it = g_unread.constFind(path);
+    if (it == g_unread.constEnd())
+        return std::nullopt;
+    return *it;
 }
 
 void forget(const QString& path)

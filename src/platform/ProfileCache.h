@@ -10,20 +10,27 @@
 // while its signature holds. The program's own writes through IniDocument::save put what they
 // wrote in place of the copy.
 // Internal to the profile layer: callers use IniDocument::load and Profile.
+#include "platform/Files.h"
 #include "platform/Profile.h"
 
 #include <QByteArray>
 #include <QString>
 
 #include <functional>
+#include <optional>
 
 namespace ProfileCache {
 
 // What IniDocument::load returns for path: the kept copy when it is still the file's content,
 // else the file read and decoded by decode (and kept). A kept copy goes through prepare once
-// before it is first handed out. readable as IniDocument::load sets it.
-IniDocument load(const QString& path, bool* readable, const std::function<IniDocument(const QByteArray&)>& decode,
+// before it is first handed out. readable as IniDocument::load sets it; unread true when the file
+// is there but could not be read (the empty document returned then is not its content).
+IniDocument load(const QString& path, bool* readable, bool* unread,
+                 const std::function<IniDocument(const QByteArray&)>& decode,
                  const std::function<void(const IniDocument&)>& prepare);
+// Why the last load of path could not read it; none when it was read (or is missing). It stays
+// until a load reads the file: until then no write of path is made from what the program holds.
+std::optional<Files::Failure> readFailure(const QString& path);
 
 // After doc was written to path as bytes: the copy becomes doc (writtenAsRead: doc is what a
 // load of bytes gives), or is dropped.

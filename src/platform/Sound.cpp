@@ -1,5 +1,6 @@
 #include "platform/Sound.h"
 
+#include "platform/Files.h"
 #include "platform/Paths.h"
 
 #include <QApplication>
@@ -245,10 +246,11 @@ bool isMidiFile(const QString& path)
 {
     if (path.isEmpty())
         return false;
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly) || f.size() > 16 * 1024 * 1024)
+    // A tune that cannot be read whole is none; one above 16 MiB is no alarm tune.
+    constexpr qint64 kLargest = 16 * 1024 * 1024;
+    QByteArray b;
+    if (!Files::readHead(path, kLargest + 1, &b) || b.size() > kLargest)
         return false;
-    const QByteArray b = f.readAll();
     // Header chunk: "MThd", length 6, format 0 to 2, at least one track, a time division.
     if (b.size() < 14 || !b.startsWith("MThd") || bigEndian(b, 4, 4) != 6)
         return false;

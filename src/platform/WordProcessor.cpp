@@ -1,5 +1,6 @@
 #include "platform/WordProcessor.h"
 
+#include "platform/Files.h"
 #include "platform/Paths.h"
 #include "platform/Process.h"
 #include "platform/WordStrip.h"
@@ -268,11 +269,10 @@ QStringList templateNamePatterns()
 
 Format detectFormat(const QString& path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    // A template whose first bytes cannot be read is of no format it could be filled as.
+    QByteArray head;
+    if (!Files::readHead(path, 8, &head))
         return Format::Unknown;
-    const QByteArray head = file.read(8);
-    file.close();
     if (isCompoundFile(head))
         return Format::Doc;
     if (!isZip(head))

@@ -19,7 +19,6 @@
 #include "shell/Windows.h"
 
 #include <QCloseEvent>
-#include <QFile>
 #include <QFileInfo>
 #include <QFrame>
 #include <QGuiApplication>
@@ -381,11 +380,11 @@ void frmCover::Timer2_Timer()
         Windows::show(QStringLiteral("frmTip"));
 
     // The version line: an older settings layout would be upgraded by a program below 3.2.
-    QString firstLine;
-    QFile ini(SettingsPath());
-    if (ini.open(QIODevice::ReadOnly))
-        firstLine = CodePage::toUnicode(ini.readLine());
-    if (firstLine.contains(IniVersionMark))
+    // A file that cannot be read is never upgraded from what was read of it.
+    QByteArray head;
+    if (!Files::readHead(SettingsPath(), 4096, &head))
+        return;
+    if (CodePage::toUnicode(head.split('\n').value(0)).contains(IniVersionMark))
         return;
     if (Application::kVersionMajor < 3 && Application::kVersionMinor < 2)
         UpgradeIniFile();

@@ -16,7 +16,6 @@
 #include <QAction>
 #include <QCloseEvent>
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -26,6 +25,8 @@
 #include <QPainterPath>
 #include <QScreen>
 #include <QWindow>
+
+#include <cerrno>
 
 
 using namespace modGeneral;
@@ -64,15 +65,26 @@ QString loginLinkOutText(const QString& folder)
              QDir::toNativeSeparators(QFileInfo(folder).symLinkTarget()));
 }
 
-// A value of the user store; nothing when the store cannot be read whole (it cannot be
-// opened, or some line is damaged) or lacks the entry, so a damaged store never passes for
-// "no password".
-std::optional<QString> storeValue(const QString& section, const QString& key)
+// What the clerk is told when the user store or the settings could not be read at the login
+// (Files::lastFailure() names the file and the cause): a disk that failed is no tampering.
+QString loginUnreadText()
 {
-    QFile f(Paths::userStorePath());
-    if (!f.open(QIODevice::ReadOnly))
+    return Files::lastFailureText(QStringLiteral("无法登录到指定用户，用户信息和设置均保持不变"));
+}
+
+// A value of the user store; nothing when the store cannot be read whole (it cannot be
+// opened or read, or some line is damaged) or lacks the entry, so a damaged store never passes
+// for "no password". unread (when given) says whether it is there and could not be read, with
+// Files::lastFailure() saying why.
+std::optional<QString> storeValue(const QString& section, const QString& key, bool* unread = nullptr)
+{
+    QByteArray bytes;
+    const bool read = Files::readWhole(Paths::userStorePath(), &bytes);
+    if (unread)
+        *unread = !read && Files::lastFailure().code != ENOENT;
+    if (!read)
         return std::nullopt;
-    const IniDocument store = IniDocument::fromBytes(f.readAll());
+    const IniDocument store = IniDocument::fromBytes(bytes);
     if (store.damaged())
         return std::nullopt;
     return store.value(section, key);
@@ -83,11 +95,12 @@ bool storeHasSection(const QString& section)
     return Profile::sections(Paths::userStorePath()).contains(section, Qt::CaseInsensitive);
 }
 
+// Whether the user store is there and could not be read (Files::lastFailure() says why).
 bool storeUnreadable()
 {
-    const QString path = Paths::userStorePath();
-    QFile f(path);
-    return QFileInfo::exists(path) && !f.open(QIODevice::ReadOnly);
+    bool readable = true;
+    IniDocument::load(Paths::userStorePath(), &readable);
+    return !readable;
 }
 
 // The two faces of the arrow button: a coloured triangle, raised or pressed.
@@ -309,9 +322,16 @@ void frmLogin::EnsureDefaultUser()
     const QString store = Paths::userStorePath();
     if (QFileInfo::exists(store) && !ForceDefaultUser) {
         // The store is never deleted: a store whose list is empty gets the default user added,
-        // one that lists users is left alone, one that cannot be read is never overwritten.
-        if (!UserList().isEmpty() || storeUnreadable())
+        // one that lists users is left alone, one that cannot be read is never overwritten (an
+        // empty list read from it is no list at all).
+        if (!UserList().isEmpty())
             return;
+        if (storeUnreadable()) {
+            Dialogs::msgBox(Files::lastFailureText(QStringLiteral("用户列表未能读入，用户信息保持不变")),
+                            Dialogs::Style::Exclamation, QStringLiteral("错误"), this);
+            SkipUserPopup = true;
+            return;
+        }
     }
 
     const QString root = Paths::dataRoot();
@@ -432,8 +452,16 @@ void frmLogin::txtUserName_LostFocus()
         name = kDefaultUserName;
     // The store is never deleted, even when its list has become empty. A user added to the store
     // who has not started yet has no folder: their first login makes it.
-    if (IsValidUserName(name) && (hasUserFolder(name) || AwaitsFirstStart(name)))
+    bool unread = false;
+    if (IsValidUserName(name) && (hasUserFolder(name) || AwaitsFirstStart(name, &unread)))
         return;
+    // A store that could not be read says nothing about the user: nobody is dropped from it.
+    if (unread) {
+        Dialogs::msgBox(Files::lastFailureText(QStringLiteral("用户信息保持不变")), Dialogs::Style::Exclamation,
+                        QStringLiteral("错误"), this);
+        focusNameBox();
+        return;
+    }
 
     Dialogs::msgBox(QStringLiteral("无效登录：用户文件夹已经被移除或更名！\n"
                                    "再次单击彩色三角形按钮将自动创建默认用户文件夹。        "),
@@ -471,11 +499,16 @@ void frmLogin::lblButton_Click(int index)
         return;
     }
     CurrentUser = typed == kDefaultUserCaption ? QStringLiteral("default") : typed;
-    const std::optional<QString> stored = storeValue(CurrentUser, QStringLiteral("Login"));
+    bool unread = false;
+    const std::optional<QString> stored = storeValue(CurrentUser, QStringLiteral("Login"), &unread);
     UserFolder = userFolderOf(CurrentUser);
-    // A store that cannot be read, or holds no entry for the user, refuses the login.
+    // A store that cannot be read, or holds no entry for the user, refuses the login; one whose
+    // read failed is told by that cause.
     if (!stored) {
-        refuseLogin();
+        if (unread)
+            refuseStart(loginUnreadText(), QStringLiteral("错误"));
+        else
+            refuseLogin();
         return;
     }
 
@@ -512,14 +545,18 @@ void frmLogin::lblButton_Click(int index)
             refuseStart(UnsettledAtStartText(sets), QStringLiteral("错误"));
             return;
         }
-        const QString ini = SettingsPath();
-        if (QFileInfo::exists(ini) && !QFile(ini).open(QIODevice::ReadOnly)) {
-            refuseLogin();
+        bool readable = true;
+        const IniDocument settings = IniDocument::load(SettingsPath(), &readable);
+        if (!readable) {
+            refuseStart(loginUnreadText(), QStringLiteral("错误"));
             return;
         }
-        const QString expected = ReadIni(QStringLiteral("FileType"), QStringLiteral("InceptTypeCount")) +
-                                 ReadIni(QStringLiteral("FileType"), QStringLiteral("IssueTypeCount"));
-        if (storeValue(CurrentUser, QStringLiteral("UserSN")).value_or(QString()) != expected) {
+        const std::optional<QString> stamp = storeValue(CurrentUser, QStringLiteral("UserSN"), &unread);
+        if (unread) {
+            refuseStart(loginUnreadText(), QStringLiteral("错误"));
+            return;
+        }
+        if (stamp.value_or(QString()) != SettingsStamp(settings)) {
             refuseLogin();
             return;
         }

@@ -5,10 +5,10 @@
 #include "core/modGeneral.h"
 #include "platform/Clock.h"
 #include "platform/CodePage.h"
+#include "platform/Files.h"
 #include "platform/Paths.h"
 #include "shell/Windows.h"
 
-#include <QFile>
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QPainter>
@@ -108,8 +108,12 @@ void frmTip::Form_Load()
     // to root; without one the tips the program brings are shown.
     const QString own = Paths::findCaseInsensitive(Paths::join(Paths::dataRoot(), kTipFile));
     const QString brought = Paths::findCaseInsensitive(Paths::join(Paths::programFolder(), kTipFile));
-    if (!LoadTips(QFileInfo(own).isFile() ? own : brought)) {
-        lblTipText->setText(QStringLiteral("未找到文件 ") + kTipFile + QStringLiteral("。\r\n\r\n创建文本文件名为 ") +
+    QString unread;
+    if (!LoadTips(QFileInfo(own).isFile() ? own : brought, &unread)) {
+        if (!unread.isEmpty())
+            lblTipText->setText(unread);
+        else
+            lblTipText->setText(QStringLiteral("未找到文件 ") + kTipFile + QStringLiteral("。\r\n\r\n创建文本文件名为 ") +
                             kTipFile + QStringLiteral(" 使用文本编辑器每行写一条提示。 然后将它存放在数据文件夹 ") +
                             BreakablePath(Paths::dataRoot()) + QStringLiteral(" 中。"));
     }
@@ -124,15 +128,19 @@ void frmTip::showEvent(QShowEvent* event)
     FrameAndCenterChildForm(this, Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
 }
 
-bool frmTip::LoadTips(const QString& path)
+bool frmTip::LoadTips(const QString& path, QString* unread)
 {
     if (path.isEmpty() || !QFileInfo(path).isFile())
         return false;
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
+    // A file that could not be read whole shows no tips, and says why.
+    QByteArray bytes;
+    if (!Files::readWhole(path, &bytes)) {
+        if (unread)
+            *unread = Files::lastFailureText(QStringLiteral("提示未能读入")).replace(u'\r', QStringLiteral("\r\n"));
         return false;
+    }
     // One tip per line, an empty line too; a last line end opens no further line.
-    QStringList lines = CodePage::toUnicode(f.readAll()).split(u'\n');
+    QStringList lines = CodePage::toUnicode(bytes).split(u'\n');
     if (!lines.isEmpty() && lines.last().isEmpty())
         lines.removeLast();
     for (QString& line : lines)

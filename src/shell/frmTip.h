@@ -14,9 +14,9 @@ class frmTip : public QWidget
 public:
     frmTip();
 
-    // Fills the tip list from the file and shows a random tip; false when path is empty or no
-    // file is there.
-    bool LoadTips(const QString& path);
+    // Fills the tip list from the file and shows a random tip; false when path is empty, no file
+    // is there, or it could not be read (unread then says why, for the clerk).
+    bool LoadTips(const QString& path, QString* unread = nullptr);
     // Shows the tip at the current number when the list is not empty.
     void DisplayCurrentTip();
 

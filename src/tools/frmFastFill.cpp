@@ -4,6 +4,8 @@
 #include "core/WindowUtils.h"
 #include "core/modGeneral.h"
 #include "platform/Dialogs.h"
+#include "platform/Files.h"
+#include "platform/Profile.h"
 #include "shell/Windows.h"
 #include "tools/ActiveField.h"
 
@@ -83,8 +85,14 @@ frmFastFill::frmFastFill()
 
 void frmFastFill::Form_Load()
 {
-    // Every piece of the list is an item, empty ones too; no value gives no items.
-    const QString list = modGeneral::ReadChunkedIni(QStringLiteral("AutoFillItem"), QStringLiteral("List"));
+    // Every piece of the list is an item, empty ones too; no value gives no items. Settings that
+    // could not be read show no list, and the clerk is told why.
+    bool readable = true;
+    const IniDocument ini = IniDocument::load(modGeneral::SettingsPath(), &readable);
+    if (!readable)
+        Dialogs::msgBox(Files::lastFailureText(QStringLiteral("快速填充列表未能读入")), Dialogs::Style::Exclamation,
+                        QStringLiteral("错误"), this);
+    const QString list = modGeneral::ChunkedValueOf(ini, QStringLiteral("AutoFillItem"), QStringLiteral("List"));
     if (!list.isEmpty())
         List1->addItems(list.split(u','));
     const QRect screen = modGeneral::ScreenRect();

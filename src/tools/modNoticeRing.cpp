@@ -5,11 +5,11 @@
 #include "platform/Profile.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QHash>
 
 #include <algorithm>
+#include <cerrno>
 #include <optional>
 
 namespace modNoticeRing {
@@ -81,9 +81,8 @@ struct NoticeFile {
     {
         NoticeFile f;
         const QString path = NoticeFilePath();
-        QFile file(path);
-        if (file.open(QIODevice::ReadOnly)) {
-            const QByteArray bytes = file.readAll();
+        QByteArray bytes;
+        if (Files::readWhole(path, &bytes)) {
             if (isUtf16(bytes)) {
                 f.problem =
                     QStringLiteral("提醒文件 %1 不是本程序使用的编码（UTF-16），为保留其中的提醒，程序不改写它。"
@@ -92,10 +91,15 @@ struct NoticeFile {
                 return f;
             }
             f.doc = IniDocument::fromBytes(bytes);
-        } else if (file.exists() && !alarmLinkLeadsNowhere(path)) {
+        } else if (const Files::Failure failure = Files::lastFailure();
+                   failure.code != ENOENT || (QFileInfo::exists(path) && !alarmLinkLeadsNowhere(path))) {
+            // A file its rights keep closed is told as before; a read that failed (a disk with
+            // bad sectors) by its cause. Either way an empty list read from it is no list.
             f.problem =
-                QStringLiteral("无法读取提醒文件 %1，为保留其中的提醒，程序不改写它。请检查该文件的权限后重试。")
-                    .arg(QDir::toNativeSeparators(path));
+                failure.code == EACCES
+                    ? QStringLiteral("无法读取提醒文件 %1，为保留其中的提醒，程序不改写它。请检查该文件的权限后重试。")
+                          .arg(QDir::toNativeSeparators(path))
+                    : Files::failureText(failure, QStringLiteral("为保留其中的提醒，提醒文件未更改"));
             return f;
         }
         QList<QPair<int, int>> numbered;  // number, line

@@ -324,7 +324,10 @@ TEST_F(ApplyTest, ASettingsFileThatCouldNotBeReadIsNeverRewrittenFromNothing)
         bool unreadAtOpening;  // else when 杂项 is clicked (the login page is read then)
         QString told;          // at the opening, or at 应用
     } cases[] = {
-        {"the opening", knownIni(), true, QStringLiteral("无法读取配置文件，设置未能读入，本窗口中的更改将不能保存！    ")},
+        {"the opening", knownIni(), true,
+         QStringLiteral("没有读取“%1”的权限，设置未能读入，本窗口中的更改将不能保存，原配置文件保持不变。\r"
+                        "请检查该文件夹及其中文件的权限后再试。")
+             .arg(kdIni())},
         {"the login page of a file without types",
          QStringLiteral("[Login]\nUserCo=某单位\nUserName=张三\n[FileType]\nInceptTypeCount=1\n"), false, {}},
     };

@@ -8,6 +8,10 @@
 #     "report/../../core/…" among them; it holds the pieces a row sets in order to that order,
 #     this tree's file layer and a small tree's pieces, which fail it when one includes a piece
 #     beside it or above it, however written.
+#   scripts_check.sh reads
+#     scripts/check_reads.sh passes on this source tree and on a copy of its src/, and fails on
+#     that copy with a bare QFile read, a QTextStream and a ::read added, naming each line and
+#     nothing else; a comment that names readAll() and Profile::read are no reads.
 #   scripts_check.sh source-commands
 #     scripts/SourceCommands.cmake gives each source of the project once, with its own command,
 #     from a compile_commands.json of a build without unity units as of one with them, and
@@ -289,8 +293,35 @@ fresh_fonts() {
     fail "setup.sh --list fonts differs from what apt installs (< listed, > installed):"$'\n'"$(diff <(echo "$listed") <(echo "$planned") | grep '^[<>]')"
 }
 
+reads() {
+  local out status
+  out=$(bash "$source_dir/scripts/check_reads.sh" "$source_dir" 2>&1) || fail "this tree reads past the file layer: $out"
+  [[ $out == "Every read of a file in src/ goes through the file layer ("* ]] || fail "unexpected report: $out"
+
+  # This tree's src/ with reads added that bypass the layer: each is named, nothing else is.
+  local tree=$work/reads
+  mkdir -p "$tree"
+  cp -r "$source_dir/src" "$tree/src"
+  out=$(bash "$source_dir/scripts/check_reads.sh" "$tree" 2>&1) || fail "a copy of this tree fails: $out"
+  put reads/src/tools/Bare.cpp '#include <QFile>' '// f.readAll() would take a failed read as an empty file' \
+    'QByteArray bare(QFile& f)' '{' '    return f.readAll();' '}' \
+    'QString setting() { return Profile::read(QString(), QString(), QString()); }'
+  put reads/src/core/Streams.cpp '#include <QTextStream>' 'int n(int fd) { char c; return ::read(fd, &c, 1); }'
+  status=0
+  out=$(bash "$source_dir/scripts/check_reads.sh" "$tree" 2>&1) || status=$?
+  [ "$status" = 1 ] || fail "a tree with a bare read ends with $status: $out"
+  local expected
+  expected=$(printf '%s\n' \
+    'src/core/Streams.cpp:1: reads past the file layer (Files::readWhole/readHead):#include <QTextStream>' \
+    'src/core/Streams.cpp:2: reads past the file layer (Files::readWhole/readHead):int n(int fd) { char c; return ::read(fd, &c, 1); }' \
+    'src/tools/Bare.cpp:5: reads past the file layer (Files::readWhole/readHead):    return f.readAll();')
+  diff <(printf '%s\n' "$out" | grep -v '^Some reads' | sort) <(printf '%s\n' "$expected" | sort) >&2 ||
+    fail "the reads reported are not the ones added"
+}
+
 case "$mode" in
   includes) includes ;;
+  reads) reads ;;
   test-fonts) test_fonts ;;
   fresh-fonts) fresh_fonts ;;
   source-commands) source_commands ;;
