@@ -12,8 +12,8 @@
 //     database's, and no cause that is not true;
 //   - every copy of the database that the command leaves is whole.
 // A command added later joins the table with one row (HeldActionsTest::actions()).
-#include "held_actions/UnreadableFiles.h"
 #include "support/FailingDisk.h"
+#include "support/FailingReads.h"
 #include "support/HeldDatabase.h"
 #include "support/MainWindowFixture.h"
 #include "support/RecordWindowTesting.h"
@@ -56,6 +56,7 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -95,12 +96,8 @@ struct KnownFault {
     const char* seen;
 };
 const std::vector<KnownFault> kKnownFaults = {
-    // kd.ini and the user store are read past the file layer, so their reads do not fail here.
-    {"NumberingDigits_FailingReads", "no word of the unreadable kd.ini: the settings and the records are changed"},
-    {"ClassTreeRename_FailingReads", "no word of the unreadable kd.ini: the settings and the records are changed"},
-    {"ClassTreeAdd_FailingReads", "no word of the unreadable kd.ini: kd.ini is written again"},
-    {"ClassTreeDelete_FailingReads", "no word of the unreadable kd.ini: kd.ini is written again"},
-    {"Exit_FailingReads", "no word of the unreadable user store: the password is taken and the program ends"},
+    // The user store's read that fails is taken as a store without the clerk's login password.
+    {"Exit_FailingReads", "为了您的数据安全，请设置登录密码！ and the password change window instead of the exit"},
 };
 
 // ---- the conditions ----
@@ -602,7 +599,7 @@ protected:
         s.backups = heldActionsFiles(backupFolder(), [](const QString&) { return false; });
         return s;
     }
-    // The files behind a row's Reads.
+    // The files behind a row's Reads, by their real paths (FailingReads matches the ends of those).
     QStringList filesRead(unsigned reads) const
     {
         QStringList paths;
@@ -619,6 +616,9 @@ protected:
             while (it.hasNext())
                 paths << it.next();
         }
+        for (QString& path : paths)
+            if (const QString real = QFileInfo(path).canonicalFilePath(); !real.isEmpty())
+                path = real;
         return paths;
     }
     void runUnder(Condition condition, const HeldAction& action)
@@ -633,7 +633,11 @@ protected:
             std::optional<FailingDisk> disk;
             if (action.reads & DatabaseFile)
                 disk.emplace(FailingDisk::Fails::Reads);
-            UnreadableFiles files(filesRead(action.reads));
+            // FailingReads without a file would fail every read.
+            const QStringList unreadable = filesRead(action.reads);
+            std::optional<FailingReads> files;
+            if (!unreadable.isEmpty())
+                files.emplace(unreadable);
             action.act(*this);
             return;
         }
@@ -1069,7 +1073,7 @@ const std::vector<HeldAction>& HeldActionsTest::actions()
                                                {QStringLiteral("甲司-收-甲-通-(2004)0001号")}),
                                       1);
                         },
-                        Records | Settings, true, Refused, Refused, Refused, Refused, SettingsFile});
+                        Records | Settings, true, Refused, Refused, Refused, Refused, DatabaseFile | SettingsFile});
         rows.push_back(
             {"ClassTreeRename", [](T& t) { ASSERT_NE(t.openOptions(frmOptions::ClassTreePageNo), nullptr); },
              [](T& t) {
@@ -1082,7 +1086,7 @@ const std::vector<HeldAction>& HeldActionsTest::actions()
                  EXPECT_EQ(rowCount(QStringLiteral("infile"), QStringLiteral(" WHERE filetype = '收文甲'")), 0);
                  EXPECT_EQ(rowCount(QStringLiteral("infile"), QStringLiteral(" WHERE filetype = '收文一'")), 3);
              },
-             Records | Settings, true, Refused, Refused, Refused, Refused, SettingsFile});
+             Records | Settings, true, Refused, Refused, Refused, Refused, DatabaseFile | SettingsFile});
         rows.push_back({"ClassTreeAdd", [](T& t) { ASSERT_NE(t.openOptions(frmOptions::ClassTreePageNo), nullptr); },
                         [](T& t) {
                             t.dialogs.inputNext(QStringLiteral("收文丙"));

@@ -3,6 +3,7 @@
 #include <sqlite3.h>
 
 #include <atomic>
+#include <cerrno>
 #include <cstring>
 
 namespace {
@@ -42,8 +43,10 @@ int layerClose(sqlite3_file* f)
 }
 int layerRead(sqlite3_file* f, void* buffer, int amount, sqlite3_int64 offset)
 {
-    if (g_readsFailing && reinterpret_cast<FailingDiskFile*>(f)->kind == SQLITE_OPEN_MAIN_DB)
+    if (g_readsFailing && reinterpret_cast<FailingDiskFile*>(f)->kind == SQLITE_OPEN_MAIN_DB) {
+        errno = EIO;  // what the system says of a bad sector, and SQLite passes on as the read's cause
         return SQLITE_IOERR_READ;
+    }
     return realFileOf(f)->pMethods->xRead(realFileOf(f), buffer, amount, offset);
 }
 int layerWrite(sqlite3_file* f, const void* buffer, int amount, sqlite3_int64 offset)
