@@ -35,6 +35,9 @@
 #include "platform/Paths.h"
 #include "platform/Profile.h"
 #include "platform/Shell.h"
+#include "printing/designer/DesignPaper.h"
+#include "printing/designer/TemplateFile.h"
+#include "printing/designer/frmPrint.h"
 #include "query/QueryWorker.h"
 #include "query/ResultList.h"
 #include "query/frmMultiPrint.h"
@@ -53,10 +56,12 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -64,6 +69,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRectF>
 #include <QRegularExpression>
 #include <QString>
 #include <QStringList>
@@ -96,6 +102,9 @@ struct KnownFault {
     const char* seen;
 };
 const std::vector<KnownFault> kKnownFaults = {
+    {"IncomingPrintTemplate_ExclusiveLock",
+     "在读取打印配置文件的数据字段时出现未预期错误，无法将当前记录内容打印到模板。建议重新定义打印模板。"},
+    {"IncomingPrintTemplate_FailingReads", "无法读取模板文件“…in_d.fmt”。 without the cause"},
     // The user store's read that fails is taken as a store without the clerk's login password.
     {"Exit_FailingReads", "为了您的数据安全，请设置登录密码！ and the password change window instead of the exit"},
 };
@@ -472,6 +481,24 @@ protected:
         insertRows(QStringLiteral("drawing"),
                    {drawing(QStringLiteral("一号楼结构图"), QStringLiteral("结-101"), QStringLiteral("图纸-001"), 0),
                     drawing(QStringLiteral("二号楼结构图"), QStringLiteral("结-201"), QStringLiteral("图纸-002"), 1)});
+    }
+
+    // A designed print template of the incoming register (with its background picture) that
+    // prints the record's number.
+    static void designIncomingTemplate()
+    {
+        modPrint::TemplateKind kind;
+        ASSERT_TRUE(modPrint::printKind(1, &kind));
+        modPrint::DesignTemplate design;
+        design.captions << modPrint::TemplateLabel{QStringLiteral("接收号："), QRectF(1800, 1950, 1200, 300), {}};
+        design.values << modPrint::TemplateLabel{QStringLiteral("inceptno"), QRectF(3100, 1950, 3000, 300), {}};
+        QImage paper(200, 280, QImage::Format_RGB32);
+        paper.fill(Qt::white);
+        QString error;
+        ASSERT_TRUE(modPrint::saveTemplateFiles(kind,
+                                                modPrint::templateDocument(kind, design, QDateTime::currentDateTime()),
+                                                modPrint::jpegBytes(paper), &error))
+            << error.toStdString();
     }
 
     // ---- the clerk's steps ----
@@ -945,6 +972,31 @@ const std::vector<HeldAction>& HeldActionsTest::actions()
                             ASSERT_NE(w, nullptr) << "the open register with its typing was closed";
                             EXPECT_EQ(w->txtInput[5]->text(), QStringLiteral("123"));
                         }});
+
+        // ---- a record printed through the designed template ----
+        rows.push_back(
+            {"IncomingPrintTemplate",
+             [](T& t) {
+                 designIncomingTemplate();
+                 WriteIni(QStringLiteral("Report"), QStringLiteral("ReportStyle"), QStringLiteral("manual_draw"));
+                 frmInfile* w = t.openIncoming();
+                 ASSERT_NE(w, nullptr);
+                 t.m_window = w;
+                 t.showLeaf(w, t.leafOf(w, QStringLiteral("通知一"), QStringLiteral("甲司-收-甲-通-(2004)001号")));
+                 ASSERT_EQ(status(), QStringLiteral("浏览记录"));
+             },
+             [](T& t) {
+                 auto* w = qobject_cast<frmInfile*>(t.m_window.data());
+                 ASSERT_NE(w, nullptr);
+                 w->cmdPrintLabel_Click();
+             },
+             [](T&) {
+                 auto* w = loaded<frmPrint>(QStringLiteral("frmPrint"));
+                 ASSERT_NE(w, nullptr) << "the template is not shown";
+                 ASSERT_EQ(w->picPaper->values.size(), 1);
+                 EXPECT_EQ(w->picPaper->values[0]->text(), QStringLiteral("甲司-收-甲-通-(2004)001号"));
+             },
+             Nothing, false, Refused, Done, Done, Refused, TemplateFiles});
 
         // ---- the query and the record maintenance ----
         rows.push_back({"Query",
