@@ -102,9 +102,6 @@ struct KnownFault {
     const char* seen;
 };
 const std::vector<KnownFault> kKnownFaults = {
-    {"IncomingPrintTemplate_ExclusiveLock",
-     "在读取打印配置文件的数据字段时出现未预期错误，无法将当前记录内容打印到模板。建议重新定义打印模板。"},
-    {"IncomingPrintTemplate_FailingReads", "无法读取模板文件“…in_d.fmt”。 without the cause"},
     // The user store's read that fails is taken as a store without the clerk's login password.
     {"Exit_FailingReads", "为了您的数据安全，请设置登录密码！ and the password change window instead of the exit"},
 };

@@ -7,6 +7,8 @@
 namespace modPrint {
 namespace {
 
+const QString kFillingNotPrinted = QStringLiteral("未打印");
+
 FillResult failure(const QString& error, const QString& title = QStringLiteral("错误"))
 {
     FillResult r;
@@ -26,18 +28,22 @@ FillResult FillPaperFromTemplate(DesignPaper& paper, const TemplateKind& kind)
     if (!readTemplate(kind, &design, &selectList, &error))
         return failure(error);
 
+    // A label table that cannot be read is told by its cause (another program's lock, a failing
+    // disk), never as columns the template names wrongly.
     const QString table = labelTableOf(kind.section);
-    const QStringList tableColumns = Db::columnNames(modGeneral::DbConnection(), table);
+    Db::Error dbError;
+    const QStringList tableColumns = Db::columnNames(modGeneral::DbConnection(), table, &dbError);
+    if (dbError.isSet())
+        return failure(modGeneral::DatabaseActionFailureText(dbError, kFillingNotPrinted));
     QStringList storedValues, realValues;
     for (const TemplateLabel& v : design.values)
         storedValues << v.text;
     if (!LabelColumns::resolve(tableColumns, selectList, nullptr) ||
         !LabelColumns::resolve(tableColumns, storedValues, &realValues))
         return failure(LabelColumns::badColumnText(), LabelColumns::badColumnTitle());
-    Db::Error dbError;
     const std::optional<Db::Recordset> row = LabelColumns::firstRow(modGeneral::DbConnection(), table, realValues, &dbError);
     if (!row)
-        return failure(QStringLiteral("无法读取待打印的记录：") + dbError.description);
+        return failure(modGeneral::DatabaseActionFailureText(dbError, kFillingNotPrinted));
 
     FillResult result;
     result.filled = true;
