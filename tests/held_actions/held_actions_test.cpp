@@ -49,6 +49,8 @@
 #include "shell/Windows.h"
 #include "shell/frmCheckPass.h"
 #include "shell/frmMain.h"
+#include "tools/frmSetEvent.h"
+#include "tools/modNoticeRing.h"
 
 #include <QAction>
 #include <QApplication>
@@ -63,6 +65,7 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMap>
@@ -162,6 +165,7 @@ enum Change : unsigned {
     Records = 1,   // the rows of the database's tables
     Settings = 2,  // kd.ini
     Files = 4,     // the user's other files (not file.dat, not Backup/)
+    Notices = 8,   // the alarm notes, kdnotice.ini in the data root
 };
 
 // The files whose reads fail under FailingReads: those the command reads.
@@ -610,6 +614,7 @@ protected:
         QByteArray settings;
         QMap<QString, QByteArray> files;    // the user folder but file.dat, kd.ini and Backup/
         QMap<QString, QByteArray> backups;  // Backup/
+        QByteArray notices;                 // kdnotice.ini
     };
     Snapshot snapshot() const
     {
@@ -621,6 +626,7 @@ protected:
                    name == QLatin1String("kd.ini") || name.startsWith(QLatin1String("Backup/"));
         });
         s.backups = heldActionsFiles(backupFolder(), [](const QString&) { return false; });
+        s.notices = heldActionsBytes(modNoticeRing::NoticeFilePath());
         return s;
     }
     // The files behind a row's Reads, by their real paths (FailingReads matches the ends of those).
@@ -730,6 +736,9 @@ void HeldActionsTest::checkRules(const HeldAction& action, Condition condition, 
     }
     if (!(mayChange & Settings)) {
         EXPECT_EQ(after.settings, before.settings) << "kd.ini changed";
+    }
+    if (!(mayChange & Notices)) {
+        EXPECT_EQ(after.notices, before.notices) << "kdnotice.ini changed";
     }
     if (!(mayChange & Files)) {
         EXPECT_EQ(after.files.keys(), before.files.keys()) << "the user's files changed";
@@ -1163,6 +1172,29 @@ const std::vector<HeldAction>& HeldActionsTest::actions()
                         },
                         [](T& t) { EXPECT_EQ(t.stored("FileClass", "in-1"), QStringLiteral("函,公文,公函")); },
                         Settings, false, Done, Done, Done, Refused, SettingsFile});
+
+        // ---- an alarm note, kept in the data root beside the users' folders ----
+        rows.push_back({"AlarmNote",
+                        [](T& t) {
+                            auto* w = shown<frmSetEvent>(QStringLiteral("frmSetEvent"));
+                            ASSERT_NE(w, nullptr);
+                            t.m_window = w;
+                            w->txtTime->setText(QStringLiteral("2004-05-08 10:00"));
+                            w->txtEvent->setPlainText(QStringLiteral("开会"));
+                        },
+                        [](T& t) { qobject_cast<frmSetEvent*>(t.m_window.data())->cmdSet_Click(); },
+                        [](T&) {
+                            bool stored = false;
+                            for (const modNoticeRing::NoticeEvent& e : modNoticeRing::ReadNoticeEvents())
+                                stored = stored || e.Content == QStringLiteral("开会");
+                            EXPECT_TRUE(stored) << "the note is not stored";
+                        },
+                        Notices, false, Done, Done, Done, Refused, NoticesFile,
+                        [](T& t) {
+                            auto* w = qobject_cast<frmSetEvent*>(t.m_window.data());
+                            ASSERT_NE(w, nullptr);
+                            EXPECT_EQ(w->txtEvent->toPlainText(), QStringLiteral("开会")) << "the typed note is lost";
+                        }});
 
         // ---- the settings repair, the copies and the exit ----
         rows.push_back({"SettingsRepair",
