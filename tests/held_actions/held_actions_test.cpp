@@ -1254,7 +1254,10 @@ const std::vector<HeldAction>& HeldActionsTest::actions()
                         [](T& t) {
                             t.dialogs.answerNext(Dialogs::Answer::Yes);
                             t.main->M_Sys_Exit->trigger();
-                            t.typePassword();
+                            // No password window when the user store cannot be read: the exit
+                            // stops there, said so (the rules check it).
+                            if (loaded<frmCheckPass>(QStringLiteral("frmCheckPass")))
+                                t.typePassword();
                             flushDeletes();
                         },
                         [](T& t) {
