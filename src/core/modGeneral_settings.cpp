@@ -208,6 +208,12 @@ QString SettingsStamp(const IniDocument& settings)
 
 bool StageSettingsStamp(Files::Commit& set, const IniDocument& settings, QString* error)
 {
+    // Settings that could not be read give no stamp: it would be the stamp of nothing.
+    if (const Files::Failure* unread = settings.unreadCause()) {
+        if (error)
+            *error = Files::causeText(*unread) + u'。';
+        return false;
+    }
     const QString path = Paths::userStorePath();
     bool readable = true;
     IniDocument store = IniDocument::load(path, &readable);

@@ -165,11 +165,13 @@ IniDocument IniDocument::load(const QString& path, bool* readable)
 {
     // The copy kept of the file, indexed whole once: every copy handed out shares lines and
     // index, and a lookup in a copy changes nothing.
-    bool unread = false;
+    bool read = true;
     IniDocument doc = ProfileCache::load(
-        path, readable, &unread, [](const QByteArray& bytes) { return fromBytes(bytes); },
+        path, &read, [](const QByteArray& bytes) { return fromBytes(bytes); },
         [](const IniDocument& kept) { kept.indexEveryKey(); });
-    if (unread)
+    if (readable)
+        *readable = read;
+    if (!read)
         doc.m_unread = std::make_shared<const Files::Failure>(Files::lastFailure());
     return doc;
 }

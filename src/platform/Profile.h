@@ -80,8 +80,9 @@ public:
     // section: its other lines as they stand, damaged ones written back byte for byte.
     void appendSectionCopy(const IniDocument& from, int sectionLine, const QString& section);
 
-    // Whether this document stands for a file that could not be read.
+    // Whether this document stands for a file that could not be read, and why (null when it was).
     bool unread() const { return m_unread != nullptr; }
+    const Files::Failure* unreadCause() const { return m_unread.get(); }
     // Whether this document may replace the file at path: false, with Files::lastFailure() the
     // read's cause, when it stands for a file that could not be read, or when the last load of
     // path could not read it (nothing the program holds of that file is its content then).

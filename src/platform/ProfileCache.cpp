@@ -102,14 +102,11 @@ void keepCopy(const QString& path, KeptFile kept)
 
 namespace ProfileCache {
 
-IniDocument load(const QString& path, bool* readable, bool* unread,
-                 const std::function<IniDocument(const QByteArray&)>& decode,
+IniDocument load(const QString& path, bool* readable, const std::function<IniDocument(const QByteArray&)>& decode,
                  const std::function<void(const IniDocument&)>& prepare)
 {
     if (readable)
         *readable = true;
-    if (unread)
-        *unread = false;
     const SteadyClock::time_point now = SteadyClock::now();
     const std::optional<FileStamp> stamp = stampOf(path);
     const QMutexLocker lock(&g_keptLock);
@@ -140,8 +137,6 @@ IniDocument load(const QString& path, bool* readable, bool* unread,
         g_unread.insert(path, failure);
         if (readable)
             *readable = false;
-        if (unread)
-            *unread = true;
         return {};
     }
     g_unread.remove(path);

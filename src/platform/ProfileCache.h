@@ -23,10 +23,10 @@ namespace ProfileCache {
 
 // What IniDocument::load returns for path: the kept copy when it is still the file's content,
 // else the file read and decoded by decode (and kept). A kept copy goes through prepare once
-// before it is first handed out. readable as IniDocument::load sets it; unread true when the file
-// is there but could not be read (the empty document returned then is not its content).
-IniDocument load(const QString& path, bool* readable, bool* unread,
-                 const std::function<IniDocument(const QByteArray&)>& decode,
+// before it is first handed out. readable as IniDocument::load sets it: false when the file is
+// there but could not be read (Files::lastFailure() says why; the empty document returned then is
+// not its content).
+IniDocument load(const QString& path, bool* readable, const std::function<IniDocument(const QByteArray&)>& decode,
                  const std::function<void(const IniDocument&)>& prepare);
 // Why the last load of path could not read it; none when it was read (or is missing). It stays
 // until a load reads the file: until then no write of path is made from what the program holds.

@@ -95,11 +95,12 @@ bool storeHasSection(const QString& section)
     return Profile::sections(Paths::userStorePath()).contains(section, Qt::CaseInsensitive);
 }
 
-// Whether the user store is there and could not be read (Files::lastFailure() says why).
-bool storeUnreadable()
+// Whether the settings file at path is there and could not be read (Files::lastFailure() says
+// why).
+bool unreadable(const QString& path)
 {
     bool readable = true;
-    IniDocument::load(Paths::userStorePath(), &readable);
+    IniDocument::load(path, &readable);
     return !readable;
 }
 
@@ -326,7 +327,7 @@ void frmLogin::EnsureDefaultUser()
         // empty list read from it is no list at all).
         if (!UserList().isEmpty())
             return;
-        if (storeUnreadable()) {
+        if (unreadable(store)) {
             Dialogs::msgBox(Files::lastFailureText(QStringLiteral("用户列表未能读入，用户信息保持不变")),
                             Dialogs::Style::Exclamation, QStringLiteral("错误"), this);
             SkipUserPopup = true;
@@ -560,6 +561,11 @@ void frmLogin::lblButton_Click(int index)
             refuseLogin();
             return;
         }
+    } else if (unreadable(SettingsPath())) {
+        // Without a password no stamp is compared, but settings that cannot be read would start
+        // the program with none.
+        refuseStart(loginUnreadText(), QStringLiteral("错误"));
+        return;
     }
 
     m_loggedIn = true;

@@ -5,6 +5,7 @@
 #include "core/modGeneral.h"
 #include "platform/Clock.h"
 #include "platform/CodePage.h"
+#include "platform/Dialogs.h"
 #include "platform/Files.h"
 #include "platform/Paths.h"
 #include "shell/Windows.h"
@@ -111,7 +112,7 @@ void frmTip::Form_Load()
     QString unread;
     if (!LoadTips(QFileInfo(own).isFile() ? own : brought, &unread)) {
         if (!unread.isEmpty())
-            lblTipText->setText(unread);
+            Dialogs::msgBox(unread, Dialogs::Style::Exclamation, QStringLiteral("错误"), this);
         else
             lblTipText->setText(QStringLiteral("未找到文件 ") + kTipFile + QStringLiteral("。\r\n\r\n创建文本文件名为 ") +
                             kTipFile + QStringLiteral(" 使用文本编辑器每行写一条提示。 然后将它存放在数据文件夹 ") +
@@ -136,7 +137,7 @@ bool frmTip::LoadTips(const QString& path, QString* unread)
     QByteArray bytes;
     if (!Files::readWhole(path, &bytes)) {
         if (unread)
-            *unread = Files::lastFailureText(QStringLiteral("提示未能读入")).replace(u'\r', QStringLiteral("\r\n"));
+            *unread = Files::lastFailureText(QStringLiteral("提示未能读入"));
         return false;
     }
     // One tip per line, an empty line too; a last line end opens no further line.

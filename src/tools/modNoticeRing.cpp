@@ -99,7 +99,7 @@ struct NoticeFile {
                 failure.code == EACCES
                     ? QStringLiteral("无法读取提醒文件 %1，为保留其中的提醒，程序不改写它。请检查该文件的权限后重试。")
                           .arg(QDir::toNativeSeparators(path))
-                    : Files::failureText(failure, QStringLiteral("为保留其中的提醒，提醒文件未更改"));
+                    : Files::failureText(failure, QStringLiteral("为保留其中的提醒，程序不改写它"));
             return f;
         }
         QList<QPair<int, int>> numbered;  // number, line

@@ -1,14 +1,18 @@
 // The settings store: ReadIni/WriteIni on the user's kd.ini or a given file, the 350-character
 // limit, chunked values, and kd.ini files that are damaged or cannot be written.
 #include "core/modGeneral.h"
+#include "platform/Files.h"
+#include "platform/Paths.h"
 #include "platform/CodePage.h"
 #include "platform/Profile.h"
 #include "support/AppFixture.h"
 #include "support/Bytes.h"
+#include "support/FailingReads.h"
 #include "support/OrdinaryUser.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 using namespace modGeneral;
 
@@ -185,6 +189,36 @@ TEST_F(SettingsTest, AReadOnlyUserFolderRefusesWritesAndKeepsTheFileWhole)
     EXPECT_EQ(kdBytes(), before);
     EXPECT_EQ(QDir(userFolder()).entryList(QDir::Files | QDir::Hidden),
               (QStringList{QStringLiteral("file.dat"), QStringLiteral("kd.ini")}));
+}
+
+// Settings read from a kd.ini whose read failed are no settings: neither they nor the stamp they
+// would give replace the file or the user store, and the save says why.
+TEST_F(SettingsTest, SettingsThatCouldNotBeReadAreNeverSavedNorStamped)
+{
+    writeDefaultSettings();
+    const QString store = Paths::userStorePath();
+    WriteUserInfo(QStringLiteral("Default"), QStringLiteral("UserSN"), QStringLiteral("11"));
+    putKd(kdBytes());  // written again, so that the load reads the disk
+    const QByteArray settingsBefore = kdBytes();
+    const QByteArray storeBefore = fileBytes(store);
+    IniDocument settings;
+    {
+        FailingReads bad({QStringLiteral("/kd.ini")});
+        bool readable = true;
+        settings = IniDocument::load(kdIni(), &readable);
+        EXPECT_FALSE(readable);
+    }
+    settings.setValue(QStringLiteral("FileType"), QStringLiteral("InceptTypeCount"), QStringLiteral("9"));
+    const SettingsSave saved = SaveSettingsWithStamp(settings);
+    EXPECT_EQ(saved.outcome, SettingsSave::Unchanged);
+    EXPECT_EQ(saved.text(QStringLiteral("设置未保存")),
+              QStringLiteral("读取“%1”时磁盘出错，设置未保存，原配置文件保持不变。\r请检查该磁盘后再试。").arg(kdIni()));
+    Files::Commit set(QFileInfo(store).absolutePath());
+    QString error;
+    EXPECT_FALSE(StageSettingsStamp(set, settings, &error));
+    EXPECT_EQ(error, QStringLiteral("读取“%1”时磁盘出错。").arg(kdIni()));
+    EXPECT_EQ(kdBytes(), settingsBefore);
+    EXPECT_EQ(fileBytes(store), storeBefore);
 }
 
 }  // namespace

@@ -3,9 +3,11 @@
 #include "platform/Files.h"
 #include "platform/Profile.h"
 #include "support/FailingReads.h"
+#include "support/RenameFault.h"
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -111,6 +113,37 @@ TEST_F(FileReadsTest, ASettingsFileThatCouldNotBeReadIsNeverWrittenFromWhatWasRe
         ASSERT_TRUE(Files::readWhole(path, &bytes));
         EXPECT_TRUE(bytes.startsWith(content));
     }
+}
+
+// A journal of a set a dead copy left half placed decides what the settling keeps and removes:
+// one that cannot be read is no stranger's file to remove, and its files are no leftovers.
+TEST_F(FileReadsTest, AJournalThatCannotBeReadIsKeptWithTheFilesItNames)
+{
+    const QString a = put(QStringLiteral("a"), "old a");
+    const QString b = put(QStringLiteral("b"), "old b");
+    ASSERT_TRUE(leaveHalfPlacedPair(dir.path(), a, "new a", b, "new b"));
+    const QDir folder(dir.path());
+    const QStringList journals = folder.entryList({QStringLiteral("lk-commit.*")}, QDir::Files | QDir::Hidden);
+    ASSERT_EQ(journals.size(), 1);
+    const QStringList before = folder.entryList(QDir::Files | QDir::Hidden, QDir::Name);
+    {
+        FailingReads bad({u'/' + journals.first()});
+        Files::removeStaleTemporaries(dir.path());
+        EXPECT_EQ(bad.failedFiles(), QStringList{dir.path() + u'/' + journals.first()});
+    }
+    EXPECT_EQ(folder.entryList(QDir::Files | QDir::Hidden, QDir::Name), before);
+    const QList<Files::PendingSet> pending = Files::pendingSets();
+    ASSERT_EQ(pending.size(), 1);
+    EXPECT_TRUE(pending.first().cause.startsWith(QStringLiteral("读取“"))) << pending.first().cause.toStdString();
+
+    // The next start reads it and settles the set whole.
+    Files::forgetPendingSetsForTests();
+    Files::removeStaleTemporaries(dir.path());
+    EXPECT_EQ(folder.entryList(QDir::Files | QDir::Hidden, QDir::Name), (QStringList{QStringLiteral("a"), QStringLiteral("b")}));
+    QByteArray first, second;
+    ASSERT_TRUE(Files::readWhole(a, &first) && Files::readWhole(b, &second));
+    EXPECT_EQ(first.left(4), second.left(4)) << first.toStdString() << " " << second.toStdString();
+    Files::forgetPendingSetsForTests();
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include "platform/Paths.h"
 #include "shell/frmAbout.h"
 #include "shell/frmTip.h"
+#include "support/FailingReads.h"
 
 #include <QLabel>
 #include <QTemporaryDir>
@@ -124,6 +125,19 @@ TEST_F(AboutTipTest, AnEmptyOrMissingTipFileLeavesTheWindowUsable)
     EXPECT_LE(w->lblTipText->geometry().bottom(), w->Picture1->height());
     clickCheckBox(w->chkLoadTipsAtStartup);
     EXPECT_EQ(ReadIni(QStringLiteral("Tips"), QStringLiteral("Show")), QStringLiteral("1"));
+}
+
+TEST_F(AboutTipTest, ATipFileThatCannotBeReadIsToldByItsCause)
+{
+    writeTips(QStringLiteral("第一条\r\n第二条\r\n"));
+    frmTip* w = nullptr;
+    {
+        FailingReads bad({QStringLiteral("/tip.txt")});
+        w = openTip();
+    }
+    ASSERT_NE(w, nullptr);
+    EXPECT_TRUE(w->tips().isEmpty());
+    EXPECT_EQ(dialogs.lastText(), QStringLiteral("读取“%1/tip.txt”时磁盘出错，提示未能读入。\r请检查该磁盘后再试。").arg(home()));
 }
 
 TEST_F(AboutTipTest, TheClerksOwnTipFileInTheDataRootComesBeforeTheProgramsOne)

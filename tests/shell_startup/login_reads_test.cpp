@@ -52,14 +52,17 @@ TEST_F(LoginReadsTest, AFileThatCannotBeReadAtOkRefusesTheLoginByItsCause)
 {
     const struct {
         const char* ending;
+        const char* password;
         const char* named;
     } cases[] = {
-        {"/QX200.swz", "QX200.swz”时磁盘出错，无法登录到指定用户，用户信息和设置均保持不变。\r请检查"},
-        {"/kd.ini", "kd.ini”时磁盘出错，无法登录到指定用户，用户信息和设置均保持不变。\r请检查"},
+        {"/QX200.swz", "secret", "QX200.swz”时磁盘出错，无法登录到指定用户，用户信息和设置均保持不变。\r请检查"},
+        {"/kd.ini", "secret", "kd.ini”时磁盘出错，无法登录到指定用户，用户信息和设置均保持不变。\r请检查"},
+        // Without a password no stamp is compared, yet the settings are read.
+        {"/kd.ini", "", "kd.ini”时磁盘出错，无法登录到指定用户，用户信息和设置均保持不变。\r请检查"},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.ending);
-        givePassword(QStringLiteral("secret"));
+        SCOPED_TRACE(std::string(c.ending) + (*c.password ? " with a password" : " without a password"));
+        givePassword(QString::fromUtf8(c.password));
         const QByteArray store = readFile(storePath());
         const QByteArray settings = readFile(kdIni());
         shell.endCount = 0;
@@ -69,7 +72,7 @@ TEST_F(LoginReadsTest, AFileThatCannotBeReadAtOkRefusesTheLoginByItsCause)
         rewriteFiles();
         {
             FailingReads bad({QString::fromUtf8(c.ending)});
-            typePasswordAndEnter(w, QStringLiteral("secret"));
+            typePasswordAndEnter(w, QString::fromUtf8(c.password));
         }
         const QString told = dialogs.lastText();
         EXPECT_TRUE(told.startsWith(QStringLiteral("读取“")) && told.contains(QString::fromUtf8(c.named)))
@@ -82,6 +85,29 @@ TEST_F(LoginReadsTest, AFileThatCannotBeReadAtOkRefusesTheLoginByItsCause)
         Windows::unload(QStringLiteral("frmLogin"));
         Application::releaseSingleInstance();
     }
+}
+
+// A user without a folder is dropped only when the store says they have started; a store that
+// cannot be read says nothing, so nobody is dropped.
+TEST_F(LoginReadsTest, ChoosingAUserWithoutAFolderDropsNobodyWhenTheStoreCannotBeRead)
+{
+    WriteUserList({QStringLiteral("Default"), QStringLiteral("Li")});
+    WriteUserInfo(QStringLiteral("Li"), QStringLiteral("Login"), EncodePassword(QStringLiteral("abc")));
+    const QByteArray store = readFile(storePath());
+    frmLogin* w = openLogin();
+    w->txtUserName->setFocus();
+    clickArrow(w);
+    {
+        FailingReads bad({QStringLiteral("/QX200.swz")});
+        chooseUser(w, QStringLiteral("Li"));
+    }
+    const QString told = dialogs.lastText();
+    EXPECT_TRUE(told.startsWith(QStringLiteral("读取“")) &&
+                told.contains(QStringLiteral("QX200.swz”时磁盘出错，用户信息保持不变。\r请检查")))
+        << told.toStdString();
+    EXPECT_FALSE(dialogs.sawText(QStringLiteral("无效登录")));
+    EXPECT_EQ(readFile(storePath()), store);
+    EXPECT_EQ(UserList(), (QStringList{QStringLiteral("Default"), QStringLiteral("Li")}));
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include "core/SettingsFile.h"
 #include "shell/frmShowInfo.h"
+#include "support/FailingReads.h"
 
 using namespace modGeneral;
 
@@ -100,6 +101,24 @@ TEST_F(SettingsFileTest, AnUpgradeLeftHalfDoneIsNotOverwritten)
     EXPECT_EQ(readFile(kdIni()), current);
     EXPECT_EQ(readFile(userFolder() + QStringLiteral("/~~kd.ini")), QByteArray("[Load]\r\nPhase=2001\r\n"));
     EXPECT_FALSE(QFileInfo::exists(userFolder() + QStringLiteral("/kd.bak")));
+}
+
+// An old settings file read only in part would become the new settings and its own backup.
+TEST_F(SettingsFileTest, AnUpgradeOfAFileThatCannotBeReadWholeChangesNothing)
+{
+    const QByteArray old = CodePage::fromUnicode(QStringLiteral(
+        "#Version Ledgerkeeper 2.0#----VERY IMPORTANT:DON'T DELETE OR MODIFY THIS LINE----\r\n"
+        "[FileType]\r\nInceptType=收文类,会议纪要\r\nInceptTypeCount=2\r\n"));
+    writeFile(kdIni(), old);
+    {
+        FailingReads bad({QStringLiteral("/kd.ini")}, 90);
+        EXPECT_FALSE(UpgradeIniFile());
+    }
+    EXPECT_EQ(dialogs.lastText(),
+              QStringLiteral("读取“%1”时磁盘出错，配置文件未更新，原配置文件保持不变。\r请检查该磁盘后再试。").arg(kdIni()));
+    EXPECT_EQ(readFile(kdIni()), old);
+    EXPECT_FALSE(QFileInfo::exists(userFolder() + QStringLiteral("/kd.bak")));
+    EXPECT_FALSE(QFileInfo::exists(userFolder() + QStringLiteral("/~~kd.ini")));
 }
 
 TEST_F(SettingsFileTest, ShippedSampleTemplatesHaveTheirFormats)

@@ -6,6 +6,7 @@
 #include "platform/Profile.h"
 #include "shell/Windows.h"
 #include "shell/frmMain.h"
+#include "support/FailingReads.h"
 #include "support/OrdinaryUser.h"
 #include "tools/frmSetEvent.h"
 #include "tools/modNoticeRing.h"
@@ -19,6 +20,7 @@
 #include <QTreeWidget>
 
 #include <algorithm>
+#include <optional>
 
 namespace {
 
@@ -206,9 +208,11 @@ TEST_F(AlarmFileTest, AFileThatCannotBeReadAsTheProgramsOwnIsKeptAndTheEditorSay
         QByteArray bytes;
         unsigned mode;
         const char* said;
+        bool diskFails = false;  // its reads fail as on a disk with bad sectors
     } cases[] = {
         {"write-only", manyEvents(2, "\r\n"), 0200, "无法读取提醒文件"},
         {"UTF-16", utf16, 0600, "UTF-16"},
+        {"on a failing disk", manyEvents(2, "\r\n"), 0600, "kdnotice.ini”时磁盘出错", true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -219,6 +223,9 @@ TEST_F(AlarmFileTest, AFileThatCannotBeReadAsTheProgramsOwnIsKeptAndTheEditorSay
         {
             OrdinaryUser user(home());
             ASSERT_TRUE(OrdinaryUser::setMode(alarmFile(), c.mode));
+            std::optional<FailingReads> bad;
+            if (c.diskFails)
+                bad.emplace(QStringList{QStringLiteral("/kdnotice.ini")});
             w->txtTime->setText(QStringLiteral("2004-06-01 08:00"));
             w->txtEvent->setPlainText(QStringLiteral("new"));
             click(w->cmdSet);

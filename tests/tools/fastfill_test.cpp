@@ -1,6 +1,8 @@
 // Quick fill: its phrase list from the settings, phrases and symbols filled into the focused
 // register field.
 #include "support/ToolsFixture.h"
+#include "support/Bytes.h"
+#include "support/FailingReads.h"
 
 #include "core/modGeneral.h"
 #include "shell/Windows.h"
@@ -168,6 +170,25 @@ TEST_F(FastFillTest, WithoutAChildWindowASymbolIsOnlyShownAndCopied)
     QTest::mouseClick(w->cmdCopy, Qt::LeftButton);
     EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("θ"));
     EXPECT_TRUE(dialogs.shown.isEmpty());
+}
+
+// Settings that cannot be read show no phrases, and the clerk is told why rather than left with
+// an empty list.
+TEST_F(FastFillTest, SettingsThatCannotBeReadShowNoListAndSayWhy)
+{
+    modGeneral::WriteChunkedIni(QStringLiteral("AutoFillItem"), QStringLiteral("List"), QStringLiteral("已阅,同意"));
+    const QByteArray before = fileBytes(kdIni());
+    dialogs.clear();
+    {
+        FailingReads bad({QStringLiteral("/kd.ini")});
+        main->M_Tool_FastFill->trigger();
+    }
+    auto* w = Windows::find<frmFastFill>(QStringLiteral("frmFastFill"));
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->List1->count(), 0);
+    EXPECT_EQ(dialogs.lastText(),
+              QStringLiteral("读取“%1”时磁盘出错，快速填充列表未能读入。\r请检查该磁盘后再试。").arg(kdIni()));
+    EXPECT_EQ(fileBytes(kdIni()), before);
 }
 
 }  // namespace

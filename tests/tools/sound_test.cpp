@@ -2,6 +2,7 @@
 // are refused.
 #include "platform/Sound.h"
 #include "support/AppFixture.h"
+#include "support/FailingReads.h"
 
 #include <gtest/gtest.h>
 
@@ -34,6 +35,19 @@ TEST(SoundTest, TheShippedTuneRendersIntoSoundFromItsFirstMoment)
     const QList<float> again = renderer.render(tune, 100);
     ASSERT_EQ(again.size(), 2 * 4410);
     EXPECT_GT(peak(again, 0, again.size()), 0.01f);
+}
+
+// A tune read only in part is no tune: the alarm beeps rather than plays a cut file.
+TEST(SoundTest, ATuneThatCannotBeReadWholeIsRefused)
+{
+    const QString tune = builtAppFolder() + QStringLiteral("/info.mid");
+    ASSERT_TRUE(Sound::isMidiFile(tune));
+    for (const qint64 firstBytes : {qint64(0), qint64(20)}) {
+        SCOPED_TRACE(firstBytes);
+        FailingReads bad({QStringLiteral("/info.mid")}, firstBytes);
+        EXPECT_FALSE(Sound::isMidiFile(tune));
+        EXPECT_FALSE(Sound::play(tune));
+    }
 }
 
 TEST(SoundTest, FilesThatAreNoTunesAreRefused)

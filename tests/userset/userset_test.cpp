@@ -7,6 +7,7 @@
 #include "platform/Files.h"
 #include "platform/Paths.h"
 #include "platform/Profile.h"
+#include "support/FailingReads.h"
 #include "support/KillAt.h"
 #include "support/OrdinaryUser.h"
 #include "support/SmallDisk.h"
@@ -197,6 +198,9 @@ TEST_F(UserSetTest, AStoreItCannotWriteIsToldWithNothingLost)
         {"folder not writable", QStringLiteral("没有写入“%1”的权限").arg(system) + unchanged + denied},
         {"store made read-only", QStringLiteral("没有写入“%1”的权限").arg(storePath()) + unchanged + denied},
         {"store not readable", QStringLiteral("没有读取“%1”的权限").arg(storePath()) + unchanged + denied},
+        // Read back empty, the store would be written with the new user alone.
+        {"store on a failing disk",
+         QStringLiteral("读取“%1”时磁盘出错").arg(storePath()) + unchanged + QStringLiteral("请检查该磁盘后再试。")},
     };
     WriteUserInfo(QStringLiteral("Default"), QStringLiteral("UserSN"), QStringLiteral("11"));
     const QByteArray before = storeBytes();
@@ -208,11 +212,19 @@ TEST_F(UserSetTest, AStoreItCannotWriteIsToldWithNothingLost)
         {
             std::optional<SmallDisk> disk;
             std::optional<OrdinaryUser> user;
+            std::optional<FailingReads> bad;
             if (cause == "full disk") {
                 disk.emplace(system);
                 if (!disk->mounted())
                     continue;  // no right to mount a small file system here
                 ASSERT_TRUE(disk->fill());
+            } else if (cause == "store on a failing disk") {
+                // Written again as it stands, so that the addition reads the disk, not a copy kept.
+                QFile store(storePath());
+                ASSERT_TRUE(store.open(QIODevice::WriteOnly | QIODevice::Truncate));
+                store.write(before);
+                store.close();
+                bad.emplace(QStringList{QStringLiteral("/QX200.swz")});
             } else {
                 user.emplace(home());
                 const QString path = cause == "folder not writable" ? system : storePath();
