@@ -65,10 +65,10 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QLineEdit>
-#include <QPlainTextEdit>
+#include <QMap>
 #include <QMdiArea>
 #include <QMdiSubWindow>
-#include <QMap>
+#include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
@@ -640,7 +640,7 @@ protected:
         if (reads & UserStoreFile)
             paths << Paths::userStorePath();
         if (reads & NoticesFile)
-            paths << Paths::join(Paths::dataRoot(), QStringLiteral("kdnotice.ini"));
+            paths << modNoticeRing::NoticeFilePath();
         if (reads & TemplateFiles) {
             QDirIterator it(userFolder() + QStringLiteral("/Template"), QDir::Files, QDirIterator::Subdirectories);
             while (it.hasNext())
