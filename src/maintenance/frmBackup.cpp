@@ -45,16 +45,31 @@ int backupWriteProbe(const QString& folder)
     return code;
 }
 
-// Why the copy could not be written into folder: the file layer's refusal, what SQLite's code
-// says of the disk, or what the folder itself says to a writer.
+// Whether the disk fails to read the database at source. A copy that the disk stopped may have
+// failed on the database's disk (SQLite reads it whole) as well as on the backup folder's (it
+// writes the copy there and reads back what it wrote): the database is read through once more,
+// on this failure only, so that the clerk checks the disk that failed.
+bool backupSourceUnreadable(const QString& source)
+{
+    Db::Error error;
+    return !Db::quickCheck(source, &error) && DiskSpace::causeOf(error, source) == DiskSpace::Cause::DiskError;
+}
+
+// Why the copy could not be made: the file layer's refusal, the database that could not be read,
+// what SQLite's code says of the disk of folder, or what the folder itself says to a writer.
 QString backupCopyFailureText(const QString& folder, const Db::Error& error, const QString& fileError)
 {
     if (!fileError.isEmpty())
         return Files::lastFailureText(kBackupNotDone);
     // The database itself: held by another program, a killed save's journal beside it, damaged.
+    const QString source = modGeneral::DatabasePath();
     if (error.journalLeft || error.held || error.damaged)
-        return modGeneral::DatabaseFailureText(modGeneral::DatabasePath(), error, kBackupNotDone, false);
-    if (const DiskSpace::Cause cause = DiskSpace::causeOf(error, folder); cause != DiskSpace::Cause::Other)
+        return modGeneral::DatabaseFailureText(source, error, kBackupNotDone, false);
+    const DiskSpace::Cause cause = DiskSpace::causeOf(error, folder);
+    if (cause == DiskSpace::Cause::DiskError && backupSourceUnreadable(source))
+        return DiskSpace::causeText(source, cause, {}, true) + QStringLiteral("，%1。\r").arg(kBackupNotDone) +
+               DiskSpace::advice(cause);
+    if (cause != DiskSpace::Cause::Other)
         return DiskSpace::failureText(folder, cause, kBackupNotDone);
     const int code = backupWriteProbe(folder);
     return DiskSpace::failureText(folder, code ? DiskSpace::causeOfErrno(code) : DiskSpace::Cause::Other,

@@ -106,6 +106,8 @@ struct KnownFault {
 };
 const std::vector<KnownFault> kKnownFaults = {
     // The user store's read that fails is taken as a store without the clerk's login password.
+    // The compaction tells a read of file.dat that failed as the disk of its Backup folder.
+    {"Compaction_FailingReads", "读写“…/Backup”时磁盘出错，数据库未压缩，原数据库保持不变。"},
     {"Exit_FailingReads", "为了您的数据安全，请设置登录密码！ and the password change window instead of the exit"},
 };
 
@@ -629,7 +631,7 @@ protected:
         s.notices = heldActionsBytes(modNoticeRing::NoticeFilePath());
         return s;
     }
-    // The files behind a row's Reads, by their real paths (FailingReads matches the ends of those).
+    // The files behind a row's Reads.
     QStringList filesRead(unsigned reads) const
     {
         QStringList paths;
@@ -646,9 +648,6 @@ protected:
             while (it.hasNext())
                 paths << it.next();
         }
-        for (QString& path : paths)
-            if (const QString real = QFileInfo(path).canonicalFilePath(); !real.isEmpty())
-                path = real;
         return paths;
     }
     void runUnder(Condition condition, const HeldAction& action)
@@ -663,8 +662,11 @@ protected:
             std::optional<FailingDisk> disk;
             if (action.reads & DatabaseFile)
                 disk.emplace(FailingDisk::Fails::Reads);
-            // FailingReads without a file would fail every read.
-            const QStringList unreadable = filesRead(action.reads);
+            // FailingReads matches the ends of the real paths; without a file it would fail every read.
+            QStringList unreadable = filesRead(action.reads);
+            for (QString& path : unreadable)
+                if (const QString real = QFileInfo(path).canonicalFilePath(); !real.isEmpty())
+                    path = real;
             std::optional<FailingReads> files;
             if (!unreadable.isEmpty())
                 files.emplace(unreadable);
@@ -726,6 +728,19 @@ void HeldActionsTest::checkRules(const HeldAction& action, Condition condition, 
         EXPECT_EQ(told, 0) << "a trouble told for a command carried out";
     } else {
         EXPECT_EQ(told, 1) << "the cause (" << causeWords(condition).toStdString() << ") told once";
+    }
+
+    // A read that failed is told where it failed: the file, or the folder of the database.
+    if (condition == Condition::FailingReads && told == 1) {
+        const QString message = texts.filter(causeWords(condition)).constFirst();
+        bool named = false;
+        for (const QString& file : filesRead(action.reads)) {
+            const QFileInfo info(file);
+            for (const QString& place : {file, info.absolutePath(), info.canonicalFilePath(),
+                                         QFileInfo(info.absolutePath()).canonicalFilePath()})
+                named = named || (!place.isEmpty() && message.contains(u'“' + place + u'”'));
+        }
+        EXPECT_TRUE(named) << "the message does not name the place whose read failed";
     }
 
     // Nothing changed, or the change whole.
