@@ -270,7 +270,8 @@ bool stageSettingsSave(Files::Commit& set, const IniDocument& settings, Settings
     const QString path = SettingsPath();
     *bytes = settings.toBytes();
     // Settings made from a file that could not be read would replace content nobody saw.
-    if (!settings.mayWrite(path) || !replaceable(path) || !set.stageBytes(path, *bytes) || !StageSettingsStamp(set, settings)) {
+    if (!settings.mayWrite(path) || !replaceable(path) || !set.stageBytes(path, *bytes) ||
+        !StageSettingsStamp(set, settings)) {
         // Why a step failed, read from the failure itself; the log keeps the system's words.
         *result = {SettingsSave::Unchanged, Files::lastFailure(), {}};
         return false;

@@ -12,6 +12,7 @@
 #include "platform/Dialogs.h"
 #include "platform/Files.h"
 #include "platform/Paths.h"
+#include "platform/Profile.h"
 #include "platform/Shell.h"
 #include "shell/Application.h"
 #include "shell/RestoringSave.h"
@@ -304,7 +305,13 @@ void frmCover::Timer1_Timer()
             setLoading(QStringLiteral("正在初始化系统"));
         } else {
             setLoading(QStringLiteral("初始化系统失败"));
-            startBox(QStringLiteral("系统配置文件出错！\n进入系统后请在系统设置窗口   重新配置系统！"),
+            // Settings that could not be read are not wrong ones to configure again: the box
+            // says why they are missing.
+            const QString unread =
+                Profile::readFailureText(SettingsPath(), QStringLiteral("程序未能读入设置，原配置文件保持不变"));
+            startBox(unread.isEmpty()
+                         ? QStringLiteral("系统配置文件出错！\n进入系统后请在系统设置窗口   重新配置系统！")
+                         : unread,
                      QStringLiteral("错误"));
         }
         break;

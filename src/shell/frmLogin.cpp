@@ -28,7 +28,6 @@
 
 #include <cerrno>
 
-
 using namespace modGeneral;
 
 namespace {

@@ -4,6 +4,8 @@
 #include "core/WindowUtils.h"
 #include "core/modGeneral.h"
 #include "platform/Dialogs.h"
+#include "platform/Files.h"
+#include "platform/Profile.h"
 #include "shell/Windows.h"
 #include "shell/frmCheckPassLook.h"
 
@@ -161,8 +163,17 @@ void frmModifyPass::cmdOK()
                          Dialogs::Style::QuestionYesNo, QStringLiteral("密码修改"), this))
         return;
 
-    // Nothing is stored unless both passwords could be hashed; a failed write is reported,
-    // never taken for a saved password.
+    // The stamp comes from settings read whole: one made from a settings file that could not be
+    // read would refuse the next login. Nothing is written then.
+    bool readable = true;
+    const IniDocument settings = IniDocument::load(SettingsPath(), &readable);
+    if (!readable) {
+        Dialogs::msgBox(Files::lastFailureText(QStringLiteral("密码未修改")), Dialogs::Style::Exclamation,
+                        QStringLiteral("错误"), this);
+        return;
+    }
+    // Nothing is stored unless both passwords could be hashed; a failed write is reported (with
+    // its cause), never taken for a saved password.
     const QString login = EncodePassword(txtLogin->text().trimmed());
     const QString modify = exiting ? QString() : EncodePassword(txtModify->text().trimmed());
     bool saved = !login.isEmpty() && (exiting || !modify.isEmpty());
@@ -171,12 +182,12 @@ void frmModifyPass::cmdOK()
     if (saved && !exiting)
         saved = WriteUserInfo(CurrentUser, QStringLiteral("Modify"), modify);
     if (saved)
-        saved = WriteUserInfo(CurrentUser, QStringLiteral("UserSN"),
-                              ReadIni(QStringLiteral("FileType"), QStringLiteral("InceptTypeCount")) +
-                                  ReadIni(QStringLiteral("FileType"), QStringLiteral("IssueTypeCount")));
+        saved = WriteUserInfo(CurrentUser, QStringLiteral("UserSN"), SettingsStamp(settings));
     if (!saved) {
-        Dialogs::msgBox(QStringLiteral("密码保存失败，请重试！") + modGeneral::Blanks(4), Dialogs::Style::Exclamation,
-                        QStringLiteral("错误"), this);
+        const bool hashed = !login.isEmpty() && (exiting || !modify.isEmpty());
+        Dialogs::msgBox(hashed ? Files::lastFailureText(QStringLiteral("密码保存失败，请重试"))
+                               : QStringLiteral("密码保存失败，请重试！") + modGeneral::Blanks(4),
+                        Dialogs::Style::Exclamation, QStringLiteral("错误"), this);
         return;
     }
 

@@ -114,9 +114,10 @@ void frmTip::Form_Load()
         if (!unread.isEmpty())
             Dialogs::msgBox(unread, Dialogs::Style::Exclamation, QStringLiteral("错误"), this);
         else
-            lblTipText->setText(QStringLiteral("未找到文件 ") + kTipFile + QStringLiteral("。\r\n\r\n创建文本文件名为 ") +
-                            kTipFile + QStringLiteral(" 使用文本编辑器每行写一条提示。 然后将它存放在数据文件夹 ") +
-                            BreakablePath(Paths::dataRoot()) + QStringLiteral(" 中。"));
+            lblTipText->setText(QStringLiteral("未找到文件 ") + kTipFile +
+                                QStringLiteral("。\r\n\r\n创建文本文件名为 ") + kTipFile +
+                                QStringLiteral(" 使用文本编辑器每行写一条提示。 然后将它存放在数据文件夹 ") +
+                                BreakablePath(Paths::dataRoot()) + QStringLiteral(" 中。"));
     }
 }
 

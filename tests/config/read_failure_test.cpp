@@ -86,8 +86,9 @@ TEST_F(SettingsReadFailureTest, ASaveOnSettingsThatCannotBeReadSaysWhyAndKeepsTh
                 FailingReads bad({QStringLiteral("/kd.ini")}, firstBytes);
                 save();
             }
-            EXPECT_EQ(dialogs.lastText(), QStringLiteral("读取“%1”时磁盘出错，%2，原配置文件保持不变。\r请检查该磁盘后再试。")
-                                              .arg(kdIni(), QString::fromUtf8(r.notSaved)));
+            EXPECT_EQ(dialogs.lastText(),
+                      QStringLiteral("读取“%1”时磁盘出错，%2，原配置文件保持不变。\r请检查该磁盘后再试。")
+                          .arg(kdIni(), QString::fromUtf8(r.notSaved)));
             EXPECT_EQ(iniBytes(), before);
             EXPECT_EQ(column(QStringLiteral("SELECT fileclass FROM infile")), QStringList{QStringLiteral("通知")});
             Windows::unload(QStringLiteral("frmRepair"));

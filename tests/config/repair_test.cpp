@@ -211,13 +211,15 @@ TEST_F(RepairTest, ASettingsFileThatCannotBeReadIsNotRewrittenFromOneList)
     ASSERT_TRUE(w->cmdBuild->isEnabled());
     const QByteArray before = iniBytes();
     // The cause of the failed read, what was not saved, and that the file stays as it was.
-    const QString unreadable = QStringLiteral("没有读取“%1”的权限，%2，原配置文件保持不变。\r请检查该文件夹及其中文件的权限后再试。");
+    const QString unreadable =
+        QStringLiteral("没有读取“%1”的权限，%2，原配置文件保持不变。\r请检查该文件夹及其中文件的权限后再试。");
     const struct {
         const char* what;
         std::function<void()> save;
         QString told;
     } saves[] = {
-        {"the first level", [w] { w->cmdSaveFirstType_Click(); }, unreadable.arg(kdIni(), QStringLiteral("一级类名未保存"))},
+        {"the first level", [w] { w->cmdSaveFirstType_Click(); },
+         unreadable.arg(kdIni(), QStringLiteral("一级类名未保存"))},
         {"the second level", [w] { w->cmdBuild_Click(); }, unreadable.arg(kdIni(), QStringLiteral("二级类名未保存"))},
     };
     for (const auto& c : saves) {

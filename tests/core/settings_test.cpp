@@ -211,8 +211,9 @@ TEST_F(SettingsTest, SettingsThatCouldNotBeReadAreNeverSavedNorStamped)
     settings.setValue(QStringLiteral("FileType"), QStringLiteral("InceptTypeCount"), QStringLiteral("9"));
     const SettingsSave saved = SaveSettingsWithStamp(settings);
     EXPECT_EQ(saved.outcome, SettingsSave::Unchanged);
-    EXPECT_EQ(saved.text(QStringLiteral("设置未保存")),
-              QStringLiteral("读取“%1”时磁盘出错，设置未保存，原配置文件保持不变。\r请检查该磁盘后再试。").arg(kdIni()));
+    EXPECT_EQ(
+        saved.text(QStringLiteral("设置未保存")),
+        QStringLiteral("读取“%1”时磁盘出错，设置未保存，原配置文件保持不变。\r请检查该磁盘后再试。").arg(kdIni()));
     Files::Commit set(QFileInfo(store).absolutePath());
     QString error;
     EXPECT_FALSE(StageSettingsStamp(set, settings, &error));

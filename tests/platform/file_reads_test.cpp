@@ -94,12 +94,14 @@ TEST_F(FileReadsTest, ASettingsFileThatCouldNotBeReadIsNeverWrittenFromWhatWasRe
             EXPECT_TRUE(Files::lastFailure().reading);
             EXPECT_EQ(Files::lastFailure().code, EIO);
             // Neither a value written alone nor a document made afresh replaces the unread file.
-            EXPECT_FALSE(Profile::write(path, QStringLiteral("Options"), QStringLiteral("Digits"), QStringLiteral("4")));
+            EXPECT_FALSE(
+                Profile::write(path, QStringLiteral("Options"), QStringLiteral("Digits"), QStringLiteral("4")));
             IniDocument fresh;
             fresh.setValue(QStringLiteral("Options"), QStringLiteral("Digits"), QStringLiteral("4"));
             EXPECT_FALSE(fresh.save(path));
             const QString told = Profile::readFailureText(path, QStringLiteral("设置未保存，原配置文件保持不变"));
-            EXPECT_TRUE(told.startsWith(QStringLiteral("读取“")) && told.contains(QStringLiteral("”时磁盘出错，设置未保存，原配置文件保持不变。")))
+            EXPECT_TRUE(told.startsWith(QStringLiteral("读取“")) &&
+                        told.contains(QStringLiteral("”时磁盘出错，设置未保存，原配置文件保持不变。")))
                 << told.toStdString();
         }
         QByteArray bytes;
@@ -107,7 +109,8 @@ TEST_F(FileReadsTest, ASettingsFileThatCouldNotBeReadIsNeverWrittenFromWhatWasRe
         EXPECT_EQ(bytes, content);
         // The document that stands for the unread file is never written, even once the file reads.
         EXPECT_FALSE(held.save(path));
-        EXPECT_TRUE(IniDocument::load(path).value(QStringLiteral("FileType"), QStringLiteral("InceptType")).has_value());
+        EXPECT_TRUE(
+            IniDocument::load(path).value(QStringLiteral("FileType"), QStringLiteral("InceptType")).has_value());
         EXPECT_TRUE(Profile::readFailureText(path, QStringLiteral("设置未保存")).isEmpty());
         EXPECT_TRUE(Profile::write(path, QStringLiteral("Options"), QStringLiteral("Digits"), QStringLiteral("4")));
         ASSERT_TRUE(Files::readWhole(path, &bytes));
@@ -139,7 +142,8 @@ TEST_F(FileReadsTest, AJournalThatCannotBeReadIsKeptWithTheFilesItNames)
     // The next start reads it and settles the set whole.
     Files::forgetPendingSetsForTests();
     Files::removeStaleTemporaries(dir.path());
-    EXPECT_EQ(folder.entryList(QDir::Files | QDir::Hidden, QDir::Name), (QStringList{QStringLiteral("a"), QStringLiteral("b")}));
+    EXPECT_EQ(folder.entryList(QDir::Files | QDir::Hidden, QDir::Name),
+              (QStringList{QStringLiteral("a"), QStringLiteral("b")}));
     QByteArray first, second;
     ASSERT_TRUE(Files::readWhole(a, &first) && Files::readWhole(b, &second));
     EXPECT_EQ(first.left(4), second.left(4)) << first.toStdString() << " " << second.toStdString();

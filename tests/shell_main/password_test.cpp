@@ -3,12 +3,16 @@
 #include "MainFixture.h"
 
 #include "core/modGeneral.h"
+#include "platform/Paths.h"
 #include "shell/frmCheckPass.h"
 #include "shell/frmCheckPassLook.h"
 #include "shell/frmMain.h"
 #include "shell/frmModifyPass.h"
+#include "support/Bytes.h"
+#include "support/FailingReads.h"
 
 #include <QAction>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -281,6 +285,49 @@ TEST_F(PasswordTest, CancelKeepsThePasswordsAndUnlocks)
     EXPECT_EQ(modifyPass(), nullptr);
     EXPECT_TRUE(main->M_Tool_ModifyPass->isEnabled());
     EXPECT_TRUE(VerifyPassword(QStringLiteral("secret"), ReadUserInfo(QStringLiteral("Default"), QStringLiteral("Modify"))));
+}
+
+// A password change on a disk whose reads fail: the user store read back empty would keep only
+// the new password, and settings read back empty would give a stamp that refuses the next login.
+TEST_F(PasswordTest, APasswordChangeOnFilesThatCannotBeReadWritesNothingAndSaysWhy)
+{
+    const struct {
+        const char* ending;
+        const char* told;
+    } cases[] = {
+        {"/kd.ini", "kd.ini”时磁盘出错，密码未修改。\r请检查该磁盘后再试。"},
+        {"/QX200.swz", "QX200.swz”时磁盘出错，密码保存失败，请重试。\r请检查该磁盘后再试。"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.ending);
+        setPasswords(QStringLiteral("login"), QStringLiteral("secret"));
+        const QString store = Paths::userStorePath();
+        const QByteArray before = fileBytes(store);
+        main->M_Tool_ModifyPass->trigger();
+        enterPassword(QStringLiteral("secret"));
+        frmModifyPass* w = modifyPass();
+        ASSERT_NE(w, nullptr);
+        typeInto(w->txtLogin, QStringLiteral("newlogin"));
+        typeInto(w->txtModify, QStringLiteral("newspecial"));
+        dialogs.answerNext(Dialogs::Answer::Yes);
+        // Both written again as they stand, so that the change reads the disk, not copies kept.
+        for (const QString& path : {store, kdIni()}) {
+            const QByteArray bytes = fileBytes(path);
+            QFile f(path);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            f.write(bytes);
+        }
+        {
+            FailingReads bad({QString::fromUtf8(c.ending)});
+            clickButton(w, 0);
+        }
+        EXPECT_TRUE(dialogs.lastText().startsWith(QStringLiteral("读取“")) &&
+                    dialogs.lastText().endsWith(QString::fromUtf8(c.told)))
+            << dialogs.lastText().toStdString();
+        EXPECT_EQ(fileBytes(store), before);
+        ASSERT_EQ(modifyPass(), w);  // the typing stays for another try
+        clickButton(w, 1);
+    }
 }
 
 }  // namespace

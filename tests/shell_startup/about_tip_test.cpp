@@ -137,7 +137,8 @@ TEST_F(AboutTipTest, ATipFileThatCannotBeReadIsToldByItsCause)
     }
     ASSERT_NE(w, nullptr);
     EXPECT_TRUE(w->tips().isEmpty());
-    EXPECT_EQ(dialogs.lastText(), QStringLiteral("读取“%1/tip.txt”时磁盘出错，提示未能读入。\r请检查该磁盘后再试。").arg(home()));
+    EXPECT_EQ(dialogs.lastText(),
+              QStringLiteral("读取“%1/tip.txt”时磁盘出错，提示未能读入。\r请检查该磁盘后再试。").arg(home()));
 }
 
 TEST_F(AboutTipTest, TheClerksOwnTipFileInTheDataRootComesBeforeTheProgramsOne)

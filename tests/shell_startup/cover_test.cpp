@@ -9,6 +9,7 @@
 #include "shell/frmCover.h"
 #include "support/Bytes.h"
 #include "support/FailingDisk.h"
+#include "support/FailingReads.h"
 #include "support/HeldDatabase.h"
 #include "support/KillAtWrite.h"
 #include "support/RenameFault.h"
@@ -516,6 +517,27 @@ TEST_F(CoverTest, ASignalDuringTheStartUpLeavesTheFileAsACleanExitDoes)
     clock.advance(600);
     EXPECT_TRUE(next->DatabaseFound);
     EXPECT_FALSE(dialogs.sawText(QStringLiteral("数据库格式错误")));
+}
+
+TEST_F(CoverTest, SettingsThatCannotBeReadAreToldByTheCauseAndKeptAsTheyAre)
+{
+    writeDefaultSettings();
+    const QByteArray settings = readFile(kdIni());
+    dialogs.clear();
+    {
+        FailingReads bad({QStringLiteral("/kd.ini")});
+        frmCover* w = openCover();
+        ASSERT_NE(w, nullptr);
+        clock.advance(2100);
+        EXPECT_FALSE(w->SettingsFileValid);
+    }
+    EXPECT_EQ(dialogs.lastText(),
+              QStringLiteral("读取“%1”时磁盘出错，程序未能读入设置，原配置文件保持不变。\r请检查该磁盘后再试。")
+                  .arg(kdIni()));
+    EXPECT_FALSE(dialogs.sawText(QStringLiteral("重新配置系统")));
+    EXPECT_EQ(readFile(kdIni()), settings);
+    closeAllWindows();
+    Application::releaseSingleInstance();
 }
 
 TEST_F(CoverTest, IncompleteSettingsWarnButTheMainWindowOpens)

@@ -106,16 +106,17 @@ TEST_F(SettingsFileTest, AnUpgradeLeftHalfDoneIsNotOverwritten)
 // An old settings file read only in part would become the new settings and its own backup.
 TEST_F(SettingsFileTest, AnUpgradeOfAFileThatCannotBeReadWholeChangesNothing)
 {
-    const QByteArray old = CodePage::fromUnicode(QStringLiteral(
-        "#Version Ledgerkeeper 2.0#----VERY IMPORTANT:DON'T DELETE OR MODIFY THIS LINE----\r\n"
-        "[FileType]\r\nInceptType=收文类,会议纪要\r\nInceptTypeCount=2\r\n"));
+    const QByteArray old = CodePage::fromUnicode(
+        QStringLiteral("#Version Ledgerkeeper 2.0#----VERY IMPORTANT:DON'T DELETE OR MODIFY THIS LINE----\r\n"
+                       "[FileType]\r\nInceptType=收文类,会议纪要\r\nInceptTypeCount=2\r\n"));
     writeFile(kdIni(), old);
     {
         FailingReads bad({QStringLiteral("/kd.ini")}, 90);
         EXPECT_FALSE(UpgradeIniFile());
     }
-    EXPECT_EQ(dialogs.lastText(),
-              QStringLiteral("读取“%1”时磁盘出错，配置文件未更新，原配置文件保持不变。\r请检查该磁盘后再试。").arg(kdIni()));
+    EXPECT_EQ(
+        dialogs.lastText(),
+        QStringLiteral("读取“%1”时磁盘出错，配置文件未更新，原配置文件保持不变。\r请检查该磁盘后再试。").arg(kdIni()));
     EXPECT_EQ(readFile(kdIni()), old);
     EXPECT_FALSE(QFileInfo::exists(userFolder() + QStringLiteral("/kd.bak")));
     EXPECT_FALSE(QFileInfo::exists(userFolder() + QStringLiteral("/~~kd.ini")));
