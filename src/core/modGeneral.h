@@ -265,6 +265,12 @@ struct DatabaseFailure {
 DatabaseFailure DatabaseFailureOf(const QString& path, const Db::Error& error, bool restart);
 // The message: "<cause>，<outcome>。\r<advice>", outcome for instance "备份未完成，未做任何更改".
 QString DatabaseFailureText(const QString& path, const Db::Error& error, const QString& outcome, bool restart);
+// For a copy of the database (a backup, a compaction) that the disk stopped: the text that tells
+// a disk failing to read the database at source ("读取“…/file.dat”时磁盘出错，<outcome>。\r<advice>"),
+// or empty when source reads through. The copy may have failed on the database's disk (SQLite
+// reads it whole) as well as on the disk it writes to; the database is read through once more,
+// on this failure only, so that the clerk checks the disk that failed.
+QString DatabaseUnreadableText(const QString& source, const QString& outcome);
 // What a compaction that did not take place says after the cause.
 inline const QString kNotCompacted = QStringLiteral("数据库未压缩，原数据库保持不变");
 // When error says that another program holds file.dat (Db::Error::held: its lock outlasted the

@@ -564,6 +564,15 @@ DatabaseFailure DatabaseFailureOf(const QString& path, const Db::Error& error, b
     return {QStringLiteral("无法读取数据库“%1”").arg(file), QStringLiteral("请检查该文件") + then, true};
 }
 
+QString DatabaseUnreadableText(const QString& source, const QString& outcome)
+{
+    Db::Error error;
+    if (Db::quickCheck(source, &error) || DiskSpace::causeOf(error, source) != DiskSpace::Cause::DiskError)
+        return {};
+    return DiskSpace::causeText(source, DiskSpace::Cause::DiskError, {}, true) + QStringLiteral("，%1。\r").arg(outcome) +
+           DiskSpace::advice(DiskSpace::Cause::DiskError);
+}
+
 QString DatabaseFailureText(const QString& path, const Db::Error& error, const QString& outcome, bool restart)
 {
     const DatabaseFailure failure = DatabaseFailureOf(path, error, restart);
@@ -685,6 +694,11 @@ bool CompactDatabase(const QString& targetPath)
         if (error.journalLeft || error.held || error.damaged)
             Dialogs::msgBox(DatabaseFailureText(source, error, kNotCompacted, false), Dialogs::Style::Exclamation,
                             QStringLiteral("错误"));
+        else if (const QString unreadable = cause == DiskSpace::Cause::DiskError && !placeCode
+                                                ? DatabaseUnreadableText(source, kNotCompacted)
+                                                : QString();
+                 !unreadable.isEmpty())
+            Dialogs::msgBox(unreadable, Dialogs::Style::Exclamation, QStringLiteral("错误"));
         else if (cause != DiskSpace::Cause::Other || placeCode || error.systemCode)
             Dialogs::msgBox(DiskSpace::failureText(folder, cause, kNotCompacted, link), Dialogs::Style::Exclamation,
                             QStringLiteral("错误"));

@@ -2,6 +2,7 @@
 
 #include "core/modGeneral.h"
 #include "platform/Database.h"
+#include "platform/DiskSpace.h"
 
 #include <QDir>
 #include <QFile>
@@ -29,16 +30,18 @@ QString restoreStagingText(const QString& error, const QString& unreadable)
 
 }  // namespace
 
-CopyCheck CheckCopy(const QString& path)
+CopyCheck CheckCopy(const QString& path, Db::Error* unreadable)
 {
     const QString name = QStringLiteral("lk-restore-check-") + QUuid::createUuid().toString(QUuid::Id128);
     CopyCheck result = CopyCheck::Unknown;
-    if (Db::open(name, path, false)) {
+    Db::Error error;
+    if (Db::open(name, path, false, &error)) {
         const QSqlDatabase db = Db::connection(name);
-        const bool rollbackMode = Db::scalar(db, QStringLiteral("PRAGMA journal_mode = DELETE"))
+        const bool rollbackMode = Db::scalar(db, QStringLiteral("PRAGMA journal_mode = DELETE"), {}, &error)
                                       .toString()
                                       .compare(QLatin1String("delete"), Qt::CaseInsensitive) == 0;
-        if (rollbackMode && Db::scalar(db, QStringLiteral("PRAGMA integrity_check")).toString() == QLatin1String("ok") &&
+        if (rollbackMode &&
+            Db::scalar(db, QStringLiteral("PRAGMA integrity_check"), {}, &error).toString() == QLatin1String("ok") &&
             modGeneral::HasRecordTables(db)) {
             const QVariant triggers =
                 Db::scalar(db, QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'trigger'"));
@@ -55,6 +58,13 @@ CopyCheck CheckCopy(const QString& path)
         }
     }
     Db::close(name);
+    // A check that the disk stopped (a damaged file is a file of unknown format).
+    if (result == CopyCheck::Unknown && error.isSet() && !error.damaged &&
+        DiskSpace::causeOf(error, path) != DiskSpace::Cause::Other) {
+        result = CopyCheck::Unreadable;
+        if (unreadable)
+            *unreadable = error;
+    }
     return result;
 }
 
@@ -81,7 +91,8 @@ bool StagePair(Files::Commit& pair, const QString& copy, const QString& database
             QStringLiteral("无法读取所选备份文件的日志文件“%1”，数据库未恢复！").arg(QDir::toNativeSeparators(log)));
         return false;
     }
-    const CopyCheck check = CheckCopy(staged);
+    Db::Error unreadable;
+    const CopyCheck check = CheckCopy(staged, &unreadable);
     if (withLog) {
         QFile::remove(staged + QStringLiteral("-wal"));
         QFile::remove(staged + QStringLiteral("-shm"));
@@ -97,6 +108,10 @@ bool StagePair(Files::Commit& pair, const QString& copy, const QString& database
         return false;
     case CopyCheck::Unknown:
         *message = QStringLiteral("未知文件格式，无法作为数据库恢复！");
+        return false;
+    case CopyCheck::Unreadable:
+        *message = DiskSpace::failureText(QFileInfo(staged).absolutePath(), DiskSpace::causeOf(unreadable, staged),
+                                          kNotRestored);
         return false;
     }
     if (!settingsCopy.isEmpty() && !pair.stageCopy(settingsCopy, settings, &error)) {

@@ -45,16 +45,21 @@ int backupWriteProbe(const QString& folder)
     return code;
 }
 
-// Why the copy could not be written into folder: the file layer's refusal, what SQLite's code
-// says of the disk, or what the folder itself says to a writer.
+// Why the copy could not be made: the file layer's refusal, the database that could not be read,
+// what SQLite's code says of the disk of folder, or what the folder itself says to a writer.
 QString backupCopyFailureText(const QString& folder, const Db::Error& error, const QString& fileError)
 {
     if (!fileError.isEmpty())
         return Files::lastFailureText(kBackupNotDone);
     // The database itself: held by another program, a killed save's journal beside it, damaged.
+    const QString source = modGeneral::DatabasePath();
     if (error.journalLeft || error.held || error.damaged)
-        return modGeneral::DatabaseFailureText(modGeneral::DatabasePath(), error, kBackupNotDone, false);
-    if (const DiskSpace::Cause cause = DiskSpace::causeOf(error, folder); cause != DiskSpace::Cause::Other)
+        return modGeneral::DatabaseFailureText(source, error, kBackupNotDone, false);
+    const DiskSpace::Cause cause = DiskSpace::causeOf(error, folder);
+    if (cause == DiskSpace::Cause::DiskError)
+        if (const QString unreadable = modGeneral::DatabaseUnreadableText(source, kBackupNotDone); !unreadable.isEmpty())
+            return unreadable;
+    if (cause != DiskSpace::Cause::Other)
         return DiskSpace::failureText(folder, cause, kBackupNotDone);
     const int code = backupWriteProbe(folder);
     return DiskSpace::failureText(folder, code ? DiskSpace::causeOfErrno(code) : DiskSpace::Cause::Other,

@@ -217,9 +217,8 @@ bool frmRestore::restoreFrom(const QString& path)
     // A file that another program holds is not replaced under it: the connection stays open.
     if (modGeneral::RefusedWhileDatabaseHeld(modRestore::kNotRestored, this))
         return false;
-    // Nothing may hold the file while it is replaced; the connection comes back afterwards.
     const bool wasOpen = DbConnectionOpen();
-    CloseDbConnection();
+    bool closed = false;
     // The database and its settings are replaced as one pair: after a failure, or a kill and the
     // next start, both are the old ones or both the restored ones.
     Files::Commit pair(UserFolder);
@@ -230,18 +229,25 @@ bool frmRestore::restoreFrom(const QString& path)
         storeHold.release();
         // A pair left half placed keeps the database closed (OpenDatabase would refuse it): the
         // message says so.
-        if (wasOpen && !pair.pending())
+        if (closed && wasOpen && !pair.pending())
             OpenDatabase();
         Dialogs::msgBox(text, Dialogs::Style::Exclamation, QStringLiteral("错误"), this);
         return false;
     };
+
+    // The copy is staged and checked while the connection stays open: a copy refused, or one
+    // that the disk fails to read, leaves the program on its database as it was, and never
+    // opens it again on a disk that may fail that too.
+    QString error;
+    if (!modRestore::StagePair(pair, path, database, withSettings ? settingsCopy : QString(), settings, &error))
+        return fail(error);
+    // Nothing may hold the file while it is replaced; the connection comes back afterwards.
+    CloseDbConnection();
+    closed = true;
     // Another program that has the file open, if only to read it, would go on with the old file.
     if (Db::Error held; Db::openByAnotherProgram(database, &held))
         return fail(DatabaseFailureText(database, held, modRestore::kNotRestored, false));
 
-    QString error;
-    if (!modRestore::StagePair(pair, path, database, withSettings ? settingsCopy : QString(), settings, &error))
-        return fail(error);
     // The database (and settings) as they are now stay in the backup folder.
     const QString backup = Paths::findCaseInsensitive(Paths::join(UserFolder, QStringLiteral("Backup")));
     Files::makePrivateFolder(backup);

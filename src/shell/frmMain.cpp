@@ -1,6 +1,7 @@
 #include "shell/frmMain.h"
 
 #include "core/WindowUtils.h"
+#include "core/UserStore.h"
 #include "core/Windows.h"
 #include "core/modGeneral.h"
 #include "core/modResizeForm.h"
@@ -647,7 +648,17 @@ void frmMain::Form_QueryUnload(bool& cancel)
         ForgetExitAgreement();
         return;
     }
-    if (ReadUserInfo(CurrentUser, QStringLiteral("login")).isEmpty()) {
+    // Whether the clerk has a login password decides which window confirms the exit: a store that
+    // cannot be read says nothing of it, and is never taken for one without a password.
+    IniDocument store;
+    QString unread;
+    if (!ReadUserStore(&store, &unread, QStringLiteral("程序未退出"))) {
+        Dialogs::msgBox(unread, Dialogs::Style::Exclamation, QStringLiteral("错误"), this);
+        RestoreAfterExit = false;
+        ForgetExitAgreement();
+        return;
+    }
+    if (store.value(CurrentUser, QStringLiteral("Login")).value_or(QString()).trimmed().isEmpty()) {
         // No login password yet: once one is saved, the password change window goes on with the exit.
         Dialogs::msgBox(QStringLiteral("为了您的数据安全，请设置登录密码！") + modGeneral::Blanks(4),
                         Dialogs::Style::Information, QStringLiteral("提示"), this);

@@ -1,15 +1,19 @@
-// Every command of the clerk's that reads or writes the records, taken through the three ways the
-// database can let the program down: another program's exclusive lock (a database tool, a backup
-// tool), another program's open read (its transaction keeps every write out), and a disk that
-// fails to write. Each row drives the real windows from the real main window as the clerk does,
-// with the message boxes answered in advance, and holds the command to the same rules:
+// Every command of the clerk's that reads or writes the records, taken through the four ways the
+// disk and the database can let the program down: another program's exclusive lock (a database
+// tool, a backup tool), another program's open read (its transaction keeps every write out), a disk
+// that fails to write, and a disk that fails to read the files the command reads (file.dat, kd.ini,
+// the user store, the alarm file, the templates). Each row drives the real windows from the real
+// main window as the clerk does, with the message boxes answered in advance, and holds the command
+// to the same rules:
 //   - nothing changed (records, kd.ini and the user's files as before), or everything changed whole;
 //   - at most one wait for the other program's lock;
+//   - what could not be read is never taken as empty: the command stops, or goes on without it;
 //   - the words name the true cause, once, in the program's own words: no English of the
 //     database's, and no cause that is not true;
 //   - every copy of the database that the command leaves is whole.
 // A command added later joins the table with one row (HeldActionsTest::actions()).
 #include "support/FailingDisk.h"
+#include "support/FailingReads.h"
 #include "support/HeldDatabase.h"
 #include "support/MainWindowFixture.h"
 #include "support/RecordWindowTesting.h"
@@ -29,8 +33,12 @@
 #include "maintenance/frmUpdateTable.h"
 #include "platform/CodePage.h"
 #include "platform/Database.h"
+#include "platform/Paths.h"
 #include "platform/Profile.h"
 #include "platform/Shell.h"
+#include "printing/designer/DesignPaper.h"
+#include "printing/designer/TemplateFile.h"
+#include "printing/designer/frmPrint.h"
 #include "query/QueryWorker.h"
 #include "query/ResultList.h"
 #include "query/frmMultiPrint.h"
@@ -41,6 +49,8 @@
 #include "registers/outgoing/frmOutfile.h"
 #include "shell/frmCheckPass.h"
 #include "shell/frmMain.h"
+#include "tools/frmSetEvent.h"
+#include "tools/modNoticeRing.h"
 
 #include <QAction>
 #include <QApplication>
@@ -48,16 +58,21 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QFileInfo>
+#include <QImage>
 #include <QLineEdit>
+#include <QMap>
 #include <QMdiArea>
 #include <QMdiSubWindow>
-#include <QMap>
+#include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRectF>
 #include <QRegularExpression>
 #include <QString>
 #include <QStringList>
@@ -70,6 +85,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <tuple>
@@ -92,7 +108,9 @@ struct KnownFault {
 const std::vector<KnownFault> kKnownFaults = {};
 
 // ---- the conditions ----
-enum class Condition { ExclusiveLock, ReadersLock, FailingDisk };
+enum class Condition { ExclusiveLock, ReadersLock, FailingDisk, FailingReads };
+constexpr Condition kConditions[] = {Condition::ExclusiveLock, Condition::ReadersLock, Condition::FailingDisk,
+                                     Condition::FailingReads};
 
 const char* conditionName(Condition c)
 {
@@ -103,6 +121,8 @@ const char* conditionName(Condition c)
         return "ReadersLock";
     case Condition::FailingDisk:
         return "FailingDisk";
+    case Condition::FailingReads:
+        return "FailingReads";
     }
     return "";
 }
@@ -113,7 +133,8 @@ void PrintTo(Condition c, std::ostream* os)
     *os << conditionName(c);
 }
 
-// The words that name each condition's cause.
+// The words that name each condition's cause. A disk that fails to read is a failing disk too:
+// "读取“…”时磁盘出错" for a file, "读写“…”时磁盘出错" for the database.
 QString causeWords(Condition c)
 {
     switch (c) {
@@ -122,6 +143,7 @@ QString causeWords(Condition c)
     case Condition::ReadersLock:
         return QStringLiteral("正被其他程序读取");
     case Condition::FailingDisk:
+    case Condition::FailingReads:
         return QStringLiteral("磁盘出错");
     }
     return {};
@@ -141,6 +163,16 @@ enum Change : unsigned {
     Records = 1,   // the rows of the database's tables
     Settings = 2,  // kd.ini
     Files = 4,     // the user's other files (not file.dat, not Backup/)
+    Notices = 8,   // the alarm notes, kdnotice.ini in the data root
+};
+
+// The files whose reads fail under FailingReads: those the command reads.
+enum Reads : unsigned {
+    DatabaseFile = 1,    // file.dat, through SQLite and through the file layer
+    SettingsFile = 2,    // kd.ini
+    UserStoreFile = 4,   // system/QX200.swz in the data root
+    NoticesFile = 8,     // kdnotice.ini in the data root
+    TemplateFiles = 16,  // the files of the user's Template folder
 };
 
 class HeldActionsTest;
@@ -157,14 +189,26 @@ struct HeldAction {
     // The command asks for a backup copy first (answered 是): the copy may stay when the change
     // itself is refused, as the clerk was told it was made.
     bool copiesFirst;
-    Outcome exclusiveLock, readersLock, failingDisk;
+    Outcome exclusiveLock, readersLock, failingDisk, failingReads;
+    // The files the command reads (Reads), which fail under FailingReads.
+    unsigned reads;
     // Checks what a refused command must leave on the screen as it was (none: the stored files
     // say it all).
     std::function<void(HeldActionsTest&)> kept = nullptr;
 
     Outcome under(Condition c) const
     {
-        return c == Condition::ExclusiveLock ? exclusiveLock : c == Condition::ReadersLock ? readersLock : failingDisk;
+        switch (c) {
+        case Condition::ExclusiveLock:
+            return exclusiveLock;
+        case Condition::ReadersLock:
+            return readersLock;
+        case Condition::FailingDisk:
+            return failingDisk;
+        case Condition::FailingReads:
+            return failingReads;
+        }
+        return Outcome::Refused;
     }
 };
 
@@ -438,6 +482,24 @@ protected:
                     drawing(QStringLiteral("二号楼结构图"), QStringLiteral("结-201"), QStringLiteral("图纸-002"), 1)});
     }
 
+    // A designed print template of the incoming register (with its background picture) that
+    // prints the record's number.
+    static void designIncomingTemplate()
+    {
+        modPrint::TemplateKind kind;
+        ASSERT_TRUE(modPrint::printKind(1, &kind));
+        modPrint::DesignTemplate design;
+        design.captions << modPrint::TemplateLabel{QStringLiteral("接收号："), QRectF(1800, 1950, 1200, 300), {}};
+        design.values << modPrint::TemplateLabel{QStringLiteral("inceptno"), QRectF(3100, 1950, 3000, 300), {}};
+        QImage paper(200, 280, QImage::Format_RGB32);
+        paper.fill(Qt::white);
+        QString error;
+        ASSERT_TRUE(modPrint::saveTemplateFiles(kind,
+                                                modPrint::templateDocument(kind, design, QDateTime::currentDateTime()),
+                                                modPrint::jpegBytes(paper), &error))
+            << error.toStdString();
+    }
+
     // ---- the clerk's steps ----
     template <typename T>
     static T* shown(const QString& name)
@@ -550,6 +612,7 @@ protected:
         QByteArray settings;
         QMap<QString, QByteArray> files;    // the user folder but file.dat, kd.ini and Backup/
         QMap<QString, QByteArray> backups;  // Backup/
+        QByteArray notices;                 // kdnotice.ini
     };
     Snapshot snapshot() const
     {
@@ -561,13 +624,58 @@ protected:
                    name == QLatin1String("kd.ini") || name.startsWith(QLatin1String("Backup/"));
         });
         s.backups = heldActionsFiles(backupFolder(), [](const QString&) { return false; });
+        s.notices = heldActionsBytes(modNoticeRing::NoticeFilePath());
         return s;
+    }
+    // The files behind a row's Reads.
+    QStringList filesRead(unsigned reads) const
+    {
+        QStringList paths;
+        if (reads & DatabaseFile)
+            paths << dbPath();
+        if (reads & SettingsFile)
+            paths << kdIni();
+        if (reads & UserStoreFile)
+            paths << Paths::userStorePath();
+        if (reads & NoticesFile)
+            paths << modNoticeRing::NoticeFilePath();
+        if (reads & TemplateFiles) {
+            QDirIterator it(userFolder() + QStringLiteral("/Template"), QDir::Files, QDirIterator::Subdirectories);
+            while (it.hasNext())
+                paths << it.next();
+        }
+        return paths;
     }
     void runUnder(Condition condition, const HeldAction& action)
     {
         dialogs.clear();
         if (condition == Condition::FailingDisk) {
             FailingDisk disk;
+            action.act(*this);
+            return;
+        }
+        if (condition == Condition::FailingReads) {
+            std::optional<FailingDisk> disk;
+            if (action.reads & DatabaseFile)
+                disk.emplace(FailingDisk::Fails::Reads);
+            // FailingReads matches the ends of the real paths; without a file it would fail every read.
+            QStringList unreadable = filesRead(action.reads);
+            for (QString& path : unreadable)
+                if (const QString real = QFileInfo(path).canonicalFilePath(); !real.isEmpty())
+                    path = real;
+            // Each file written again as it stands, so that the command reads the disk and not a
+            // copy the program kept of it (the database is read through SQLite, which keeps none).
+            for (const QString& path : std::as_const(unreadable)) {
+                if (path.endsWith(QLatin1String("/file.dat")) || !QFileInfo(path).isFile())
+                    continue;
+                const QByteArray bytes = heldActionsBytes(path);
+                QFile f(path);
+                ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+                ASSERT_EQ(f.write(bytes), bytes.size());
+            }
+            std::optional<FailingReads> files;
+            if (!unreadable.isEmpty())
+                files.emplace(unreadable);
             action.act(*this);
             return;
         }
@@ -603,8 +711,8 @@ void HeldActionsTest::checkRules(const HeldAction& action, Condition condition, 
 
     // No English of the database's, no untrue cause, no cause of another condition.
     static const char* const english[] = {"database is locked", "disk I/O error", "Unable to", "unable"};
-    static const char* const untrue[] = {"找不到表",       "没有源表", "无法提交",       "未知文件格式",
-                                         "库中找不到记录", "存在错误", "数据库恢复功能", "数据库拒绝"};
+    static const char* const untrue[] = {"找不到表", "没有源表",       "无法提交",   "未知文件格式",  "库中找不到记录",
+                                         "存在错误", "数据库恢复功能", "数据库拒绝", "数据库格式错误"};
     static const QRegularExpression latin(QStringLiteral("[A-Za-z]{2,}"));
     for (const QString& text : std::as_const(texts)) {
         for (const char* e : english)
@@ -613,8 +721,8 @@ void HeldActionsTest::checkRules(const HeldAction& action, Condition condition, 
             EXPECT_FALSE(text.contains(QString::fromUtf8(u))) << "an untrue cause: " << u;
         const QRegularExpressionMatch m = latin.match(heldActionsWithoutNames(text));
         EXPECT_FALSE(m.hasMatch()) << "Latin letters in the message: " << m.captured().toStdString();
-        for (const Condition other : {Condition::ExclusiveLock, Condition::ReadersLock, Condition::FailingDisk})
-            if (other != condition) {
+        for (const Condition other : kConditions)
+            if (causeWords(other) != causeWords(condition)) {
                 EXPECT_FALSE(text.contains(causeWords(other)))
                     << "another cause named: " << causeWords(other).toStdString();
             }
@@ -628,6 +736,23 @@ void HeldActionsTest::checkRules(const HeldAction& action, Condition condition, 
         EXPECT_EQ(told, 1) << "the cause (" << causeWords(condition).toStdString() << ") told once";
     }
 
+    // A read that failed is told where it failed: the file, or the folder of the database.
+    if (condition == Condition::FailingReads && told == 1) {
+        const QString message = texts.filter(causeWords(condition)).constFirst();
+        bool named = false;
+        for (const QString& file : filesRead(action.reads)) {
+            const QFileInfo info(file);
+            for (const QString& place : {file, info.absolutePath(), info.canonicalFilePath(),
+                                         QFileInfo(info.absolutePath()).canonicalFilePath()})
+                named = named || (!place.isEmpty() && message.contains(u'“' + place + u'”'));
+        }
+        // Every database file fails its reads, the copies in the Backup folder too (a restore's
+        // source): one of those named is where the read failed.
+        if (action.reads & DatabaseFile)
+            named = named || message.contains(u'“' + backupFolder() + u'/');
+        EXPECT_TRUE(named) << "the message does not name the place whose read failed";
+    }
+
     // Nothing changed, or the change whole.
     const Snapshot after = snapshot();
     const unsigned mayChange = outcome == Outcome::Refused ? Nothing : action.changes;
@@ -636,6 +761,9 @@ void HeldActionsTest::checkRules(const HeldAction& action, Condition condition, 
     }
     if (!(mayChange & Settings)) {
         EXPECT_EQ(after.settings, before.settings) << "kd.ini changed";
+    }
+    if (!(mayChange & Notices)) {
+        EXPECT_EQ(after.notices, before.notices) << "kdnotice.ini changed";
     }
     if (!(mayChange & Files)) {
         EXPECT_EQ(after.files.keys(), before.files.keys()) << "the user's files changed";
@@ -729,7 +857,7 @@ const std::vector<HeldAction>& HeldActionsTest::actions()
                                 EXPECT_NE(t.leafOf(w, reg.storedName, reg.storedNumber), nullptr)
                                     << "the register shows no records";
                             },
-                            Nothing, false, Refused, Done, Done});
+                            Nothing, false, Refused, Done, Done, Refused, DatabaseFile});
             rows.push_back({keep("Class"), [reg](T& t) { t.m_window = reg.open(t); },
                             [reg](T& t) {
                                 auto* w = qobject_cast<RecordWindowBase*>(t.m_window.data());
@@ -748,7 +876,7 @@ const std::vector<HeldAction>& HeldActionsTest::actions()
                                 EXPECT_TRUE(cls->isExpanded());
                                 EXPECT_GT(cls->childCount(), 0) << "the class shows no records";
                             },
-                            Nothing, false, Refused, Done, Done});
+                            Nothing, false, Refused, Done, Done, Refused, DatabaseFile});
             rows.push_back({keep("New"),
                             [reg](T& t) {
                                 RecordWindowBase* w = reg.open(t);
@@ -770,7 +898,7 @@ const std::vector<HeldAction>& HeldActionsTest::actions()
                                     EXPECT_NE(w->txtInput[0]->text().trimmed(), QString()) << "no number proposed";
                                 }
                             },
-                            Nothing, false, reg.newUnderLock, Done, Done});
+                            Nothing, false, reg.newUnderLock, Done, Done, reg.newUnderLock, DatabaseFile});
             rows.push_back({keep("Save"),
                             [reg](T& t) {
                                 RecordWindowBase* w = reg.open(t);
@@ -786,7 +914,7 @@ const std::vector<HeldAction>& HeldActionsTest::actions()
                                 w->cmdSave_Click();
                             },
                             [reg](T& t) { EXPECT_EQ(rowCount(reg.table), t.m_expectedCount) << "not saved"; },
-                            Records | Files, false, Refused, Refused, Refused});
+                            Records | Files, false, Refused, Refused, Refused, Refused, DatabaseFile});
             rows.push_back({keep("Delete"),
                             [reg](T&) {
                                 auto* w = shown<frmDelRecord>(QStringLiteral("frmDelRecord"));
@@ -806,7 +934,7 @@ const std::vector<HeldAction>& HeldActionsTest::actions()
                                                    {reg.storedNumber}),
                                           0);
                             },
-                            Records, false, Refused, Refused, Refused});
+                            Records, false, Refused, Refused, Refused, Refused, DatabaseFile});
             rows.push_back({keep("RecordShown"),
                             [reg](T& t) {
                                 RecordWindowBase* w = reg.open(t);
@@ -827,7 +955,7 @@ const std::vector<HeldAction>& HeldActionsTest::actions()
                                 EXPECT_EQ(w->txtInput[w->kind().nameField]->text().trimmed(), reg.storedName)
                                     << "the record is not shown";
                             },
-                            Nothing, false, Refused, Done, Done});
+                            Nothing, false, Refused, Done, Done, Refused, DatabaseFile});
         }
 
         // ---- the tree menu and a register opened over another ----
@@ -853,7 +981,7 @@ const std::vector<HeldAction>& HeldActionsTest::actions()
                                 EXPECT_GT(node->childCount(), 0) << "a class shows no records";
                             }
                         },
-                        Nothing, false, Refused, Done, Done});
+                        Nothing, false, Refused, Done, Done, Refused, DatabaseFile});
         rows.push_back({"OutgoingOpenOverTyping",
                         [](T& t) {
                             frmInfile* w = t.openIncoming();
@@ -868,13 +996,38 @@ const std::vector<HeldAction>& HeldActionsTest::actions()
                             t.openOutgoing();
                         },
                         [](T&) { EXPECT_TRUE(Windows::isLoaded(QStringLiteral("frmOutfile"))); }, Nothing, false,
-                        Refused, Done, Done,
+                        Refused, Done, Done, Refused, DatabaseFile,
                         // The register that cannot open takes nothing from the one that is open.
                         [](T& t) {
                             auto* w = qobject_cast<frmInfile*>(t.m_window.data());
                             ASSERT_NE(w, nullptr) << "the open register with its typing was closed";
                             EXPECT_EQ(w->txtInput[5]->text(), QStringLiteral("123"));
                         }});
+
+        // ---- a record printed through the designed template ----
+        rows.push_back(
+            {"IncomingPrintTemplate",
+             [](T& t) {
+                 designIncomingTemplate();
+                 WriteIni(QStringLiteral("Report"), QStringLiteral("ReportStyle"), QStringLiteral("manual_draw"));
+                 frmInfile* w = t.openIncoming();
+                 ASSERT_NE(w, nullptr);
+                 t.m_window = w;
+                 t.showLeaf(w, t.leafOf(w, QStringLiteral("通知一"), QStringLiteral("甲司-收-甲-通-(2004)001号")));
+                 ASSERT_EQ(status(), QStringLiteral("浏览记录"));
+             },
+             [](T& t) {
+                 auto* w = qobject_cast<frmInfile*>(t.m_window.data());
+                 ASSERT_NE(w, nullptr);
+                 w->cmdPrintLabel_Click();
+             },
+             [](T&) {
+                 auto* w = loaded<frmPrint>(QStringLiteral("frmPrint"));
+                 ASSERT_NE(w, nullptr) << "the template is not shown";
+                 ASSERT_EQ(w->picPaper->values.size(), 1);
+                 EXPECT_EQ(w->picPaper->values[0]->text(), QStringLiteral("甲司-收-甲-通-(2004)001号"));
+             },
+             Nothing, false, Refused, Done, Done, Refused, TemplateFiles});
 
         // ---- the query and the record maintenance ----
         rows.push_back({"Query",
@@ -895,7 +1048,7 @@ const std::vector<HeldAction>& HeldActionsTest::actions()
                             EXPECT_EQ(w->list->count(), rowCount(QStringLiteral("infile")))
                                 << "the query listed not every record";
                         },
-                        Nothing, false, Refused, Done, Done});
+                        Nothing, false, Refused, Done, Done, Refused, DatabaseFile});
         rows.push_back({"BatchDelete",
                         [](T&) {
                             auto* w = shown<frmDelRecord>(QStringLiteral("frmDelRecord"));
@@ -907,7 +1060,7 @@ const std::vector<HeldAction>& HeldActionsTest::actions()
                             loaded<frmDelRecord>(QStringLiteral("frmDelRecord"))->cmdDel->click();
                         },
                         [](T&) { EXPECT_EQ(rowCount(QStringLiteral("infile")), 0); }, Records, false, Refused, Refused,
-                        Refused});
+                        Refused, Refused, DatabaseFile});
         rows.push_back({"Move",
                         [](T& t) {
                             Shell::setClipboardText(QString());
@@ -927,7 +1080,7 @@ const std::vector<HeldAction>& HeldActionsTest::actions()
                                                {t.m_expectedText, QStringLiteral("会议通知")}),
                                       1);
                         },
-                        Records, false, Refused, Refused, Refused});
+                        Records, false, Refused, Refused, Refused, Refused, DatabaseFile});
         rows.push_back(
             {"Replace",
              [](T&) {
@@ -946,7 +1099,7 @@ const std::vector<HeldAction>& HeldActionsTest::actions()
                  EXPECT_EQ(rowCount(QStringLiteral("infile"), QStringLiteral(" WHERE filename LIKE '%通知%'")), 0);
                  EXPECT_EQ(rowCount(QStringLiteral("infile"), QStringLiteral(" WHERE filename LIKE '%通告%'")), 2);
              },
-             Records, false, Refused, Refused, Refused});
+             Records, false, Refused, Refused, Refused, Refused, DatabaseFile});
         rows.push_back(
             {"Import",
              [](T&) {
@@ -966,7 +1119,7 @@ const std::vector<HeldAction>& HeldActionsTest::actions()
                  loaded<frmUpdateTable>(QStringLiteral("frmUpdateTable"))->cmdAppendRec_Click();
              },
              [](T&) { EXPECT_EQ(rowCount(QStringLiteral("infile"), QStringLiteral(" WHERE localyear = '2002'")), 2); },
-             Records | Settings, false, Refused, Refused, Refused});
+             Records | Settings, false, Refused, Refused, Refused, Refused, DatabaseFile});
         rows.push_back({"BatchPrint",
                         [](T&) {
                             auto* w = shown<frmMultiPrint>(QStringLiteral("frmMultiPrint"));
@@ -981,7 +1134,7 @@ const std::vector<HeldAction>& HeldActionsTest::actions()
                             EXPECT_EQ(rowCount(QStringLiteral("labelofinfile")), rowCount(QStringLiteral("infile")));
                             EXPECT_TRUE(Windows::isLoaded(QStringLiteral("rptInceptDispose_1")));
                         },
-                        Records, false, Refused, Refused, Refused});
+                        Records, false, Refused, Refused, Refused, Refused, DatabaseFile});
 
         // ---- the settings window ----
         rows.push_back({"NumberingDigits",
@@ -1003,7 +1156,7 @@ const std::vector<HeldAction>& HeldActionsTest::actions()
                                                {QStringLiteral("甲司-收-甲-通-(2004)0001号")}),
                                       1);
                         },
-                        Records | Settings, true, Refused, Refused, Refused});
+                        Records | Settings, true, Refused, Refused, Refused, Refused, DatabaseFile | SettingsFile});
         rows.push_back(
             {"ClassTreeRename", [](T& t) { ASSERT_NE(t.openOptions(frmOptions::ClassTreePageNo), nullptr); },
              [](T& t) {
@@ -1016,7 +1169,7 @@ const std::vector<HeldAction>& HeldActionsTest::actions()
                  EXPECT_EQ(rowCount(QStringLiteral("infile"), QStringLiteral(" WHERE filetype = '收文甲'")), 0);
                  EXPECT_EQ(rowCount(QStringLiteral("infile"), QStringLiteral(" WHERE filetype = '收文一'")), 3);
              },
-             Records | Settings, true, Refused, Refused, Refused});
+             Records | Settings, true, Refused, Refused, Refused, Refused, DatabaseFile | SettingsFile});
         rows.push_back({"ClassTreeAdd", [](T& t) { ASSERT_NE(t.openOptions(frmOptions::ClassTreePageNo), nullptr); },
                         [](T& t) {
                             t.dialogs.inputNext(QStringLiteral("收文丙"));
@@ -1029,7 +1182,7 @@ const std::vector<HeldAction>& HeldActionsTest::actions()
                             EXPECT_EQ(t.stored("FileType", "InceptType"), QStringLiteral("收文甲,收文乙,收文丙"));
                             EXPECT_EQ(t.stored("FileClass", "in-2"), QStringLiteral("公函"));
                         },
-                        Settings, false, Done, Done, Done});
+                        Settings, false, Done, Done, Done, Refused, SettingsFile});
         rows.push_back({"ClassTreeDelete",
                         [](T& t) {
                             ASSERT_NE(t.openOptions(frmOptions::ClassTreePageNo), nullptr);
@@ -1043,7 +1196,30 @@ const std::vector<HeldAction>& HeldActionsTest::actions()
                             options()->cmdApply_Click();
                         },
                         [](T& t) { EXPECT_EQ(t.stored("FileClass", "in-1"), QStringLiteral("函,公文,公函")); },
-                        Settings, false, Done, Done, Done});
+                        Settings, false, Done, Done, Done, Refused, SettingsFile});
+
+        // ---- an alarm note, kept in the data root beside the users' folders ----
+        rows.push_back({"AlarmNote",
+                        [](T& t) {
+                            auto* w = shown<frmSetEvent>(QStringLiteral("frmSetEvent"));
+                            ASSERT_NE(w, nullptr);
+                            t.m_window = w;
+                            w->txtTime->setText(QStringLiteral("2004-05-08 10:00"));
+                            w->txtEvent->setPlainText(QStringLiteral("开会"));
+                        },
+                        [](T& t) { qobject_cast<frmSetEvent*>(t.m_window.data())->cmdSet_Click(); },
+                        [](T&) {
+                            bool stored = false;
+                            for (const modNoticeRing::NoticeEvent& e : modNoticeRing::ReadNoticeEvents())
+                                stored = stored || e.Content == QStringLiteral("开会");
+                            EXPECT_TRUE(stored) << "the note is not stored";
+                        },
+                        Notices, false, Done, Done, Done, Refused, NoticesFile,
+                        [](T& t) {
+                            auto* w = qobject_cast<frmSetEvent*>(t.m_window.data());
+                            ASSERT_NE(w, nullptr);
+                            EXPECT_EQ(w->txtEvent->toPlainText(), QStringLiteral("开会")) << "the typed note is lost";
+                        }});
 
         // ---- the settings repair, the copies and the exit ----
         rows.push_back({"SettingsRepair",
@@ -1061,7 +1237,7 @@ const std::vector<HeldAction>& HeldActionsTest::actions()
                             EXPECT_TRUE(t.dialogs.sawText(QStringLiteral("收文一级类名已保存！")));
                             EXPECT_EQ(t.stored("FileType", "InceptType"), QStringLiteral("收文甲,收文乙"));
                         },
-                        Settings, false, Refused, Done, Done});
+                        Settings, false, Refused, Done, Done, Refused, DatabaseFile});
         rows.push_back({"Backup",
                         [](T& t) {
                             ASSERT_NE(shown<frmBackup>(QStringLiteral("frmBackup")), nullptr);
@@ -1072,7 +1248,7 @@ const std::vector<HeldAction>& HeldActionsTest::actions()
                             EXPECT_EQ(t.recordsOf(t.backupFolder() + QStringLiteral("/file.0405070930")),
                                       t.m_expectedRecords);
                         },
-                        Settings, false, Refused, Done, Refused});
+                        Settings, false, Refused, Done, Refused, Refused, DatabaseFile});
         rows.push_back(
             {"Restore",
              [](T& t) {
@@ -1089,12 +1265,12 @@ const std::vector<HeldAction>& HeldActionsTest::actions()
              },
              [](T&) { loaded<frmRestore>(QStringLiteral("frmRestore"))->cmdOK_Click(); },
              [](T& t) { EXPECT_EQ(t.records(), t.m_expectedRecords) << "not restored"; }, Records | Settings, false,
-             Refused, Refused, Done});
+             Refused, Refused, Done, Refused, DatabaseFile});
         rows.push_back(
             {"Compaction", [](T& t) { t.m_expectedRecords = t.records(); },
              [](T& t) { t.main->M_Data_Compress->trigger(); },
              [](T& t) { EXPECT_EQ(t.recordsOf(t.backupFolder() + QStringLiteral("/file.dat")), t.m_expectedRecords); },
-             Nothing, false, Refused, Done, Refused});
+             Nothing, false, Refused, Done, Refused, Refused, DatabaseFile});
         rows.push_back({"Exit",
                         [](T& t) {
                             t.m_expectedRecords = t.records();
@@ -1103,7 +1279,10 @@ const std::vector<HeldAction>& HeldActionsTest::actions()
                         [](T& t) {
                             t.dialogs.answerNext(Dialogs::Answer::Yes);
                             t.main->M_Sys_Exit->trigger();
-                            t.typePassword();
+                            // No password window when the user store cannot be read: the exit
+                            // stops there, said so (the rules check it).
+                            if (loaded<frmCheckPass>(QStringLiteral("frmCheckPass")))
+                                t.typePassword();
                             flushDeletes();
                         },
                         [](T& t) {
@@ -1118,7 +1297,7 @@ const std::vector<HeldAction>& HeldActionsTest::actions()
                                           t.m_expectedRecords);
                             }
                         },
-                        Files, false, DoneTold, Done, Done});
+                        Files, false, DoneTold, Done, Done, Refused, UserStoreFile});
         return rows;
     }();
     return table;
@@ -1146,8 +1325,7 @@ TEST_P(HeldActionsTest, KeepsTheRules)
 
 INSTANTIATE_TEST_SUITE_P(EveryAction, HeldActionsTest,
                          ::testing::Combine(::testing::Range(0, static_cast<int>(HeldActionsTest::actions().size())),
-                                            ::testing::Values(Condition::ExclusiveLock, Condition::ReadersLock,
-                                                              Condition::FailingDisk)),
+                                            ::testing::ValuesIn(kConditions)),
                          HeldActionsTest::rowName);
 
 // Every entry of the list of rows that fail today names a row of the table.
@@ -1155,7 +1333,7 @@ TEST(HeldActionsKnownFaults, NameRowsOfTheTable)
 {
     std::vector<std::string> rows;
     for (const HeldAction& a : HeldActionsTest::actions())
-        for (const Condition c : {Condition::ExclusiveLock, Condition::ReadersLock, Condition::FailingDisk})
+        for (const Condition c : kConditions)
             rows.push_back(a.name + '_' + conditionName(c));
     for (const KnownFault& k : kKnownFaults)
         EXPECT_NE(std::find(rows.begin(), rows.end(), k.row), rows.end()) << k.row;

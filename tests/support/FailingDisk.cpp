@@ -3,11 +3,13 @@
 #include <sqlite3.h>
 
 #include <atomic>
+#include <cerrno>
 #include <cstring>
 
 namespace {
 
 std::atomic<bool> g_diskFailing{false};
+std::atomic<bool> g_readsFailing{false};
 void (*g_writeStep)() = nullptr;
 std::atomic<bool> g_syncing{true};
 sqlite3_vfs* g_diskBase = nullptr;
@@ -41,6 +43,10 @@ int layerClose(sqlite3_file* f)
 }
 int layerRead(sqlite3_file* f, void* buffer, int amount, sqlite3_int64 offset)
 {
+    if (g_readsFailing && reinterpret_cast<FailingDiskFile*>(f)->kind == SQLITE_OPEN_MAIN_DB) {
+        errno = EIO;  // what the system says of a bad sector, and SQLite passes on as the read's cause
+        return SQLITE_IOERR_READ;
+    }
     return realFileOf(f)->pMethods->xRead(realFileOf(f), buffer, amount, offset);
 }
 int layerWrite(sqlite3_file* f, const void* buffer, int amount, sqlite3_int64 offset)
@@ -196,10 +202,10 @@ int layerCurrentTimeInt64(sqlite3_vfs*, sqlite3_int64* out)
 
 }  // namespace
 
-FailingDisk::FailingDisk()
+FailingDisk::FailingDisk(Fails fails)
 {
     install();
-    g_diskFailing = true;
+    (fails == Fails::Writes ? g_diskFailing : g_readsFailing) = true;
 }
 
 void FailingDisk::setSyncing(bool syncing)
@@ -215,6 +221,7 @@ void FailingDisk::setWriteStep(void (*step)())
 FailingDisk::~FailingDisk()
 {
     g_diskFailing = false;
+    g_readsFailing = false;
 }
 
 void FailingDisk::install()

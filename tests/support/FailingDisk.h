@@ -1,13 +1,16 @@
 #pragma once
-// A disk that fails to write. While a FailingDisk lives, every write, flush and truncation that
-// SQLite makes to a file fails as on a disk that answers with an input/output error; reads go
-// through. It works through a layer put between SQLite and its own file layer, which only
-// connections opened after install() go through: a test installs it, opens the database (again),
-// and then lets the disk fail where it wants.
+// A disk that fails to write, or to read. While a FailingDisk lives, every write, flush and
+// truncation that SQLite makes to a file fails as on a disk that answers with an input/output
+// error, reads going through; or, made to fail reads, every read of a database file fails so
+// (SQLITE_IOERR_READ, as for a bad sector), writes and the journals' reads going through. It works
+// through a layer put between SQLite and its own file layer, which only connections opened after
+// install() go through: a test installs it, opens the database (again), and then lets the disk
+// fail where it wants.
 class FailingDisk
 {
 public:
-    FailingDisk();
+    enum class Fails { Writes, Reads };
+    explicit FailingDisk(Fails fails = Fails::Writes);
     ~FailingDisk();
     FailingDisk(const FailingDisk&) = delete;
     FailingDisk& operator=(const FailingDisk&) = delete;

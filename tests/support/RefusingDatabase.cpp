@@ -16,6 +16,8 @@ const char* RefusingDatabase::name(Fault fault)
         return "a failing disk";
     case Fault::MidWrite:
         return "another program's save under way";
+    case Fault::FailingReads:
+        return "a disk that fails to read";
     }
     return "";
 }
@@ -33,10 +35,11 @@ RefusingDatabase::RefusingDatabase(Fault fault, const QString& path)
         m_holder.emplace(path, HeldDatabase::Hold::MidWrite);
         break;
     case Fault::FailingDisk:
+    case Fault::FailingReads:
         // Only connections opened after the layer is in go through it.
         FailingDisk::install();
         Db::open(modGeneral::DbConnectionName, path, false);
-        m_disk.emplace();
+        m_disk.emplace(fault == Fault::FailingDisk ? FailingDisk::Fails::Writes : FailingDisk::Fails::Reads);
         HeldDatabase::resetWaits();
         break;
     }
@@ -57,6 +60,7 @@ QString RefusingDatabase::expectedText(Fault fault, const QString& path, const Q
     case Fault::Reading:
         return QStringLiteral("数据库“%1”正被其他程序读取，%2。\r请关闭正在使用它的程序后再试。").arg(path, outcome);
     case Fault::FailingDisk:
+    case Fault::FailingReads:
         return QStringLiteral("读写“%1”时磁盘出错，%2。\r请检查该磁盘后再试。")
             .arg(QFileInfo(path).absolutePath(), outcome);
     }

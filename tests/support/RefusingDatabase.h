@@ -2,7 +2,8 @@
 // The three ways the user's database refuses a clerk's action, for tests that take an action
 // through each: another program's exclusive lock, a reader's open transaction of another program
 // (both HeldDatabase), or a disk that fails SQLite's writes (FailingDisk; the program's connection
-// is opened again through the failing layer first). The fault holds while the object lives.
+// is opened again through the failing layer first). A disk that fails SQLite's reads of the
+// database is one more, opened the same way. The fault holds while the object lives.
 #include "support/FailingDisk.h"
 #include "support/HeldDatabase.h"
 
@@ -14,8 +15,9 @@ class RefusingDatabase
 {
 public:
     // MidWrite: another program's save under way (HeldDatabase::Hold::MidWrite), told as its
-    // exclusive lock; not among kFaults, the three every action is taken through.
-    enum class Fault { Locked, Reading, FailingDisk, MidWrite };
+    // exclusive lock; FailingReads: a disk that fails SQLite's reads of the database, told as the
+    // failing disk. Neither is among kFaults, the three every action is taken through.
+    enum class Fault { Locked, Reading, FailingDisk, MidWrite, FailingReads };
     static constexpr Fault kFaults[] = {Fault::Locked, Fault::Reading, Fault::FailingDisk};
     static const char* name(Fault fault);
 

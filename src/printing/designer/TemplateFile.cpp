@@ -251,7 +251,10 @@ bool readTemplate(const TemplateKind& kind, DesignTemplate* design, QStringList*
     bool readable = true;
     const IniDocument doc = IniDocument::load(path, &readable);
     if (!readable) {
-        *error = QStringLiteral("无法读取模板文件“%1”。").arg(path);
+        // The read's cause (a disk that fails to read it, a missing permission), as every failed
+        // read of a settings file is told.
+        const QString told = Profile::readFailureText(path, QStringLiteral("未打印"));
+        *error = told.isEmpty() ? QStringLiteral("无法读取模板文件“%1”。").arg(path) : told;
         return false;
     }
     if (!doc.sectionNames().contains(kind.section, Qt::CaseInsensitive)) {

@@ -7,6 +7,8 @@
 namespace modPrint {
 namespace {
 
+const QString kFillingNotPrinted = QStringLiteral("未打印");
+
 FillResult failure(const QString& error, const QString& title = QStringLiteral("错误"))
 {
     FillResult r;
@@ -26,6 +28,8 @@ FillResult FillPaperFromTemplate(DesignPaper& paper, const TemplateKind& kind)
     if (!readTemplate(kind, &design, &selectList, &error))
         return failure(error);
 
+    // A label table that cannot be read is told by its cause (another program's lock, a failing
+    // disk), never as columns the template names wrongly.
     const QString table = labelTableOf(kind.section);
     QStringList storedValues;
     for (const TemplateLabel& v : design.values)

@@ -128,7 +128,7 @@ void hookLeafMaking(QTreeWidget* tree)
     QObject::connect(tree, &QTreeWidget::itemExpanded, tree, [tree](QTreeWidgetItem* item) {
         // While every node is being opened (ExpandAllNodes), a class whose records could not be
         // read ends the reading: the classes after it are not read (each read would wait for
-        // the lock again), and the clerk is told once.
+        // the lock again, or fail on the same disk), and the clerk is told once.
         const bool expandingAll = tree->property(kExpandingAllNodes).toBool();
         if (expandingAll && tree->property(kExpandAllStopped).toBool() &&
             item->data(0, PendingLeavesRole).toList().size() == 3) {
@@ -142,10 +142,12 @@ void hookLeafMaking(QTreeWidget* tree)
         item->setExpanded(false);
         if (expandingAll)
             tree->setProperty(kExpandAllStopped, true);
-        ToldDatabaseHeld(error,
-                         expandingAll ? QStringLiteral("未能展开所有节点，部分类的记录暂未显示")
-                                      : QStringLiteral("该类的记录暂未显示"),
-                         tree->window());
+        // Whatever the cause (another program's lock, a disk that fails to read), a class that
+        // closes again says why.
+        TellDatabaseFailure(error,
+                            expandingAll ? QStringLiteral("未能展开所有节点，部分类的记录暂未显示")
+                                         : QStringLiteral("该类的记录暂未显示"),
+                            tree->window());
     });
 }
 
@@ -202,14 +204,15 @@ bool loadRecordTree(const RegisterInfo& reg, const RecordTreeControls& c, int& T
         ReadIni(QStringLiteral("Load"), QStringLiteral("LoadingYear")).compare(QStringLiteral("ALL"), Qt::CaseInsensitive) == 0;
     TreeCountPrefix = allYears ? reg.countPrefixAll : reg.countPrefixYear;
     const QString table = Db::quote(reg.table);
-    // Another program's lock ends the load at the read that met it: each further read would wait
-    // for it again.
+    // A read that fails ends the load there: each further read would wait for another program's
+    // lock again, or fail on the same disk, and a tree without its records must not pass for an
+    // empty register.
     Db::Error error;
-    const auto held = [&c, &error] {
-        if (!error.held)
+    const auto unread = [&c, &error] {
+        if (!error.isSet())
             return false;
-        if (c.heldError)
-            *c.heldError = error;
+        if (c.readError)
+            *c.readError = error;
         return true;
     };
     // The count: every row, or every row of the current year.
@@ -217,7 +220,7 @@ bool loadRecordTree(const RegisterInfo& reg, const RecordTreeControls& c, int& T
         allYears ? Db::scalar(DbConnection(), QStringLiteral("SELECT COUNT(*) FROM %1").arg(table), {}, &error)
                  : Db::scalar(DbConnection(), QStringLiteral("SELECT COUNT(*) FROM %1 WHERE localyear = ?").arg(table),
                               {CurrentYear}, &error);
-    if (held())
+    if (unread())
         return false;
     // The class nodes that get leaves: a row with a name under a class node of its year. Only
     // the years that have a node are read (the current one when only it is loaded).
@@ -237,7 +240,7 @@ bool loadRecordTree(const RegisterInfo& reg, const RecordTreeControls& c, int& T
                                                         "WHERE localyear IN (%2) AND filename <> ''")
                                              .arg(table, marks.join(u',')),
                                          years, &error);
-    if (held())
+    if (unread())
         return false;
 
     if (count.isValid() && count.toInt() > 0) {

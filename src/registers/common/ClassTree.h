@@ -64,8 +64,8 @@ QTreeWidgetItem* AddRecordLeaf(QTreeWidgetItem* classNode, qint64 rowid, const Q
                                const QString& number);
 // Makes the record leaves of a class node whose leaves are still to be made (nothing otherwise).
 // False when they could not be read (error, when given, says why): the node then keeps them to
-// be made, rather than showing a class without its records. A node that the clerk opens says so
-// when another program holds the database (ToldDatabaseHeld) and closes again.
+// be made, rather than showing a class without its records. A node that the clerk opens says why
+// (TellDatabaseFailure: another program's lock, a disk that fails) and closes again.
 bool EnsureRecordLeaves(QTreeWidgetItem* classNode, Db::Error* error = nullptr);
 // Whether a node has child nodes, made or still to be made.
 bool HasChildNodes(const QTreeWidgetItem* item);
@@ -95,20 +95,21 @@ struct RecordTreeControls {
     // The window's type-combo handler; run once after the loader selects a type by code (the
     // selection itself emits no signal).
     std::function<void()> cobFileType_Click;
-    // Receives why the records could not be read when another program holds the database: the
-    // loader then stops at that first read, its tree holding the class nodes only.
-    Db::Error* heldError = nullptr;
+    // Receives why the records could not be read (another program holds the database, the disk
+    // fails to read it): the loader then stops at that first read, its tree holding the class
+    // nodes only.
+    Db::Error* readError = nullptr;
 };
 
 // Builds the incoming tree with one leaf per row of infile ("ALL" years or the current year's
 // rows; the leaves are made when their class node is expanded), the record count in Frame4's
 // title, the current year expanded. TreeRecordCount and
 // TreeCountPrefix receive the count and the caption prefix. Returns false when a failure of
-// the type tree, a stored type position outside the type list, or another program's lock on
-// the database (controls.heldError) ended it early.
+// the type tree, a stored type position outside the type list, or a read of the records that
+// failed (controls.readError) ended it early.
 bool LoadInceptTree(const RecordTreeControls& controls, int& TreeRecordCount, QString& TreeCountPrefix);
 // The outgoing twin over outfile: a failing step is skipped and the loader goes on; true unless
-// another program's lock ended it (controls.heldError).
+// a read of the records that failed ended it (controls.readError).
 bool LoadIssueTree(const RecordTreeControls& controls, int& TreeRecordCount, QString& TreeCountPrefix);
 
 // Frame4's title: prefix, count, " 条".

@@ -100,7 +100,7 @@ void frmDrawing::Form_Load()
     ModifyMode = false;
     optLoadStyle_Click();
     // The records could not be read: the window is not shown (RecordWindowBase::shownWhenRead).
-    if (heldAtLoad())
+    if (unreadAtLoad())
         return;
     NewDrawingRecord();
     FillComboFromList(ReadChunkedIni(QStringLiteral("Drawing"), QStringLiteral("InceptDrawingUnit")), cobUnitName);
@@ -144,7 +144,7 @@ void frmDrawing::optLoadStyle_Click()
         // Another program's lock: no tree without its records. The load of the window stops
         // (its factory says why); a shown window says it at once.
         if (r.error.held) {
-            noteHeldAtLoad(r.error);
+            noteUnreadAtLoad(r.error);
             if (isVisible())
                 ToldDatabaseHeld(r.error, QStringLiteral("记录树未能刷新，其中暂不显示记录"), this);
             return;

@@ -185,7 +185,7 @@ void frmInfile::Form_Load()
     unloadOtherRecordWindows();
     LoadInceptTree();
     // The records could not be read: the window is not shown (RecordWindowBase::shownWhenRead).
-    if (heldAtLoad())
+    if (unreadAtLoad())
         return;
     prepareWebPane();
     NewInceptRecord();

@@ -236,7 +236,7 @@ void frmOutfile::Form_Load()
     setCursor(Qt::WaitCursor);
     LoadIssueTree();
     // The records could not be read: the window is not shown (RecordWindowBase::shownWhenRead).
-    if (heldAtLoad()) {
+    if (unreadAtLoad()) {
         unsetCursor();
         return;
     }

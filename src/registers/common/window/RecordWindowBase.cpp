@@ -684,8 +684,8 @@ void RecordWindowBase::loadRecordTree(bool keepScreen)
     controls.TreeView1 = TreeView1;
     controls.cobFileType = cobFileType;
     controls.Frame4 = Frame4;
-    m_heldAtLoad = {};
-    controls.heldError = &m_heldAtLoad;
+    m_unreadAtLoad = {};
+    controls.readError = &m_unreadAtLoad;
     if (!keepScreen) {
         controls.txtTypeListIndex = txtTypeListIndex;
         controls.cobFileType_Click = [this] { cobFileType_Click(); };
@@ -708,15 +708,17 @@ void RecordWindowBase::reloadRecordTree()
     TreeView1->clear();
     loadRecordTree(true);
     // The tree then holds the class nodes only: its frame says so instead of a count.
-    if (ToldDatabaseHeld(m_heldAtLoad, QStringLiteral("记录树未能刷新，其中暂不显示记录"), this))
+    if (m_unreadAtLoad.isSet()) {
+        TellDatabaseFailure(m_unreadAtLoad, QStringLiteral("记录树未能刷新，其中暂不显示记录"), this);
         Frame4->setTitle(m_kind.reg->treeCaption + QStringLiteral("（记录未读取）"));
+    }
 }
 
 QWidget* RecordWindowBase::shownWhenRead(RecordWindowBase* window)
 {
-    if (!window->m_heldAtLoad.held)
+    if (!window->m_unreadAtLoad.isSet())
         return window;
-    ToldDatabaseHeld(window->m_heldAtLoad, window->m_kind.reg->windowCaption + QStringLiteral("窗口未打开"));
+    TellDatabaseFailure(window->m_unreadAtLoad, window->m_kind.reg->windowCaption + QStringLiteral("窗口未打开"));
     delete window;
     return nullptr;
 }
@@ -1020,11 +1022,11 @@ bool RecordWindowBase::makeNumberReads() const
 
 void RecordWindowBase::cmdAdd_Click()
 {
-    // The new record's number is read from the database: while another program holds it the
-    // clerk is told so at once (one lock wait), before being asked about the typing, and the
-    // window stays as it is.
-    if (Db::Error held; makeNumberReads() && Db::heldByAnotherProgram(DatabasePath(), &held)) {
-        ToldDatabaseHeld(held, QStringLiteral("未能新增记录，窗口中的内容保持不变"), this);
+    // The new record's number is read from the database: while it cannot be read (another
+    // program holds it, the disk fails) the clerk is told so at once, before being asked about
+    // the typing, and the window stays as it is.
+    if (Db::Error unread; makeNumberReads() && !recordsReadable(m_kind, &unread)) {
+        TellDatabaseFailure(unread, QStringLiteral("未能新增记录，窗口中的内容保持不变"), this);
         return;
     }
     if (!mayDropRecord(QStringLiteral("新增记录")))
@@ -1299,19 +1301,29 @@ bool RecordWindowBase::numberTaken(const QString& number, Db::Error* error)
 
 bool RecordWindowBase::closeOtherRecordWindows(const Kind& kind)
 {
-    // An open register and its typing are given up only for a window that can open: while
-    // another program holds the database the new one could not read it, so the clerk is told so
-    // now (one lock wait) and the open register stays as it was, without the question.
+    // An open register and its typing are given up only for a window that can open: while the
+    // database cannot be read (another program holds it, the disk fails) the new one could not
+    // read its records, so the clerk is told so now and the open register stays as it was,
+    // without the question.
     const bool othersOpen = std::any_of(kind.otherRecordWindows.cbegin(), kind.otherRecordWindows.cend(),
                                         [](const QString& name) { return Windows::isLoaded(name); });
     if (othersOpen) {
-        Db::Error held;
-        if (Db::heldByAnotherProgram(DatabasePath(), &held)) {
-            ToldDatabaseHeld(held, kind.reg->windowCaption + QStringLiteral("窗口未打开"));
+        Db::Error unread;
+        if (!recordsReadable(kind, &unread)) {
+            TellDatabaseFailure(unread, kind.reg->windowCaption + QStringLiteral("窗口未打开"));
             return false;
         }
     }
     return UnloadWindowsAsking(kind.otherRecordWindows);
+}
+
+bool RecordWindowBase::recordsReadable(const Kind& kind, Db::Error* error)
+{
+    if (Db::heldByAnotherProgram(DatabasePath(), error))
+        return false;
+    *error = {};
+    Db::tableExists(DbConnection(), kind.reg->table, error);
+    return !error->isSet();
 }
 
 void RecordWindowBase::unloadOtherRecordWindows()

@@ -242,10 +242,15 @@ public:
     // close, each asked about its unsaved changes first; false (all left as they are) when the
     // clerk keeps the changes of one.
     static bool closeOtherRecordWindows(const Kind& kind);
+    // Whether the records of kind's register can be read now, asked before a command gives up
+    // anything on screen for them: another program's lock is asked for without reading (one lock
+    // wait), then the records' table is looked up, which a disk that fails to read refuses. False,
+    // with error saying why, when they cannot.
+    static bool recordsReadable(const Kind& kind, Db::Error* error);
     // The factory step after a register window is made: the window, or none when its records
-    // could not be read because another program holds the database (the load stopped at that
-    // first read): the clerk is told so (ToldDatabaseHeld) and the window goes, so a register is
-    // never shown without its records as if it had none.
+    // could not be read (another program holds the database, the disk fails to read it; the load
+    // stopped at that first read): the clerk is told why (TellDatabaseFailure) and the window
+    // goes, so a register is never shown without its records as if it had none.
     static QWidget* shownWhenRead(RecordWindowBase* window);
 
 public Q_SLOTS:
@@ -331,12 +336,12 @@ protected:
     // [No-Rule] Locked: automatic numbering can be switched off only when it reads false.
     void applyLockedRule();
     // Builds the tree with its leaves; keepScreen re-selects the chosen type without running its
-    // handler, so a record just saved stays on screen as it was. Another program's lock on the
-    // database ends it at the first read (heldAtLoad): a window's load then stops there too.
+    // handler, so a record just saved stays on screen as it was. A read of the records that
+    // fails ends it there (unreadAtLoad): a window's load then stops there too.
     void loadRecordTree(bool keepScreen);
-    bool heldAtLoad() const { return m_heldAtLoad.held; }
+    bool unreadAtLoad() const { return m_unreadAtLoad.isSet(); }
     // A load of the window's own records (the drawing tree) that met another program's lock.
-    void noteHeldAtLoad(const Db::Error& error) { m_heldAtLoad = error; }
+    void noteUnreadAtLoad(const Db::Error& error) { m_unreadAtLoad = error; }
     // The save of the record on screen, new or modified (the steps are in the .cpp).
     void saveScreenRecord();
     // The stored record to view, looked up before anything on screen changes. None after
@@ -488,8 +493,8 @@ private:
     UnsavedEdit m_unsaved;
     // The entry controls as the modify found them, to tell the clerk's changes from the rest.
     KeptTyping m_modifyBase;
-    // Why the last load of the records stopped: another program's lock (held), or nothing.
-    Db::Error m_heldAtLoad;
+    // Why the last load of the records stopped: a read that failed, or nothing.
+    Db::Error m_unreadAtLoad;
     qint64 m_viewedRowId = -1;
     qint64 m_modifyRowId = -1;
     QString m_modeText;
