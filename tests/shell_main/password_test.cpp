@@ -37,6 +37,19 @@ protected:
     }
     frmCheckPass* checkPass() { return Windows::find<frmCheckPass>(QStringLiteral("frmCheckPass")); }
     frmModifyPass* modifyPass() { return Windows::find<frmModifyPass>(QStringLiteral("frmModifyPass")); }
+    // Opens 修改密码 with the special-operation password "secret" and types "newlogin" and
+    // "newspecial" into it; the window, or nullptr when it did not open.
+    frmModifyPass* typeNewPasswords()
+    {
+        main->M_Tool_ModifyPass->trigger();
+        enterPassword(QStringLiteral("secret"));
+        frmModifyPass* w = modifyPass();
+        if (w) {
+            typeInto(w->txtLogin, QStringLiteral("newlogin"));
+            typeInto(w->txtModify, QStringLiteral("newspecial"));
+        }
+        return w;
+    }
     // Types the password and presses Enter.
     void enterPassword(const QString& text)
     {
@@ -282,12 +295,8 @@ TEST_F(PasswordTest, APasswordChangeIsStoredWholeOrNotAtAll)
 {
     setPasswords(QStringLiteral("login"), QStringLiteral("secret"));
     WriteUserInfo(QStringLiteral("Default"), QStringLiteral("UserSN"), QStringLiteral("old"));
-    main->M_Tool_ModifyPass->trigger();
-    enterPassword(QStringLiteral("secret"));
-    frmModifyPass* w = modifyPass();
+    frmModifyPass* w = typeNewPasswords();
     ASSERT_NE(w, nullptr);
-    typeInto(w->txtLogin, QStringLiteral("newlogin"));
-    typeInto(w->txtModify, QStringLiteral("newspecial"));
     const auto stored = [](const char* key) { return ReadUserInfo(QStringLiteral("Default"), QLatin1String(key)); };
     const QString login = stored("Login");
     const QString modify = stored("Modify");
@@ -346,12 +355,8 @@ TEST_F(PasswordTest, APasswordChangeOnFilesThatCannotBeReadWritesNothingAndSaysW
         setPasswords(QStringLiteral("login"), QStringLiteral("secret"));
         const QString store = Paths::userStorePath();
         const QByteArray before = fileBytes(store);
-        main->M_Tool_ModifyPass->trigger();
-        enterPassword(QStringLiteral("secret"));
-        frmModifyPass* w = modifyPass();
+        frmModifyPass* w = typeNewPasswords();
         ASSERT_NE(w, nullptr);
-        typeInto(w->txtLogin, QStringLiteral("newlogin"));
-        typeInto(w->txtModify, QStringLiteral("newspecial"));
         dialogs.answerNext(Dialogs::Answer::Yes);
         // Both written again as they stand, so that the change reads the disk, not copies kept.
         for (const QString& path : {store, kdIni()}) {
