@@ -13,7 +13,6 @@ namespace {
 QString g_programFolder;
 QString g_programFolderOverride;
 QString g_dataRoot;
-QString g_systemSettingsFolder;
 
 QString homeSetting()
 {
@@ -171,33 +170,12 @@ QString programFile(const QString& stored)
     return path;
 }
 
-QString systemSettingsFolder()
-{
-    if (!g_systemSettingsFolder.isEmpty())
-        return g_systemSettingsFolder;
-    // The install step writes the folder it put the machine's settings in, relative to the
-    // program folder, so a copy installed under any prefix (or unpacked into a staging folder)
-    // reads its own file, never another installation's.
-    // Its first line names the folder; a record that cannot be read names none.
-    QByteArray head;
-    if (!Files::readHead(join(programFolder(), QString::fromLatin1(kMachineSettingsRecord)), 4096, &head))
-        return QString();
-    const QString folder = QFile::decodeName(head.split('\n').value(0).trimmed());
-    if (folder.isEmpty())
-        return QString();
-    return QDir::cleanPath(QDir(programFolder()).absoluteFilePath(folder));
-}
-
 void setProgramFolderForTests(const QString& folder)
 {
     g_programFolderOverride = normalize(folder);
     g_programFolder.clear();
 }
 
-void setSystemSettingsFolderForTests(const QString& folder)
-{
-    g_systemSettingsFolder = normalize(folder);
-}
 
 void resetForTests()
 {

@@ -40,12 +40,6 @@ QString findCaseInsensitive(const QString& path);
 // when there is one, matched by the path's longest tail of at least a folder and a name.
 QString programFile(const QString& stored);
 
-// The name of the file in which an installed program folder records, relative to itself, the
-// machine's installation settings folder of its prefix (/etc/ledgerkeeper for /usr).
-inline constexpr const char kMachineSettingsRecord[] = "machine-settings-folder";
-// The machine's installation settings folder: the one the program folder's record names; empty
-// for a program that was never installed (run from its build folder), which has none.
-QString systemSettingsFolder();
 // The values of the installation settings file in these folders: installationSetting
 // (InstallationSetting.h), which reads it through Profile and so stands above the file layer.
 
@@ -54,8 +48,5 @@ QString systemSettingsFolder();
 void resetForTests();
 // For tests: the program folder is this folder instead of the executable's.
 void setProgramFolderForTests(const QString& folder);
-// For tests: the machine's settings folder is this folder instead of the one the program
-// folder records (kept until set again; an empty folder goes back to the record).
-void setSystemSettingsFolderForTests(const QString& folder);
 
 }  // namespace Paths

@@ -11,6 +11,7 @@
 #include "platform/Files.h"
 #include "platform/Log.h"
 #include "platform/Paths.h"
+#include "platform/Profile.h"
 #include "platform/Shell.h"
 #include "shell/Termination.h"
 #include "shell/WindowPlace.h"

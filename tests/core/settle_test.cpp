@@ -10,6 +10,7 @@
 #include "maintenance/RestoreCopy.h"
 #include "platform/Database.h"
 #include "platform/Files.h"
+#include "platform/InstallationSetting.h"
 #include "platform/Paths.h"
 #include "platform/Profile.h"
 #include "support/AppFixture.h"

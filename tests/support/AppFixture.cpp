@@ -3,6 +3,7 @@
 #include "core/modGeneral.h"
 #include "platform/Database.h"
 #include "platform/Files.h"
+#include "platform/InstallationSetting.h"
 #include "platform/Paths.h"
 
 #include <QApplication>

@@ -1,6 +1,7 @@
 // Test runner: a QApplication on the offscreen platform, then every GoogleTest test.
 #include <gtest/gtest.h>
 
+#include "platform/InstallationSetting.h"
 #include "platform/Paths.h"
 #include "shell/Application.h"
 
