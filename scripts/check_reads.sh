@@ -30,18 +30,15 @@ allowed=(
   'src/platform/OfficeSandbox.cpp|probe\.readAll|a child process pipe'
   'src/platform/Printer.cpp|process\.readAll|a child process pipe'
   'src/platform/WorkFolder.cpp|::read\(info|/proc/self/fdinfo, the kernel'"'"'s'
-  'src/platform/Database.cpp|f\.read\(|SQLite database files: a warm-up pass and a cut-file guess, SQLite reads them'
-  'src/core/modGeneral_database.cpp|f\.read\(kSignature|the database file'"'"'s signature, SQLite reads the file'
   'src/core/modGeneral_database.cpp|noted\.read\(|the clean-exit note: a short read only means a check'
   'src/core/modGeneral_database.cpp|file\.readAll|the schema compiled into the program (:/)'
-  'src/maintenance/RestoreCopy.cpp|file\.read\(20\)|a database copy'"'"'s header, SQLite reads the copy'
-  'src/maintenance/frmRestore.cpp|::pread\(|asks whether a copy reads, by its errno'
   'src/registers/common/window/FileViewer.cpp|\.read\(|shows the clerk'"'"'s own linked file, nothing written'
   'src/printing/designer/SheetPrinting.cpp|reader\.read\(|a picture printed, nothing written'
 )
 
 found=0
 bad=()
+declare -A used
 while IFS= read -r hit; do
   file=${hit%%:*}
   rest=${hit#*:}
@@ -54,11 +51,18 @@ while IFS= read -r hit; do
     IFS='|' read -r where pattern _ <<<"$entry"
     if [ "$file" = "$where" ] && grep -qE -- "$pattern" <<<"$text"; then
       ok=1
+      used[$entry]=1
       break
     fi
   done
   [ "$ok" = 1 ] || bad+=("$file:${rest%%:*}: reads past the file layer (Files::readWhole/readHead):$text")
 done < <(grep -rnE --include='*.cpp' --include='*.h' -- "$reads" src | sort -t: -k1,1 -k2,2n)
+
+# An allowed read that no line makes any more is dropped from the list, so that the list says
+# what the code does.
+for entry in "${allowed[@]}"; do
+  [ -n "${used[$entry]:-}" ] || bad+=("${entry%%|*}: no line reads as the allowed read '$(cut -d'|' -f2 <<<"$entry")' any more: drop it from scripts/check_reads.sh")
+done
 
 if [ "${#bad[@]}" -gt 0 ]; then
   printf '%s\n' "${bad[@]}"

@@ -15,7 +15,8 @@
 #   scripts_check.sh reads
 #     scripts/check_reads.sh passes on this source tree and on a copy of its src/, and fails on
 #     that copy with a bare QFile read, a QTextStream and a ::read added, naming each line and
-#     nothing else; a comment that names readAll() and Profile::read are no reads.
+#     nothing else; a comment that names readAll() and Profile::read are no reads; an allowed
+#     read whose line is gone is named too.
 #   scripts_check.sh source-commands
 #     scripts/SourceCommands.cmake gives each source of the project once, with its own command,
 #     from a compile_commands.json of a build without unity units as of one with them, and
@@ -373,6 +374,15 @@ reads() {
     'src/tools/Bare.cpp:5: reads past the file layer (Files::readWhole/readHead):    return f.readAll();')
   diff <(printf '%s\n' "$out" | grep -v '^Some reads' | sort) <(printf '%s\n' "$expected" | sort) >&2 ||
     fail "the reads reported are not the ones added"
+
+  # An allowed read whose line is gone is named, so that the list keeps to the code.
+  rm -f "$tree/src/tools/Bare.cpp" "$tree/src/core/Streams.cpp"
+  sed -i '/::read(g_pipe/d' "$tree/src/shell/Termination.cpp"
+  status=0
+  out=$(bash "$source_dir/scripts/check_reads.sh" "$tree" 2>&1) || status=$?
+  [ "$status" = 1 ] || fail "a tree without an allowed read ends with $status: $out"
+  [[ $out == "src/shell/Termination.cpp: no line reads as the allowed read"*"drop it from scripts/check_reads.sh"* ]] ||
+    fail "the allowed read that is gone is not named: $out"
 }
 
 case "$mode" in
