@@ -48,8 +48,4 @@ void SaveDrawingSorts(QTreeWidget* tree, IniDocument& ini);
 // A type count as stored: a whole number from 0 to 32767, else none (-1).
 int StoredCount(const QString& text);
 
-// Whether a class name, class code or quick-fill phrase can be stored in a comma list; when
-// not, the message that refuses it.
-bool IsStorableName(const QString& name, QString* message);
-
 }  // namespace ClassLists

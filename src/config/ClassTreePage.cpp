@@ -3,6 +3,7 @@
 #include "config/OptionPages.h"
 #include "config/UserBackup.h"
 
+#include "core/ClassListNames.h"
 #include "core/Twips.h"
 #include "core/WindowUtils.h"
 #include "core/modGeneral.h"

@@ -1,9 +1,9 @@
 // The numbering-rule page and the class-code page of the settings window.
-#include "config/ClassLists.h"
 #include "config/CodeRowList.h"
 #include "config/NumberingRules.h"
 #include "config/OptionPages.h"
 
+#include "core/ClassListNames.h"
 #include "core/Twips.h"
 #include "core/WindowUtils.h"
 #include "platform/Dialogs.h"

@@ -1,7 +1,7 @@
 // The settings window's pages except the class tree, numbering and class-code pages.
 #include "config/OptionPages.h"
 
-#include "config/ClassLists.h"
+#include "core/ClassListNames.h"
 #include "core/Twips.h"
 #include "core/WindowUtils.h"
 #include "core/modGeneral.h"

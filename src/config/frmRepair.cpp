@@ -2,11 +2,11 @@
 
 #include <QFontMetrics>
 
-#include "config/ClassLists.h"
 #include "config/NumberingRules.h"
 #include "config/RepairLists.h"
 #include "config/frmOptions.h"
 
+#include "core/ClassListNames.h"
 #include "core/Twips.h"
 #include "core/WindowUtils.h"
 #include "core/Windows.h"

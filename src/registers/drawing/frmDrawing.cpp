@@ -6,7 +6,7 @@
 #include "registers/drawing/DrawingTree.h"
 #include "registers/drawing/rptInceptDrawing_2.h"
 
-#include "config/ClassLists.h"
+#include "core/ClassListNames.h"
 #include "core/Twips.h"
 #include "core/WindowUtils.h"
 #include "core/Windows.h"
