@@ -19,6 +19,7 @@
 #include "shell/frmMainKeyState.h"
 #include "shell/frmModifyPass.h"
 #include "tools/ActiveField.h"
+#include "tools/TodaysAlarms.h"
 #include "tools/modNoticeRing.h"
 
 #include <QAbstractButton>
@@ -198,6 +199,9 @@ frmMain::frmMain()
     Timer1 = new Clock::Timer(this);
     Timer1->setObjectName(QStringLiteral("Timer1"));
     connect(Timer1, &Clock::Timer::timeout, this, &frmMain::AlarmWatch);
+    Alarms = new TodaysAlarms(this);
+    connect(Alarms, &TodaysAlarms::changed, this, &frmMain::showAlarms);
+    connect(Alarms, &TodaysAlarms::watchResumed, this, &frmMain::resumeAlarmWatch);
 
     g_instance = this;
     modGeneral::MainWindow = this;
@@ -596,8 +600,7 @@ void frmMain::Form_Load()
         Windows::show(QStringLiteral("frmOptions"));
 
     modNoticeRing::EnsureNoticeFile(modNoticeRing::DefaultTunePath());
-    fillAlarmList(modNoticeRing::PurgePastEvents(Clock::now()));
-    ArmAlarmWatch();
+    Alarms->fill(modNoticeRing::PurgePastEvents(Clock::now()));
 }
 
 // ---- exit ----
@@ -1038,42 +1041,40 @@ void frmMain::ActiveFieldInsert(const QString& text)
 
 // ---- alarms ----
 
-void frmMain::fillAlarmList(const QList<modNoticeRing::NoticeEvent>& events)
+// Every change of the list shows it again and sets the watch by it.
+void frmMain::showAlarms()
 {
     lvw1->clear();
-    for (const modNoticeRing::NoticeEvent& e : events) {
-        auto* item = new QTreeWidgetItem(lvw1, {e.Clock, e.Content});
-        item->setData(0, Qt::UserRole, e.Time);
-    }
+    for (const modNoticeRing::NoticeEvent& e : Alarms->events())
+        new QTreeWidgetItem(lvw1, {e.Clock, e.Content});
+    ArmAlarmWatch();
 }
 
 void frmMain::RebuildAlarmList()
 {
-    fillAlarmList(modNoticeRing::TodaysEvents(Clock::now()));
-    ArmAlarmWatch();
+    Alarms->rebuild(Clock::now());
 }
 
 void frmMain::ArmAlarmWatch()
 {
-    const bool pending = lvw1->topLevelItemCount() > 0;
+    const bool pending = !Alarms->isEmpty();
     Timer1->setEnabled(pending);
     Timer1->setInterval(pending ? kAlarmInterval : 0);
 }
 
-QString frmMain::FirstAlarmTime() const
+// The alarm pop-up has closed: an alarm that came due while it was open rings now.
+void frmMain::resumeAlarmWatch()
 {
-    const QTreeWidgetItem* first = lvw1->topLevelItem(0);
-    if (!first)
-        return {};
-    const QString stored = first->data(0, Qt::UserRole).toString();
-    return stored.isEmpty() ? Clock::today().toString(QStringLiteral("yyyy-MM-dd")) + u' ' + first->text(0) : stored;
+    ArmAlarmWatch();
+    if (!Alarms->isEmpty())
+        QMetaObject::invokeMethod(this, &frmMain::AlarmWatch, Qt::QueuedConnection);
 }
 
 void frmMain::AlarmWatch()
 {
-    if (!lvw1->topLevelItem(0))
+    if (Alarms->isEmpty())
         return;
-    const QDateTime due = modNoticeRing::NoticeDateTime(FirstAlarmTime());
+    const QDateTime due = modNoticeRing::NoticeDateTime(Alarms->firstTime());
     // Rings once the alarm's minute has come, also when a tick inside it was missed.
     if (!due.isValid() || Clock::now() < due)
         return;

@@ -19,10 +19,7 @@ class QMenu;
 class QStatusBar;
 class QToolBar;
 class QTreeWidget;
-
-namespace modNoticeRing {
-struct NoticeEvent;
-}
+class TodaysAlarms;
 
 class frmMain : public QMainWindow
 {
@@ -101,9 +98,11 @@ public:
     // Toolbar1's buttons by index, 1 to 19 (object names "Toolbar1Button<index>").
     QAction* button(int index) const;
     QStatusBar* StatusBar1 = nullptr;
-    // Today's pending alarms: text "hh:mm", column 1 the alarm's text; hidden.
+    // Today's alarm list, which this window holds and watches and the alarm windows change.
+    TodaysAlarms* Alarms = nullptr;
+    // Alarms as shown: text "hh:mm", column 1 the alarm's text; hidden.
     QTreeWidget* lvw1 = nullptr;
-    // Runs at 20000 ms exactly while lvw1 has rows.
+    // Runs at 20000 ms exactly while Alarms has alarms.
     Clock::Timer* Timer1 = nullptr;
 
     // ---- commands ----
@@ -145,13 +144,10 @@ public:
     void ActiveFieldInsert(const QString& text);
     // The alarm tick: opens the alarm pop-up once the first alarm's minute has come.
     void AlarmWatch();
-    // Refills lvw1 with today's alarms of the alarm file and runs or stops the watch (after a
-    // change of the file).
+    // Fills Alarms again with today's alarms of the alarm file (after a change of the file).
     void RebuildAlarmList();
-    // Runs the watch at 20000 ms exactly while lvw1 has items.
+    // Runs the watch at 20000 ms exactly while Alarms has alarms.
     void ArmAlarmWatch();
-    // The whole Time ("yyyy-mm-dd hh:mm") of lvw1's first item; empty when the list is empty.
-    QString FirstAlarmTime() const;
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -164,7 +160,8 @@ private:
     void buildToolbar();
     void buildStatusBar();
     void Form_Load();
-    void fillAlarmList(const QList<modNoticeRing::NoticeEvent>& events);
+    void showAlarms();
+    void resumeAlarmWatch();
     void Form_QueryUnload(bool& cancel);
     void ExitSteps();
     void MDIForm_Resize();

@@ -5,7 +5,7 @@
 #include "core/Windows.h"
 #include "platform/Profile.h"
 #include "platform/Sound.h"
-#include "shell/frmMain.h"
+#include "tools/TodaysAlarms.h"
 #include "tools/modNoticeRing.h"
 
 #include <QCloseEvent>
@@ -13,7 +13,6 @@
 #include <QFrame>
 #include <QLabel>
 #include <QMouseEvent>
-#include <QTreeWidget>
 
 namespace {
 
@@ -83,10 +82,8 @@ frmNotice::frmNotice()
 void frmNotice::Form_Load()
 {
     PopFirstNotice();
-    if (frmMain* main = frmMain::instance()) {
-        delete main->lvw1->takeTopLevelItem(0);
-        main->ArmAlarmWatch();
-    }
+    if (TodaysAlarms* alarms = TodaysAlarms::current())
+        alarms->takeFirst();
     // Right edge on the screen's right edge, out of sight below the screen.
     const QRect screen = modGeneral::ScreenRect();
     move(screen.right() + 1 - width(), screen.bottom() + 1 + height());
@@ -96,13 +93,12 @@ void frmNotice::Form_Load()
 
 void frmNotice::PopFirstNotice()
 {
-    frmMain* main = frmMain::instance();
-    const QTreeWidgetItem* first = main ? main->lvw1->topLevelItem(0) : nullptr;
-    if (!first)
+    const TodaysAlarms* alarms = TodaysAlarms::current();
+    if (!alarms || alarms->isEmpty())
         return;
-    lblTip->setText(first->text(1));
+    lblTip->setText(alarms->events().first().Content);
     // The alarm shown is the one that leaves the file; a file without it changes nothing.
-    modNoticeRing::RemoveNotice(main->FirstAlarmTime());
+    modNoticeRing::RemoveNotice(alarms->firstTime());
 }
 
 void frmNotice::PlayNoticeMusic()
@@ -160,11 +156,7 @@ void frmNotice::Form_Unload()
     m_unloaded = true;
     Timer2->setEnabled(false);
     Sound::stop();
-    frmMain* main = frmMain::instance();
-    if (!main)
-        return;
-    main->ArmAlarmWatch();
-    // An alarm that came due while this window was open rings now.
-    if (main->lvw1->topLevelItemCount() > 0)
-        QMetaObject::invokeMethod(main, &frmMain::AlarmWatch, Qt::QueuedConnection);
+    // The watch goes on; an alarm that came due while this window was open rings now.
+    if (TodaysAlarms* alarms = TodaysAlarms::current())
+        alarms->popUpClosed();
 }

@@ -1,6 +1,6 @@
 #pragma once
 // The alarm pop-up: shows the first pending alarm's note, takes that alarm out of the alarm file
-// and the main window's list, slides up from below the bottom edge of the screen into its bottom
+// and today's alarm list (TodaysAlarms), slides up from below the bottom edge of the screen into its bottom
 // right corner, stays on top and plays the alarm tune until a click closes it.
 #include "platform/Clock.h"
 
@@ -21,7 +21,7 @@ public:
     QFrame* Shape1 = nullptr;
     Clock::Timer* Timer2 = nullptr;
 
-    // Shows the first alarm of the main window's list and removes that alarm from the file.
+    // Shows the first alarm of today's alarm list and removes that alarm from the file.
     void PopFirstNotice();
     // Plays the tune of the alarm file; five beeps when no tune can play.
     void PlayNoticeMusic();

@@ -6,7 +6,7 @@
 #include "platform/Clock.h"
 #include "platform/Dialogs.h"
 #include "platform/Paths.h"
-#include "shell/frmMain.h"
+#include "tools/TodaysAlarms.h"
 #include "tools/modNoticeRing.h"
 
 #include <QCheckBox>
@@ -163,7 +163,7 @@ void frmSetEvent::cmdSet_Click()
     txtEvent->clear();
     if (inListView())
         fillList();
-    rebuildMainAlarmList();
+    rebuildTodaysAlarms();
 }
 
 void frmSetEvent::cmdList_Click()
@@ -213,7 +213,7 @@ void frmSetEvent::cmdRemove_Click()
     if (!modNoticeRing::RemoveNotice(chosen->text(0), chosen->text(1), occurrence, &error))
         Dialogs::msgBox(error, Dialogs::Style::Exclamation, QStringLiteral("错误"), this);
     fillList();
-    rebuildMainAlarmList();
+    rebuildTodaysAlarms();
     cmdRemove->setEnabled(false);
 }
 
@@ -222,8 +222,8 @@ void frmSetEvent::cmdClose_Click()
     Windows::unload(QStringLiteral("frmSetEvent"));
 }
 
-void frmSetEvent::rebuildMainAlarmList()
+void frmSetEvent::rebuildTodaysAlarms()
 {
-    if (frmMain* main = frmMain::instance())
-        main->RebuildAlarmList();
+    if (TodaysAlarms* alarms = TodaysAlarms::current())
+        alarms->rebuild(Clock::now());
 }

@@ -1,7 +1,7 @@
 #pragma once
 // The alarm editor: a note, its date and minute and its tune are stored in the alarm file; the
-// list view shows the stored alarms and removes one. After every change the main window's alarm
-// list and watch follow the file.
+// list view shows the stored alarms and removes one. After every change today's alarm list
+// (TodaysAlarms), and with it the main window's watch, follows the file.
 #include <QWidget>
 
 class QCheckBox;
@@ -50,7 +50,7 @@ protected:
 private:
     void Form_Load();
     void fillList();
-    static void rebuildMainAlarmList();
+    static void rebuildTodaysAlarms();
 
     int m_selected = 0;       // the list item clicked last, from 1; 0 before any
     QString m_chosenTune;     // the tune picked last in the chooser
