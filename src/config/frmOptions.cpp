@@ -17,7 +17,6 @@
 #include "platform/Profile.h"
 #include "platform/Shell.h"
 #include "registers/common/TextValues.h"
-#include "shell/frmCheckPass.h"
 #include "shell/frmMain.h"
 
 #include <QAction>
@@ -78,7 +77,7 @@ constexpr int kNodeIndexRole = Qt::UserRole;
 void frmOptions::OpenWithPassword(int page, const QString& caption)
 {
     g_pendingPage = page;
-    frmCheckPass::Request(QStringLiteral("options"), caption);
+    frmMain::RequestOptions(caption);
 }
 
 frmOptions* frmOptions::OpenWithoutPassword(int page)

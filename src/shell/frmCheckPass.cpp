@@ -6,8 +6,8 @@
 #include "core/Twips.h"
 #include "platform/Dialogs.h"
 #include "shell/frmCheckPassLook.h"
-#include "shell/frmMain.h"
 
+#include <QAction>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -78,23 +78,22 @@ void frmCheckPass::forgetPendingExit()
     }
 }
 
-void frmCheckPass::Request(const QString& operation, const QString& caption)
+void frmCheckPass::Request(const GuardedRequest& request)
 {
     // The register windows close first; when the clerk keeps unsaved changes the operation is dropped.
     if (!modGeneral::UnloadRecordForms())
         return;
-    modGeneral::PendingOperation = operation;
+    modGeneral::PendingOperation = request.operation;
     if (auto* w = qobject_cast<frmCheckPass*>(Windows::load(kCheckPassName))) {
-        if (!caption.isEmpty())
-            w->lblCaption->setText(caption);
+        w->m_operation = request.operation;
+        w->m_window = request.window;
+        w->m_commands.clear();
+        for (QAction* command : request.commands)
+            w->m_commands << command;
+        if (!request.caption.isEmpty())
+            w->lblCaption->setText(request.caption);
         Windows::show(kCheckPassName);
     }
-}
-
-void frmCheckPass::RequestOptions()
-{
-    if (Windows::isRegistered(QStringLiteral("frmOptions")))
-        Request(QStringLiteral("options"), QStringLiteral(" 修改系统配置首先必须通过权限检查 "));
 }
 
 void frmCheckPass::lblButton_Click(int index)
@@ -125,25 +124,19 @@ void frmCheckPass::cmdOK()
         return;
     }
 
-    // The operation current at this press runs; its window opens with its commands locked.
-    frmMain* main = frmMain::instance();
-    auto locked = [main](QAction* item, int button) {
-        return main ? QList<QAction*>{item, main->button(button)} : QList<QAction*>{};
-    };
-    const QString operation = PendingOperation.toLower();
-    if (operation == QLatin1String("options")) {
-        Windows::showLocked(QStringLiteral("frmOptions"), locked(main ? main->M_Sys_Options : nullptr, 11));
-    } else if (operation == QLatin1String("delrec")) {
-        Windows::showLocked(QStringLiteral("frmDelRecord"), locked(main ? main->M_Data_DelRec : nullptr, 9));
-    } else if (operation == QLatin1String("modifypass")) {
-        Windows::showLocked(QStringLiteral("frmModifyPass"), locked(main ? main->M_Tool_ModifyPass : nullptr, 13));
-    } else if (operation == QLatin1String("repairini")) {
-        Windows::show(QStringLiteral("frmRepair"));
-    } else if (operation == QLatin1String("exit")) {
+    // The operation current at this press runs: the exit, or the window of the request made for
+    // it, with the request's commands locked.
+    if (PendingOperation.compare(QLatin1String("exit"), Qt::CaseInsensitive) == 0) {
         // The main window's second close runs the exit steps (which unload this window too).
         ExitChecked = true;
         if (MainWindow)
             MainWindow->close();
+    } else if (!m_window.isEmpty() && PendingOperation.compare(m_operation, Qt::CaseInsensitive) == 0) {
+        QList<QAction*> commands;
+        for (const QPointer<QAction>& command : m_commands)
+            if (command)
+                commands << command.data();
+        Windows::showLocked(m_window, commands);
     }
     Windows::unload(kCheckPassName);
 }

@@ -1,10 +1,15 @@
 #pragma once
-// The special-operation password window (GuardedOperation). A caller writes the operation into
-// modGeneral::PendingOperation ("options", "delrec", "modifypass", "repairini" or "Exit"), puts its request
-// into lblCaption and shows the window; the right password opens the guarded window with its
-// commands locked, or lets the main window close. Three tries per loading of the window.
+// The special-operation password window. A request (GuardedRequest) names the operation, the
+// text that asks for the password, the window the right password opens and the commands locked
+// while that window is open. The exit instead writes "Exit" into modGeneral::PendingOperation,
+// puts its request into lblCaption and shows the window; the right password then lets the main
+// window close. Three tries per loading of the window.
+#include <QList>
+#include <QPointer>
+#include <QString>
 #include <QWidget>
 
+class QAction;
 class QLabel;
 class QLineEdit;
 
@@ -12,18 +17,24 @@ namespace frmCheckPassLook {
 class DrawnButtons;
 }
 
+// What a special operation asks for, filled by the one that owns its commands.
+struct GuardedRequest {
+    QString operation;         // noted in modGeneral::PendingOperation: "options", "delrec", "modifypass" …
+    QString caption;           // shown in lblCaption; empty: the text the window shows already
+    QString window;            // the window the right password opens
+    QList<QAction*> commands;  // the commands that open it, locked while it is open
+};
+
 class frmCheckPass : public QWidget
 {
     Q_OBJECT
 public:
     frmCheckPass();
 
-    // Asks for the special-operation password before operation (closes the register windows,
-    // sets PendingOperation, puts caption into lblCaption unless it is empty, shows the window).
-    // Nothing happens when a register window's unsaved changes are kept.
-    static void Request(const QString& operation, const QString& caption);
-    // The request of the settings window (the menu's and the document-template chooser's).
-    static void RequestOptions();
+    // Asks for the special-operation password before the request's window opens (closes the
+    // register windows, sets PendingOperation, puts the caption into lblCaption unless it is empty,
+    // shows the window). Nothing happens when a register window's unsaved changes are kept.
+    static void Request(const GuardedRequest& request);
 
     QLabel* lblCaption = nullptr;
     QLabel* Label1 = nullptr;
@@ -44,4 +55,9 @@ private:
     void cmdCancel();
     static void forgetPendingExit();
     bool m_placed = false;
+    // The request made last through Request: what the right password opens while
+    // PendingOperation still names its operation.
+    QString m_operation;
+    QString m_window;
+    QList<QPointer<QAction>> m_commands;
 };

@@ -745,9 +745,18 @@ void frmMain::MDIForm_Resize()
 
 // ---- commands ----
 
-void frmMain::GuardedOperation(const QString& operation, const QString& caption)
+void frmMain::RequestOptions()
 {
-    frmCheckPass::Request(operation, caption);
+    RequestOptions(QStringLiteral(" 修改系统配置首先必须通过权限检查 "));
+}
+
+void frmMain::RequestOptions(const QString& caption)
+{
+    if (!Windows::isRegistered(QStringLiteral("frmOptions")))
+        return;
+    const frmMain* main = instance();
+    frmCheckPass::Request({QStringLiteral("options"), caption, QStringLiteral("frmOptions"),
+                           main ? QList<QAction*>{main->M_Sys_Options, main->button(11)} : QList<QAction*>{}});
 }
 
 void frmMain::M_Sys_UserSet_Click()
@@ -767,7 +776,7 @@ void frmMain::M_Sys_UserSet_Click()
 
 void frmMain::M_Sys_Options_Click()
 {
-    frmCheckPass::RequestOptions();
+    RequestOptions();
 }
 
 void frmMain::m_sys_UpdateDBStructure_Click()
@@ -834,7 +843,8 @@ void frmMain::M_Data_Compress_Click()
 void frmMain::M_Data_DelRec_Click()
 {
     if (Windows::isRegistered(QStringLiteral("frmDelRecord")))
-        GuardedOperation(QStringLiteral("delrec"), QStringLiteral(" 删除记录首先必须通过权限检查 "));
+        frmCheckPass::Request({QStringLiteral("delrec"), QStringLiteral(" 删除记录首先必须通过权限检查 "),
+                               QStringLiteral("frmDelRecord"), {M_Data_DelRec, button(9)}});
 }
 
 void frmMain::M_Data_MultiPrint_Click()
@@ -851,7 +861,8 @@ void frmMain::M_Tool_RepairIni_Click()
 {
     // The repair window rewrites the class lists: it opens only after the special-operation password.
     if (Windows::isRegistered(QStringLiteral("frmRepair")))
-        GuardedOperation(QStringLiteral("repairini"), QStringLiteral(" 修复配置文件首先必须通过权限检查 "));
+        frmCheckPass::Request({QStringLiteral("repairini"), QStringLiteral(" 修复配置文件首先必须通过权限检查 "),
+                               QStringLiteral("frmRepair"), {}});
 }
 
 void frmMain::M_Tool_Notice_Click()
@@ -861,7 +872,8 @@ void frmMain::M_Tool_Notice_Click()
 
 void frmMain::M_Tool_ModifyPass_Click()
 {
-    GuardedOperation(QStringLiteral("modifypass"), QStringLiteral(" 修改密码首先必须通过权限检查 "));
+    frmCheckPass::Request({QStringLiteral("modifypass"), QStringLiteral(" 修改密码首先必须通过权限检查 "),
+                           QStringLiteral("frmModifyPass"), {M_Tool_ModifyPass, button(13)}});
 }
 
 void frmMain::M_Tool_Clip_Click()

@@ -30,6 +30,12 @@ public:
 
     // The main window while it exists (nullptr otherwise).
     static frmMain* instance();
+    // Asks for the special-operation password before the settings window opens, with the
+    // settings command of the menu and of the toolbar locked while it is open (when this window
+    // exists): the request of those commands and of the document-template chooser.
+    static void RequestOptions();
+    // The same with caption as the request shown (empty: the password window's own text).
+    static void RequestOptions(const QString& caption);
 
     QMdiArea* MdiArea = nullptr;
 
@@ -165,7 +171,6 @@ private:
     void Form_QueryUnload(bool& cancel);
     void ExitSteps();
     void MDIForm_Resize();
-    void GuardedOperation(const QString& operation, const QString& caption);
     void updateStatusPanels();
     void fillWindowList();
 

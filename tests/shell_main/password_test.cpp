@@ -131,6 +131,24 @@ TEST_F(PasswordTest, ThreeWrongPasswordsDropTheOperation)
     EXPECT_TRUE(main->M_Sys_Options->isEnabled());
 }
 
+// A request made while another waits in the open window takes its place: the right password opens
+// the later request's window and locks its commands, none of the earlier one's.
+TEST_F(PasswordTest, ALaterRequestTakesThePlaceOfTheOneWaiting)
+{
+    setPasswords(QStringLiteral("login"), QStringLiteral("secret"));
+    main->button(9)->trigger();
+    ASSERT_NE(checkPass(), nullptr);
+    main->M_Sys_Options->trigger();
+    enterPassword(QStringLiteral("secret"));
+
+    EXPECT_TRUE(Windows::isLoaded(QStringLiteral("frmOptions")));
+    EXPECT_FALSE(Windows::isLoaded(QStringLiteral("frmDelRecord")));
+    EXPECT_FALSE(main->M_Sys_Options->isEnabled());
+    EXPECT_FALSE(main->button(11)->isEnabled());
+    EXPECT_TRUE(main->M_Data_DelRec->isEnabled());
+    EXPECT_TRUE(main->button(9)->isEnabled());
+}
+
 TEST_F(PasswordTest, OpeningThePasswordWindowClosesTheRegisterWindowsEvenWhenCancelled)
 {
     main->M_Rec_Incept->trigger();

@@ -12,7 +12,7 @@
 #include "printing/LabelColumns.h"
 #include "printing/word/WordFieldListFile.h"
 #include "printing/word/WordInstructions.h"
-#include "shell/frmCheckPass.h"
+#include "shell/frmMain.h"
 
 #include <QCloseEvent>
 #include <QDir>
@@ -356,5 +356,5 @@ void frmSelectObject_word::Timer1_Timer()
                     Dialogs::Style::Information, QStringLiteral("提示"), this);
     m_editor.reset();
     Windows::unload(kSelectObjectWordName);
-    frmCheckPass::RequestOptions();
+    frmMain::RequestOptions();
 }
