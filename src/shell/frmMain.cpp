@@ -843,8 +843,10 @@ void frmMain::M_Data_Compress_Click()
 void frmMain::M_Data_DelRec_Click()
 {
     if (Windows::isRegistered(QStringLiteral("frmDelRecord")))
-        frmCheckPass::Request({QStringLiteral("delrec"), QStringLiteral(" 删除记录首先必须通过权限检查 "),
-                               QStringLiteral("frmDelRecord"), {M_Data_DelRec, button(9)}});
+        frmCheckPass::Request({QStringLiteral("delrec"),
+                               QStringLiteral(" 删除记录首先必须通过权限检查 "),
+                               QStringLiteral("frmDelRecord"),
+                               {M_Data_DelRec, button(9)}});
 }
 
 void frmMain::M_Data_MultiPrint_Click()
@@ -861,8 +863,10 @@ void frmMain::M_Tool_RepairIni_Click()
 {
     // The repair window rewrites the class lists: it opens only after the special-operation password.
     if (Windows::isRegistered(QStringLiteral("frmRepair")))
-        frmCheckPass::Request({QStringLiteral("repairini"), QStringLiteral(" 修复配置文件首先必须通过权限检查 "),
-                               QStringLiteral("frmRepair"), {}});
+        frmCheckPass::Request({QStringLiteral("repairini"),
+                               QStringLiteral(" 修复配置文件首先必须通过权限检查 "),
+                               QStringLiteral("frmRepair"),
+                               {}});
 }
 
 void frmMain::M_Tool_Notice_Click()
@@ -872,8 +876,10 @@ void frmMain::M_Tool_Notice_Click()
 
 void frmMain::M_Tool_ModifyPass_Click()
 {
-    frmCheckPass::Request({QStringLiteral("modifypass"), QStringLiteral(" 修改密码首先必须通过权限检查 "),
-                           QStringLiteral("frmModifyPass"), {M_Tool_ModifyPass, button(13)}});
+    frmCheckPass::Request({QStringLiteral("modifypass"),
+                           QStringLiteral(" 修改密码首先必须通过权限检查 "),
+                           QStringLiteral("frmModifyPass"),
+                           {M_Tool_ModifyPass, button(13)}});
 }
 
 void frmMain::M_Tool_Clip_Click()
