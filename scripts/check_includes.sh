@@ -4,9 +4,13 @@
 # the folders written between backticks in the third column of its row, nothing else. A folder
 # belongs to the row that names it or, failing that, to the row of the nearest folder above it
 # (src/platform/report/ is platform/'s); a row may name several folders (`src/registers/incoming/`,
-# `outgoing/`, `drawing/`), and "(drawing also `config/`)" in its third column allows config/ to
-# drawing/ alone. Files directly in src/ (main.cpp) belong to no row; a folder of src/ that no
-# row covers is reported, and so is a row whose folder holds no source. An include is held to the
+# `outgoing/`, `drawing/`), and every folder between backticks in its third column, words around
+# them or not, is allowed to each of them. Files directly in src/ (main.cpp) belong to no row; a
+# folder of src/ that no row covers is reported, and so is a row whose folder holds no source.
+# The map itself may not let folders include one another in a loop (config/ allowing query/,
+# query/ the registers and a register config/ again), so that a row cannot grow one back: the
+# folders of src/ count as one each with all below them (registers/common/ and the three
+# registers are registers/), and a loop between them is reported, named. An include is held to the
 # map by every place it may lead, however it is written: <core/x.h> as "core/x.h", a quoted
 # "../core/x.h" from the folder of the source that includes it, "platform/../core/x.h" as
 # "core/x.h"; a quoted one with a "." or ".." in it both from src/ and from the includer's folder,
@@ -23,7 +27,17 @@
 #   bash scripts/check_includes.sh [source tree]    (the tree holding README.md and src/;
 #                                                    this script's own by default)
 set -euo pipefail
-root=$(cd "${1:-$(dirname "$0")/..}" && pwd)
+usage="usage: bash scripts/check_includes.sh [source tree]"
+if [ $# -gt 1 ]; then
+  echo "$usage" >&2
+  exit 2
+fi
+root=${1:-$(dirname "$0")/..}
+if [ ! -d "$root" ]; then
+  echo "no folder $root; $usage" >&2
+  exit 2
+fi
+root=$(cd "$root" && pwd)
 if [ ! -f "$root/README.md" ] || [ ! -d "$root/src" ]; then
   echo "no README.md and src/ in $root" >&2
   exit 2
@@ -47,13 +61,6 @@ map=$(awk '
     }
     gsub(/`/, "", order); gsub(/ → /, "\t", order); gsub(/, /, " ", order)
     first = ""
-    # "(<folder> also `x/` …)" adds x/ to that folder of the row only.
-    split("", extra)
-    while (match(allowed, /\([a-z_]+ also [^)]*\)/)) {
-      special = substr(allowed, RSTART + 1, RLENGTH - 2)
-      allowed = substr(allowed, 1, RSTART - 1) substr(allowed, RSTART + RLENGTH)
-      extra[substr(special, 1, index(special, " ") - 1)] = ticked(special)
-    }
     common = ticked(allowed)
     parent = ""
     while (match(folders, /`[^`]*`/)) {
@@ -65,8 +72,7 @@ map=$(awk '
       } else {
         f = parent f
       }
-      name = f; sub(/\/$/, "", name); sub(/.*\//, "", name)
-      print f "\t" common (name in extra ? extra[name] : "")
+      print f "\t" common
       if (first == "") first = f
     }
     if (order != "") print "=" first "\t" order
@@ -83,6 +89,47 @@ map=$(awk '
   }
 ' README.md)
 [ -n "$map" ] || { echo "no folder map (\"Finding your way in the code\") in $root/README.md" >&2; exit 2; }
+
+# The loops of the map, one a line: "src/<a>/ → src/<b>/ → … → src/<a>/", each folder of src/
+# standing with all below it. A walk goes depth first from the rows in their order; each folder
+# allowed that leads back to one on the walk's way closes a loop, told with the way round. Every
+# loop holds such a step, so a map with none told has no loop.
+loops=$(printf '%s\n' "$map" | awk -F'\t' '
+  /^=/ { next }
+  {
+    from = top($1)
+    known(from)
+    n = split($2, allowed, " ")
+    for (i = 1; i <= n; i++) {
+      to = top(allowed[i])
+      known(to)
+      if (to == from || ((from, to) in edge)) continue
+      edge[from, to] = 1
+      out[from, ++outs[from]] = to
+    }
+  }
+  END { for (k = 1; k <= count; k++) if (!state[nodes[k]]) visit(nodes[k]) }
+  function top(f) { sub(/\/.*$/, "/", f); return f }
+  function known(f) { if (!(f in seen)) { seen[f] = 1; nodes[++count] = f } }
+  # state: 1 while on the way of the walk, 2 once all it allows is walked.
+  function visit(u,   i, v, j, loop) {
+    state[u] = 1
+    way[++depth] = u
+    for (i = 1; i <= outs[u]; i++) {
+      v = out[u, i]
+      if (state[v] == 1) {
+        for (j = depth; way[j] != v; j--) continue
+        loop = ""
+        for (; j <= depth; j++) loop = loop "src/" way[j] " → "
+        print loop "src/" v
+      } else if (!state[v]) {
+        visit(v)
+      }
+    }
+    depth--
+    state[u] = 2
+  }
+')
 
 # The breaches, one a line; then, for each order of pieces, "%<what was checked>"; last
 # "#<the number of includes between folders checked>".
@@ -304,9 +351,17 @@ report=$(
   '
 )
 breaches=$(printf '%s\n' "$report" | grep -v '^[#%]' || true)
+if [ -n "$loops" ]; then
+  printf '%s\n' "$loops" | sed 's/^/the map lets folders include one another in a loop: /' >&2
+fi
 if [ -n "$breaches" ]; then
   printf '%s\n' "$breaches" >&2
   echo "Some includes do not keep to the folder map of README.md: move the code to a folder both may include (or a piece below both), or correct the map." >&2
+fi
+if [ -n "$loops" ]; then
+  echo "The folder map of README.md lets folders include one another in a loop: take one folder of each loop out of the row that allows it, and move the code that needs it down." >&2
+fi
+if [ -n "$loops$breaches" ]; then
   exit 1
 fi
 echo "${report##*#} includes between folders keep to the map of README.md."

@@ -16,8 +16,13 @@ if [ "${1:-}" = --after-build ]; then
   leave_built=ON
   shift
 fi
+usage="usage: bash scripts/check_sources.sh [--after-build] <build folder>"
 if [ $# -ne 1 ]; then
-  echo "usage: bash scripts/check_sources.sh [--after-build] <build folder>" >&2
+  echo "$usage" >&2
+  exit 2
+fi
+if [ ! -d "$1" ]; then
+  echo "no folder $1; $usage" >&2
   exit 2
 fi
 build=$(cd "$1" && pwd)

@@ -295,15 +295,24 @@ int rollBackWithSqlite(const QString& path, int* systemCode)
 
 }  // namespace
 
-bool hasHotJournal(const QString& path)
+bool hasHotJournal(const QString& path, int* unreadCode)
 {
+    if (unreadCode)
+        *unreadCode = 0;
     // SQLite keeps the journal of a file reached through a link beside the file the link leads to.
     const QString file = QFileInfo(path).canonicalFilePath();
-    QFile journal(journalOf(file.isEmpty() ? path : file));
+    QByteArray first;
+    if (!Files::readHead(journalOf(file.isEmpty() ? path : file), 1, &first)) {
+        const int code = Files::lastFailure().code;
+        if (code == ENOENT)
+            return false;
+        if (unreadCode)
+            *unreadCode = code ? code : EIO;
+        return true;
+    }
     // SQLite writes the first bytes of a journal's header only once its pages are on the disk,
     // right before it changes the file: until then the file is as the last commit left it.
-    char first = 0;
-    return journal.open(QIODevice::ReadOnly) && journal.getChar(&first) && first != 0;
+    return !first.isEmpty() && first[0] != 0;
 }
 
 void setRollbackRunner(RollbackRunner runner)
@@ -313,8 +322,20 @@ void setRollbackRunner(RollbackRunner runner)
 
 bool rollBackHotJournal(const QString& path, Error* error)
 {
-    if (!hasHotJournal(path))
+    int unread = 0;
+    if (!hasHotJournal(path, &unread))
         return true;
+    if (unread != 0) {
+        // Whether the save left half done is unknown: the file is opened no more than when SQLite
+        // could not roll it back.
+        qCWarning(lkDb).noquote() << "the journal beside" << path << "could not be read:" << std::strerror(unread);
+        setError(error, SQLITE_IOERR_READ, QStringLiteral("the journal could not be read"));
+        if (error) {
+            error->systemCode = unread;
+            error->journalLeft = true;
+        }
+        return false;
+    }
     // The rollback writes the file: never through a link that leads out of its folder.
     if (Files::leadsOutOfFolder(path)) {
         setError(error, -1, Files::outOfFolderText(path));

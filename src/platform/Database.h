@@ -51,13 +51,16 @@ private:
 // Whether a journal that may be hot lies beside the database at path (beside the file it leads
 // to, for a link): one whose header SQLite completed, which it does right before it changes the
 // file. SQLite alone tells whether it is hot: the journal of a save still running in another
-// connection is not.
-bool hasHotJournal(const QString& path);
+// connection is not. A journal that is there but cannot be read (it cannot be opened, or its read
+// fails) is never taken for none: it may be hot, so the answer is true, and unreadCode (when
+// given) gets the errno that says why; it is 0 for a journal that was read.
+bool hasHotJournal(const QString& path, int* unreadCode = nullptr);
 // Lets SQLite roll a hot journal beside the database at path back, on a connection of its own
 // that may write, so the file holds the last committed state again. True when there was none to
 // roll back or SQLite did it. Like every writer it never writes through a link that leads out of
 // the file's folder. False when the journal could not be rolled back (a read-only disk, a folder
-// or file without the right to write it, a disk that fails, a link out): error->journalLeft is
+// or file without the right to write it, a disk that fails, a link out) or could not even be read
+// to tell whether it is hot: error->journalLeft is
 // set, with SQLite's code or the errno that says why. The journal then stays where it is, for the
 // next open to roll back. False with error->held instead when another program holds the file
 // past the lock wait: a journal beside a file in use may be that program's, of a save it is

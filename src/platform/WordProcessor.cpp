@@ -387,8 +387,14 @@ bool writeZip(zip_t* z, const QList<Part>& parts)
 
 bool readPackage(const QString& path, QList<Part>* parts, QString* error, const Limits& limits)
 {
-    int code = 0;
-    return readZip(zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY, &code), parts, error, limits);
+    // The file comes whole through the file layer, so a disk that fails to read it is told as
+    // what it is, never as a damaged or an oversized template; its entries are read from memory.
+    QByteArray data;
+    if (!Files::readWhole(path, &data, error)) {
+        parts->clear();
+        return false;
+    }
+    return Xml::readPackageData(data, parts, error, limits);
 }
 
 bool writePackage(const QString& path, const QList<Part>& parts, QString* error)

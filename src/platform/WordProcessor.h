@@ -43,8 +43,9 @@ struct Limits {
 };
 Limits defaultLimits();
 
-// Reads every entry of a zip package within limits; false with a message otherwise, and when two
-// entries share a name (without regard to case, backslashes or a leading "/" or "./").
+// Reads every entry of a zip package within limits; false with a message otherwise (the file
+// layer's, when the file could not be read), and when two entries share a name (without regard
+// to case, backslashes or a leading "/" or "./").
 bool readPackage(const QString& path, QList<Part>* parts, QString* error, const Limits& limits = defaultLimits());
 // Writes the entries in order (an ODT's "mimetype" stays first and uncompressed). The archive is
 // written under a temporary name and renamed, so a failure leaves no half-written file.

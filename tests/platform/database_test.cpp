@@ -1,6 +1,7 @@
 // The database layer: damaged files fail at opening, compaction into a new file only, and
 // transactions that roll back unless committed.
 #include "platform/Database.h"
+#include "support/FailingReads.h"
 #include "support/KillAtWrite.h"
 #include "support/LockWatch.h"
 #include "support/OrdinaryUser.h"
@@ -209,6 +210,50 @@ TEST_F(DatabaseTest, AJournalIsNeverRolledBackThroughALinkOutOfItsFolder)
         EXPECT_EQ(bytes(outside), halfSaved);
         EXPECT_TRUE(Db::hasHotJournal(outside));
     }
+}
+
+// A journal beside the file that cannot be read is never taken for none: whether it holds a save
+// left half done is unknown, so the file is not opened, the journal stays, and the error names
+// the disk's failure. Once it reads again, the next open rolls it back.
+TEST_F(DatabaseTest, AJournalThatCannotBeReadKeepsTheFileClosed)
+{
+    const QString file = path(QStringLiteral("a.db"));
+    const QByteArray before = bytes(file);
+    const auto save = [&] {
+        Db::open(kConn, file, false);
+        const QSqlDatabase db = Db::connection(kConn);
+        Db::Transaction t(db);
+        Db::exec(db, QStringLiteral("UPDATE t SET name = name || '改'"));
+        t.commit();
+    };
+    const int writes = writesMadeBy(save);
+    put(file, before);
+    ASSERT_TRUE(killedAtWrite(writes, save));
+    const QByteArray halfSaved = bytes(file);
+    ASSERT_NE(halfSaved, before);
+    {
+        const FailingReads failing({QStringLiteral("a.db-journal")});
+        int unread = 0;
+        EXPECT_TRUE(Db::hasHotJournal(file, &unread));
+        EXPECT_EQ(unread, EIO);
+        for (const bool readOnly : {true, false}) {
+            SCOPED_TRACE(readOnly);
+            Db::Error error;
+            EXPECT_FALSE(Db::open(kConn, file, readOnly, &error));
+            EXPECT_TRUE(error.journalLeft);
+            EXPECT_EQ(error.systemCode, EIO);
+            EXPECT_EQ(bytes(file), halfSaved);
+        }
+        EXPECT_GT(failing.failed(), 0);
+    }
+    int unread = -1;
+    EXPECT_TRUE(Db::hasHotJournal(file, &unread));
+    EXPECT_EQ(unread, 0);
+    Db::Error error;
+    ASSERT_TRUE(Db::open(kConn, file, true, &error)) << error.description.toStdString();
+    EXPECT_FALSE(Db::hasHotJournal(file));
+    EXPECT_EQ(Db::scalar(Db::connection(kConn), QStringLiteral("SELECT count(*) FROM t WHERE name LIKE '%改'")).toInt(),
+              0);
 }
 
 // While a connection of the program saves (its writer's lock taken), every look of the program at

@@ -3,10 +3,13 @@
 // format detection by content and package limits.
 #include "WordFixtures.h"
 
+#include "platform/Files.h"
 #include "platform/WordProcessor.h"
+#include "support/FailingReads.h"
 
 #include <gtest/gtest.h>
 
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 using namespace WordProcessor;
@@ -258,6 +261,30 @@ QByteArray nested(int levels)
 }
 
 }  // namespace
+
+// A template that the disk fails to read midway is told as the failed read it is, in the file
+// layer's words, never as a damaged or an oversized template; no filled copy is left.
+TEST(WordFiller, ATemplateTheDiskFailsToReadIsToldAsAFailedRead)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("template.docx"));
+    ASSERT_TRUE(write(path, docxParts(kDocxBody)));
+    const QString target = dir.filePath(QStringLiteral("out.docx"));
+    // Its first bytes come, so its format is told; the read past them fails.
+    const FailingReads failing({QStringLiteral("template.docx")}, 8);
+    QByteArray bytes;
+    QString expected;
+    ASSERT_FALSE(Files::readWhole(path, &bytes, &expected));
+    QList<Part> parts;
+    QString error;
+    EXPECT_FALSE(readPackage(path, &parts, &error));
+    EXPECT_EQ(error, expected);
+    EXPECT_TRUE(parts.isEmpty());
+    const FillResult r = fillTemplate(path, target, {{QStringLiteral("接收号"), QStringLiteral("1")}});
+    EXPECT_FALSE(r.ok);
+    EXPECT_EQ(r.error, expected);
+    EXPECT_FALSE(QFileInfo::exists(target));
+}
 
 TEST(WordFiller, DeeplyNestedXmlIsRefusedWithAClearMessage)
 {

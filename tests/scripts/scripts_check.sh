@@ -2,21 +2,28 @@
 # Checks the checks that scripts/test.sh runs beside the build.
 #   scripts_check.sh includes
 #     scripts/check_includes.sh passes on this source tree, passes on a small tree whose includes
-#     keep to its README's map (subfolders, a row of several folders, a "(drawing also …)" and
+#     keep to its README's map (subfolders, a row of several folders, folders named in words and
 #     main.cpp among them) and, on the same tree with breaches added, fails naming each breach
 #     and nothing else, breaches written as <core/…>, "../core/…", "x/../core/…" and
 #     "report/../../core/…" among them; it holds the pieces a row sets in order to that order,
 #     this tree's file layer and a small tree's pieces, which fail it when one includes a piece
 #     beside it or above it, however written; and a header counts with what it includes, so an
-#     include that leads up or out of the map through other headers fails, naming the chain.
+#     include that leads up or out of the map through other headers fails, naming the chain. A
+#     map whose folders allow one another in a loop, however far round and through the words of
+#     a row, is refused naming each loop (the registers' rows as one folder); without the loops
+#     it passes.
 #   scripts_check.sh usage
-#     scripts/check_sources.sh and scripts/test_fonts.sh called without their argument print
-#     their own usage line and end with status 2, never bash's words for an unset parameter.
+#     scripts/check_sources.sh and scripts/test_fonts.sh called without their argument, and they
+#     and scripts/check_includes.sh and scripts/check_reads.sh given a folder that is not there
+#     or an argument too many, print their own one line and end with status 2, never bash's
+#     words for an unset parameter or a failed cd.
 #   scripts_check.sh reads
 #     scripts/check_reads.sh passes on this source tree and on a copy of its src/, and fails on
-#     that copy with a bare QFile read, a QTextStream and a ::read added, naming each line and
-#     nothing else; a comment that names readAll() and Profile::read are no reads; an allowed
-#     read whose line is gone is named too.
+#     that copy with reads added of every kind (a bare QFile read, a QTextStream, a QDataStream,
+#     a std::fstream, std::getline, a device's peek and map, libzip's zip_fread, ::read, plain
+#     read(fd, …) and "read (" with a space), naming each line and nothing else; comments (line
+#     and block), quoted texts, Profile::read and a declared read are no reads; an allowed read
+#     whose line is gone is named too.
 #   scripts_check.sh source-commands
 #     scripts/SourceCommands.cmake gives each source of the project once, with its own command,
 #     from a compile_commands.json of a build without unity units as of one with them, and
@@ -64,7 +71,7 @@ includes() {
     '| `src/platform/` | layers; `report/` the reports | `platform/` only: nothing here knows a window |' \
     '| `src/core/` | state | `platform/` |' \
     '| `src/registers/common/` | shared; `window/` its base | `core/`, `platform/` |' \
-    '| `src/registers/incoming/`, `outgoing/`, `drawing/` | one each | `registers/common/`, `core/` (drawing also `config/`) |' \
+    '| `src/registers/incoming/`, `outgoing/`, `drawing/` | one each | `registers/common/`, `core/` |' \
     '| `src/config/` | settings | `registers/common/`, `core/` |' \
     '| `src/query/` | the query | the registers (`registers/`), `core/` |' \
     '| `src/tools/` | desk tools | `core/` |' \
@@ -77,7 +84,7 @@ includes() {
   put tree/src/registers/common/window/Base.cpp '#include "registers/common/Tree.h"' '#include "core/State.h"'
   put tree/src/registers/incoming/In.cpp '#include "registers/common/window/Base.h"' '#include "core/State.h"'
   put tree/src/registers/outgoing/Out.cpp '#include "registers/common/Tree.h"'
-  put tree/src/registers/drawing/Drawing.cpp '#include "config/Lists.h"' '#include "registers/drawing/Rows.h"'
+  put tree/src/registers/drawing/Drawing.cpp '#include "core/State.h"' '#include "registers/drawing/Rows.h"'
   put tree/src/config/Options.cpp '#include "registers/common/Tree.h"'
   put tree/src/query/Query.cpp '#include "registers/outgoing/Out.h"' '#include "registers/common/Tree.h"'
   put tree/src/tools/Quick.cpp '#include "core/State.h"'
@@ -199,6 +206,41 @@ includes() {
     'src/query/Query.cpp:1: includes "shell/Main.h", which leads to src/tools/Ring.h (src/shell/Main.h → src/tools/Ring.h); src/query/ may include shell/, core/, platform/' | sort)
   diff <(printf '%s\n' "$out" | grep -v '^Some includes' | sort) <(printf '%s\n' "$expected") >&2 ||
     fail "the includes that lead up through a header are not the ones told"
+
+  # A map whose folders allow one another in a loop is refused, each loop named once: shell/ and
+  # tools/ allow each other, and a register allows config/ (in the words of its row), config/
+  # maintenance/, maintenance/ query/ and query/ the registers. The registers' rows are one
+  # folder, registers/common/ allowing a register or a register registers/common/ no loop.
+  local loops=$work/loops rows
+  rows=('| `src/core/` | state | `core/` only |'
+    '| `src/registers/common/` | shared | `core/`, `shell/`, `registers/drawing/` |'
+    '| `src/registers/incoming/`, `drawing/` | one each | `registers/common/`, `core/` (drawing also `config/`) |'
+    '| `src/config/` | settings | `maintenance/`, `core/` |'
+    '| `src/maintenance/` | backup | `query/`, `core/` |'
+    '| `src/query/` | the query | the registers (`registers/`), `core/` |'
+    '| `src/shell/` | the main window | `tools/`, `core/` |'
+    '| `src/tools/` | desk tools | `core/`, `shell/` |')
+  put loops/README.md "## Finding your way in the code" "" "| folder | what lives there | may include |" "|---|---|---|" \
+    "${rows[@]}"
+  local folder
+  for folder in core registers/common registers/incoming registers/drawing config maintenance query shell tools; do
+    put "loops/src/$folder/Part.cpp" '#include "core/State.h"'
+  done
+  status=0
+  out=$(bash "$source_dir/scripts/check_includes.sh" "$loops" 2>&1) || status=$?
+  [ "$status" = 1 ] || fail "a map with loops ends with $status: $out"
+  expected=$(printf 'the map lets folders include one another in a loop: %s\n' \
+    'src/shell/ → src/tools/ → src/shell/' \
+    'src/registers/ → src/config/ → src/maintenance/ → src/query/ → src/registers/' | sort)
+  diff <(printf '%s\n' "$out" | grep -v '^The folder map' | sort) <(printf '%s\n' "$expected") >&2 ||
+    fail "the loops reported are not the ones the map makes"
+  # The same map with tools/ no longer allowing shell/, and drawing/ no longer config/.
+  rows[2]='| `src/registers/incoming/`, `drawing/` | one each | `registers/common/`, `core/` |'
+  rows[7]='| `src/tools/` | desk tools | `core/` |'
+  put loops/README.md "## Finding your way in the code" "" "| folder | what lives there | may include |" "|---|---|---|" \
+    "${rows[@]}"
+  out=$(bash "$source_dir/scripts/check_includes.sh" "$loops" 2>&1) || fail "a map without loops fails: $out"
+  [ "$out" = "9 includes between folders keep to the map of README.md." ] || fail "unexpected report: $out"
 }
 
 source_commands() {
@@ -254,13 +296,26 @@ source_commands() {
 }
 
 usage() {
-  local script out status
-  for script in check_sources.sh test_fonts.sh; do
+  local gone=$work/gone
+  # The script, its arguments (a space between them) and the beginning of the one line it says.
+  local rows=(
+    "check_sources.sh||usage: bash scripts/check_sources.sh "
+    "test_fonts.sh||usage: bash scripts/test_fonts.sh "
+    "check_sources.sh|$gone|no folder $gone; usage: bash scripts/check_sources.sh "
+    "check_includes.sh|$gone|no folder $gone; usage: bash scripts/check_includes.sh "
+    "check_reads.sh|$gone|no folder $gone; usage: bash scripts/check_reads.sh "
+    "check_includes.sh|$source_dir $source_dir|usage: bash scripts/check_includes.sh "
+    "check_reads.sh|$source_dir $source_dir|usage: bash scripts/check_reads.sh "
+  )
+  local row script arguments begins out status
+  for row in "${rows[@]}"; do
+    IFS='|' read -r script arguments begins <<<"$row"
+    read -ra arguments <<<"$arguments"
     status=0
-    out=$(bash "$source_dir/scripts/$script" 2>&1) || status=$?
-    [ "$status" = 2 ] || fail "$script without an argument ended with status $status: $out"
-    [ "$out" = "${out#usage: bash scripts/$script }" ] && fail "$script without an argument said: $out"
-    [[ "$out" == *"line "* || "$(wc -l <<<"$out")" != 1 ]] && fail "$script without an argument said: $out"
+    out=$(bash "$source_dir/scripts/$script" "${arguments[@]}" 2>&1) || status=$?
+    [ "$status" = 2 ] || fail "$script ${arguments[*]} ended with status $status: $out"
+    [[ $out == "$begins"* ]] || fail "$script ${arguments[*]} said: $out"
+    [[ "$out" == *"line "* || "$out" == *"cd:"* || "$(wc -l <<<"$out")" != 1 ]] && fail "$script ${arguments[*]} said: $out"
   done
   return 0
 }
@@ -362,21 +417,41 @@ reads() {
   out=$(bash "$source_dir/scripts/check_reads.sh" "$tree" 2>&1) || fail "a copy of this tree fails: $out"
   put reads/src/tools/Bare.cpp '#include <QFile>' '// f.readAll() would take a failed read as an empty file' \
     'QByteArray bare(QFile& f)' '{' '    return f.readAll();' '}' \
-    'QString setting() { return Profile::read(QString(), QString(), QString()); }'
+    'QString setting() { return Profile::read(QString(), QString(), QString()); }' \
+    '/* A bare' '   f.readAll(), f.read(8) or ::read(fd, …) takes a failed read for an empty file */ int n = 0;' \
+    'const char* hint = "f.readAll( is no read: f.readAll("; // nor is ::read(fd, &c, 1)' \
+    'QString read(const QString& path);' 'static Lists read (const Document& document);'
   put reads/src/core/Streams.cpp '#include <QTextStream>' 'int n(int fd) { char c; return ::read(fd, &c, 1); }'
+  # A read of each other kind, one a line.
+  local kinds=(
+    'QDataStream in(&file);'
+    'std::fstream stream(name);'
+    'while (std::getline(stream, line)) {'
+    'const char next = device->peek();'
+    'uchar* bytes = file.map(0, size);'
+    'const zip_int64_t n = zip_fread(entry, buffer, sizeof buffer);'
+    'const ssize_t n = read(fd, buffer, sizeof buffer);'
+    'while (read (fd, &c, 1) == 1) {'
+  )
+  put reads/src/query/Kinds.cpp "${kinds[@]}"
   status=0
   out=$(bash "$source_dir/scripts/check_reads.sh" "$tree" 2>&1) || status=$?
   [ "$status" = 1 ] || fail "a tree with a bare read ends with $status: $out"
-  local expected
-  expected=$(printf '%s\n' \
-    'src/core/Streams.cpp:1: reads past the file layer (Files::readWhole/readHead):#include <QTextStream>' \
-    'src/core/Streams.cpp:2: reads past the file layer (Files::readWhole/readHead):int n(int fd) { char c; return ::read(fd, &c, 1); }' \
-    'src/tools/Bare.cpp:5: reads past the file layer (Files::readWhole/readHead):    return f.readAll();')
+  local expected i
+  expected=$(
+    printf '%s\n' \
+      'src/core/Streams.cpp:1: reads past the file layer (Files::readWhole/readHead):#include <QTextStream>' \
+      'src/core/Streams.cpp:2: reads past the file layer (Files::readWhole/readHead):int n(int fd) { char c; return ::read(fd, &c, 1); }' \
+      'src/tools/Bare.cpp:5: reads past the file layer (Files::readWhole/readHead):    return f.readAll();'
+    for i in "${!kinds[@]}"; do
+      echo "src/query/Kinds.cpp:$((i + 1)): reads past the file layer (Files::readWhole/readHead):${kinds[i]}"
+    done
+  )
   diff <(printf '%s\n' "$out" | grep -v '^Some reads' | sort) <(printf '%s\n' "$expected" | sort) >&2 ||
     fail "the reads reported are not the ones added"
 
   # An allowed read whose line is gone is named, so that the list keeps to the code.
-  rm -f "$tree/src/tools/Bare.cpp" "$tree/src/core/Streams.cpp"
+  rm -f "$tree/src/tools/Bare.cpp" "$tree/src/core/Streams.cpp" "$tree/src/query/Kinds.cpp"
   sed -i '/::read(g_pipe/d' "$tree/src/shell/Termination.cpp"
   status=0
   out=$(bash "$source_dir/scripts/check_reads.sh" "$tree" 2>&1) || status=$?
