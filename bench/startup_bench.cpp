@@ -14,6 +14,7 @@
 #include "support/AppFixture.h"
 
 #include "core/SettingsFile.h"
+#include "core/StaleTemporaries.h"
 #include "core/Windows.h"
 #include "core/modGeneral.h"
 #include "platform/Database.h"

@@ -1,7 +1,8 @@
 // The leftovers of the program's stepwise writes in the folders it writes: taken away before the
 // user store is changed (kduserset too) and at every start.
-#include "core/modGeneral.h"
+#include "core/StaleTemporaries.h"
 
+#include "core/UserStoreFile.h"
 #include "platform/Files.h"
 #include "platform/Paths.h"
 

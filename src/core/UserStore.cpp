@@ -1,7 +1,8 @@
 // The user store as both programs change it: its lock, its changes, the users they add.
 #include "core/UserStore.h"
 
-#include "core/modGeneral.h"
+#include "core/StaleTemporaries.h"
+#include "core/UserStoreFile.h"
 #include "platform/FileLock.h"
 #include "platform/Files.h"
 #include "platform/InstallationSetting.h"
@@ -31,9 +32,6 @@ FileLock& userStoreLock()
 }
 int g_userStoreHolds = 0;
 pid_t g_userStoreHolder = 0;
-
-const QString kUserStoreListSection = QStringLiteral("AllUser");
-const QString kUserStoreListKey = QStringLiteral("UserName");
 
 // The names of the user list as its one line holds them (as UserList() reads them).
 QStringList userStoreListed(const IniDocument& store)

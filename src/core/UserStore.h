@@ -1,9 +1,8 @@
 #pragma once
 // The user store (system/QX200.swz) as both programs change it: every change under the store's one
 // lock, the addition of a user and of the default user, a user's removal from the login list, and
-// the user who has not started yet. The store's reads of single values and the passwords' stored
-// form are modGeneral's (modGeneral.h, "user store"); the names' and passwords' rules are
-// UserRules.h's.
+// the user who has not started yet. The store's keys, its single values and the passwords' stored
+// form are UserStoreFile.h's; the names' and passwords' rules are UserRules.h's.
 #include "core/UserRules.h"
 #include "platform/Files.h"
 

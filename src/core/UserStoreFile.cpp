@@ -1,10 +1,9 @@
 // The user store's own file (system/QX200.swz): its single values, the user list and the
 // passwords' stored form, Argon2id hashes (libsodium). The main program and kduserset both use it,
 // so it keeps to the platform layers.
-#include "core/modGeneral.h"
-#include "core/UserStore.h"
+#include "core/UserStoreFile.h"
 
-#include "platform/Paths.h"
+#include "core/UserStore.h"
 #include "platform/Profile.h"
 
 #include <sodium.h>
@@ -35,7 +34,10 @@ bool withinWrittenCost(const QByteArray& hash)
 
 QString ReadUserInfo(const QString& section, const QString& key)
 {
-    return Profile::read(Paths::userStorePath(), section, key).trimmed();
+    // A store that cannot be read gives an empty document, and so nothing.
+    IniDocument store;
+    ReadUserStore(&store, nullptr);
+    return store.value(section, key).value_or(QString()).trimmed();
 }
 
 bool WriteUserInfo(const QString& section, const QString& key, const QString& value, QString* error)
@@ -78,14 +80,14 @@ bool VerifyPassword(const QString& typed, const QString& stored)
 
 bool VerifySpecialPassword(const QString& typed)
 {
-    const QString stored = ReadUserInfo(CurrentUser, QStringLiteral("Modify"));
+    const QString stored = ReadUserInfo(CurrentUser, kUserStoreModifyKey);
     return !stored.isEmpty() && VerifyPassword(typed, stored);
 }
 
 QStringList UserList()
 {
     QStringList users;
-    for (const QString& u : ReadUserInfo(QStringLiteral("AllUser"), QStringLiteral("UserName")).split(u','))
+    for (const QString& u : ReadUserInfo(kUserStoreListSection, kUserStoreListKey).split(u','))
         if (!u.trimmed().isEmpty())
             users << u.trimmed();
     return users;
@@ -93,7 +95,7 @@ QStringList UserList()
 
 bool WriteUserList(const QStringList& users)
 {
-    return WriteUserInfo(QStringLiteral("AllUser"), QStringLiteral("UserName"), users.join(u','));
+    return WriteUserInfo(kUserStoreListSection, kUserStoreListKey, users.join(u','));
 }
 
 }  // namespace modGeneral

@@ -1,6 +1,7 @@
 #pragma once
 // modGeneral: the program-wide state and the general procedures of the program.
 // All state that more than one window needs lives here, never in a window's fields.
+#include "core/UserStoreFile.h"
 #include "platform/Database.h"
 #include "platform/Files.h"
 
@@ -21,8 +22,7 @@ namespace modGeneral {
 class UserStoreHold;
 
 // ---- user, folder, year and option values ----
-inline QString CurrentUser;         // logged-in user; the login list's "默认" is held as "default"
-inline QString UserFolder;          // the user's data folder (data root + "/" + user), without a trailing "/"
+// The logged-in user and their folder (CurrentUser, UserFolder) are declared in UserStoreFile.h.
 inline QString CurrentYear;         // year of the system date when the main window loaded, 4 digits
 inline bool FirstRunOptions = false;
 inline bool DrawingEnabled = false;
@@ -110,20 +110,9 @@ QString ChunkedValueOf(const IniDocument& doc, const QString& section, const QSt
 bool IniIsTrue(const QString& value);  // "true" in any case
 
 // ---- user store (system/QX200.swz) ----
-// Its reads and writes, the user list and the passwords' stored form (UserStoreFile.cpp) belong to
-// the user store's library, which kduserset links without the rest of modGeneral.
-QString ReadUserInfo(const QString& section, const QString& key);
-// Writes one value as one change of the store (ChangeUserStore, UserStore.h); false, with *error
-// saying why, when it was not written.
-bool WriteUserInfo(const QString& section, const QString& key, const QString& value, QString* error = nullptr);
-// The stored (hashed) form of a password; the empty password is stored as the empty text.
-QString EncodePassword(const QString& password);
-// Checks a typed password against a stored form; an empty stored form accepts only the empty text
-// (the login password of a user who has none).
-bool VerifyPassword(const QString& typed, const QString& stored);
-// Checks a typed special-operation password against CurrentUser's [Modify] in the store; a
-// missing or unreadable stored form refuses every text.
-bool VerifySpecialPassword(const QString& typed);
+// Its single values, the user list and the passwords' stored form: UserStoreFile.h (the user
+// store's library, which kduserset links without the rest of modGeneral). Here: what the store
+// shares with the settings file.
 // The stamp that ties a user's store entry (UserSN) to a settings file: its incoming type count
 // directly followed by its outgoing one ("21" for two and one). The login of a user with a
 // password compares the two, so the settings file and the stamp are only ever written together.
@@ -168,9 +157,6 @@ SettingsSave SaveSettingsWithRecords(const IniDocument& settings, const std::fun
 // Finishes a replacement of the user's files that a copy of the program left half done when it
 // was killed (settings and stamp, a restored database), so that the login compares a whole pair.
 void FinishInterruptedUserWrites();
-// Users of the store, in order.
-QStringList UserList();
-bool WriteUserList(const QStringList& users);
 
 // ---- database file ----
 QString DatabasePath();              // UserFolder + "/file.dat"
@@ -226,12 +212,6 @@ QString WaitingSetsText(const QList<Files::PendingSet>& sets);
 // The refusal of a start or a login while such sets of the user are left: the lead, then each
 // set's folder, cause and what to do.
 QString UnsettledAtStartText(const QList<Files::PendingSet>& sets);
-// Removes the program's leftover temporaries that no running copy owns from the folders it
-// writes in steps: the data root, the user store's folder, UserFolder and its Backup and
-// Template folders. Replacements of several files that a copy of the program left half done
-// (Files::Commit) are finished first, those of every user's folder too. Returns how many
-// temporaries it removed.
-int RemoveStaleTemporaries();
 bool MaskDatabaseHeader(const QString& path);
 bool UnmaskDatabaseHeader(const QString& path);
 bool IsDatabaseFile(const QString& path);

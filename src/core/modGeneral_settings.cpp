@@ -3,6 +3,7 @@
 #include "core/modGeneral.h"
 #include "core/CommitMarks.h"
 #include "core/UserStore.h"
+#include "core/UserStoreFile.h"
 
 #include "platform/CodePage.h"
 #include "platform/Files.h"
@@ -197,9 +198,9 @@ bool StageSettingsStamp(Files::Commit& set, const IniDocument& settings, const U
     if (!ReadUserStore(&store, error) || !replaceable(path, error))
         return false;
     const QString stamp = SettingsStamp(settings);
-    if (store.value(CurrentUser, QStringLiteral("UserSN")).value_or(QString()).trimmed() == stamp)
+    if (store.value(CurrentUser, kUserStoreStampKey).value_or(QString()).trimmed() == stamp)
         return true;
-    store.setValue(CurrentUser, QStringLiteral("UserSN"), stamp);
+    store.setValue(CurrentUser, kUserStoreStampKey, stamp);
     MakeStoreFolderPrivate(path);
     return set.stageBytes(path, store.toBytes(), error);
 }

@@ -2,6 +2,7 @@
 
 #include "core/LaterIndexes.h"
 #include "core/SettingsFile.h"
+#include "core/StaleTemporaries.h"
 #include "core/Twips.h"
 #include "core/WindowUtils.h"
 #include "core/Windows.h"

@@ -3,6 +3,7 @@
 #include "core/Twips.h"
 #include "core/UserRules.h"
 #include "core/UserStore.h"
+#include "core/UserStoreFile.h"
 #include "core/WindowUtils.h"
 #include "core/Windows.h"
 #include "core/modGeneral.h"
@@ -27,8 +28,6 @@
 #include <QPainterPath>
 #include <QScreen>
 #include <QWindow>
-
-#include <cerrno>
 
 using namespace modGeneral;
 
@@ -66,27 +65,25 @@ QString loginLinkOutText(const QString& folder)
              QDir::toNativeSeparators(QFileInfo(folder).symLinkTarget()));
 }
 
-// What the clerk is told when the user store or the settings could not be read at the login
-// (Files::lastFailure() names the file and the cause): a disk that failed is no tampering.
+// What stays as it was when the login could not read the user store or the settings.
+const QString kLoginUnchanged = QStringLiteral("无法登录到指定用户，用户信息和设置均保持不变");
+
+// What the clerk is told when the settings could not be read at the login (Files::lastFailure()
+// names the file and the cause): a disk that failed is no tampering.
 QString loginUnreadText()
 {
-    return Files::lastFailureText(QStringLiteral("无法登录到指定用户，用户信息和设置均保持不变"));
+    return Files::lastFailureText(kLoginUnchanged);
 }
 
-// A value of the user store; nothing when the store cannot be read whole (it cannot be
-// opened or read, or some line is damaged) or lacks the entry, so a damaged store never passes
-// for "no password". unread (when given) says whether it is there and could not be read, with
-// Files::lastFailure() saying why.
-std::optional<QString> storeValue(const QString& section, const QString& key, bool* unread = nullptr)
+// A value of the user store, read through the store's one reader (ReadUserStore); nothing when
+// the store cannot be read whole or some line of it is damaged, or it lacks the entry, so a
+// damaged store never passes for "no password". A missing store reads empty. *unread is the
+// clerk's message when the store is there and could not be read (its cause), else empty.
+std::optional<QString> storeValue(const QString& section, const QString& key, QString* unread)
 {
-    QByteArray bytes;
-    const bool read = Files::readWhole(Paths::userStorePath(), &bytes);
-    if (unread)
-        *unread = !read && Files::lastFailure().code != ENOENT;
-    if (!read)
-        return std::nullopt;
-    const IniDocument store = IniDocument::fromBytes(bytes);
-    if (store.damaged())
+    unread->clear();
+    IniDocument store;
+    if (!ReadUserStore(&store, unread, kLoginUnchanged) || store.damaged())
         return std::nullopt;
     return store.value(section, key);
 }
@@ -297,8 +294,8 @@ void frmLogin::PopupUserList()
             // A default user who never started (the account setup made the store before the
             // program's first start: no password set, no settings stamp) gets their folder as a
             // first start makes it, and is listed as such; one whose folder went is told so.
-            const bool neverStarted = ReadUserInfo(kDefaultUserName, QStringLiteral("UserSN")).isEmpty() &&
-                                      ReadUserInfo(kDefaultUserName, QStringLiteral("Login")).isEmpty();
+            const bool neverStarted = ReadUserInfo(kDefaultUserName, kUserStoreStampKey).isEmpty() &&
+                                      ReadUserInfo(kDefaultUserName, kUserStoreLoginKey).isEmpty();
             ForceDefaultUser = true;
             EnsureDefaultUser();
             if (m_ended)
@@ -328,9 +325,9 @@ void frmLogin::EnsureDefaultUser()
         // empty list read from it is no list at all).
         if (!UserList().isEmpty())
             return;
-        if (unreadable(store)) {
-            Dialogs::msgBox(Files::lastFailureText(QStringLiteral("用户列表未能读入，用户信息保持不变")),
-                            Dialogs::Style::Exclamation, QStringLiteral("错误"), this);
+        IniDocument read;
+        if (QString unread; !ReadUserStore(&read, &unread, QStringLiteral("用户列表未能读入，用户信息保持不变"))) {
+            Dialogs::msgBox(unread, Dialogs::Style::Exclamation, QStringLiteral("错误"), this);
             SkipUserPopup = true;
             return;
         }
@@ -490,14 +487,14 @@ void frmLogin::lblButton_Click(int index)
         return;
     }
     CurrentUser = typed == kDefaultUserCaption ? QStringLiteral("default") : typed;
-    bool unread = false;
-    const std::optional<QString> stored = storeValue(CurrentUser, QStringLiteral("Login"), &unread);
+    QString unread;
+    const std::optional<QString> stored = storeValue(CurrentUser, kUserStoreLoginKey, &unread);
     UserFolder = userFolderOf(CurrentUser);
     // A store that cannot be read, or holds no entry for the user, refuses the login; one whose
     // read failed is told by that cause.
     if (!stored) {
-        if (unread)
-            refuseStart(loginUnreadText(), QStringLiteral("错误"));
+        if (!unread.isEmpty())
+            refuseStart(unread, QStringLiteral("错误"));
         else
             refuseLogin();
         return;
@@ -542,9 +539,9 @@ void frmLogin::lblButton_Click(int index)
             refuseStart(loginUnreadText(), QStringLiteral("错误"));
             return;
         }
-        const std::optional<QString> stamp = storeValue(CurrentUser, QStringLiteral("UserSN"), &unread);
-        if (unread) {
-            refuseStart(loginUnreadText(), QStringLiteral("错误"));
+        const std::optional<QString> stamp = storeValue(CurrentUser, kUserStoreStampKey, &unread);
+        if (!unread.isEmpty()) {
+            refuseStart(unread, QStringLiteral("错误"));
             return;
         }
         if (stamp.value_or(QString()) != SettingsStamp(settings)) {

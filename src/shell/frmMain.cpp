@@ -662,7 +662,7 @@ void frmMain::Form_QueryUnload(bool& cancel)
         ForgetExitAgreement();
         return;
     }
-    if (store.value(CurrentUser, QStringLiteral("Login")).value_or(QString()).trimmed().isEmpty()) {
+    if (store.value(CurrentUser, kUserStoreLoginKey).value_or(QString()).trimmed().isEmpty()) {
         // No login password yet: once one is saved, the password change window goes on with the exit.
         Dialogs::msgBox(QStringLiteral("为了您的数据安全，请设置登录密码！") + modGeneral::Blanks(4),
                         Dialogs::Style::Information, QStringLiteral("提示"), this);

@@ -170,10 +170,10 @@ void frmModifyPass::cmdOK()
     const bool saved = !login.isEmpty() && (exiting || !modify.isEmpty()) &&
                        ChangeUserStore(
                            [&](IniDocument& store, QString*) {
-                               store.setValue(CurrentUser, QStringLiteral("Login"), login);
+                               store.setValue(CurrentUser, kUserStoreLoginKey, login);
                                if (!exiting)
-                                   store.setValue(CurrentUser, QStringLiteral("Modify"), modify);
-                               store.setValue(CurrentUser, QStringLiteral("UserSN"), stamp);
+                                   store.setValue(CurrentUser, kUserStoreModifyKey, modify);
+                               store.setValue(CurrentUser, kUserStoreStampKey, stamp);
                                return true;
                            },
                            &error, kModifyPassUnchanged);

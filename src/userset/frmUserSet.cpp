@@ -2,7 +2,7 @@
 
 #include "core/UserRules.h"
 #include "core/UserStore.h"
-#include "core/modGeneral.h"
+#include "core/UserStoreFile.h"
 #include "platform/Dialogs.h"
 #include "platform/Process.h"
 

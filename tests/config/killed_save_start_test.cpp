@@ -6,6 +6,7 @@
 
 #include "config/ClassLists.h"
 #include "config/OptionPages.h"
+#include "core/StaleTemporaries.h"
 #include "core/Windows.h"
 #include "core/modGeneral.h"
 #include "maintenance/frmBackup.h"

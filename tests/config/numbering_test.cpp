@@ -6,6 +6,7 @@
 #include "config/NumberingRules.h"
 #include "config/OptionPages.h"
 #include "config/Renumbering.h"
+#include "core/StaleTemporaries.h"
 #include "core/Twips.h"
 #include "core/frmShowInfo.h"
 #include "core/modGeneral.h"

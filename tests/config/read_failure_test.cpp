@@ -1,7 +1,7 @@
 // A settings save on a disk whose reads fail, through every window that rewrites kd.ini: the file
 // read back empty or cut is never written as the settings; the clerk is told where, why and that
 // the file stays as it was.
-#include "OptionsFixture.h"
+#include "SettingsFaultFixture.h"
 
 #include "config/OptionPages.h"
 #include "config/frmRepair.h"
@@ -18,21 +18,7 @@ using namespace modGeneral;
 
 namespace {
 
-class SettingsReadFailureTest : public OptionsFixture
-{
-protected:
-    void SetUp() override
-    {
-        OptionsFixture::SetUp();
-        writeIni(knownIni());
-        // The repair window asks for the special-operation password.
-        WriteUserInfo(QStringLiteral("Default"), QStringLiteral("Modify"), EncodePassword(QStringLiteral("secret")));
-        insertRows(QStringLiteral("infile"), {{{"filetype", QStringLiteral("收文甲")},
-                                               {"firsttypeindex", 0},
-                                               {"fileclass", QStringLiteral("通知")},
-                                               {"secondtypeindex", 0}}});
-    }
-};
+using SettingsReadFailureTest = SettingsFaultFixture;
 
 // A save route: opens its window, and then saves (the reads fail between the two).
 struct ReadRoute {

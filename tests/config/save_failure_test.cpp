@@ -1,6 +1,6 @@
 // A settings save that the disk refuses, through every window that saves kd.ini with its stamp:
 // the clerk is told what was not saved, where and why, in the program's words only.
-#include "OptionsFixture.h"
+#include "SettingsFaultFixture.h"
 
 #include "config/frmRepair.h"
 #include "core/modGeneral.h"
@@ -20,26 +20,7 @@ using namespace modGeneral;
 
 namespace {
 
-class SettingsSaveFailureTest : public OptionsFixture
-{
-protected:
-    void SetUp() override
-    {
-        OptionsFixture::SetUp();
-        writeIni(knownIni());
-        WriteUserInfo(QStringLiteral("Default"), QStringLiteral("Modify"), EncodePassword(QStringLiteral("secret")));
-        insertRows(QStringLiteral("infile"), {{{"filetype", QStringLiteral("收文甲")},
-                                               {"firsttypeindex", 0},
-                                               {"fileclass", QStringLiteral("通知")},
-                                               {"secondtypeindex", 0},
-                                               {"localyear", QStringLiteral("2004")}}});
-    }
-
-public:
-    frmOptions* openOptions() { return open(frmOptions::ClassTreePageNo); }
-    using OptionsFixture::addNode;
-    using OptionsFixture::openRepair;
-};
+using SettingsSaveFailureTest = SettingsFaultFixture;
 
 // A save route: opens its window, and then saves (the fault is in place between the two).
 struct SaveRoute {

@@ -5,6 +5,7 @@
 #include "config/ClassLists.h"
 #include "config/CodeRowList.h"
 #include "config/OptionPages.h"
+#include "core/StaleTemporaries.h"
 #include "core/modGeneral.h"
 #include "platform/Files.h"
 #include "platform/Profile.h"

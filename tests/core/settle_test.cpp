@@ -5,6 +5,7 @@
 // each, every user's start (the login's settling, the splash's clean-up and database check) and
 // login (the stamp against the settings) go through, and records and settings agree.
 #include "core/CommitMarks.h"
+#include "core/StaleTemporaries.h"
 #include "core/UserStore.h"
 #include "core/modGeneral.h"
 #include "maintenance/RestoreCopy.h"

@@ -2,6 +2,7 @@
 // user store is killed at every step, and the other user starts first. After both starts every
 // user's stamp matches their settings (the login accepts it) and, for a save that goes with
 // records, the records agree with the settings.
+#include "core/StaleTemporaries.h"
 #include "core/modGeneral.h"
 #include "platform/Database.h"
 #include "platform/Files.h"

@@ -2,6 +2,7 @@
 // paired settings copy, the remembered path, the write test and the refusals.
 #include "MaintenanceFixture.h"
 
+#include "core/StaleTemporaries.h"
 #include "core/Windows.h"
 #include "maintenance/BackupNaming.h"
 #include "maintenance/frmBackup.h"

@@ -4,6 +4,7 @@
 #include "MaintenanceFixture.h"
 #include "support/OrdinaryUser.h"
 
+#include "core/StaleTemporaries.h"
 #include "core/Windows.h"
 #include "maintenance/BackupNaming.h"
 #include "maintenance/RestoreCopy.h"

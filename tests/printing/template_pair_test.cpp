@@ -6,6 +6,7 @@
 #include "support/OrdinaryUser.h"
 #include "support/RenameFault.h"
 
+#include "core/StaleTemporaries.h"
 #include "core/modGeneral.h"
 #include "platform/Files.h"
 #include "printing/designer/TemplateFile.h"

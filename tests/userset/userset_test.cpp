@@ -2,6 +2,7 @@
 // passwords it refuses, a store it cannot write, and how it shows that it is working.
 #include "UserSetFixture.h"
 
+#include "core/StaleTemporaries.h"
 #include "core/UserStore.h"
 #include "core/modGeneral.h"
 #include "platform/Files.h"

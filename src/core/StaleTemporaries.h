@@ -1,0 +1,14 @@
+#pragma once
+// The leftovers of the program's stepwise writes: taken away at every start and before the user
+// store is changed (kduserset too), so it belongs to the user store's library.
+
+namespace modGeneral {
+
+// Removes the program's leftover temporaries that no running copy owns from the folders it
+// writes in steps: the data root, the user store's folder, UserFolder and its Backup and
+// Template folders. Replacements of several files that a copy of the program left half done
+// (Files::Commit) are finished first, those of every user's folder too. Returns how many
+// temporaries it removed.
+int RemoveStaleTemporaries();
+
+}  // namespace modGeneral
