@@ -10,6 +10,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <optional>
 
 class QMainWindow;
 class QMdiArea;
@@ -272,28 +273,38 @@ void TellDatabaseFailure(const Db::Error& error, const QString& outcome, QWidget
 // Compacts file.dat into target; true only when target was written completely. Refused, with
 // RefusedWhileFilesPending's message, while a set of files is left half replaced.
 bool CompactDatabase(const QString& target);
-// Keeps other programs off file.dat while the compaction replaces it by its compacted copy: from
-// its making until it goes, a connection of its own holds the lock a writer takes first, so no
-// save of another program gets into the old file meanwhile, to be lost with it (readers go on
-// until keepEveryoneOut). The program's own connection to file.dat is closed before it is made.
-class CompactionGuard
+// Keeps other programs' saves out of file.dat while something replaces it (a compaction, a
+// restore): from its making until it goes, the lock a writer takes first is held on file.dat
+// (Db::WriterLock), so no save of another program gets into the old file meanwhile, to be lost
+// with it, while readers, this program's own copies of the file among them, go on until
+// keepEveryoneOut. Every replacement of file.dat takes one before it reads the file for its copy
+// and keeps it until the new file is in place. The program's own connection to file.dat may stay
+// open while it is made as long as it holds no lock (no statement under way, no transaction
+// open: that lock would be taken for another program's), and is closed before keepEveryoneOut.
+class DatabaseReplacementGuard
 {
 public:
-    // Refused when another program has file.dat open past the lock wait, a reader too (the
-    // compacted copy could not take its place), or the lock cannot be had: held() is then false
-    // and error says why, for TellDatabaseFailure.
-    explicit CompactionGuard(Db::Error* error);
-    ~CompactionGuard();
-    CompactionGuard(const CompactionGuard&) = delete;
-    CompactionGuard& operator=(const CompactionGuard&) = delete;
-    bool held() const { return m_held; }
+    // Refused when another program has file.dat open past the lock wait, a reader too (the new
+    // file could not take its place), or the lock cannot be had: held() is then false and error
+    // says why, for DatabaseActionFailureText.
+    explicit DatabaseReplacementGuard(Db::Error* error);
+    DatabaseReplacementGuard(const DatabaseReplacementGuard&) = delete;
+    DatabaseReplacementGuard& operator=(const DatabaseReplacementGuard&) = delete;
+    bool held() const { return m_lock.has_value(); }
     // Right before file.dat is replaced: waits (one lock wait) until no other program has it open,
-    // readers included, and keeps every other program out until the guard goes. False, with
-    // error->held, when one kept it open: file.dat is then not to be replaced.
+    // readers included, and keeps every other program out until the guard goes; no connection of
+    // this program reads the file meanwhile either. False, with error->held, when one kept it
+    // open: file.dat is then not to be replaced, and the guard lets it go at once (held() is false).
     bool keepEveryoneOut(Db::Error* error);
+    // Why the guard was refused or could not keep everyone out, in the program's words, naming
+    // file.dat: another program's lock, a killed save's journal, or what keeps the program from
+    // locking the file (no right to write it, a read-only disk): "<cause>，<outcome>。\r<advice>".
+    static QString refusalText(const Db::Error& error, const QString& outcome);
+    // Shows that text in an exclamation box.
+    static void tellRefusal(const Db::Error& error, const QString& outcome, QWidget* parent = nullptr);
 
 private:
-    bool m_held = false;
+    std::optional<Db::WriterLock> m_lock;
 };
 // What a copy of the database came to (CopyDatabaseOver).
 enum class DatabaseCopy {

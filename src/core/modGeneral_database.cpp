@@ -715,34 +715,40 @@ bool CompactDatabase(const QString& targetPath)
     return ok;
 }
 
-namespace {
-const QString kCompactionGuardConnection = QStringLiteral("lk-compact-guard");
-}  // namespace
-
-CompactionGuard::CompactionGuard(Db::Error* error)
+DatabaseReplacementGuard::DatabaseReplacementGuard(Db::Error* error)
 {
     const QString path = DatabasePath();
-    // A reader of another program's is found before the compaction is made in vain.
+    // A reader of another program's is found before the new file is made in vain.
     if (Db::openByAnotherProgram(path, error))
         return;
-    m_held = Db::open(kCompactionGuardConnection, path, false, error) &&
-             Db::exec(Db::connection(kCompactionGuardConnection), QStringLiteral("BEGIN IMMEDIATE"), {}, nullptr,
-                      error);
-    if (!m_held)
-        Db::close(kCompactionGuardConnection);
+    m_lock.emplace(path, error);
+    if (!m_lock->held())
+        m_lock.reset();
 }
 
-CompactionGuard::~CompactionGuard()
+bool DatabaseReplacementGuard::keepEveryoneOut(Db::Error* error)
 {
-    if (!m_held)
-        return;
-    Db::exec(Db::connection(kCompactionGuardConnection), QStringLiteral("ROLLBACK"));
-    Db::close(kCompactionGuardConnection);
+    if (m_lock && m_lock->keepEveryoneOut(error))
+        return true;
+    // A lock left half way to the exclusive one keeps this program's own readers out too, the
+    // look that tells the clerk who holds the file among them: the file is let go.
+    m_lock.reset();
+    return false;
 }
 
-bool CompactionGuard::keepEveryoneOut(Db::Error* error)
+QString DatabaseReplacementGuard::refusalText(const Db::Error& error, const QString& outcome)
 {
-    return m_held && Db::keepEveryoneOut(Db::connection(kCompactionGuardConnection), error);
+    // The lock is taken on the file itself: a right or a disk that refuses it is the file's.
+    const QString path = DatabasePath();
+    const DiskSpace::Cause cause = DiskSpace::causeOfErrno(error.systemCode);
+    if (!error.held && !error.journalLeft && cause != DiskSpace::Cause::Other && QFileInfo(path).isFile())
+        return DiskSpace::causeText(path, cause) + QStringLiteral("，%1。\r").arg(outcome) + DiskSpace::advice(cause);
+    return DatabaseActionFailureText(error, outcome);
+}
+
+void DatabaseReplacementGuard::tellRefusal(const Db::Error& error, const QString& outcome, QWidget* parent)
+{
+    Dialogs::msgBox(refusalText(error, outcome), Dialogs::Style::Exclamation, QStringLiteral("错误"), parent);
 }
 
 DatabaseCopy CopyDatabaseOver(const QString& source, const QString& target, Db::Error* error)

@@ -177,9 +177,9 @@ void frmBackup::compactInPlace()
     using namespace modGeneral;
     CloseDbConnection();
     Db::Error error;
-    CompactionGuard guard(&error);
+    DatabaseReplacementGuard guard(&error);
     if (!guard.held()) {
-        TellDatabaseFailure(error, kNotCompacted, this);
+        DatabaseReplacementGuard::tellRefusal(error, kNotCompacted, this);
         return;
     }
     const QString compacted = Paths::join(UserFolder, QStringLiteral("~file.dat"));
@@ -192,7 +192,7 @@ void frmBackup::compactInPlace()
     // Another program that has file.dat open would go on with the old file once it is replaced.
     if (!guard.keepEveryoneOut(&error)) {
         QFile::remove(compacted);
-        TellDatabaseFailure(error, kNotCompacted, this);
+        DatabaseReplacementGuard::tellRefusal(error, kNotCompacted, this);
     } else if (!Files::replace(compacted, DatabasePath())) {
         QFile::remove(compacted);
         Dialogs::msgBox(QStringLiteral("压缩后的数据库无法替换原数据库，原数据库保持不变。"),

@@ -27,6 +27,8 @@
 #include <QScreen>
 
 #include <cerrno>
+#include <optional>
+#include <utility>
 
 namespace {
 
@@ -224,9 +226,17 @@ bool frmRestore::restoreFrom(const QString& path)
     Files::Commit pair(UserFolder);
     // Held from the staging of the stamp until the pair is placed or given back.
     UserStoreHold storeHold;
+    // Held from before the safety copy is read until the restored file is in place.
+    std::optional<DatabaseReplacementGuard> guard;
+    // The safety copies this restore made: a restore that placed nothing takes them away again.
+    QStringList safetyCopies;
     auto fail = [&](const QString& text) {
-        // Nothing waits on the store while the clerk reads the message.
+        // Nothing waits on the store or on file.dat while the clerk reads the message.
         storeHold.release();
+        guard.reset();
+        if (!pair.pending())
+            for (const QString& copy : std::as_const(safetyCopies))
+                QFile::remove(copy);
         // A pair left half placed keeps the database closed (OpenDatabase would refuse it): the
         // message says so.
         if (closed && wasOpen && !pair.pending())
@@ -235,18 +245,20 @@ bool frmRestore::restoreFrom(const QString& path)
         return false;
     };
 
-    // The copy is staged and checked while the connection stays open: a copy refused, or one
-    // that the disk fails to read, leaves the program on its database as it was, and never
-    // opens it again on a disk that may fail that too.
+    // The copy is staged and checked, and the safety copies are made, while the connection stays
+    // open: a copy refused, a database that another program holds, or one that the disk fails to
+    // read, leaves the program on its database as it was, and never opens it again on a disk that
+    // may fail that too.
     QString error;
     if (!modRestore::StagePair(pair, path, database, withSettings ? settingsCopy : QString(), settings, &error))
         return fail(error);
-    // Nothing may hold the file while it is replaced; the connection comes back afterwards.
-    CloseDbConnection();
-    closed = true;
-    // Another program that has the file open, if only to read it, would go on with the old file.
-    if (Db::Error held; Db::openByAnotherProgram(database, &held))
-        return fail(DatabaseFailureText(database, held, modRestore::kNotRestored, false));
+    // No save of another program's gets into the file from here, to be lost with it once its
+    // safety copy is read; a program that has it open, if only to read it, would go on with the
+    // old file.
+    const bool databaseThere = QFileInfo(database).isFile();
+    Db::Error held;
+    if (databaseThere && !guard.emplace(&held).held())
+        return fail(DatabaseReplacementGuard::refusalText(held, modRestore::kNotRestored));
 
     // The database (and settings) as they are now stay in the backup folder.
     const QString backup = Paths::findCaseInsensitive(Paths::join(UserFolder, QStringLiteral("Backup")));
@@ -259,10 +271,13 @@ bool frmRestore::restoreFrom(const QString& path)
     };
     // The database's copy is read as a reader reads it, whole as its last save left it: never
     // half of another program's save, and a save a killed program left half done is undone first.
-    if (QFileInfo(database).isFile()) {
+    // The guard's lock lets readers in.
+    if (databaseThere) {
+        const QString copy = Paths::join(backup, QStringLiteral("file.") + extension);
         Db::Error copyError;
-        switch (CopyDatabaseOver(database, Paths::join(backup, QStringLiteral("file.") + extension), &copyError)) {
+        switch (CopyDatabaseOver(database, copy, &copyError)) {
         case DatabaseCopy::Made:
+            safetyCopies << copy;
             break;
         case DatabaseCopy::Unreadable:
             return fail(DatabaseFailureText(database, copyError, modRestore::kNotRestored, false));
@@ -270,9 +285,12 @@ bool frmRestore::restoreFrom(const QString& path)
             return fail(Files::lastFailureText(modRestore::kNotRestored));
         }
     }
-    if (withSettings && QFileInfo(settings).isFile() &&
-        !Files::copyAtomically(settings, Paths::join(backup, QStringLiteral("kd.") + extension), &error))
-        return safetyCopyFailed(QStringLiteral("无法保存当前配置文件的安全副本，数据库未恢复！"));
+    if (withSettings && QFileInfo(settings).isFile()) {
+        const QString copy = Paths::join(backup, QStringLiteral("kd.") + extension);
+        if (!Files::copyAtomically(settings, copy, &error))
+            return safetyCopyFailed(QStringLiteral("无法保存当前配置文件的安全副本，数据库未恢复！"));
+        safetyCopies << copy;
+    }
 
     // The user's stamp follows the restored settings in the same set: a clerk with a login
     // password can log in to them. The store is read only now, after the long copies, and stays
@@ -286,6 +304,12 @@ bool frmRestore::restoreFrom(const QString& path)
             return fail(QStringLiteral("无法更新用户信息，数据库未恢复！\r") + error);
     }
 
+    // Nothing may hold the file while it is replaced; the connection comes back afterwards. Every
+    // other program, readers too, stays out from here until the restored file is in place.
+    CloseDbConnection();
+    closed = true;
+    if (guard && !guard->keepEveryoneOut(&held))
+        return fail(DatabaseReplacementGuard::refusalText(held, modRestore::kNotRestored));
     error.clear();
     const bool placed = commitRestore ? commitRestore(pair, &error) : pair.commit(&error);
     if (!placed && pair.pending())
@@ -297,6 +321,7 @@ bool frmRestore::restoreFrom(const QString& path)
     if (!placed)
         return fail(error.isEmpty() ? QStringLiteral("数据库恢复失败，原数据库保持不变！")
                                     : Files::lastFailureText(QStringLiteral("数据库恢复失败，原数据库保持不变")));
+    guard.reset();
     WriteIni(QStringLiteral("backup"), QStringLiteral("dir"), txtRestoreMdb->text());
     if (wasOpen)
         OpenDatabase();

@@ -171,14 +171,17 @@ int lockAsReader(sqlite3_file* file)
     }
 }
 
-// Takes the exclusive lock on file, stepping up from the lock it holds through those below, as a
-// commit does: refused while another program has the file open with any lock, a reader's too. All
-// the steps share one lock wait. SQLite's result code: busy when the wait ran out (the file is
-// then left with a lock below the exclusive one, which its owner lets go).
-int lockExclusively(sqlite3_file* file)
+// Takes the lock top on file (SQLite's reserved or exclusive lock), stepping up from the lock it
+// holds through those below, as a save does: the reserved lock is refused while another program
+// holds it or a lock above it, the exclusive one while another program has the file open with
+// any lock, a reader's too. All the steps share one lock wait. SQLite's result code: busy when
+// the wait ran out (the file is then left with a lock below top, which its owner lets go).
+int lockUpTo(sqlite3_file* file, int top)
 {
     int count = 0;
     for (const int level : {SQLITE_LOCK_SHARED, SQLITE_LOCK_RESERVED, SQLITE_LOCK_EXCLUSIVE}) {
+        if (level > top)
+            break;
         int rc = file->pMethods->xLock(file, level);
         while ((rc & 0xff) == SQLITE_BUSY && waitForLock(nullptr, count++))
             rc = file->pMethods->xLock(file, level);
@@ -186,6 +189,12 @@ int lockExclusively(sqlite3_file* file)
             return rc;
     }
     return SQLITE_OK;
+}
+
+// The exclusive lock (lockUpTo): had only while no other program has the file open with a lock.
+int lockExclusively(sqlite3_file* file)
+{
+    return lockUpTo(file, SQLITE_LOCK_EXCLUSIVE);
 }
 
 // Opens path through SQLite's own file layer, without a lock: SQLite opens the file as it opens
@@ -443,19 +452,75 @@ bool openByAnotherProgram(const QString& path, Error* error)
     return held;
 }
 
-bool keepEveryoneOut(const QSqlDatabase& db, Error* error)
+WriterLock::WriterLock(const QString& path, Error* error)
 {
-    sqlite3* handle = sqliteHandle(db);
+    // A journal that a killed save left is rolled back while nobody holds the lock: once this
+    // process holds it, SQLite takes every journal beside the file for the save of a writer that
+    // is still at work, and would read the file as that save left it.
+    if (!rollBackHotJournal(path, error))
+        return;
+    sqlite3* db = nullptr;
     sqlite3_file* file = nullptr;
-    int rc = handle ? sqlite3_file_control(handle, "main", SQLITE_FCNTL_FILE_POINTER, &file) : SQLITE_MISUSE;
-    if (rc == SQLITE_OK && !(file && file->pMethods))
-        rc = SQLITE_MISUSE;
-    if (rc == SQLITE_OK)
-        rc = lockExclusively(file);
+    int rc = openThroughSqlite(path, true, &db, &file);
+    int code = rc == SQLITE_OK || !db ? 0 : sqlite3_system_errno(db);
+    // A file that opens only for reading cannot carry a writer's lock: the system says why (no
+    // right to write it, a read-only disk).
+    if (rc == SQLITE_OK && sqlite3_db_readonly(db, "main") == 1) {
+        rc = SQLITE_READONLY;
+        code = ::access(QFile::encodeName(path).constData(), W_OK) != 0 ? errno : EACCES;
+    }
+    if (rc == SQLITE_OK) {
+        rc = lockUpTo(file, SQLITE_LOCK_RESERVED);
+        if (rc != SQLITE_OK && (rc & 0xff) != SQLITE_BUSY)
+            code = sqlite3_system_errno(db);
+    }
+    // A journal beside the file now is that of a save whose program died after the rollback
+    // above: the file may hold half of it.
+    const bool journalLeft = rc == SQLITE_OK && hasHotJournal(path);
+    if (rc == SQLITE_OK && !journalLeft) {
+        m_name = QStringLiteral("lk-writer-lock-") + QUuid::createUuid().toString(QUuid::Id128);
+        noteConnected(m_name, path);
+        m_path = path;
+        m_db = db;
+        m_file = file;
+        return;
+    }
+    if (file && file->pMethods)
+        file->pMethods->xUnlock(file, SQLITE_LOCK_NONE);
+    sqlite3_close_v2(db);
+    if (journalLeft) {
+        qCWarning(lkDb).noquote() << "a save was left unfinished in" << path << "meanwhile";
+        setError(error, -1, QStringLiteral("a save left unfinished meanwhile"));
+        if (error)
+            error->journalLeft = true;
+        return;
+    }
+    if ((rc & 0xff) == SQLITE_BUSY)
+        qCWarning(lkDb).noquote() << "another program holds" << path;
+    else
+        qCWarning(lkDb).noquote() << "cannot lock" << path << ':' << sqlite3_errstr(rc)
+                                  << (code ? std::strerror(code) : "");
+    setError(error, rc, QString::fromUtf8(sqlite3_errstr(rc)));
+    if (error && (rc & 0xff) != SQLITE_BUSY)
+        error->systemCode = code;
+}
+
+WriterLock::~WriterLock()
+{
+    if (!m_file)
+        return;
+    m_file->pMethods->xUnlock(m_file, SQLITE_LOCK_NONE);
+    sqlite3_close_v2(m_db);
+    noteDisconnected(m_name);
+}
+
+bool WriterLock::keepEveryoneOut(Error* error)
+{
+    const int rc = m_file ? lockExclusively(m_file) : SQLITE_MISUSE;
     if (rc == SQLITE_OK)
         return true;
     if ((rc & 0xff) == SQLITE_BUSY)
-        qCWarning(lkDb).noquote() << "another program has" << db.databaseName() << "open";
+        qCWarning(lkDb).noquote() << "another program has" << m_path << "open";
     setError(error, rc, QString::fromUtf8(sqlite3_errstr(rc)));
     return false;
 }

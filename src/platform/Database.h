@@ -16,6 +16,8 @@
 #include <functional>
 #include <optional>
 
+struct sqlite3;
+struct sqlite3_file;
 struct sqlite3_stmt;
 
 namespace Db {
@@ -92,12 +94,36 @@ bool heldByAnotherProgram(const QString& path, Error* error = nullptr);
 // first. Never writes the file; false when it cannot be opened. When held, error (when given) gets
 // SQLite's busy code, with held set.
 bool openByAnotherProgram(const QString& path, Error* error = nullptr);
-// Takes the exclusive lock on the file of db, a connection in an open write transaction, waiting
-// (one lock wait) until no other program has the file open with a lock, readers included; no
-// other program's connection gets a lock on the file until the transaction ends (its rollback or
-// the connection's close lets the lock go). Nothing is written. False when another program kept
-// it past the wait (error->held) or the lock could not be taken.
-bool keepEveryoneOut(const QSqlDatabase& db, Error* error = nullptr);
+// The lock a program that writes the database at path takes first (SQLite's reserved lock),
+// held by a file of SQLite's own layer from its making until it goes: no other program's save
+// gets into the file meanwhile, while readers go on reading (the connections of this process
+// too: SQLite keeps one account of the process's locks on each file). Taking it reads nothing of
+// the file, so a masked or damaged file is held as any other; a save that a killed program left
+// half done is rolled back first (rollBackHotJournal). It counts as a connection of this layer
+// to the file, so writeHead writes through SQLite's file layer meanwhile and no descriptor of the
+// program's own lets the lock go. Not held when another program holds that lock past the lock
+// wait (error->held), the journal could not be rolled back (error->journalLeft), or the file
+// cannot be opened for writing (error->systemCode says why).
+class WriterLock
+{
+public:
+    explicit WriterLock(const QString& path, Error* error = nullptr);
+    ~WriterLock();
+    WriterLock(const WriterLock&) = delete;
+    WriterLock& operator=(const WriterLock&) = delete;
+    bool held() const { return m_file != nullptr; }
+    // Takes the exclusive lock, waiting (one lock wait) until no other program has the file open
+    // with a lock, readers included; no other program's connection gets a lock on the file until
+    // this lock goes, and no connection of this process reads it either. Nothing is written.
+    // False when another program kept it past the wait (error->held) or it could not be taken.
+    bool keepEveryoneOut(Error* error = nullptr);
+
+private:
+    QString m_path;
+    QString m_name;  // its entry among the files that connections of this layer have open
+    sqlite3* m_db = nullptr;
+    sqlite3_file* m_file = nullptr;
+};
 // Whether the programs that hold the database at path at this moment only read it: a reader's
 // lock can be had and nobody holds the lock a writer takes first (an open transaction of another
 // program's that has only read keeps saves out, not readers). Asked once, without waiting, for

@@ -137,9 +137,9 @@ bool compactAtExit(Db::Error* error)
     // From before the safety copy until the compacted copy has replaced file.dat, no other
     // program's save gets in, to be lost with the old file; one that has it open keeps it.
     Db::Error guardError;
-    CompactionGuard guard(&guardError);
+    DatabaseReplacementGuard guard(&guardError);
     if (!guard.held()) {
-        TellDatabaseFailure(guardError, kNotCompacted);
+        DatabaseReplacementGuard::tellRefusal(guardError, kNotCompacted);
         return true;
     }
     Db::Error copyError;
@@ -157,7 +157,7 @@ bool compactAtExit(Db::Error* error)
         return true;
     if (!guard.keepEveryoneOut(&guardError)) {
         QFile::remove(compacted);
-        TellDatabaseFailure(guardError, kNotCompacted);
+        DatabaseReplacementGuard::tellRefusal(guardError, kNotCompacted);
         return true;
     }
     if (!replaceFile(compacted, database, error))

@@ -613,7 +613,7 @@ TEST_F(CompactTest, AnotherProgramFindsFileDatLockedUntilTheCompactedCopyReplace
 {
     ASSERT_TRUE(UnmaskDatabaseHeader(dbPath()));  // as while the program runs
     Db::Error error;
-    CompactionGuard guard(&error);
+    DatabaseReplacementGuard guard(&error);
     ASSERT_TRUE(guard.held()) << error.description.toStdString();
     LockWatch watch(dbPath());
     ASSERT_TRUE(watch.heldNow());

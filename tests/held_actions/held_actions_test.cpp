@@ -655,9 +655,13 @@ protected:
             return;
         }
         if (condition == Condition::FailingReads) {
+            // The reads of file.dat and of the copies in the Backup folder beside it fail, through
+            // SQLite too; a database elsewhere (a copy on another disk) reads.
             std::optional<FailingDisk> disk;
             if (action.reads & DatabaseFile)
-                disk.emplace(FailingDisk::Fails::Reads);
+                disk.emplace(FailingDisk::Fails::Reads,
+                             std::vector<std::string>{QFile::encodeName(dbPath()).toStdString(),
+                                                      QFile::encodeName(backupFolder()).toStdString() + '/'});
             // FailingReads matches the ends of the real paths; without a file it would fail every read.
             QStringList unreadable = filesRead(action.reads);
             for (QString& path : unreadable)
@@ -746,8 +750,8 @@ void HeldActionsTest::checkRules(const HeldAction& action, Condition condition, 
                                          QFileInfo(info.absolutePath()).canonicalFilePath()})
                 named = named || (!place.isEmpty() && message.contains(u'“' + place + u'”'));
         }
-        // Every database file fails its reads, the copies in the Backup folder too (a restore's
-        // source): one of those named is where the read failed.
+        // The copies in the Backup folder fail their reads too (a restore's source there): one of
+        // those named is where the read failed.
         if (action.reads & DatabaseFile)
             named = named || message.contains(u'“' + backupFolder() + u'/');
         EXPECT_TRUE(named) << "the message does not name the place whose read failed";
@@ -1249,23 +1253,28 @@ const std::vector<HeldAction>& HeldActionsTest::actions()
                                       t.m_expectedRecords);
                         },
                         Settings, false, Refused, Done, Refused, Refused, DatabaseFile});
-        rows.push_back(
-            {"Restore",
-             [](T& t) {
-                 const QString copy = t.backupFolder() + QStringLiteral("/file.0405010900");
-                 ASSERT_TRUE(Db::vacuumInto(t.dbPath(), copy));
-                 ASSERT_TRUE(MaskDatabaseHeader(copy));
-                 t.m_expectedRecords = t.recordsOf(copy);
-                 t.insertRows(QStringLiteral("infile"),
-                              {incoming(QStringLiteral("后来的"), QStringLiteral("甲司-收-甲-通-(2004)003号"),
-                                        QStringLiteral("2004"))});
-                 auto* w = shown<frmRestore>(QStringLiteral("frmRestore"));
-                 ASSERT_NE(w, nullptr);
-                 w->txtRestoreMdb->setText(copy);
-             },
-             [](T&) { loaded<frmRestore>(QStringLiteral("frmRestore"))->cmdOK_Click(); },
-             [](T& t) { EXPECT_EQ(t.records(), t.m_expectedRecords) << "not restored"; }, Records | Settings, false,
-             Refused, Refused, Done, Refused, DatabaseFile});
+        // The copy in the Backup folder, on the disk of file.dat, and one on another disk that
+        // reads while the disk of file.dat fails.
+        for (const bool otherDisk : {false, true})
+            rows.push_back(
+                {otherDisk ? "RestoreFromAnotherDisk" : "Restore",
+                 [otherDisk](T& t) {
+                     const QString copy =
+                         (otherDisk ? t.probe("copies") : t.backupFolder()) + QStringLiteral("/file.0405010900");
+                     ASSERT_TRUE(QDir().mkpath(QFileInfo(copy).absolutePath()));
+                     ASSERT_TRUE(Db::vacuumInto(t.dbPath(), copy));
+                     ASSERT_TRUE(MaskDatabaseHeader(copy));
+                     t.m_expectedRecords = t.recordsOf(copy);
+                     t.insertRows(QStringLiteral("infile"),
+                                  {incoming(QStringLiteral("后来的"), QStringLiteral("甲司-收-甲-通-(2004)003号"),
+                                            QStringLiteral("2004"))});
+                     auto* w = shown<frmRestore>(QStringLiteral("frmRestore"));
+                     ASSERT_NE(w, nullptr);
+                     w->txtRestoreMdb->setText(copy);
+                 },
+                 [](T&) { loaded<frmRestore>(QStringLiteral("frmRestore"))->cmdOK_Click(); },
+                 [](T& t) { EXPECT_EQ(t.records(), t.m_expectedRecords) << "not restored"; }, Records | Settings, false,
+                 Refused, Refused, Done, Refused, DatabaseFile});
         rows.push_back(
             {"Compaction", [](T& t) { t.m_expectedRecords = t.records(); },
              [](T& t) { t.main->M_Data_Compress->trigger(); },

@@ -12,7 +12,9 @@
 #include "maintenance/frmRestore.h"
 #include "platform/Files.h"
 #include "platform/Profile.h"
+#include "support/AnotherProgram.h"
 #include "support/KillLoop.h"
+#include "support/LockWatch.h"
 #include "support/RenameFault.h"
 
 #include <QCheckBox>
@@ -23,13 +25,48 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTemporaryDir>
+
+#include <sqlite3.h>
 
 #include <cstdio>
 #include <functional>
+#include <optional>
 #include <utility>
+#include <vector>
 
 using namespace modGeneral;
+
+namespace {
+
+// Steps run in the middle of a restore: once the safety copy of file.dat has been read (at the
+// rename that puts it into the backup folder), and right before the restored pair is placed.
+std::function<void()> g_atSafetyCopy;
+std::function<void()> g_beforePlacing;
+// The waits for another program's lock that began.
+int g_lockWaits = 0;
+void countLockWait()
+{
+    ++g_lockWaits;
+}
+
+int renameRunningAtSafetyCopy(const char* from, const char* to)
+{
+    const QString target = QFile::decodeName(to);
+    if (g_atSafetyCopy && target.contains(QStringLiteral("/Backup/file.")))
+        std::exchange(g_atSafetyCopy, nullptr)();
+    return std::rename(from, to);
+}
+
+bool commitRunningBeforePlacing(Files::Commit& pair, QString* error)
+{
+    if (g_beforePlacing)
+        std::exchange(g_beforePlacing, nullptr)();
+    return pair.commit(error);
+}
+
+}  // namespace
 
 class RestoreTest : public MaintenanceFixture
 {
@@ -37,6 +74,10 @@ protected:
     void TearDown() override
     {
         frmRestore::commitRestore = nullptr;
+        Files::setRenameForTests(nullptr);
+        g_atSafetyCopy = g_beforePlacing = nullptr;
+        Db::setLockWaitForTests(-1);
+        Db::setLockWaitStartedForTests(nullptr);
         MaintenanceFixture::TearDown();
     }
     frmRestore* open()
@@ -59,6 +100,35 @@ protected:
     {
         bytes.replace(0, 15, "SQLite format 3");
         return bytes;
+    }
+    // Restores from copy through the window, running the steps given in the middle of it.
+    void restoreWithSteps(const QString& copy, std::function<void()> atSafetyCopy, std::function<void()> beforePlacing,
+                          bool withSettings = false)
+    {
+        g_atSafetyCopy = std::move(atSafetyCopy);
+        g_beforePlacing = std::move(beforePlacing);
+        Files::setRenameForTests(&renameRunningAtSafetyCopy);
+        frmRestore::commitRestore = &commitRunningBeforePlacing;
+        frmRestore* w = open();
+        w->txtRestoreMdb->setText(copy);
+        w->chkRestoreIni->setChecked(withSettings);
+        dialogs.clear();
+        w->cmdOK_Click();
+        Files::setRenameForTests(nullptr);
+        frmRestore::commitRestore = nullptr;
+    }
+    QStringList backups() const { return QDir(backupFolder()).entryList(QDir::Files | QDir::Hidden); }
+    // The rows of the database at path whose incoming number is number.
+    static int incomingNumbered(const QString& path, const QString& number)
+    {
+        const QString name = QStringLiteral("restore-count");
+        int rows = -1;
+        if (Db::open(name, path, true))
+            rows = Db::scalar(Db::connection(name), QStringLiteral("SELECT count(*) FROM infile WHERE inceptno = ?"),
+                              {number})
+                       .toInt();
+        Db::close(name);
+        return rows;
     }
 };
 
@@ -701,4 +771,145 @@ TEST_F(RestoreTest, ADanglingLinkAtTheSafetyCopyNameIsPassedOver)
     EXPECT_TRUE(QFileInfo(backupFolder() + QStringLiteral("/file.0408281030_2")).isFile());
     EXPECT_EQ(QFileInfo(link).symLinkTarget(), home() + QStringLiteral("/gone/file.dat"));
     EXPECT_FALSE(QFileInfo::exists(home() + QStringLiteral("/gone")));
+}
+
+// Another program finds file.dat locked for a writer from before the restore reads its safety
+// copy until the restored file has replaced it, so that no save of its own gets into the file that
+// goes after the copy was read: while the program works on the database, and after the exit, with
+// the connection closed and the file's header masked.
+TEST_F(RestoreTest, AnotherProgramFindsFileDatLockedFromBeforeTheSafetyCopyUntilTheRestoredFileReplacesIt)
+{
+    addIncoming(2);
+    const QString copy = makeCopy(QStringLiteral("0408281030"));
+    const QByteArray restored = unmasked(readFile(copy));
+    for (const bool afterExit : {false, true}) {
+        SCOPED_TRACE(afterExit ? "after the exit" : "while the program works");
+        addIncoming(1, QStringLiteral("later"));
+        if (afterExit) {
+            CloseDbConnection();
+            ASSERT_TRUE(MaskDatabaseHeader(dbPath()));
+        }
+        LockWatch watch(dbPath());
+        ASSERT_TRUE(watch.started());
+        ASSERT_FALSE(watch.heldNow());
+        std::vector<bool> looks;
+        const auto look = [&] { looks.push_back(watch.heldNow()); };
+        restoreWithSteps(copy, look, look);
+
+        const LockWatch::Report report = watch.end();
+        EXPECT_EQ(looks, (std::vector<bool>{true, true}));
+        EXPECT_TRUE(report.heldThroughout());
+        EXPECT_TRUE(report.replaced);
+        EXPECT_TRUE(dialogs.lastText().startsWith(QStringLiteral("数据库已从"))) << dialogs.lastText().toStdString();
+        EXPECT_EQ(readFile(dbPath()), restored);
+        EXPECT_EQ(DbConnectionOpen(), !afterExit);
+        if (afterExit)
+            OpenDatabase();
+    }
+}
+
+// Another program that saves while the restore works: once the safety copy of file.dat has been
+// read, and right before the restored file takes its place. A save that it was told is committed
+// is in the restored file or in the safety copy; the restore keeps out any that it could not keep.
+TEST_F(RestoreTest, ASaveOfAnotherProgramDuringTheRestoreIsKeptOutOrKept)
+{
+    addIncoming(2);
+    const QString copy = makeCopy(QStringLiteral("0408281030"));
+    const QString number = QStringLiteral("another program");
+    for (const bool beforePlacing : {false, true}) {
+        SCOPED_TRACE(beforePlacing ? "right before the placing" : "after the safety copy was read");
+        const QStringList before = backups();
+        AnotherProgram other(dbPath());
+        ASSERT_TRUE(other.started());
+        int saved = -1;
+        const std::function<void()> save = [&] {
+            saved = other.run("INSERT INTO infile (inceptno) VALUES ('another program')");
+        };
+        restoreWithSteps(copy, beforePlacing ? nullptr : save, beforePlacing ? save : nullptr);
+
+        ASSERT_NE(saved, -1) << "the other program did not try its save";
+        EXPECT_TRUE(saved == SQLITE_OK || saved == SQLITE_BUSY) << saved;
+        ASSERT_TRUE(dialogs.lastText().startsWith(QStringLiteral("数据库已从"))) << dialogs.lastText().toStdString();
+        QStringList made = backups();
+        for (const QString& name : before)
+            made.removeAll(name);
+        made = made.filter(QRegularExpression(QStringLiteral("^file\\.")));
+        ASSERT_EQ(made.size(), 1) << made.join(u' ').toStdString();
+        const int kept = incomingNumbered(backupFolder() + u'/' + made[0], number) + incomingNumbered(dbPath(), number);
+        EXPECT_EQ(kept, saved == SQLITE_OK ? 1 : 0) << "the other program's save returned " << saved;
+    }
+}
+
+// Another program that begins to read file.dat while the restore makes its safety copies: the
+// file is not replaced under it, which would go on with the old file. The restore is refused after
+// one wait, in the words of a reader's lock, and everything stays as it was: file.dat, kd.ini,
+// the backup folder (without the safety copies) and the program on its database.
+TEST_F(RestoreTest, AProgramThatBeginsToReadFileDatDuringTheRestoreKeepsTheFileInPlace)
+{
+    addIncoming(3);
+    const QString copy = makeCopy(QStringLiteral("0408281030"));
+    addIncoming(2, QStringLiteral("later"));
+    WriteIni(QStringLiteral("backup"), QStringLiteral("dir"), copy);
+    const QByteArray database = readFile(dbPath());
+    const QByteArray settings = readFile(kdIni());
+    const QStringList before = backups();
+    // The program's wait for the reader's lock is cut short: it keeps its lock.
+    Db::setLockWaitForTests(100);
+    Db::setLockWaitStartedForTests(&countLockWait);
+    g_lockWaits = 0;
+    std::optional<AnotherProgram> reader;
+    reader.emplace(dbPath());
+    int reading = -1;
+    restoreWithSteps(
+        copy, [&] { reading = reader->run("BEGIN; SELECT count(*) FROM sqlite_master;"); }, nullptr, true);
+    ASSERT_EQ(reading, SQLITE_OK);
+    EXPECT_EQ(g_lockWaits, 1);
+    reader.reset();
+
+    ASSERT_EQ(dialogs.shown.size(), 1);
+    EXPECT_EQ(dialogs.lastText(), QStringLiteral("数据库“%1”正被其他程序读取，数据库未恢复，原数据库保持不变。\r"
+                                                 "请关闭正在使用它的程序后再试。")
+                                      .arg(dbPath()));
+    EXPECT_TRUE(Windows::isLoaded(QStringLiteral("frmRestore")));
+    EXPECT_EQ(readFile(dbPath()), database);
+    EXPECT_EQ(readFile(kdIni()), settings);
+    EXPECT_EQ(backups(), before);
+    EXPECT_EQ(QDir(userFolder()).entryList({QStringLiteral("*.part-*")}, QDir::Files), QStringList());
+    ASSERT_TRUE(DbConnectionOpen());
+    EXPECT_EQ(rowCount(QStringLiteral("infile")), 5);
+}
+
+// A file.dat that the program may not lock for a writer, whether it may read it (mode 0400) or
+// not even that (0): no save of another program's could be kept out, so the restore is refused
+// once, by its cause, and the program stays on its database as it was. It is never closed and
+// opened again on a file that cannot be read (which ended the program, telling the same cause a
+// second time).
+TEST_F(RestoreTest, AFileDatThatCannotBeLockedIsToldOnceAndTheProgramGoesOn)
+{
+    addIncoming(3);
+    const QString copy = makeCopy(QStringLiteral("0408281030"));
+    const QByteArray database = readFile(dbPath());
+    const QStringList before = backups();
+    frmRestore* w = open();
+    w->txtRestoreMdb->setText(copy);
+    for (const unsigned mode : {0400u, 0u}) {
+        SCOPED_TRACE(mode);
+        dialogs.clear();
+        {
+            OrdinaryUser user(home());
+            ASSERT_TRUE(OrdinaryUser::setMode(dbPath(), mode));
+            w->cmdOK_Click();
+            OrdinaryUser::setMode(dbPath(), 0600);
+        }
+        ASSERT_EQ(dialogs.shown.size(), 1);
+        EXPECT_EQ(dialogs.lastText(), QStringLiteral("没有写入“%1”的权限，数据库未恢复，原数据库保持不变。\r"
+                                                     "请检查该文件夹及其中文件的权限后再试。")
+                                          .arg(dbPath()));
+        EXPECT_EQ(shell.endCount, 0);
+        EXPECT_TRUE(Windows::isLoaded(QStringLiteral("frmRestore")));
+        ASSERT_TRUE(DbConnectionOpen());
+        EXPECT_EQ(rowCount(QStringLiteral("infile")), 3);
+        EXPECT_EQ(readFile(dbPath()), database);
+        EXPECT_EQ(backups(), before);
+    }
 }

@@ -4,12 +4,22 @@
 
 #include <atomic>
 #include <cerrno>
+#include <climits>
+#include <cstdlib>
 #include <cstring>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
 
 namespace {
 
 std::atomic<bool> g_diskFailing{false};
 std::atomic<bool> g_readsFailing{false};
+// The files and folders (ending in '/') whose reads fail; none: every database file's.
+std::mutex g_onlyLock;
+std::vector<std::string> g_only;
 void (*g_writeStep)() = nullptr;
 std::atomic<bool> g_syncing{true};
 sqlite3_vfs* g_diskBase = nullptr;
@@ -18,9 +28,30 @@ sqlite3_vfs g_diskLayer;
 // A file of the layer: its own methods, followed by the file of SQLite's layer it passes on to.
 struct FailingDiskFile {
     sqlite3_file base;
-    int kind;  // SQLITE_OPEN_MAIN_DB, SQLITE_OPEN_MAIN_JOURNAL or another file's
+    int kind;             // SQLITE_OPEN_MAIN_DB, SQLITE_OPEN_MAIN_JOURNAL or another file's
+    char path[PATH_MAX];  // the file's path without links, empty for a file without a name
     sqlite3_file* real() { return reinterpret_cast<sqlite3_file*>(this + 1); }
 };
+
+// A path without links, as realpath gives it; as it stands when it has none.
+std::string withoutLinks(const std::string& path)
+{
+    char real[PATH_MAX];
+    return ::realpath(path.c_str(), real) ? std::string(real) : path;
+}
+
+bool readFails(sqlite3_file* f)
+{
+    const auto* file = reinterpret_cast<FailingDiskFile*>(f);
+    if (!g_readsFailing || file->kind != SQLITE_OPEN_MAIN_DB)
+        return false;
+    const std::lock_guard<std::mutex> hold(g_onlyLock);
+    const std::string_view path(file->path);
+    for (const std::string& only : g_only)
+        if (only.back() == '/' ? path.starts_with(only) : path == only)
+            return true;
+    return g_only.empty();
+}
 
 // The writes that change what a kill leaves behind: every write to a database file, and the
 // writes of a journal's header, which make the journal hot once complete (the copies of pages
@@ -43,7 +74,7 @@ int layerClose(sqlite3_file* f)
 }
 int layerRead(sqlite3_file* f, void* buffer, int amount, sqlite3_int64 offset)
 {
-    if (g_readsFailing && reinterpret_cast<FailingDiskFile*>(f)->kind == SQLITE_OPEN_MAIN_DB) {
+    if (readFails(f)) {
         errno = EIO;  // what the system says of a bad sector, and SQLite passes on as the read's cause
         return SQLITE_IOERR_READ;
     }
@@ -143,9 +174,16 @@ int layerOpen(sqlite3_vfs*, sqlite3_filename name, sqlite3_file* f, int flags, i
     auto* file = reinterpret_cast<FailingDiskFile*>(f);
     file->base.pMethods = nullptr;
     file->kind = flags & (SQLITE_OPEN_MAIN_DB | SQLITE_OPEN_MAIN_JOURNAL);
+    file->path[0] = 0;
     const int rc = g_diskBase->xOpen(g_diskBase, name, file->real(), flags, outFlags);
-    if (rc == SQLITE_OK)
+    if (rc == SQLITE_OK) {
         file->base.pMethods = &kLayerMethods;
+        if (name) {
+            const std::string path = withoutLinks(name);
+            std::strncpy(file->path, path.c_str(), sizeof file->path - 1);
+            file->path[sizeof file->path - 1] = 0;
+        }
+    }
     return rc;
 }
 int layerDelete(sqlite3_vfs*, const char* name, int syncDir)
@@ -202,9 +240,15 @@ int layerCurrentTimeInt64(sqlite3_vfs*, sqlite3_int64* out)
 
 }  // namespace
 
-FailingDisk::FailingDisk(Fails fails)
+FailingDisk::FailingDisk(Fails fails, std::vector<std::string> only)
 {
     install();
+    for (std::string& path : only)
+        path = path.ends_with('/') ? withoutLinks(path.substr(0, path.size() - 1)) + '/' : withoutLinks(path);
+    {
+        const std::lock_guard<std::mutex> hold(g_onlyLock);
+        g_only = std::move(only);
+    }
     (fails == Fails::Writes ? g_diskFailing : g_readsFailing) = true;
 }
 
@@ -222,6 +266,8 @@ FailingDisk::~FailingDisk()
 {
     g_diskFailing = false;
     g_readsFailing = false;
+    const std::lock_guard<std::mutex> hold(g_onlyLock);
+    g_only.clear();
 }
 
 void FailingDisk::install()

@@ -6,11 +6,18 @@
 // through a layer put between SQLite and its own file layer, which only connections opened after
 // install() go through: a test installs it, opens the database (again), and then lets the disk
 // fail where it wants.
+//
+// Reads may fail for some database files only, as for a database on a disk that fails beside a
+// copy on another one that reads: only names each such file in full, or a folder whose files
+// all fail with a '/' at its end.
+#include <string>
+#include <vector>
+
 class FailingDisk
 {
 public:
     enum class Fails { Writes, Reads };
-    explicit FailingDisk(Fails fails = Fails::Writes);
+    explicit FailingDisk(Fails fails = Fails::Writes, std::vector<std::string> only = {});
     ~FailingDisk();
     FailingDisk(const FailingDisk&) = delete;
     FailingDisk& operator=(const FailingDisk&) = delete;
