@@ -1,6 +1,7 @@
 #include "core/modResizeForm.h"
 
 #include "core/Twips.h"
+#include "platform/ScreenArea.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>
@@ -8,7 +9,6 @@
 #include <QFont>
 #include <QFontMetrics>
 #include <QGroupBox>
-#include <QGuiApplication>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLayout>
@@ -23,7 +23,6 @@
 #include <QMenuBar>
 #include <QObject>
 #include <QRegularExpression>
-#include <QScreen>
 #include <QVariant>
 #include <QWidget>
 
@@ -37,6 +36,8 @@ namespace {
 const char* const kTwipsProperty = "lkTwipsGeometry";
 // The font a box placed by a layout had before its title was fitted to its width.
 const char* const kUnfittedTitleFont = "lkUnfittedTitleFont";
+// Set on a window that comes back inside its screen whenever it returns to its normal state.
+const char* const kKeptOnScreen = "lkKeptOnScreen";
 
 // Twips to whole pixels, a half going to the even neighbour.
 int toPixels(double twips)
@@ -53,12 +54,6 @@ QRectF twipsOf(const QRect& pixels)
 {
     return QRectF(Twips::fromPixels(pixels.left()), Twips::fromPixels(pixels.top()), Twips::fromPixels(pixels.width()),
                   Twips::fromPixels(pixels.height()));
-}
-
-QScreen* screenOf(const QWidget* window)
-{
-    QScreen* s = window ? window->screen() : nullptr;
-    return s ? s : QGuiApplication::primaryScreen();
 }
 
 // What the window is moved and sized as: its MDI frame, or the window itself.
@@ -232,6 +227,52 @@ void fitText(QWidget* w)
     }
 }
 
+// A window fitted to its screen comes back inside the screen's free area whenever it returns to
+// its normal state (the title bar's restore button): the window system tells the window's frame
+// only once it is shown, so the size given at the fit may still leave the frame past the area's
+// edge. The window system gives the normal size after it has told the state: the window is kept
+// inside at the state's change and again at the first size it takes in the normal state.
+class modResizeFormKeepOnScreen : public QObject
+{
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        auto* window = static_cast<QWidget*>(watched);
+        const bool normal =
+            !(window->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen | Qt::WindowMinimized));
+        if (event->type() == QEvent::WindowStateChange) {
+            m_restoring = normal;
+            if (normal)
+                keepInsideSoon(window);
+        } else if (event->type() == QEvent::Resize && m_restoring && normal) {
+            m_restoring = false;
+            keepInsideSoon(window);
+        }
+        return false;
+    }
+
+private:
+    // After the event: the window system may still be placing the window.
+    static void keepInsideSoon(QWidget* window)
+    {
+        QMetaObject::invokeMethod(
+            window, [window] { ScreenArea::keepInside(window); }, Qt::QueuedConnection);
+    }
+
+    bool m_restoring = false;
+};
+
+void keepOnScreenWhenRestored(QWidget* window)
+{
+    if (window->property(kKeptOnScreen).toBool())
+        return;
+    window->setProperty(kKeptOnScreen, true);
+    window->installEventFilter(new modResizeFormKeepOnScreen(window));
+}
+
 void scaleColumns(QHeaderView* header, double x)
 {
     const int last = header->count() - 1;
@@ -330,9 +371,12 @@ void ScaleControls(float x, float y, QWidget* window)
         const QRectF t = twipsOf(outerGeometry(window));
         const QRect px = pixelsOf(QRectF(t.left() * x, t.top() * y, t.width() * x, t.height() * y));
         if (frame->isWindow()) {
-            const QSize extra = frame->frameGeometry().size() - frame->size();
-            frame->move(px.topLeft());
-            frame->resize(px.size() - extra);
+            // A window of its own keeps inside its screen's free area at every scale, with its
+            // frame where the window system has told it.
+            const QRect inside = ScreenArea::keptInside(px, ScreenArea::available(frame));
+            frame->move(inside.topLeft());
+            frame->resize(inside.marginsRemoved(ScreenArea::frameOf(frame)).size());
+            keepOnScreenWhenRestored(frame);
         } else {
             frame->setGeometry(px);
         }
@@ -374,7 +418,7 @@ void FitFormToScreen(QWidget* window)
     ResizeArmed = false;
     ScreenTwipsX = Twips::kPerPixel;
     ScreenTwipsY = Twips::kPerPixel;
-    const QSize screen = screenOf(window) ? screenOf(window)->geometry().size() : QSize(800, 600);
+    const QSize screen = ScreenArea::whole(window).size();
     ScreenPixelsY = screen.height() * Twips::kPerPixel / ScreenTwipsY;
     ScreenPixelsX = screen.width() * Twips::kPerPixel / ScreenTwipsX;
     ScaleRatioX = static_cast<float>(ScreenPixelsX) / DesignPixelsX;
@@ -409,8 +453,7 @@ void RescaleOnResize(QWidget* window)
 
 QString GetScreenResolution(QWidget* window)
 {
-    QScreen* s = screenOf(window);
-    const QSize size = s ? s->geometry().size() : QSize();
+    const QSize size = ScreenArea::whole(window).size();
     return QString::number(size.width()) + u':' + QString::number(size.height());
 }
 
