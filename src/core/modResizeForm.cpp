@@ -1,14 +1,17 @@
 #include "core/modResizeForm.h"
 
 #include "core/Twips.h"
+#include "platform/ScreenArea.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>
 #include <QEvent>
+#include <QList>
+#include <QMargins>
 #include <QFont>
 #include <QFontMetrics>
+#include <QGridLayout>
 #include <QGroupBox>
-#include <QGuiApplication>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLayout>
@@ -23,7 +26,7 @@
 #include <QMenuBar>
 #include <QObject>
 #include <QRegularExpression>
-#include <QScreen>
+#include <QStackedLayout>
 #include <QVariant>
 #include <QWidget>
 
@@ -37,6 +40,18 @@ namespace {
 const char* const kTwipsProperty = "lkTwipsGeometry";
 // The font a box placed by a layout had before its title was fitted to its width.
 const char* const kUnfittedTitleFont = "lkUnfittedTitleFont";
+// How far a window's controls are pulled up to keep inside it (1: as the scaling placed them).
+const char* const kPulledUp = "lkPulledUp";
+// Set on a layout on a page: its own margins and spacing (horizontal, vertical), before the
+// page's fit closed them up.
+const char* const kOwnMargins = "lkOwnMargins";
+const char* const kOwnSpacing = "lkOwnSpacing";
+// Set on a widget on a page: the font the scaling gave it, before the page's fit made it smaller.
+const char* const kUnfittedPageFont = "lkUnfittedPageFont";
+// Set on a page whose contents are kept within its height: the step of the fit it is at.
+const char* const kPageFitStep = "lkPageFitStep";
+// Set on a window that comes back inside its screen whenever it returns to its normal state.
+const char* const kKeptOnScreen = "lkKeptOnScreen";
 
 // Twips to whole pixels, a half going to the even neighbour.
 int toPixels(double twips)
@@ -53,12 +68,6 @@ QRectF twipsOf(const QRect& pixels)
 {
     return QRectF(Twips::fromPixels(pixels.left()), Twips::fromPixels(pixels.top()), Twips::fromPixels(pixels.width()),
                   Twips::fromPixels(pixels.height()));
-}
-
-QScreen* screenOf(const QWidget* window)
-{
-    QScreen* s = window ? window->screen() : nullptr;
-    return s ? s : QGuiApplication::primaryScreen();
 }
 
 // What the window is moved and sized as: its MDI frame, or the window itself.
@@ -211,6 +220,156 @@ void fitGroupTitle(QGroupBox* group)
     fitTitleToWidth(group, group->property(kUnfittedTitleFont).value<QFont>());
 }
 
+// A page whose contents a layout places (a tab's page) gets its height from the scaling, while
+// its layout needs room for margins and spacing that do not grow with the screen and for texts
+// whose lines grow with their fonts: a page that lacks the height would squeeze its texts below
+// their lines' height, cutting their tops. Its layouts close up their margins and spacing first,
+// to a half and then a quarter; if that is not enough its texts take a smaller font, a twentieth
+// at a time down to half. Each fit starts from the page as the scaling left it, so a page given
+// more height gets back as much as it has room for.
+struct PageFitStep {
+    double margins;
+    double fonts;
+};
+constexpr int kPageFitSteps = 13;
+
+PageFitStep pageFitStep(int i)
+{
+    if (i < 3)
+        return {i == 0 ? 1.0 : i == 1 ? 0.5 : 0.25, 1.0};
+    return {0.25, 1.0 - 0.05 * (i - 2)};
+}
+
+// The layouts on a page: its own, those nested in it, and those of the boxes it holds.
+std::vector<QLayout*> layoutsOn(QWidget* page)
+{
+    std::vector<QLayout*> all;
+    auto add = [&all](QLayout* layout) {
+        if (!layout)
+            return;
+        all.push_back(layout);
+        for (QLayout* inner : layout->findChildren<QLayout*>())
+            all.push_back(inner);
+    };
+    add(page->layout());
+    for (QWidget* w : page->findChildren<QWidget*>())
+        if (!w->isWindow())
+            add(w->layout());
+    return all;
+}
+
+void closeUp(QLayout* layout, double by)
+{
+    if (!layout->property(kOwnMargins).isValid()) {
+        layout->setProperty(kOwnMargins, QVariant::fromValue(layout->contentsMargins()));
+        auto* grid = qobject_cast<QGridLayout*>(layout);
+        layout->setProperty(kOwnSpacing, grid ? QPoint(grid->horizontalSpacing(), grid->verticalSpacing())
+                                              : QPoint(layout->spacing(), layout->spacing()));
+    }
+    const QMargins margins = layout->property(kOwnMargins).value<QMargins>() * by;
+    if (layout->contentsMargins() != margins)
+        layout->setContentsMargins(margins);
+    const QPoint own = layout->property(kOwnSpacing).toPoint();
+    auto spaced = [by](int spacing) { return spacing < 0 ? spacing : static_cast<int>(std::nearbyint(spacing * by)); };
+    if (auto* grid = qobject_cast<QGridLayout*>(layout)) {
+        grid->setHorizontalSpacing(spaced(own.x()));
+        grid->setVerticalSpacing(spaced(own.y()));
+    } else if (own.y() >= 0) {
+        layout->setSpacing(spaced(own.y()));
+    }
+}
+
+void applyPageFitStep(QWidget* page, int i)
+{
+    const PageFitStep step = pageFitStep(i);
+    for (QLayout* layout : layoutsOn(page))
+        closeUp(layout, step.margins);
+    // The page's font, and those set on what it holds (the others follow them).
+    QList<QWidget*> texts = page->findChildren<QWidget*>();
+    texts.prepend(page);
+    for (QWidget* w : texts) {
+        if (w->isWindow())
+            continue;
+        if (!w->property(kUnfittedPageFont).isValid()) {
+            if (step.fonts == 1.0 || (w != page && !w->testAttribute(Qt::WA_SetFont)))
+                continue;
+            w->setProperty(kUnfittedPageFont, w->font());
+        }
+        const QFont font = scaledFont(w->property(kUnfittedPageFont).value<QFont>(), step.fonts);
+        auto* group = qobject_cast<QGroupBox*>(w);
+        if (group && group->property(kUnfittedTitleFont).isValid()) {
+            // A box's title is then fitted to the box's width from that font.
+            group->setProperty(kUnfittedTitleFont, font);
+            fitTitleToWidth(group, font);
+        } else if (w->font() != font) {
+            w->setFont(font);
+        }
+    }
+    page->setProperty(kPageFitStep, i);
+}
+
+// The height the page's layout needs at the page's width.
+int pageNeeds(QWidget* page)
+{
+    QLayout* layout = page->layout();
+    layout->invalidate();
+    return layout->hasHeightForWidth() ? layout->totalMinimumHeightForWidth(page->width())
+                                       : layout->totalMinimumSize().height();
+}
+
+void fitPage(QWidget* page)
+{
+    if (!page->layout() || page->width() <= 0 || page->height() <= 0)
+        return;
+    int at = page->property(kPageFitStep).toInt();
+    for (int i = 0; i < kPageFitSteps; ++i) {
+        if (i != at)
+            applyPageFitStep(page, i);
+        at = i;
+        if (pageNeeds(page) <= page->height())
+            return;
+    }
+}
+
+// A page is fitted whenever it takes a size: a tab's page only gets one once it is shown.
+class modResizeFormPageFit : public QObject
+{
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if ((event->type() == QEvent::Resize || event->type() == QEvent::Show) && !m_fitting) {
+            m_fitting = true;
+            fitPage(static_cast<QWidget*>(watched));
+            m_fitting = false;
+        }
+        return false;
+    }
+
+private:
+    bool m_fitting = false;
+};
+
+// Whether the scaling gives w its height while a layout places what it holds: a widget with a
+// layout that no layout places, or that is a page of a stack (a tab's page).
+bool isPage(const QWidget* w)
+{
+    if (!w->layout())
+        return false;
+    return !PlacedByLayout(w) || qobject_cast<QStackedLayout*>(w->parentWidget()->layout());
+}
+
+void watchPage(QWidget* page)
+{
+    if (!page->property(kPageFitStep).isValid()) {
+        page->setProperty(kPageFitStep, 0);
+        page->installEventFilter(new modResizeFormPageFit(page));
+    }
+    fitPage(page);
+}
+
 void fitText(QWidget* w)
 {
     if (auto* group = qobject_cast<QGroupBox*>(w)) {
@@ -230,6 +389,52 @@ void fitText(QWidget* w)
         font.setPointSizeF(std::max(floor, font.pointSizeF() - 0.5));
         w->setFont(font);
     }
+}
+
+// A window fitted to its screen comes back inside the screen's free area whenever it returns to
+// its normal state (the title bar's restore button): the window system tells the window's frame
+// only once it is shown, so the size given at the fit may still leave the frame past the area's
+// edge. The window system gives the normal size after it has told the state: the window is kept
+// inside at the state's change and again at the first size it takes in the normal state.
+class modResizeFormKeepOnScreen : public QObject
+{
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        auto* window = static_cast<QWidget*>(watched);
+        const bool normal =
+            !(window->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen | Qt::WindowMinimized));
+        if (event->type() == QEvent::WindowStateChange) {
+            m_restoring = normal;
+            if (normal)
+                keepInsideSoon(window);
+        } else if (event->type() == QEvent::Resize && m_restoring && normal) {
+            m_restoring = false;
+            keepInsideSoon(window);
+        }
+        return false;
+    }
+
+private:
+    // After the event: the window system may still be placing the window.
+    static void keepInsideSoon(QWidget* window)
+    {
+        QMetaObject::invokeMethod(
+            window, [window] { ScreenArea::keepInside(window); }, Qt::QueuedConnection);
+    }
+
+    bool m_restoring = false;
+};
+
+void keepOnScreenWhenRestored(QWidget* window)
+{
+    if (window->property(kKeptOnScreen).toBool())
+        return;
+    window->setProperty(kKeptOnScreen, true);
+    window->installEventFilter(new modResizeFormKeepOnScreen(window));
 }
 
 void scaleColumns(QHeaderView* header, double x)
@@ -296,8 +501,11 @@ void ScaleControls(float x, float y, QWidget* window)
     for (QWidget* w : controls) {
         if (qobject_cast<QMdiArea*>(w) || inFixedBar(w, window))
             continue;
-        // A title fitted to its box's width is scaled from the font it had before the fit.
-        const QVariant unfitted = w->property(kUnfittedTitleFont);
+        // A text fitted to its page's height or a title to its box's width is scaled from the
+        // font it had before the fit.
+        QVariant unfitted = w->property(kUnfittedPageFont);
+        if (!unfitted.isValid())
+            unfitted = w->property(kUnfittedTitleFont);
         fonts.emplace_back(w, scaledFont(unfitted.isValid() ? unfitted.value<QFont>() : w->font(), fontFactor));
     }
 
@@ -317,12 +525,16 @@ void ScaleControls(float x, float y, QWidget* window)
             scaleColumns(list->header(), std::max(static_cast<double>(x), fontFactor));
     for (auto& [w, font] : fonts) {
         // Noted first: the new font may resize the box, which fits its title from this font.
-        if (w->property(kUnfittedTitleFont).isValid())
-            w->setProperty(kUnfittedTitleFont, font);
+        for (const char* unfitted : {kUnfittedPageFont, kUnfittedTitleFont})
+            if (w->property(unfitted).isValid())
+                w->setProperty(unfitted, font);
         w->setFont(font);
     }
     for (QWidget* w : controls)
         fitText(w);
+    for (QWidget* w : controls)
+        if (isPage(w))
+            watchPage(w);
 
     if (FirstFit) {
         // The window itself, without the correction.
@@ -330,9 +542,12 @@ void ScaleControls(float x, float y, QWidget* window)
         const QRectF t = twipsOf(outerGeometry(window));
         const QRect px = pixelsOf(QRectF(t.left() * x, t.top() * y, t.width() * x, t.height() * y));
         if (frame->isWindow()) {
-            const QSize extra = frame->frameGeometry().size() - frame->size();
-            frame->move(px.topLeft());
-            frame->resize(px.size() - extra);
+            // A window of its own keeps inside its screen's free area at every scale, with its
+            // frame where the window system has told it.
+            const QRect inside = ScreenArea::keptInside(px, ScreenArea::available(frame));
+            frame->move(inside.topLeft());
+            frame->resize(inside.marginsRemoved(ScreenArea::frameOf(frame)).size());
+            keepOnScreenWhenRestored(frame);
         } else {
             frame->setGeometry(px);
         }
@@ -343,27 +558,37 @@ void KeepControlsInside(QWidget* window)
 {
     if (!window || window->height() <= 1)
         return;
+    // How far the controls are pulled up now: the scaled design's vertical places and heights
+    // are theirs divided by it.
+    const QVariant pulledBy = window->property(kPulledUp);
+    const double now = pulledBy.isValid() ? pulledBy.toDouble() : 1.0;
     std::vector<QWidget*> placed;
-    double bottom = 0;
+    double bottom = 0;  // of the scaled design
     for (QWidget* w : window->findChildren<QWidget*>()) {
         if (!isControlOf(w, window) || PlacedByLayout(w))
             continue;
         placed.push_back(w);
         if (w->parentWidget() == window && w->isVisibleTo(window))
-            bottom = std::max(bottom, ControlTwips(w).bottom());
+            bottom = std::max(bottom, ControlTwips(w).bottom() / now);
     }
-    // A pixel short of the edge, so rounding each control's top and height never passes it.
-    const double room = Twips::fromPixels(window->height() - 1);
-    if (bottom <= room)
+    if (bottom <= 0)
         return;
-    // Only the vertical places and heights shrink; widths and fonts stay.
-    const double f = room / bottom;
+    // A pixel short of the edge, so rounding each control's top and height never passes it. A
+    // window pulled up in a smaller area (a child window framed at its own size before it is
+    // maximised) goes back down towards its scaled design as the area grows.
+    const double room = Twips::fromPixels(window->height() - 1);
+    const double f = std::min(1.0, room / bottom);
+    if (std::abs(f - now) < 1e-9)
+        return;
+    // Only the vertical places and heights change; widths and fonts stay.
+    const double step = f / now;
     for (QWidget* w : placed) {
         const QRectF t = ControlTwips(w);
-        const QRectF pulled(t.left(), t.top() * f, t.width(), t.height() * f);
+        const QRectF pulled(t.left(), t.top() * step, t.width(), t.height() * step);
         w->setGeometry(pixelsOf(pulled));
         w->setProperty(kTwipsProperty, pulled);
     }
+    window->setProperty(kPulledUp, f);
 }
 
 void FitFormToScreen(QWidget* window)
@@ -374,7 +599,7 @@ void FitFormToScreen(QWidget* window)
     ResizeArmed = false;
     ScreenTwipsX = Twips::kPerPixel;
     ScreenTwipsY = Twips::kPerPixel;
-    const QSize screen = screenOf(window) ? screenOf(window)->geometry().size() : QSize(800, 600);
+    const QSize screen = ScreenArea::whole(window).size();
     ScreenPixelsY = screen.height() * Twips::kPerPixel / ScreenTwipsY;
     ScreenPixelsX = screen.width() * Twips::kPerPixel / ScreenTwipsX;
     ScaleRatioX = static_cast<float>(ScreenPixelsX) / DesignPixelsX;
@@ -409,8 +634,7 @@ void RescaleOnResize(QWidget* window)
 
 QString GetScreenResolution(QWidget* window)
 {
-    QScreen* s = screenOf(window);
-    const QSize size = s ? s->geometry().size() : QSize();
+    const QSize size = ScreenArea::whole(window).size();
     return QString::number(size.width()) + u':' + QString::number(size.height());
 }
 

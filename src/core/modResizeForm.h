@@ -30,7 +30,8 @@ void RescaleOnResize(QWidget* window);
 // Scales the window's controls by x and y (and, after a fit, the window itself).
 void ScaleControls(float x, float y, QWidget* window);
 // Pulls the controls placed on the window up and shortens them by one vertical factor when the
-// lowest ends below the window (a maximised child in an area lower than its scaled design).
+// lowest ends below the window (a maximised child in an area lower than its scaled design); as
+// the window grows again they go back down, as far as the scaled design.
 void KeepControlsInside(QWidget* window);
 // "width:height" in pixels of the screen the window is on.
 QString GetScreenResolution(QWidget* window);

@@ -1,11 +1,10 @@
 #include "shell/WindowPlace.h"
 
-#include <QGuiApplication>
-#include <QList>
-#include <QScreen>
-#include <QWidget>
+#include "platform/ScreenArea.h"
 
-#include <algorithm>
+#include <QList>
+#include <QMargins>
+#include <QWidget>
 
 namespace WindowPlace {
 
@@ -41,19 +40,16 @@ void centre(QWidget* window, const QRect& over)
     window->adjustSize();
     // The screen that shows the middle of over; a place on no screen (one that was unplugged
     // since) counts as none.
-    QScreen* screen = over.isEmpty() ? nullptr : QGuiApplication::screenAt(over.center());
-    const QRect target = screen ? over : QRect();
-    if (!screen)
-        screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen();
-    if (!screen)
-        return;
-    const QRect area = screen->availableGeometry();
-    // The window's own area is placed: its frame is the window system's, unknown before it shows.
-    QRect placed(QPoint(), window->size());
+    QRect area = over.isEmpty() ? QRect() : ScreenArea::availableAt(over.center());
+    const QRect target = area.isEmpty() ? QRect() : over;
+    if (area.isEmpty())
+        area = ScreenArea::available(window);
+    // The window's own area is placed, with its frame where the window system has told it (a
+    // window not shown yet has none).
+    const QMargins frame = ScreenArea::frameOf(window);
+    QRect placed(QPoint(), window->size().grownBy(frame));
     placed.moveCenter(target.isEmpty() ? area.center() : target.center());
-    placed.moveLeft(std::clamp(placed.left(), area.left(), std::max(area.left(), area.right() + 1 - placed.width())));
-    placed.moveTop(std::clamp(placed.top(), area.top(), std::max(area.top(), area.bottom() + 1 - placed.height())));
-    window->setGeometry(placed);
+    window->setGeometry(ScreenArea::keptInside(placed, area).marginsRemoved(frame));
 }
 
 }  // namespace WindowPlace

@@ -1,23 +1,27 @@
-// Rescaling to a larger screen never clips a text: every label, button and status-bar panel of
-// the program's windows shows its whole text after the windows were scaled as on 1024x768,
-// 1280x1024 and 1920x1080 screens, whatever the desktop's font size; every column of a list
-// shows its whole header and the dates and numbers it holds.
+// Rescaling never clips a text: every label, button and status-bar panel of the program's windows
+// shows its whole text, on every page, on 1024x768, 1280x1024 and 1920x1080 screens, whatever the
+// desktop's font size; every column of a list shows its whole header and the dates and numbers it
+// holds. The windows are fitted as at run time: the screen of that size stands in for the test
+// platform's, the main window has the size it has maximised there, and each window fits itself to
+// the screen as it loads and takes its place in the main window.
 #include "support/MainWindowFixture.h"
+#include "support/StandInScreen.h"
 
 #include "core/Windows.h"
-#include "core/modResizeForm.h"
 #include "shell/Application.h"
 #include "shell/frmMain.h"
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
+#include <QCursor>
 #include <QAbstractItemView>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QRegularExpression>
 #include <QTreeView>
 #include <QLabel>
+#include <QList>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStyle>
@@ -29,6 +33,8 @@
 #include <QToolButton>
 
 #include <gtest/gtest.h>
+
+#include <memory>
 
 namespace {
 
@@ -116,10 +122,37 @@ void expectWholeColumns(QWidget* window, QAbstractItemView* view)
     }
 }
 
-// Whether the control shows its whole text in its font.
-void expectWholeTexts(QWidget* window, bool groupTitles = false)
+// The part of w that its containers leave in view, in w's coordinates: a control that reaches
+// past the edge of the box or page it sits in is cut there.
+QRect shownPart(const QWidget* w, const QWidget* window)
 {
-    for (QWidget* w : window->findChildren<QWidget*>()) {
+    QRect shown = w->rect();
+    QPoint at;  // w's origin in the coordinates of the container reached
+    for (const QWidget* c = w; c != window && c->parentWidget(); c = c->parentWidget()) {
+        at += c->pos();
+        shown &= c->parentWidget()->rect().translated(-at);
+    }
+    return shown;
+}
+
+// Whether the text box of w (in its own coordinates) lies where its containers show it.
+void expectInView(QWidget* window, QWidget* w, const QRect& text, const QString& caption)
+{
+    const QRect shown = shownPart(w, window);
+    EXPECT_TRUE(shown.adjusted(-1, -1, 1, 1).contains(text))
+        << where(window, w, caption).toStdString() << " needs " << text.width() << 'x' << text.height() << " at "
+        << text.x() << ',' << text.y() << ", shown " << shown.width() << 'x' << shown.height() << " at " << shown.x()
+        << ',' << shown.y();
+}
+
+// Whether every control within root (root too) that the window shows has its whole text in view, in its
+// font.
+void expectWholeTexts(QWidget* window, QWidget* root, bool groupTitles)
+{
+    QList<QWidget*> within = root->findChildren<QWidget*>();
+    if (root != window)
+        within.prepend(root);
+    for (QWidget* w : within) {
         if (!w->isVisibleTo(window))
             continue;
         const QRect box = w->contentsRect();
@@ -143,13 +176,18 @@ void expectWholeTexts(QWidget* window, bool groupTitles = false)
             }
             if (label->wordWrap()) {
                 // The height the label needs at its width, its frame and padding included.
-                EXPECT_LE(label->heightForWidth(label->width()), label->height() + 1)
-                    << where(window, w, label->text()).toStdString();
+                const int need = label->heightForWidth(label->width());
+                EXPECT_LE(need, label->height() + 1) << where(window, w, label->text()).toStdString();
+                expectInView(window, w, QRect(0, 0, label->width(), std::min(need, label->height())), label->text());
                 continue;
             }
             const QRect need = label->fontMetrics().boundingRect(QRect(0, 0, 100000, 100000), 0, label->text());
             EXPECT_LE(need.width(), box.width() + 1) << where(window, w, label->text()).toStdString();
             EXPECT_LE(need.height(), box.height() + 1) << where(window, w, label->text()).toStdString();
+            expectInView(window, w,
+                         QStyle::alignedRect(label->layoutDirection(), label->alignment(),
+                                             need.size().boundedTo(box.size()), box),
+                         label->text());
         } else if (auto* tool = qobject_cast<QToolButton*>(w)) {
             if (tool->text().isEmpty())
                 continue;
@@ -165,6 +203,13 @@ void expectWholeTexts(QWidget* window, bool groupTitles = false)
                 indicator = w->style()->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, w);
             EXPECT_LE(need.width() + indicator, box.width()) << where(window, w, button->text()).toStdString();
             EXPECT_LE(need.height(), box.height()) << where(window, w, button->text()).toStdString();
+            // A check box's or option's text follows its indicator; a button's is in its middle.
+            const QSize text = QSize(need.width() + indicator, need.height()).boundedTo(box.size());
+            expectInView(window, w,
+                         indicator > 0
+                             ? QStyle::alignedRect(w->layoutDirection(), Qt::AlignLeft | Qt::AlignVCenter, text, box)
+                             : QStyle::alignedRect(w->layoutDirection(), Qt::AlignCenter, text, box),
+                         button->text());
         } else if (auto* group = qobject_cast<QGroupBox*>(w); group && groupTitles) {
             if (group->title().trimmed().isEmpty())
                 continue;
@@ -174,7 +219,14 @@ void expectWholeTexts(QWidget* window, bool groupTitles = false)
     }
 }
 
-// The same with each page of the window's tab widgets shown in turn.
+void expectWholeTexts(QWidget* window, bool groupTitles = false)
+{
+    expectWholeTexts(window, window, groupTitles);
+}
+
+// The same with every page shown in turn: each page of the window's tab widgets, and each box or
+// page that the window keeps hidden until the clerk asks for it (the settings window's pages,
+// the boxes that an option shows).
 void expectWholeTextsOnEveryPage(QWidget* window)
 {
     expectWholeTexts(window, true);
@@ -185,9 +237,19 @@ void expectWholeTextsOnEveryPage(QWidget* window)
                 continue;
             tabs->setCurrentIndex(i);
             QApplication::processEvents();
-            expectWholeTexts(window, true);
+            expectWholeTexts(window, tabs->widget(i), true);
         }
         tabs->setCurrentIndex(shown);
+        QApplication::processEvents();
+    }
+    for (QWidget* hidden : window->findChildren<QWidget*>()) {
+        if (!hidden->isHidden() || hidden->isWindow() || !hidden->parentWidget()->isVisibleTo(window) ||
+            qobject_cast<QTabWidget*>(hidden->parentWidget()->parentWidget()))
+            continue;
+        hidden->show();
+        QApplication::processEvents();
+        expectWholeTexts(window, hidden, true);
+        hidden->hide();
     }
 }
 
@@ -218,34 +280,32 @@ protected:
         desktop.setPointSize(std::get<1>(GetParam()));
         QApplication::setFont(desktop);
         Application::installLook();
+        const Screen s = std::get<0>(GetParam());
+        screen = std::make_unique<StandInScreen>(QSize(s.width, s.height));
         MainWindowFixture::SetUp();
+        screen->maximise(main);
+        QApplication::processEvents();
         standIns.restore(QStringLiteral("frmAbout"));
         standIns.restore(QStringLiteral("frmTip"));
     }
     void TearDown() override
     {
         MainWindowFixture::TearDown();
+        screen.reset();
         Application::installLook();
     }
-    // Scales the window's controls as its load does on the screen of the test.
-    void scale(QWidget* window)
-    {
-        const Screen s = std::get<0>(GetParam());
-        modResizeForm::FirstFit = false;
-        modResizeForm::ScaleControls(float(s.width) / 800, float(s.height) / 600, window);
-        QApplication::processEvents();
-    }
+
+    std::unique_ptr<StandInScreen> screen;
 };
 
 TEST_P(ClippingTest, EveryTextShowsWhole)
 {
-    scale(main);
     expectWholeTexts(main);
     for (const char* name : kScaled) {
         QWidget* w = Windows::show(QLatin1String(name));
         ASSERT_NE(w, nullptr) << name;
         addSampleRows(w);
-        scale(w);
+        QApplication::processEvents();
         expectWholeTextsOnEveryPage(w);
         Windows::unload(QLatin1String(name));
     }
@@ -253,7 +313,12 @@ TEST_P(ClippingTest, EveryTextShowsWhole)
         QWidget* w = Windows::show(QLatin1String(name));
         ASSERT_NE(w, nullptr) << name;
         QApplication::processEvents();
-        expectWholeTexts(w, true);
+        // The clipboard history parks as a strip at the edge: it is read once out under the pointer.
+        if (w->objectName() == QLatin1String("frmClip")) {
+            QCursor::setPos(w->x() + 1, w->y() + w->height() / 2);
+            clock.advance(400);
+        }
+        expectWholeTextsOnEveryPage(w);
         Windows::unload(QLatin1String(name));
     }
 }
@@ -268,14 +333,16 @@ class GroupTitleTest : public MainWindowFixture
 
 TEST_F(GroupTitleTest, ATitleInALaidOutBoxKeepsItsSizeWhereItHasRoom)
 {
-    for (const QSize screen : {QSize(1024, 768), QSize(1280, 1024)}) {
-        SCOPED_TRACE(screen.width());
+    for (const QSize size : {QSize(1024, 768), QSize(1280, 1024)}) {
+        SCOPED_TRACE(size.width());
+        const StandInScreen screen(size);
+        screen.maximise(main);
+        QApplication::processEvents();
         for (const char* name : {"frmInfile", "frmOutfile"}) {
             SCOPED_TRACE(name);
             QWidget* w = Windows::show(QLatin1String(name));
             ASSERT_NE(w, nullptr);
-            modResizeForm::FirstFit = false;
-            modResizeForm::ScaleControls(float(screen.width()) / 800, float(screen.height()) / 600, w);
+            QApplication::processEvents();
             auto* tabs = w->findChild<QTabWidget*>(QStringLiteral("SSTab1"));
             ASSERT_NE(tabs, nullptr);
             auto* save = w->findChild<QPushButton*>(QStringLiteral("cmdSave"));

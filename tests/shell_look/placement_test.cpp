@@ -1,6 +1,8 @@
 // Child windows sit whole inside the main window's area: a window opened while the main window
-// is still taking its size is centred in the area the main window ends with, at its own size.
+// is still taking its size is centred in the area the main window ends with, at its own size. The
+// main window's normal size and place lie inside the screen's free area at every screen size.
 #include "support/MainWindowFixture.h"
+#include "support/StandInScreen.h"
 
 #include "config/frmOptions.h"
 #include "core/Windows.h"
@@ -9,10 +11,14 @@
 #include <QApplication>
 #include <QLabel>
 #include <QList>
+#include <QMargins>
 #include <QMdiSubWindow>
 #include <QPushButton>
 
 #include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
 
 class PlacementTest : public MainWindowFixture
 {
@@ -112,3 +118,51 @@ TEST_F(PlacementTest, AWindowShrunkToASmallAreaGrowsBackToTheSizeItWasLastGiven)
     EXPECT_EQ(frame->size(), QSize(300, 200)) << frame->width() << 'x' << frame->height();
     Windows::unload(QStringLiteral("frmSetEvent"));
 }
+
+// The main window starts maximised. The title bar's restore button gives it the size and place
+// it had before (its designed size rescaled to the screen, wider than a 1024 or 1280 pixels wide
+// screen): they lie inside the screen's free area, the frame included, with the designed height
+// where that has room. A window system that gives them back before it tells the frame (the size
+// was reckoned while the frame was still unknown) sees the window come back inside at once.
+class MainWindowSizeTest : public MainWindowFixture, public ::testing::WithParamInterface<QSize>
+{
+protected:
+    void SetUp() override
+    {
+        screen = std::make_unique<StandInScreen>(GetParam());
+        MainWindowFixture::SetUp();
+    }
+    void TearDown() override
+    {
+        MainWindowFixture::TearDown();
+        screen.reset();
+    }
+
+    std::unique_ptr<StandInScreen> screen;
+};
+
+TEST_P(MainWindowSizeTest, TheRestoredMainWindowLiesInsideTheScreen)
+{
+    const QRect area = screen->available();
+    EXPECT_TRUE(main->isMaximized());
+    const QMargins frame(main->geometry().left() - main->frameGeometry().left(),
+                         main->geometry().top() - main->frameGeometry().top(),
+                         main->frameGeometry().right() - main->geometry().right(),
+                         main->frameGeometry().bottom() - main->geometry().bottom());
+    const QRect normal = main->normalGeometry().marginsAdded(frame);
+    EXPECT_TRUE(area.contains(normal)) << normal.x() << ',' << normal.y() << ' ' << normal.width() << 'x'
+                                       << normal.height();
+    // 5355 twips rescaled to the screen's height (the frame is rescaled with it: a few pixels more).
+    EXPECT_NEAR(main->normalGeometry().height(), 357.0 * GetParam().height() / 600, 4);
+
+    main->showNormal();
+    main->setGeometry(QRect(area.topLeft(), QSize(area.width(), main->normalGeometry().height())));
+    QApplication::processEvents();
+    const QRect outer = main->frameGeometry();
+    EXPECT_TRUE(area.contains(outer)) << outer.x() << ',' << outer.y() << ' ' << outer.width() << 'x' << outer.height();
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, MainWindowSizeTest, ::testing::Values(QSize(1024, 768), QSize(1280, 1024)),
+                         [](const ::testing::TestParamInfo<QSize>& info) {
+                             return std::to_string(info.param.width()) + "x" + std::to_string(info.param.height());
+                         });

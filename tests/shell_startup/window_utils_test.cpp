@@ -3,13 +3,17 @@
 #include "core/WindowUtils.h"
 #include "core/modResizeForm.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QMargins>
 #include <QScreen>
+#include <QTabWidget>
+#include <QVBoxLayout>
 
 using namespace modResizeForm;
 
@@ -89,6 +93,96 @@ TEST_F(WindowUtilsTest, RepeatedScalingKeepsExactTwips)
     }
     EXPECT_NEAR(ControlTwips(l.label).left(), 300, 0.01);
     EXPECT_EQ(l.label->geometry(), QRect(20, 60, 100, 20));
+}
+
+// A window lower than its controls pulls them up and shortens them by one factor (a child window
+// framed at its own size before it is maximised); given its height back it puts them back down,
+// no further than they were placed.
+TEST_F(WindowUtilsTest, ControlsPulledUpInALowWindowGoBackDownAsItGrows)
+{
+    Layout l;
+    const QRect label = l.label->geometry();
+    const QRect combo = l.combo->geometry();
+    // The lowest control ends at 122 pixels; 61 pixels of room pull everything up by half.
+    l.window.resize(400, 62);
+    KeepControlsInside(&l.window);
+    EXPECT_EQ(l.label->geometry(), QRect(20, 30, 100, 10));
+    EXPECT_EQ(l.combo->geometry(), QRect(20, 50, 100, 11));
+
+    l.window.resize(400, 92);
+    KeepControlsInside(&l.window);
+    EXPECT_LE(l.combo->geometry().bottom(), 91);
+    EXPECT_GT(l.combo->geometry().bottom(), 85);
+
+    l.window.resize(400, 300);
+    KeepControlsInside(&l.window);
+    EXPECT_EQ(l.label->geometry(), label);
+    EXPECT_EQ(l.combo->geometry(), combo);
+}
+
+// A tab's page whose layout needs more height than the scaling gives it: its layouts close up
+// their margins and spacing first, and only if that is not enough its texts take a smaller font;
+// either way the layout fits and no text is squeezed below its lines' height. Given the height
+// back, the page is as it was.
+TEST_F(WindowUtilsTest, APageShortOfHeightClosesUpItsLayoutThenMakesItsTextsSmaller)
+{
+    QWidget window;
+    window.resize(600, 500);
+    auto* tabs = new QTabWidget(&window);
+    tabs->setObjectName(QStringLiteral("SSTab1"));
+    tabs->setGeometry(10, 10, 400, 400);
+    auto* page = new QWidget;
+    page->setObjectName(QStringLiteral("fraBrief"));
+    tabs->addTab(page, QStringLiteral("摘要"));
+    auto* layout = new QVBoxLayout(page);
+    auto* note = new QLabel(QStringLiteral("填列下列信息时禁止使用半角逗号，否则将出现难以预期的错误！"), page);
+    note->setObjectName(QStringLiteral("lblNote"));
+    note->setWordWrap(true);
+    layout->addWidget(note);
+    for (int i = 0; i < 4; ++i) {
+        auto* caption = new QLabel(QStringLiteral("附件主题"), page);
+        caption->setObjectName(QStringLiteral("lblCaption") + QString::number(i));
+        layout->addWidget(caption);
+    }
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    FirstFit = false;
+    ScaleControls(1.0f, 1.0f, &window);
+    QApplication::processEvents();
+    const QMargins margins = layout->contentsMargins();
+    const QFont font = note->font();
+    const int tabBar = tabs->height() - page->height();
+    const int needs = layout->totalMinimumHeightForWidth(page->width());
+    ASSERT_GT(margins.top(), 2);
+
+    const auto pageHeight = [&](int height) {
+        tabs->resize(tabs->width(), height + tabBar);
+        QApplication::processEvents();
+        ASSERT_EQ(page->height(), height);
+    };
+    const auto expectWhole = [&] {
+        EXPECT_LE(layout->totalMinimumHeightForWidth(page->width()), page->height());
+        EXPECT_LE(note->heightForWidth(note->width()), note->height() + 1);
+        for (const QLabel* caption : page->findChildren<QLabel*>())
+            EXPECT_GE(caption->height(), caption->fontMetrics().height()) << caption->objectName().toStdString();
+    };
+
+    // A little short: the margins close up, the texts keep their size.
+    pageHeight(needs - 6);
+    expectWhole();
+    EXPECT_LT(layout->contentsMargins().top(), margins.top());
+    EXPECT_EQ(note->font(), font);
+
+    // Far too short for that: the texts are smaller, down to no less than half.
+    pageHeight(needs * 2 / 3);
+    expectWhole();
+    EXPECT_LT(note->font().pointSizeF(), font.pointSizeF());
+    EXPECT_GE(note->font().pointSizeF(), font.pointSizeF() / 2);
+    EXPECT_LT(page->findChild<QLabel*>(QStringLiteral("lblCaption0"))->font().pointSizeF(), font.pointSizeF());
+
+    pageHeight(needs + 40);
+    EXPECT_EQ(layout->contentsMargins(), margins);
+    EXPECT_EQ(note->font(), font);
 }
 
 TEST_F(WindowUtilsTest, AFitScalesTheWindowAndTheFirstResizeOnlyArms)

@@ -3,6 +3,7 @@
 #include "UserSetFixture.h"
 
 #include "shell/WindowPlace.h"
+#include "support/StandInScreen.h"
 
 #include <gtest/gtest.h>
 
@@ -12,6 +13,7 @@
 #include <QProcess>
 #include <QScreen>
 #include <QTemporaryDir>
+#include <QWidget>
 
 #include <optional>
 
@@ -165,6 +167,24 @@ TEST_F(UserSetPlaceTest, TheWindowOpensOverTheMainWindowOrInTheMiddleOfTheScreen
     atTheEdge.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&atTheEdge));
     EXPECT_TRUE(area.contains(atTheEdge.geometry())) << atTheEdge.x() << ',' << atTheEdge.y();
+}
+
+// A window larger than its screen's free area is made as small as the area, never left partly off
+// the screen: its own area before it shows, its frame too once the window system has told it.
+TEST_F(UserSetPlaceTest, AWindowLargerThanTheScreenIsMadeAsSmallAsItsFreeArea)
+{
+    const StandInScreen screen(QSize(640, 480));
+    struct Large : QWidget {
+        QSize sizeHint() const override { return QSize(900, 700); }
+    } large;
+    WindowPlace::centre(&large);
+    EXPECT_TRUE(screen.available().contains(large.geometry())) << large.width() << 'x' << large.height();
+    large.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&large));
+    WindowPlace::centre(&large);
+    const QRect outer = large.frameGeometry();
+    EXPECT_TRUE(screen.available().contains(outer))
+        << outer.x() << ',' << outer.y() << ' ' << outer.width() << 'x' << outer.height();
 }
 
 // The program holds the user store and its own window, none of the main program's windows: it
