@@ -102,7 +102,9 @@ bool UnloadFormsForExit();
 bool AgreeToDropFormsForExit();
 // The exit under way does not go on: a later close asks those windows again.
 void ForgetExitAgreement();
-// The whole screen the free windows place themselves on (800×600 when there is none).
+// The free area of the screen that the free windows place themselves in: the screen less the
+// desktop's panels, so that a window resting at an edge is never under a panel (800×600 when
+// there is no screen).
 QRect ScreenRect();
 // Fills the widget's background with colour.
 void SetBackColor(QWidget* widget, const QColor& colour);

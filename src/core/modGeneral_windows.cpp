@@ -3,10 +3,10 @@
 #include "core/Windows.h"
 #include "core/modGeneral.h"
 #include "core/modResizeForm.h"
+#include "platform/ScreenArea.h"
 
 #include <QApplication>
 #include <QEvent>
-#include <QGuiApplication>
 #include <QLabel>
 #include <QList>
 #include <QMainWindow>
@@ -18,7 +18,6 @@
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
 #include <QHeaderView>
-#include <QScreen>
 #include <QStringList>
 
 #include <algorithm>
@@ -399,8 +398,7 @@ bool UnloadFormsForExit()
 
 QRect ScreenRect()
 {
-    QScreen* screen = QGuiApplication::primaryScreen();
-    return screen ? screen->geometry() : QRect(0, 0, 800, 600);
+    return ScreenArea::available(nullptr);
 }
 
 void PlainTextLabels(QWidget* root)

@@ -1,5 +1,6 @@
 // The alarm pop-up: it takes the alarm it shows out of the file and the main window's list,
 // re-arms the watch, slides up into the screen's corner and rings the tune.
+#include "support/StandInScreen.h"
 #include "support/ToolsFixture.h"
 
 #include "core/Windows.h"
@@ -69,6 +70,23 @@ TEST_F(NoticeTest, ThePopUpTakesTheFirstAlarmAndTheWatchRunsOnForTheNext)
     EXPECT_EQ(notice(), nullptr);
     EXPECT_EQ(sound.stops, 1);
     EXPECT_TRUE(main->Timer1->isRunning());
+}
+
+// On a desktop with a panel along the bottom, the pop-up rests above the panel, in the corner of
+// the screen's free area, never under the panel.
+TEST_F(NoticeTest, ThePopUpRestsAboveTheDesktopsPanel)
+{
+    const StandInScreen screen(QSize(1024, 768));
+    setAlarms({{"2004-05-07 09:31", "开会"}});
+    clock.advance(60 * 1000);
+    frmNotice* w = notice();
+    ASSERT_NE(w, nullptr);
+    clock.advance(10 * 1000);
+    ASSERT_FALSE(w->Timer2->isRunning());
+    EXPECT_EQ(w->x() + w->width(), screen.available().right() + 1);
+    EXPECT_LE(w->y() + w->height(), screen.available().bottom() + 1);
+    EXPECT_GT(w->y() + w->height(), screen.available().bottom() - w->height());
+    clickAway(w);
 }
 
 TEST_F(NoticeTest, TheLastAlarmOfTheDayStopsTheWatch)
