@@ -1,5 +1,5 @@
-// The leftovers of the program's stepwise writes in the folders it writes: taken away before the
-// user store is changed (kduserset too) and at every start.
+// The leftovers of the program's stepwise writes in the folders it writes: taken away at every
+// start.
 #include "core/StaleTemporaries.h"
 
 #include "core/UserStoreFile.h"

@@ -1,6 +1,6 @@
 #pragma once
-// The leftovers of the program's stepwise writes: taken away at every start and before the user
-// store is changed (kduserset too), so it belongs to the user store's library.
+// The leftovers of the program's stepwise writes: taken away at every start. (A change of the user
+// store settles only the sets that hold the store, under its lock: UserStoreHold.)
 
 namespace modGeneral {
 

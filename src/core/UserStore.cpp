@@ -1,7 +1,6 @@
 // The user store as both programs change it: its lock, its changes, the users they add.
 #include "core/UserStore.h"
 
-#include "core/StaleTemporaries.h"
 #include "core/UserStoreFile.h"
 #include "platform/FileLock.h"
 #include "platform/Files.h"
@@ -17,8 +16,10 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <unistd.h>
+#include <utility>
 
 namespace modGeneral {
 namespace {
@@ -32,6 +33,31 @@ FileLock& userStoreLock()
 }
 int g_userStoreHolds = 0;
 pid_t g_userStoreHolder = 0;
+// A take of this process that is waiting for another holder now (on whatever thread).
+std::atomic<bool> g_userStoreWaiting = false;
+UserStoreWaiter g_userStoreWaiter;
+pid_t g_userStoreWaiterOf = 0;  // the process that put it in: its windows are no fork's
+
+// Takes the lock on lockFile: at once when it is free, else by waiting through the waiter put in
+// (beside the windows) up to kUserStoreWaitMs. false, with *code set unless the other holder kept
+// it, when it was not taken.
+bool takeUserStoreLock(const QString& lockFile, int* code)
+{
+    FileLock& lock = userStoreLock();
+    if (lock.take(lockFile, 0, code))
+        return true;
+    if (!lock.busy())
+        return false;
+    bool taken = false;
+    const auto wait = [&] { taken = lock.take(lockFile, kUserStoreWaitMs, code); };
+    g_userStoreWaiting = true;
+    if (g_userStoreWaiter && g_userStoreWaiterOf == ::getpid())
+        g_userStoreWaiter(wait);
+    else
+        wait();
+    g_userStoreWaiting = false;
+    return taken;
+}
 
 // The names of the user list as its one line holds them (as UserList() reads them).
 QStringList userStoreListed(const IniDocument& store)
@@ -93,26 +119,43 @@ bool UserStoreHold::take(Files::Failure* failure)
         userStoreLock().release();
         g_userStoreHolds = 0;
         g_userStoreHolder = ::getpid();
+        g_userStoreWaiting = false;
     }
     if (g_userStoreHolds == 0) {
         const QString store = Paths::userStorePath();
+        const QString shown = QDir::toNativeSeparators(store);
+        const auto busy = [&](const QString& told) {
+            if (failure) {
+                *failure = Files::Failure{};
+                failure->path = store;
+                failure->told = told;
+                failure->advice = QStringLiteral("请稍后重试！");
+            }
+            return false;
+        };
+        // A change asked for while this process waits for the lock (from the windows, which go on
+        // meanwhile) would share the lock it does not hold yet.
+        if (g_userStoreWaiting)
+            return busy(QStringLiteral("程序正在等候修改用户信息“%1”的另一项操作完成").arg(shown));
         MakeStoreFolderPrivate(store);
         const QString lockFile = store + QStringLiteral(".lock");
         int code = 0;
-        if (!userStoreLock().take(lockFile, kUserStoreWaitMs, &code)) {
-            if (failure) {
-                *failure = Files::Failure{};
-                if (userStoreLock().busy()) {
-                    failure->path = store;
-                    failure->told = QStringLiteral("另一个程序正在修改用户信息“%1”，等候 %2 秒后仍未完成")
-                                        .arg(QDir::toNativeSeparators(store))
-                                        .arg(kUserStoreWaitMs / 1000);
-                    failure->advice = QStringLiteral("请稍后重试！");
-                } else {
-                    failure->path = lockFile;
-                    failure->code = code;
-                }
-            }
+        if (!takeUserStoreLock(lockFile, &code)) {
+            if (userStoreLock().busy())
+                return busy(QStringLiteral("另一个程序正在修改用户信息“%1”，等候 %2 秒后仍未完成")
+                                .arg(shown)
+                                .arg(kUserStoreWaitMs / 1000));
+            if (failure)
+                *failure = Files::Failure{lockFile, code, false, QString(), false, QString(), QString()};
+            return false;
+        }
+        // A set that a killed copy of either program left half replaced and that holds the store
+        // is finished or undone first, as a start would: placed later, it would put an older
+        // store over this change. One that cannot be settled now keeps the store as it is.
+        if (!Files::settleSetsHolding(store)) {
+            userStoreLock().release();
+            if (failure)
+                *failure = Files::lastFailure();
             return false;
         }
     }
@@ -124,6 +167,12 @@ bool UserStoreHold::take(Files::Failure* failure)
 UserStoreHold::~UserStoreHold()
 {
     release();
+}
+
+void SetUserStoreWaiter(UserStoreWaiter waiter)
+{
+    g_userStoreWaiter = std::move(waiter);
+    g_userStoreWaiterOf = ::getpid();
 }
 
 void UserStoreHold::release()
@@ -178,10 +227,6 @@ bool AddUser(const QString& name, const QString& loginPassword, QString* error, 
     if (password.isEmpty())
         return userStoreRefuse(error, QStringLiteral("必须为新用户设置登录密码！"));
 
-    // A replacement of several files that a killed copy of the program left half done may hold the
-    // store: settled now, as a start settles it, it never places an older store over this one
-    // afterwards. One that stays half done keeps the store from being written (the write says so).
-    RemoveStaleTemporaries();
     // The hashes take a second: made before the store is locked, they never hold up the program.
     const QString login = EncodePassword(password);
     const QString modify = userStoreDefaultSpecialPassword();

@@ -24,7 +24,11 @@ constexpr int kUserStoreWaitMs = 10000;
 // read before another one's and undoes it. The lock lies on the lock file beside the store
 // (QX200.swz.lock). A hold taken while this process holds the lock already shares it (a change
 // made within a save that holds the store); a process forked while its parent held it takes its
-// own. Slow work (hashing a password) is done before the lock is taken.
+// own. Slow work (hashing a password) is done before the lock is taken. Once it has the lock, and
+// before anything reads the store, the take finishes or undoes a set of files that holds the
+// store and that a copy of either program which is gone left half replaced (the file layer's
+// settleSetsHolding, as a start settles it): placed later, such a set would put an older store
+// over the change.
 class UserStoreHold
 {
 public:
@@ -33,9 +37,11 @@ public:
     UserStoreHold(const UserStoreHold&) = delete;
     UserStoreHold& operator=(const UserStoreHold&) = delete;
 
-    // Takes the lock, waiting up to kUserStoreWaitMs for another holder. False, with *failure
-    // saying why for Files::failureText (the other holder that kept it all that time, or the lock
-    // file that could not be made), when it was not taken.
+    // Takes the lock, waiting up to kUserStoreWaitMs for another holder (through the waiter put
+    // in, SetUserStoreWaiter), and settles what holds the store. False, with *failure saying why
+    // for Files::failureText (the other holder that kept it all that time, the lock file that
+    // could not be made or what stands in its place, a set holding the store that cannot be
+    // settled now), when it was not taken.
     bool take(Files::Failure* failure);
     bool held() const { return m_held; }
     // Gives the hold back before its end (nothing when it is not held).
@@ -44,6 +50,15 @@ public:
 private:
     bool m_held = false;
 };
+
+// How a take waits for another holder of the store's lock: waiter runs wait (which waits and
+// takes the lock, without touching anything else) to its end. Without one the taking thread waits.
+// A program with windows puts in one that waits beside its windows, so that a window whose command
+// waits shows that the program is working instead of freezing (ProgramStart::installLook); a
+// process forked from it has none of its windows and waits where it stands. While a take of this
+// process waits, another take of it is refused as busy.
+using UserStoreWaiter = std::function<void(const std::function<void()>& wait)>;
+void SetUserStoreWaiter(UserStoreWaiter waiter);
 
 // What stays as it was when a change of the store was not made.
 inline const QString kUserInfoUnchanged = QStringLiteral("用户信息保持不变");
@@ -69,9 +84,9 @@ inline const QString kUserNotAdded = QStringLiteral("用户未添加，用户信
 // default special-operation password (Modify, DefaultSpecialPassword in ledgerkeeper.ini), as the
 // default user gets it. A store with no user list yet (the program never started) gets the
 // default user first, as a first start makes them, so that the program still has its default
-// user. The user's folder is made by their first login (AwaitsFirstStart). A set of files that a
-// killed copy of the program left half replaced is settled first, as a start settles it
-// (RemoveStaleTemporaries), so that it never puts an older store back over the new one. Refused,
+// user. The user's folder is made by their first login (AwaitsFirstStart). The hashes are made
+// before the store is locked; under the lock, a set of files holding the store that a killed copy
+// of the program left half replaced is settled first (UserStoreHold). Refused,
 // with nothing written and *error saying why in the program's words, for a name
 // NewUserNameRefusal refuses, a name the store holds already (in the list or as a section,
 // without regard to case), a name that something in the data root has already (another user's

@@ -122,7 +122,7 @@ bool WriteChunkedIni(const QString& section, const QString& key, const QString& 
     const QString file = resolve(path);
     // All pieces and the count go into the file in one write.
     bool readable = true;
-    IniDocument doc = IniDocument::load(file, &readable);
+    IniDocument doc = IniDocument::loadToChange(file, &readable);
     if (!readable)
         return false;
     SetChunkedValue(doc, section, key, value);

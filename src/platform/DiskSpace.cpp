@@ -117,13 +117,17 @@ QString causeText(const QString& place, Cause cause, const QString& link, bool r
     case Cause::LinkOut:
         return QStringLiteral("“%1”是指向其所在文件夹之外的链接，程序不经由它写入文件")
             .arg(QDir::toNativeSeparators(link.isEmpty() ? place : link));
+    case Cause::Folder:
+        return QStringLiteral("“%1”的位置上是一个文件夹").arg(shown(place));
+    case Cause::Link:
+        return QStringLiteral("“%1”的位置上是一个链接，程序不经由链接读写它").arg(shown(place));
     case Cause::Other:
         break;
     }
     return (reading ? QStringLiteral("无法读取“%1”") : QStringLiteral("无法写入“%1”")).arg(shown(place));
 }
 
-QString advice(Cause cause)
+QString advice(Cause cause, bool reading)
 {
     switch (cause) {
     case Cause::Full:
@@ -135,11 +139,15 @@ QString advice(Cause cause)
     case Cause::DiskError:
         return QStringLiteral("请检查该磁盘后再试。");
     case Cause::LinkOut:
+    case Cause::Link:
         return QStringLiteral("请删除该链接后再试。");
+    case Cause::Folder:
+        return QStringLiteral("请移走或改名该文件夹后再试。");
     case Cause::Other:
         break;
     }
-    return QStringLiteral("请检查该位置是否存在、能否写入后再试。");
+    return reading ? QStringLiteral("请检查该文件是否存在、能否读取后再试。")
+                   : QStringLiteral("请检查该位置是否存在、能否写入后再试。");
 }
 
 QString failureText(const QString& place, Cause cause, const QString& outcome, const QString& link)

@@ -10,8 +10,10 @@
 
 namespace DiskSpace {
 
-// Why a write failed, in the terms the clerk can act on.
-enum class Cause { Full, Denied, ReadOnly, DiskError, LinkOut, Other };
+// Why a write failed, in the terms the clerk can act on. Folder and Link: what stands at a file's
+// place and cannot be used as the file (the file layer tells them from what it finds there; no
+// errno alone names them).
+enum class Cause { Full, Denied, ReadOnly, DiskError, LinkOut, Folder, Link, Other };
 // The cause an errno names: no space left or the quota used up, no permission, a read-only file
 // system, an input/output error of the disk.
 Cause causeOfErrno(int code);
@@ -36,11 +38,14 @@ int probeWrite(const QString& path);
 //   ReadOnly   “place”在只读的磁盘上
 //   DiskError  读写“place”时磁盘出错
 //   LinkOut    “link”是指向其所在文件夹之外的链接，程序不经由它写入文件
+//   Folder     “place”的位置上是一个文件夹
+//   Link       “place”的位置上是一个链接，程序不经由链接读写它
 //   Other      无法写入“place” (reading: 无法读取“place”)
 // place is the folder written to (or the file, where the file itself refused).
 QString causeText(const QString& place, Cause cause, const QString& link = QString(), bool reading = false);
-// What the clerk can do about it: "请腾出磁盘空间后再试。" and so on.
-QString advice(Cause cause);
+// What the clerk can do about it: "请腾出磁盘空间后再试。" and so on; for a read (reading) that
+// failed for a cause that is none of the named ones, what to check for reading it.
+QString advice(Cause cause, bool reading = false);
 // The message that says where a write failed, why, and what was (not) done:
 // "<cause>，<outcome>。\r<advice>" — outcome, for instance "记录未保存，数据库保持不变".
 QString failureText(const QString& place, Cause cause, const QString& outcome, const QString& link = QString());

@@ -9,6 +9,7 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 
+#include <cerrno>
 #include <cstring>
 
 namespace Files {
@@ -30,6 +31,27 @@ QString placeOf(const QString& path)
                             temporaryOwner(info.fileName(), &owner) == Owner::None &&
                             !journalName().match(info.fileName()).hasMatch();
     return fileItself ? path : info.absolutePath();
+}
+
+// What stands at a file's place and made the file refuse itself: a folder (EISDIR) or a link
+// (ELOOP, a link opened without following it); Other when the failure is no such one.
+DiskSpace::Cause standingThere(const Failure& f)
+{
+    if (f.code != EISDIR && f.code != ELOOP)
+        return DiskSpace::Cause::Other;
+    const QFileInfo info(f.path);
+    if (info.isSymLink())
+        return DiskSpace::Cause::Link;
+    return info.isDir() ? DiskSpace::Cause::Folder : DiskSpace::Cause::Other;
+}
+
+// The cause of a failure that no told text words.
+DiskSpace::Cause causeOf(const Failure& f)
+{
+    if (!f.link.isEmpty())
+        return DiskSpace::Cause::LinkOut;
+    const DiskSpace::Cause standing = standingThere(f);
+    return standing != DiskSpace::Cause::Other ? standing : DiskSpace::causeOfErrno(f.code);
 }
 
 }  // namespace
@@ -66,19 +88,26 @@ QString causeText(const Failure& f)
             .arg(QDir::toNativeSeparators(f.path));
     if (!f.link.isEmpty())
         return DiskSpace::causeText(f.path, DiskSpace::Cause::LinkOut, f.link);
-    return DiskSpace::causeText(placeOf(f.path), DiskSpace::causeOfErrno(f.code), QString(), f.reading);
+    const DiskSpace::Cause cause = causeOf(f);
+    if (cause == DiskSpace::Cause::Folder || cause == DiskSpace::Cause::Link)
+        return DiskSpace::causeText(f.path, cause);
+    return DiskSpace::causeText(placeOf(f.path), cause, QString(), f.reading);
+}
+
+QString adviceText(const Failure& f)
+{
+    if (!f.told.isEmpty())
+        return f.advice;
+    if (f.pendingSet)
+        return QStringLiteral("请退出并重新启动程序！");
+    return DiskSpace::advice(causeOf(f), f.reading);
 }
 
 QString failureText(const Failure& f, const QString& outcome)
 {
     if (f.path.isEmpty())
         return outcome + QStringLiteral("。");
-    const QString told = causeText(f) + QStringLiteral("，%1。\r").arg(outcome);
-    if (!f.told.isEmpty())
-        return told + f.advice;
-    if (f.pendingSet)
-        return told + QStringLiteral("请退出并重新启动程序！");
-    return told + DiskSpace::advice(f.link.isEmpty() ? DiskSpace::causeOfErrno(f.code) : DiskSpace::Cause::LinkOut);
+    return causeText(f) + QStringLiteral("，%1。\r").arg(outcome) + adviceText(f);
 }
 
 QString lastFailureText(const QString& outcome)

@@ -25,6 +25,9 @@ Failure lastFailure();
 // settings file made read-only) and otherwise the folder it was to be written in, never a
 // temporary's or a journal's name nor the system's English: "没有写入“…/Default”的权限".
 QString causeText(const Failure& failure);
+// What the clerk can do about it: "请检查该文件夹及其中文件的权限后再试。" and so on (the advice of
+// a cause worded already).
+QString adviceText(const Failure& failure);
 // The clerk's message for a failed write: which folder (or file), which cause, followed by
 // outcome (what was not done), e.g. "设置未保存", and what the clerk can do.
 QString failureText(const Failure& failure, const QString& outcome);

@@ -11,7 +11,10 @@
 #include <cerrno>
 #include <csignal>
 #include <limits>
+#include <poll.h>
+#include <sys/syscall.h>
 #include <sys/types.h>
+#include <unistd.h>
 
 namespace Files {
 
@@ -74,7 +77,18 @@ bool processAlive(qint64 pid)
 {
     if (pid <= 0 || pid > std::numeric_limits<pid_t>::max())
         return false;
-    return ::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM;
+    if (::kill(static_cast<pid_t>(pid), 0) != 0 && errno != EPERM)
+        return false;
+    // A process that ended and is not reaped yet (its parent has not waited for it) still
+    // answers, though it runs no more and holds no lock: its descriptor of a process is readable
+    // once it ended. A kernel without such descriptors cannot tell: the process counts as running.
+    const int fd = static_cast<int>(::syscall(SYS_pidfd_open, static_cast<pid_t>(pid), 0));
+    if (fd < 0)
+        return errno != ESRCH;
+    pollfd ended{fd, POLLIN, 0};
+    const bool gone = ::poll(&ended, 1, 0) == 1 && (ended.revents & POLLIN) != 0;
+    ::close(fd);
+    return !gone;
 }
 
 bool ownerGone(qint64 pid)

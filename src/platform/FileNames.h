@@ -30,7 +30,8 @@ namespace Files::detail {
 enum class Owner { None, Known, Unknown };
 // Whether name is one of the program's temporaries, and what it says about its owner.
 Owner temporaryOwner(const QString& name, qint64* pid);
-// Whether a process of that id exists (one that exists but belongs to another user counts).
+// Whether a process of that id runs (one that belongs to another user counts; one that ended and
+// waits to be reaped does not).
 bool processAlive(qint64 pid);
 // Whether a file of the program's naming is stale: its owner is another copy of the program that
 // is gone (or, while this copy holds the single-instance lock, any other copy).

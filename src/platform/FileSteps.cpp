@@ -47,8 +47,9 @@ bool readUpTo(const QString& path, qint64 limit, QByteArray* bytes, QString* err
         return false;
     }
     struct stat st {};
-    if (::fstat(fd, &st) != 0) {
-        setError(error, path, errno, true);
+    // A folder opens for reading too, and one whose size says nothing would read as empty.
+    if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+        setError(error, path, S_ISDIR(st.st_mode) ? EISDIR : errno, true);
         ::close(fd);
         errno = 0;
         return false;

@@ -10,6 +10,7 @@
 #include "platform/FileSteps.h"
 #include "platform/Log.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QSet>
@@ -18,6 +19,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -127,6 +129,13 @@ Settled settleByRecords(const QString& name, const Journal& journal, QString* er
     Failure unknown;
     const MarkState state =
         g_marks.lookUp ? g_marks.lookUp(journal.database, journal.mark, &unknown) : MarkState::Unknown;
+    if (!g_marks.lookUp) {
+        // A program that opens no database (the account setup) cannot tell: the program's start can.
+        unknown.path = journal.database;
+        unknown.told = QStringLiteral("那组文件是否替换以数据库“%1”中的记录为准，本程序不打开数据库，无法判断")
+                           .arg(QDir::toNativeSeparators(journal.database));
+        unknown.advice = QStringLiteral("请先启动一次 Ledgerkeeper（它启动时将完成或撤销那次替换），然后再试。");
+    }
     QString why;
     if (state == MarkState::Unknown) {
         qCWarning(lkFiles).noquote() << "the database that decides a set cannot tell whether it committed:"
@@ -147,6 +156,45 @@ Settled settleByRecords(const QString& name, const Journal& journal, QString* er
     if (error)
         *error = why;
     return Settled::Pending;
+}
+
+// Settles the set of the journal at name as a start does: true when it is settled whole. Else
+// it is left for the next start, noted pending with what it still needs kept from the sweep of
+// leftovers, and the thread's last failure says why.
+bool settleLeftSet(const QString& name, const Journal& journal)
+{
+    QString why;
+    if (settledWhole(settle(name, journal, &why))) {
+        noteSettled(name);
+        return true;
+    }
+    const Failure cause = lastFailure();
+    notePending(name, journal, cause);
+    for (Unsettled& u : g_pending)
+        if (u.journal == name)
+            for (const auto& f : std::as_const(journal.files))
+                u.held << f.temp << f.old;
+    setLastFailure(cause);
+    return false;
+}
+
+// A file as the journals name it, whatever way to its folder a caller took: the folder as the
+// system finds it, then the file's own name.
+QString fileOnDisk(const QString& path)
+{
+    const QFileInfo info(path);
+    const QString folder = QFileInfo(info.absolutePath()).canonicalFilePath();
+    return (folder.isEmpty() ? info.absolutePath() : folder) + u'/' + info.fileName();
+}
+
+// Why the file at path may not be changed now, for Files::failureText.
+Failure changeRefused(const QString& path, const QString& told, const QString& advice)
+{
+    Failure refused;
+    refused.path = path;
+    refused.told = told;
+    refused.advice = advice;
+    return refused;
 }
 
 }  // namespace
@@ -358,6 +406,11 @@ void setMarkStore(const MarkStore& store)
     g_marks = store;
 }
 
+MarkStore markStore()
+{
+    return g_marks;
+}
+
 int completeInterruptedCommits(const QString& folder)
 {
     int settled = 0;
@@ -374,20 +427,75 @@ int completeInterruptedCommits(const QString& folder)
                 ::unlink(native(name).constData());  // not one the program wrote
             continue;
         }
-        QString why;
-        if (settledWhole(settle(name, journal, &why))) {
-            noteSettled(name);
+        if (settleLeftSet(name, journal))
             ++settled;
-            continue;
-        }
-        // Left for the next start: what it still needs is no leftover.
-        notePending(name, journal, lastFailure());
-        for (Unsettled& u : g_pending)
-            if (u.journal == name)
-                for (const auto& f : std::as_const(journal.files))
-                    u.held << f.temp << f.old;
     }
     return settled;
+}
+
+bool settleSetsHolding(const QString& path)
+{
+    const QString file = fileOnDisk(path);
+    QStringList folders{QFileInfo(path).absolutePath()};
+    if (const QString root = knownRoot(); !root.isEmpty())
+        folders << root << foldersOfDataRoot();
+    QSet<QString> looked;
+    std::optional<Failure> refused;
+    const auto refuse = [&](const Failure& why) {
+        if (!refused)
+            refused = why;
+    };
+    for (const QString& folder : std::as_const(folders)) {
+        const QString canonical = QFileInfo(folder).canonicalFilePath();
+        if (canonical.isEmpty() || looked.contains(canonical))
+            continue;
+        looked << canonical;
+        for (const auto& [name, pid] : journalsIn(folder)) {
+            // This copy's own sets are settled by its next commit there; until then the file layer
+            // writes none of their files.
+            if (pid == QCoreApplication::applicationPid())
+                continue;
+            const QString shownFolder = QDir::toNativeSeparators(QFileInfo(name).absolutePath());
+            Journal journal;
+            bool unread = false;
+            if (!readJournal(name, &journal, &unread)) {
+                // What it names is unknown: the file may be one of them.
+                if (unread) {
+                    const Failure cause = lastFailure();
+                    refuse(changeRefused(path,
+                                         QStringLiteral("“%1”中有一组上次未完成的文件替换，程序无法读取它的记录（%2），"
+                                                        "不能确定其中是否有“%3”")
+                                             .arg(shownFolder, causeText(cause), QDir::toNativeSeparators(path)),
+                                         adviceText(cause)));
+                }
+                continue;
+            }
+            if (std::none_of(journal.files.cbegin(), journal.files.cend(),
+                             [&](const Journal::File& f) { return fileOnDisk(f.target) == file; }))
+                continue;
+            if (!ownerGone(pid)) {
+                qCWarning(lkFiles).noquote() << "a set of a copy still running holds" << path << ':' << name;
+                refuse(changeRefused(path,
+                                     QStringLiteral("“%1”属于另一个正在运行的程序（进程 %2）未完成的一组文件替换"
+                                                    "（文件夹：%3）")
+                                         .arg(QDir::toNativeSeparators(path), QString::number(pid), shownFolder),
+                                     QStringLiteral("请退出该程序并重新启动它，让它完成或撤销那次替换，然后再试。")));
+                continue;
+            }
+            if (!settleLeftSet(name, journal)) {
+                const Failure cause = lastFailure();
+                refuse(changeRefused(path,
+                                     QStringLiteral("“%1”属于一组上次未完成的文件替换（文件夹：%2；原因：%3），"
+                                                    "程序现在无法完成或撤销它")
+                                         .arg(QDir::toNativeSeparators(path), shownFolder, causeText(cause)),
+                                     adviceText(cause)));
+            }
+        }
+    }
+    if (!refused)
+        return true;
+    setLastFailure(*refused);
+    return false;
 }
 
 QList<PendingSet> pendingSets()

@@ -22,12 +22,27 @@ struct MarkStore {
     MarkState (*lookUp)(const QString& database, const QString& mark, Failure* why) = nullptr;
     void (*forget)(const QString& database, const QString& mark) = nullptr;
 };
+
 void setMarkStore(const MarkStore& store);
+// The one set now (a test puts it aside to run as a program that opens no database).
+MarkStore markStore();
 
 // Finishes or undoes, in folder, the commits whose journal a copy of the program left behind
 // (owner rules as for removeStaleTemporaries); returns how many it settled. A journal whose set
 // can be neither finished nor undone now stays for the next start.
 int completeInterruptedCommits(const QString& folder);
+
+// Before a writer reads a file that several programs or several starts replace (the user store,
+// a user's kd.ini, the alarm file) to change it: finishes or undoes, as a start would, every set
+// that holds the file and that a copy of the program that is gone left half replaced, wherever in
+// the data root its journal lies (the file's own folder, the data root and each of its folders),
+// so that no such set places an older file over the change afterwards. A writer that has a lock
+// of the file calls it while it holds the lock. False, with the thread's last failure saying why
+// in the program's words (Files::failureText), when such a set cannot be settled now (it then
+// stays pending, as a start leaves it, and none of its files is written), belongs to another copy
+// of the program that still runs, or lies behind a journal that cannot be read: the file is then
+// not to be changed.
+bool settleSetsHolding(const QString& path);
 
 // A set that could be neither finished nor undone (a disk that fails its renames): the folder of
 // its journal and why. The next start settles it, placing or undoing every file: whatever this

@@ -2,14 +2,20 @@
 
 #include "platform/Files.h"
 
+#include <QApplication>
 #include <QCursor>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QEvent>
 #include <QGuiApplication>
+#include <QList>
+#include <QPointer>
 #include <QThread>
 #include <QTimer>
+#include <QWidget>
 
 #include <algorithm>
+#include <utility>
 #include <atomic>
 #include <cerrno>
 #include <csignal>
@@ -219,6 +225,76 @@ Outcome runToEnd(QProcess& process, const QString& program, const QStringList& a
         return Outcome::TimedOut;
     }
     return Outcome::Finished;
+}
+
+namespace {
+
+// Keeps every window from the clerk's keys, clicks and closes while it lives: a command started
+// meanwhile would run inside the one that waits.
+class InputHeldBack : public QObject
+{
+public:
+    InputHeldBack() { QCoreApplication::instance()->installEventFilter(this); }
+    ~InputHeldBack() override { QCoreApplication::instance()->removeEventFilter(this); }
+    InputHeldBack(const InputHeldBack&) = delete;
+    InputHeldBack& operator=(const InputHeldBack&) = delete;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        switch (event->type()) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::Wheel:
+        case QEvent::KeyPress:
+        case QEvent::KeyRelease:
+        case QEvent::Shortcut:
+        case QEvent::ShortcutOverride:
+        case QEvent::TouchBegin:
+        case QEvent::TouchUpdate:
+        case QEvent::TouchEnd:
+            return true;
+        case QEvent::Close:
+            if (event->spontaneous()) {
+                event->ignore();
+                return true;
+            }
+            return false;
+        default:
+            return false;
+        }
+    }
+};
+
+}  // namespace
+
+void waitBesideWindows(const std::function<void()>& wait)
+{
+    if (!qobject_cast<QApplication*>(QCoreApplication::instance()) ||
+        QThread::currentThread() != QCoreApplication::instance()->thread()) {
+        wait();
+        return;
+    }
+    // The windows show themselves disabled until the wait ends, the one whose command waits among
+    // them (a window that was disabled already stays so); the focus comes back where it was.
+    const QPointer<QWidget> focus = QApplication::focusWidget();
+    QList<QPointer<QWidget>> disabled;
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        if (window->isVisible() && window->isEnabled()) {
+            window->setEnabled(false);
+            disabled << window;
+        }
+    }
+    {
+        InputHeldBack heldBack;
+        runInBackground(wait);
+    }
+    for (const QPointer<QWidget>& window : std::as_const(disabled))
+        if (window)
+            window->setEnabled(true);
+    if (focus && focus->isEnabled())
+        focus->setFocus(Qt::OtherFocusReason);
 }
 
 void runInBackground(const std::function<void()>& work)

@@ -25,6 +25,14 @@ Outcome runToEnd(QProcess& process, const QString& program, const QStringList& a
 // the database connection, which belong to the window thread.
 void runInBackground(const std::function<void()>& work);
 
+// Waits for another program on a worker thread in the same way (wait only waits and takes what it
+// waited for, touching nothing of the windows), while the windows show that the program is
+// working: the pointer is busy, the windows' controls are disabled (the one whose command waits
+// among them), they go on drawing themselves, and none takes a key, a click or a close until the
+// wait ends; then the focus is back where it was. Called off the window thread, or in a program
+// without windows, wait runs where it stands.
+void waitBesideWindows(const std::function<void()>& wait);
+
 enum class ChildOutcome { Finished, TimedOut, OutOfMemory, Failed, Stopped };
 
 // Runs a step of our own in a child process (a fork of this one: the same code, nothing to

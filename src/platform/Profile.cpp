@@ -9,6 +9,7 @@
 #include <QStringBuilder>
 #include <QStringView>
 
+#include <memory>
 #include <utility>
 
 namespace {
@@ -174,6 +175,18 @@ IniDocument IniDocument::load(const QString& path, bool* readable)
     if (!read)
         doc.m_unread = std::make_shared<const Files::Failure>(Files::lastFailure());
     return doc;
+}
+
+IniDocument IniDocument::loadToChange(const QString& path, bool* readable)
+{
+    if (!Files::settleSetsHolding(path)) {
+        if (readable)
+            *readable = false;
+        IniDocument doc;
+        doc.m_unread = std::make_shared<const Files::Failure>(Files::lastFailure());
+        return doc;
+    }
+    return load(path, readable);
 }
 
 IniDocument IniDocument::fromBytes(const QByteArray& bytes)
@@ -640,7 +653,7 @@ std::optional<QString> find(const QString& path, const QString& section, const Q
 bool write(const QString& path, const QString& section, const QString& key, const QString& value)
 {
     bool readable = true;
-    IniDocument doc = IniDocument::load(path, &readable);
+    IniDocument doc = IniDocument::loadToChange(path, &readable);
     if (!readable)
         return false;
     doc.setValue(section, key, value);
@@ -654,7 +667,7 @@ template <typename Remove>
 bool removeFrom(const QString& path, Remove remove)
 {
     bool readable = true;
-    IniDocument doc = IniDocument::load(path, &readable);
+    IniDocument doc = IniDocument::loadToChange(path, &readable);
     if (!readable)
         return false;
     return !remove(doc) || doc.save(path);

@@ -37,6 +37,13 @@ public:
     // from the empty document: the document then says so (unread()), and neither it nor any
     // other document is written to path until a load reads the file (mayWrite).
     static IniDocument load(const QString& path, bool* readable = nullptr);
+    // Reads the file as load does for a writer that changes it and writes it back: a set of files
+    // holding it that a copy of the program which is gone left half replaced is finished or undone
+    // first, as a start would (Files::settleSetsHolding), so that it never places an older file
+    // over the change. When such a set cannot be settled now, the document stands for a file that
+    // could not be read (readable false, unread()), with that failure as its cause: nothing is
+    // written from it.
+    static IniDocument loadToChange(const QString& path, bool* readable = nullptr);
     // Damaged lines (bytes that are not GBK, NUL bytes) read as far as they can and, when
     // nothing changes them, are written back byte for byte.
     static IniDocument fromBytes(const QByteArray& bytes);
@@ -151,7 +158,8 @@ namespace Profile {
 QString read(const QString& path, const QString& section, const QString& key);
 std::optional<QString> find(const QString& path, const QString& section, const QString& key);
 // False when the file cannot be written, or exists but cannot be read (it is left alone then),
-// with Files::lastFailure() saying why.
+// with Files::lastFailure() saying why. It and the removals read the file as
+// IniDocument::loadToChange does.
 bool write(const QString& path, const QString& section, const QString& key, const QString& value);
 // Removing from a missing file, section or key changes nothing and creates nothing.
 bool removeKey(const QString& path, const QString& section, const QString& key);

@@ -1,8 +1,10 @@
 #include "shell/ProgramStart.h"
 
+#include "core/UserStore.h"
 #include "platform/Dialogs.h"
 #include "platform/Log.h"
 #include "platform/Paths.h"
+#include "platform/Process.h"
 #include "platform/report/Fonts.h"
 
 #include <QApplication>
@@ -306,6 +308,7 @@ void installLook()
     // cut their texts (or leave them small) wherever it differs.
     QApplication::setFont(Report::windowFont());
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/ledgerkeeper.png")));
+    modGeneral::SetUserStoreWaiter(&Process::waitBesideWindows);
 }
 
 }  // namespace ProgramStart

@@ -65,8 +65,10 @@ private:
     int m_argc = 0;
 };
 
-// Qt's Chinese translations, the program's window font and its icon for the application object
-// (the test runner calls it too, so tests see the dialogs a user sees).
+// Qt's Chinese translations, the program's window font and its icon for the application object,
+// and the look of a window whose command waits for the user store's lock: it waits beside the
+// windows (Process::waitBesideWindows) instead of freezing them (the test runner calls it too, so
+// tests see the dialogs and the waits a user sees).
 void installLook();
 
 // When LEDGERKEEPER_HOME is set but not an absolute path, says so in a box (the data root must

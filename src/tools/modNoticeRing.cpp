@@ -117,6 +117,17 @@ struct NoticeFile {
         f.count = static_cast<int>(f.eventLines.size());
         return f;
     }
+    // The file read by a writer that changes it: a set of files holding it that a killed copy of
+    // the program left half replaced is settled first (Files::settleSetsHolding), so that it never
+    // places an older file over the change; one that cannot be settled keeps the file unwritten.
+    static NoticeFile loadToChange()
+    {
+        if (Files::settleSetsHolding(NoticeFilePath()))
+            return load();
+        NoticeFile f;
+        f.problem = Files::lastFailureText(QStringLiteral("提醒文件未更改"));
+        return f;
+    }
 
     NoticeEvent eventAt(int line) const
     {
@@ -261,7 +272,7 @@ NoticeEvent ReadNoticeEvent(int index)
 
 bool WriteNoticeEvent(int index, const QString& time, const QString& content, const QString& count)
 {
-    NoticeFile f = NoticeFile::load();
+    NoticeFile f = NoticeFile::loadToChange();
     if (!f.problem.isEmpty())
         return false;
     f.doc.setValue(eventSection(index), kTime, OneLine(time));
@@ -311,7 +322,7 @@ QList<NoticeEvent> ReadNoticeEvents()
 
 SetResult SetNotice(const QString& time, const QString& note, const QString& music, QString* error)
 {
-    NoticeFile f = NoticeFile::load();
+    NoticeFile f = NoticeFile::loadToChange();
     const QString t = time.trimmed();
     const QString text = OneLine(note).trimmed();
 
@@ -335,7 +346,7 @@ SetResult SetNotice(const QString& time, const QString& note, const QString& mus
 
 bool RemoveNotice(const QString& time, QString* error)
 {
-    NoticeFile f = NoticeFile::load();
+    NoticeFile f = NoticeFile::loadToChange();
     QList<StoredEvent> events = f.stored();
     const QString t = time.trimmed();
     const auto it = std::find_if(events.begin(), events.end(), [&](const StoredEvent& e) { return e.event.Time == t; });
@@ -348,7 +359,7 @@ bool RemoveNotice(const QString& time, QString* error)
 
 bool RemoveNotice(const QString& time, const QString& content, int occurrence, QString* error)
 {
-    NoticeFile f = NoticeFile::load();
+    NoticeFile f = NoticeFile::loadToChange();
     QList<StoredEvent> events = f.stored();
     int seen = 0;
     const auto it = std::find_if(events.begin(), events.end(), [&](const StoredEvent& e) {
@@ -378,7 +389,7 @@ QList<NoticeEvent> TodaysEvents(const QDateTime& now)
 
 QList<NoticeEvent> PurgePastEvents(const QDateTime& now)
 {
-    NoticeFile f = NoticeFile::load();
+    NoticeFile f = NoticeFile::loadToChange();
     if (f.count < 1)
         return {};
 

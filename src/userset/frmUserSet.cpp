@@ -4,7 +4,9 @@
 #include "core/UserStore.h"
 #include "core/UserStoreFile.h"
 #include "platform/Dialogs.h"
+#include "platform/Paths.h"
 #include "platform/Process.h"
+#include "platform/Profile.h"
 
 #include <QCloseEvent>
 #include <QFontMetrics>
@@ -14,6 +16,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <initializer_list>
@@ -98,6 +101,13 @@ frmUserSet::frmUserSet()
     setMinimumWidth(fontMetrics().horizontalAdvance(QString(26, u'汉')));
     LoadUsers();
     txtName->setFocus();
+    // A store that cannot be read lists nobody: the clerk is told why as soon as the window
+    // shows, not at the first addition.
+    const QString unread = Profile::readFailureText(Paths::userStorePath(), QStringLiteral("无法列出现有用户"));
+    if (!unread.isEmpty())
+        QTimer::singleShot(0, this, [this, unread] {
+            Dialogs::msgBox(unread, Dialogs::Style::Exclamation, QStringLiteral("错误"), this);
+        });
 }
 
 void frmUserSet::LoadUsers()

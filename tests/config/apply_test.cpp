@@ -7,12 +7,14 @@
 #include "platform/CodePage.h"
 #include "platform/Profile.h"
 #include "shell/frmMain.h"
+#include "support/HeldStoreLock.h"
 #include "support/OrdinaryUser.h"
 #include "support/RenameFault.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>
 #include <QDir>
+#include <QGuiApplication>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -277,6 +279,28 @@ TEST_F(ApplyTest, AFailedWriteIsReportedAndOkDoesNotEndTheProgram)
     EXPECT_FALSE(ExitChecked);
     EXPECT_TRUE(main->isVisible());
     EXPECT_NE(window(), nullptr);
+}
+
+// While another program keeps the user store's lock, 应用 waits for it beside the windows: the
+// pointer says that the program is working, the window shows itself disabled and goes on drawing
+// itself; once the other program lets go, the settings are saved.
+TEST_F(ApplyTest, AnApplyThatWaitsForTheStoreShowsThatTheProgramIsWorking)
+{
+    writeIni(knownIni());
+    frmOptions* w = open();
+    {
+        HeldStoreLock other(w);
+        ASSERT_TRUE(other.taken());
+        EXPECT_TRUE(w->cmdApply_Click()) << dialogs.lastText().toStdString();
+        EXPECT_TRUE(other.waited()) << "the windows froze while the save waited";
+        EXPECT_TRUE(other.busyPointer());
+        EXPECT_TRUE(other.windowDisabled());
+        EXPECT_TRUE(other.paintedDisabled());
+    }
+    EXPECT_TRUE(dialogs.shown.isEmpty()) << dialogs.lastText().toStdString();
+    EXPECT_TRUE(iniBytes().startsWith("#Version Ledgerkeeper 3.1#"));
+    EXPECT_TRUE(w->isEnabled());
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
 }
 
 TEST_F(ApplyTest, OkAppliesOnceAndEndsThroughTheMainWindowsExit)

@@ -9,6 +9,7 @@
 #include "support/AppFixture.h"
 #include "support/Bytes.h"
 #include "support/FailingReads.h"
+#include "support/KillAt.h"
 #include "support/OrdinaryUser.h"
 
 #include <QDir>
@@ -224,6 +225,37 @@ TEST_F(SettingsTest, SettingsThatCouldNotBeReadAreNeverSavedNorStamped)
     EXPECT_EQ(error, QStringLiteral("读取“%1”时磁盘出错。").arg(kdIni()));
     EXPECT_EQ(kdBytes(), settingsBefore);
     EXPECT_EQ(fileBytes(store), storeBefore);
+}
+
+// The program is killed in a save of the settings with their stamp, at each of its steps in turn,
+// and a value is written into kd.ini before any start settled what the save left: the write
+// settles it first, so the next start places nothing older over the value, and settings and stamp
+// stay a pair the login accepts.
+TEST_F(SettingsTest, AValueWrittenBesideASaveKilledAtItsFilesOutlivesTheNextStart)
+{
+    writeDefaultSettings();
+    for (int step = 1;; ++step) {
+        SCOPED_TRACE(step);
+        ASSERT_LT(step, 40);
+        const bool killed = killedAtStep(step, [this] {
+            IniDocument settings = IniDocument::load(kdIni());
+            const int count = ReadIni(QStringLiteral("FileType"), QStringLiteral("InceptTypeCount")).toInt();
+            SetIniValue(settings, QStringLiteral("FileType"), QStringLiteral("InceptTypeCount"),
+                        QString::number(count % 3 + 1));
+            SaveSettingsWithStamp(settings);
+        });
+        const QString value = QStringLiteral("kept %1").arg(step);
+        EXPECT_TRUE(WriteIni(QStringLiteral("Other"), QStringLiteral("Note"), value));
+        // The next start: the login's and the splash's settling.
+        Files::forgetPendingSetsForTests();
+        FinishInterruptedUserWrites();
+        RemoveStaleTemporaries();
+        EXPECT_EQ(ReadIni(QStringLiteral("Other"), QStringLiteral("Note")), value);
+        EXPECT_EQ(ReadUserInfo(QStringLiteral("Default"), QStringLiteral("UserSN")),
+                  SettingsStamp(IniDocument::load(kdIni())));
+        if (!killed)
+            break;
+    }
 }
 
 }  // namespace

@@ -3,9 +3,11 @@
 // restore hand-off, masking and the second backup copy.
 #include "MainFixture.h"
 
+#include "core/Windows.h"
 #include "core/modGeneral.h"
 #include "platform/Clock.h"
 #include "platform/Database.h"
+#include "platform/Paths.h"
 #include "platform/Profile.h"
 #include "registers/incoming/frmInfile.h"
 #include "shell/frmCheckPass.h"
@@ -115,6 +117,26 @@ TEST_F(ExitTest, NoToTheQuestionKeepsTheProgramRunning)
     EXPECT_TRUE(Windows::isLoaded(QStringLiteral("frmInfile")));
     EXPECT_TRUE(DbConnectionOpen());
     EXPECT_FALSE(QFile::exists(backupCopy()));
+}
+
+// A folder where the user store should be says nothing of the clerk's password: the exit stops
+// and names what stands there, with what to do about it (no advice about writing for a read).
+TEST_F(ExitTest, AFolderInTheUserStoresPlaceIsNamedAndTheProgramGoesOn)
+{
+    const QString store = Paths::userStorePath();
+    const QByteArray kept = fileBytes(store);
+    ASSERT_TRUE(QFile::remove(store));
+    ASSERT_TRUE(QDir().mkpath(store));
+    dialogs.answerNext(Dialogs::Answer::Yes);
+    main->M_Sys_Exit->trigger();
+    EXPECT_EQ(dialogs.lastText(),
+              QStringLiteral("“%1”的位置上是一个文件夹，程序未退出。\r请移走或改名该文件夹后再试。").arg(store));
+    EXPECT_TRUE(main->isVisible());
+    EXPECT_EQ(Windows::find(QStringLiteral("frmCheckPass")), nullptr);
+    ASSERT_TRUE(QDir(store).removeRecursively());
+    QFile back(store);
+    ASSERT_TRUE(back.open(QIODevice::WriteOnly));
+    back.write(kept);
 }
 
 // Typing in a new record, and each way out of the program (系统 → 退出, the main window's ✕,
@@ -506,8 +528,8 @@ TEST_F(ExitTest, AFailingSafetyCopyReportsAndClosesWithoutMaskingOrSecondCopy)
     flushDeletes();
 
     ASSERT_FALSE(dialogs.shown.isEmpty());
-    // The place and the cause in the program's words, never the system's.
-    EXPECT_EQ(dialogs.lastText(), QStringLiteral("错误：-1。\r无法写入“%1/~file.da”。 ").arg(userFolder()));
+    // The place and the cause in the program's words, never the system's: what stands there.
+    EXPECT_EQ(dialogs.lastText(), QStringLiteral("错误：-1。\r“%1/~file.da”的位置上是一个文件夹。 ").arg(userFolder()));
     EXPECT_EQ(dialogs.shown.last().title, QStringLiteral("错误"));
     EXPECT_TRUE(alive.isNull());
     EXPECT_FALSE(standIns.log.contains(QStringLiteral("frmRestore")));

@@ -11,10 +11,12 @@
 #include "shell/frmModifyPass.h"
 #include "support/Bytes.h"
 #include "support/FailingReads.h"
+#include "support/HeldStoreLock.h"
 #include "support/RenameFault.h"
 
 #include <QAction>
 #include <QFile>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -341,6 +343,32 @@ TEST_F(PasswordTest, APasswordChangeIsStoredWholeOrNotAtAll)
     EXPECT_TRUE(VerifyPassword(QStringLiteral("newlogin"), stored("Login")));
     EXPECT_TRUE(VerifyPassword(QStringLiteral("newspecial"), stored("Modify")));
     EXPECT_EQ(stored("UserSN"), QStringLiteral("11"));
+    EXPECT_EQ(modifyPass(), nullptr);
+}
+
+// While another program keeps the user store's lock, the change waits for it beside the windows:
+// the pointer says that the program is working, the window shows itself disabled and goes on
+// drawing itself; once the other program lets go, the change is stored.
+TEST_F(PasswordTest, APasswordChangeThatWaitsForTheStoreShowsThatTheProgramIsWorking)
+{
+    setPasswords(QStringLiteral("login"), QStringLiteral("secret"));
+    frmModifyPass* w = typeNewPasswords();
+    ASSERT_NE(w, nullptr);
+    {
+        HeldStoreLock other(w);
+        ASSERT_TRUE(other.taken());
+        dialogs.answerNext(Dialogs::Answer::Yes);
+        clickButton(w, 0);
+        EXPECT_TRUE(other.waited()) << "the windows froze while the change waited";
+        EXPECT_TRUE(other.busyPointer());
+        EXPECT_TRUE(other.windowDisabled());
+        EXPECT_TRUE(other.paintedDisabled());
+    }
+    EXPECT_EQ(dialogs.shown.size(), 1) << dialogs.lastText().toStdString();  // the question only
+    EXPECT_TRUE(
+        VerifyPassword(QStringLiteral("newlogin"), ReadUserInfo(QStringLiteral("Default"), QStringLiteral("Login"))));
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+    EXPECT_TRUE(main->isEnabled());
     EXPECT_EQ(modifyPass(), nullptr);
 }
 

@@ -14,11 +14,12 @@ namespace {
 
 int g_killAtWrite = 0;
 int g_writesSeen = 0;
+int g_writeSignal = SIGKILL;
 
 void countWrite()
 {
     if (++g_writesSeen == g_killAtWrite)
-        ::kill(::getpid(), SIGKILL);
+        ::kill(::getpid(), g_writeSignal);
 }
 
 // The forked copy paints nothing: Qt paints large images on a pool of threads, which the fork
@@ -72,20 +73,42 @@ int writesMadeBy(const std::function<void()>& work)
     return writes;
 }
 
-bool killedAtWrite(int write, const std::function<void()>& work)
+namespace {
+
+// Forks the child that runs work and signals itself right before write.
+pid_t childSignalledAtWrite(int write, int signal, const std::function<void()>& work)
 {
     // Connections opened from here on, in the child as in this process, go through the layer.
     FailingDisk::install();
     const pid_t child = ::fork();
-    if (child < 0)
-        return false;
     if (child == 0) {
         g_killAtWrite = write;
+        g_writeSignal = signal;
         prepareChild();
         work();
         ::_exit(0);
     }
+    return child;
+}
+
+}  // namespace
+
+bool killedAtWrite(int write, const std::function<void()>& work)
+{
+    const pid_t child = childSignalledAtWrite(write, SIGKILL, work);
+    if (child < 0)
+        return false;
     int status = 0;
     ::waitpid(child, &status, 0);
     return WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
+}
+
+pid_t stoppedAtWrite(int write, const std::function<void()>& work)
+{
+    const pid_t child = childSignalledAtWrite(write, SIGSTOP, work);
+    if (child < 0)
+        return -1;
+    int status = 0;
+    ::waitpid(child, &status, WUNTRACED);
+    return WIFSTOPPED(status) ? child : -1;
 }

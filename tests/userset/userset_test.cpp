@@ -5,11 +5,14 @@
 #include "core/StaleTemporaries.h"
 #include "core/UserStore.h"
 #include "core/modGeneral.h"
+#include "platform/Database.h"
 #include "platform/Files.h"
 #include "platform/Paths.h"
 #include "platform/Profile.h"
 #include "support/FailingReads.h"
 #include "support/KillAt.h"
+#include "support/KillAtWrite.h"
+#include "support/OpenDescriptors.h"
 #include "support/OrdinaryUser.h"
 #include "support/SmallDisk.h"
 
@@ -20,9 +23,15 @@
 #include <QGuiApplication>
 #include <QList>
 #include <QRegularExpression>
+#include <QSqlDatabase>
 #include <QTimer>
 
+#include <csignal>
+#include <functional>
 #include <optional>
+#include <string>
+
+#include <sys/wait.h>
 
 using namespace modGeneral;
 
@@ -101,6 +110,57 @@ TEST_F(UserSetTest, AFirstUserIsAddedToAStoreThatDoesNotExistYet)
     // The user the login keeps without a folder until their first start.
     EXPECT_TRUE(AwaitsFirstStart(QStringLiteral("li ming")));
     EXPECT_FALSE(QFileInfo::exists(home() + QStringLiteral("/Li Ming")));
+}
+
+// A store that cannot be read lists nobody: the window says why as soon as it opens, not at the
+// first addition, and the store stays as it is.
+TEST_F(UserSetTest, AStoreItCannotReadIsToldAsTheWindowOpens)
+{
+    const QString unlisted = QStringLiteral("，无法列出现有用户。\r");
+    const struct {
+        const char* cause;
+        QString text;
+    } cases[] = {
+        {"store not readable", QStringLiteral("没有读取“%1”的权限").arg(storePath()) + unlisted +
+                                   QStringLiteral("请检查该文件夹及其中文件的权限后再试。")},
+        {"store on a failing disk",
+         QStringLiteral("读取“%1”时磁盘出错").arg(storePath()) + unlisted + QStringLiteral("请检查该磁盘后再试。")},
+        {"a folder in its place", QStringLiteral("“%1”的位置上是一个文件夹").arg(storePath()) + unlisted +
+                                      QStringLiteral("请移走或改名该文件夹后再试。")},
+    };
+    const QByteArray before = storeBytes();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.cause);
+        const std::string cause = c.cause;
+        dialogs.clear();
+        {
+            std::optional<OrdinaryUser> user;
+            std::optional<FailingReads> bad;
+            if (cause == "store not readable") {
+                user.emplace(home());
+                ASSERT_TRUE(OrdinaryUser::setMode(storePath(), 0200));
+            } else if (cause == "store on a failing disk") {
+                bad.emplace(QStringList{QStringLiteral("/QX200.swz")});
+            } else {
+                ASSERT_TRUE(QFile::remove(storePath()));
+                ASSERT_TRUE(QDir().mkdir(storePath()));
+            }
+            frmUserSet* w = openUserSet();
+            EXPECT_TRUE(QTest::qWaitFor([&] { return !dialogs.shown.isEmpty(); })) << "nothing said";
+            EXPECT_EQ(dialogs.shown.size(), 1);
+            EXPECT_EQ(dialogs.lastText(), c.text);
+            EXPECT_TRUE(listed(w).isEmpty());
+            w->close();
+        }
+        if (QFileInfo(storePath()).isDir()) {
+            ASSERT_TRUE(QDir().rmdir(storePath()));
+        }
+        OrdinaryUser::setMode(storePath(), 0600);
+        // Written again as it stood, so that the next window reads the disk, not a copy kept.
+        QFile store(storePath());
+        ASSERT_TRUE(store.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        store.write(before);
+    }
 }
 
 TEST_F(UserSetTest, RefusesANameTheStoreCannotHoldInItsOwnWords)
@@ -215,7 +275,13 @@ TEST_F(UserSetTest, AStoreItCannotWriteIsToldWithNothingLost)
         // Read back empty, the store would be written with the new user alone.
         {"store on a failing disk",
          QStringLiteral("读取“%1”时磁盘出错").arg(storePath()) + unchanged + QStringLiteral("请检查该磁盘后再试。")},
+        // The store's lock is never taken through what stands in its file's place.
+        {"lock file a folder", QStringLiteral("“%1.lock”的位置上是一个文件夹").arg(storePath()) + unchanged +
+                                   QStringLiteral("请移走或改名该文件夹后再试。")},
+        {"lock file a link", QStringLiteral("“%1.lock”的位置上是一个链接，程序不经由链接读写它").arg(storePath()) +
+                                 unchanged + QStringLiteral("请删除该链接后再试。")},
     };
+    const QString lockFile = storePath() + QStringLiteral(".lock");
     WriteUserInfo(QStringLiteral("Default"), QStringLiteral("UserSN"), QStringLiteral("11"));
     const QByteArray before = storeBytes();
     frmUserSet* w = openUserSet();
@@ -239,6 +305,12 @@ TEST_F(UserSetTest, AStoreItCannotWriteIsToldWithNothingLost)
                 store.write(before);
                 store.close();
                 bad.emplace(QStringList{QStringLiteral("/QX200.swz")});
+            } else if (cause == "lock file a folder") {
+                ASSERT_TRUE(QFile::remove(lockFile));
+                ASSERT_TRUE(QDir().mkdir(lockFile));
+            } else if (cause == "lock file a link") {
+                ASSERT_TRUE(QFile::remove(lockFile));
+                ASSERT_TRUE(QFile::link(storePath(), lockFile));
             } else {
                 user.emplace(home());
                 const QString path = cause == "folder not writable" ? system : storePath();
@@ -249,6 +321,11 @@ TEST_F(UserSetTest, AStoreItCannotWriteIsToldWithNothingLost)
             addUser(w, QStringLiteral("Wang"), QStringLiteral("abc123"), QStringLiteral("abc123"));
             OrdinaryUser::setMode(system, 0700);
             OrdinaryUser::setMode(storePath(), 0600);
+            if (QFileInfo(lockFile).isSymLink() || QFileInfo(lockFile).isDir()) {
+                ASSERT_TRUE(QFile::remove(lockFile) || QDir().rmdir(lockFile));
+                QFile lock(lockFile);
+                ASSERT_TRUE(lock.open(QIODevice::WriteOnly));
+            }
             // Still on the full disk: what the failed write left there (no temporary either).
             EXPECT_EQ(storeBytes(), before);
             QStringList left = QDir(system).entryList(QDir::Files | QDir::NoDotAndDotDot | QDir::Hidden);
@@ -305,6 +382,138 @@ TEST_F(UserSetTest, ASaveOfAnotherUserKilledHalfWayNeverTakesTheAddedUserAway)
         if (!killed)
             break;
     }
+}
+
+// The program is killed in a settings save while the account setup hashes the new user's
+// passwords: the save holds the store's lock, so the addition waits for it and takes it once the
+// save is gone. The addition settles what the save left before it reads the store, so the next
+// start places nothing older over it. The save stops at each of its steps in turn (a save with its
+// stamp: every rename; a save with records: every write of its records' commit) and is killed
+// while the addition waits.
+TEST_F(UserSetTest, AnAdditionBesideASaveKilledAtTheStoreOutlivesTheNextStart)
+{
+    writeDefaultSettings();
+    const auto nextSettings = [this] {
+        IniDocument settings = IniDocument::load(kdIni());
+        const int count = Profile::read(kdIni(), QStringLiteral("FileType"), QStringLiteral("InceptTypeCount")).toInt();
+        SetIniValue(settings, QStringLiteral("FileType"), QStringLiteral("InceptTypeCount"),
+                    QString::number(count % 3 + 1));
+        return settings;
+    };
+    const std::function<void()> stampSave = [&] { SaveSettingsWithStamp(nextSettings()); };
+    const std::function<void()> recordsSave = [&] {
+        if (!Db::open(DbConnectionName, dbPath(), false))
+            return;
+        QSqlDatabase db = DbConnection();
+        Db::Transaction transaction(db);
+        SaveSettingsWithRecords(nextSettings(), [&] { return transaction.commit(); });
+    };
+    const struct {
+        const char* save;
+        std::function<pid_t(int)> stopAt;
+    } saves[] = {
+        {"with its stamp", [&](int step) { return stoppedAtStep(step, stampSave); }},
+        {"with records", [&](int write) { return stoppedAtWrite(write, recordsSave); }},
+    };
+    frmUserSet* w = openUserSet();
+    const QString lockFile = storePath() + QStringLiteral(".lock");
+    int added = 0;
+    for (const auto& save : saves) {
+        for (int at = 1;; ++at) {
+            SCOPED_TRACE(std::string(save.save) + " stopped at " + std::to_string(at));
+            ASSERT_LT(at, 40);
+            const pid_t saving = save.stopAt(at);
+            if (saving < 0)
+                break;
+            // Stopped where nothing is half replaced (before its decision or after its end), the
+            // save leaves nothing to settle.
+            if (QDir(userFolder()).entryList({QStringLiteral("lk-commit.*.journal")}).isEmpty()) {
+                ::kill(saving, SIGKILL);
+                ::waitpid(saving, nullptr, 0);
+                continue;
+            }
+            // Killed as soon as the addition waits for the lock the save holds.
+            bool killed = false;
+            QTimer watch;
+            watch.setInterval(1);
+            QObject::connect(&watch, &QTimer::timeout, [&] {
+                if (killed || descriptorsOpenOn(lockFile) == 0)
+                    return;
+                ::kill(saving, SIGKILL);
+                ::waitpid(saving, nullptr, 0);
+                killed = true;
+            });
+            watch.start();
+            const QString name = QStringLiteral("Wang%1").arg(++added);
+            dialogs.clear();
+            addUser(w, name, QStringLiteral("abc123"), QStringLiteral("abc123"));
+            watch.stop();
+            if (!killed) {
+                ::kill(saving, SIGKILL);
+                ::waitpid(saving, nullptr, 0);
+            }
+            EXPECT_TRUE(killed) << "the addition did not wait for the save's lock";
+            EXPECT_TRUE(dialogs.lastText().startsWith(QStringLiteral("已添加用户")))
+                << dialogs.lastText().toStdString();
+
+            // The default user's next start: the login's and the splash's settling.
+            Files::forgetPendingSetsForTests();
+            FinishInterruptedUserWrites();
+            RemoveStaleTemporaries();
+            EXPECT_TRUE(UserList().contains(name));
+            EXPECT_TRUE(AwaitsFirstStart(name));
+            EXPECT_EQ(ReadUserInfo(QStringLiteral("Default"), QStringLiteral("UserSN")),
+                      SettingsStamp(IniDocument::load(kdIni())));
+        }
+    }
+}
+
+// In the account setup, which opens no database, a save with records that a killed program left
+// cannot be settled: whether its records were committed decides it. The addition is refused with
+// that cause, the store as it was, and goes through once the program's start has settled the save.
+TEST_F(UserSetTest, ASaveWithRecordsLeftForTheProgramsStartRefusesTheAdditionWithItsCause)
+{
+    writeDefaultSettings();
+    // Killed at the first write of its records' commit: its files are placed, its journal waits
+    // for the records to decide.
+    for (int write = 1; QDir(userFolder()).entryList({QStringLiteral("lk-commit*")}).isEmpty(); ++write) {
+        ASSERT_LT(write, 40);
+        ASSERT_TRUE(killedAtWrite(write, [this] {
+            if (!Db::open(DbConnectionName, dbPath(), false))
+                return;
+            QSqlDatabase db = DbConnection();
+            Db::Transaction transaction(db);
+            IniDocument settings = IniDocument::load(kdIni());
+            SetIniValue(settings, QStringLiteral("FileType"), QStringLiteral("InceptTypeCount"), QStringLiteral("2"));
+            SaveSettingsWithRecords(settings, [&] { return transaction.commit(); });
+        }));
+    }
+    const QByteArray left = storeBytes();
+    frmUserSet* w = openUserSet();
+    const Files::MarkStore marks = Files::markStore();
+    Files::setMarkStore({});
+    addUser(w, QStringLiteral("Wang"), QStringLiteral("abc123"), QStringLiteral("abc123"));
+    Files::setMarkStore(marks);
+    ASSERT_EQ(dialogs.shown.size(), 1);
+    EXPECT_EQ(
+        dialogs.lastText(),
+        QStringLiteral("“%1”属于一组上次未完成的文件替换（文件夹：%2；原因：那组文件是否替换以数据库“%3”中的记录"
+                       "为准，本程序不打开数据库，无法判断），程序现在无法完成或撤销它，用户未添加，用户信息保持不变。"
+                       "\r请先启动一次 Ledgerkeeper（它启动时将完成或撤销那次替换），然后再试。")
+            .arg(storePath(), userFolder(), dbPath()));
+    EXPECT_EQ(storeBytes(), left);
+    EXPECT_EQ(w->txtName->text(), QStringLiteral("Wang"));
+
+    // The program's start undoes the save, whose records were not committed; then the same typing adds the user.
+    Files::forgetPendingSetsForTests();
+    FinishInterruptedUserWrites();
+    dialogs.clear();
+    click(w->cmdAdd);
+    EXPECT_TRUE(dialogs.lastText().startsWith(QStringLiteral("已添加用户“Wang”。")))
+        << dialogs.lastText().toStdString();
+    EXPECT_TRUE(UserList().contains(QStringLiteral("Wang")));
+    EXPECT_EQ(ReadUserInfo(QStringLiteral("Default"), QStringLiteral("UserSN")),
+              SettingsStamp(IniDocument::load(kdIni())));
 }
 
 }  // namespace
