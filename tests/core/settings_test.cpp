@@ -1,6 +1,7 @@
 // The settings store: ReadIni/WriteIni on the user's kd.ini or a given file, the 350-character
 // limit, chunked values, and kd.ini files that are damaged or cannot be written.
 #include "core/modGeneral.h"
+#include "core/StaleTemporaries.h"
 #include "core/UserStore.h"
 #include "platform/Files.h"
 #include "platform/Paths.h"
