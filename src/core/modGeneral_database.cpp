@@ -281,12 +281,18 @@ void LeaveDatabaseInOrder()
                             << (noted ? "masked, clean exit noted" : "it could not be masked and noted");
 }
 
-bool HasRecordTables(const QSqlDatabase& db, QString* missing)
+bool HasRecordTables(const QSqlDatabase& db, QString* missing, Db::Error* error)
 {
     const auto& expected = recordColumns();
     for (const char* table : {"infile", "outfile", "drawing"}) {
         const QString name = QLatin1String(table);
-        const QStringList present = Db::columnNames(db, name);
+        Db::Error schemaError;
+        const QStringList present = Db::columnNames(db, name, &schemaError);
+        if (schemaError.isSet()) {
+            if (error)
+                *error = schemaError;
+            return false;
+        }
         const QStringList wanted = expected.value(name);
         if (present.isEmpty() || wanted.isEmpty()) {
             if (missing)
@@ -435,15 +441,20 @@ bool OpenDatabase()
     QString refusal = ok ? QString() : startRefusalText(path, openError);
     if (ok) {
         // A file that opened but lacks the record tables or their columns is some other
-        // program's database: no register window opens on it.
+        // program's database: no register window opens on it. That is said only of a schema
+        // that was read: one that could not be is told by the read's cause.
         QString missing;
-        ok = Db::tableExists(DbConnection(), QStringLiteral("infile"));
-        if (ok && !HasRecordTables(DbConnection(), &missing)) {
+        Db::Error schemaError;
+        const bool records = Db::tableExists(DbConnection(), QStringLiteral("infile"), &schemaError);
+        if (records && !HasRecordTables(DbConnection(), &missing, &schemaError) && !schemaError.isSet()) {
             CloseDbConnection();
             refuseDatabase(QStringLiteral("数据库文件“%1”不是本程序的数据库（缺少 %2），程序无法运行！")
                                .arg(QDir::toNativeSeparators(path), missing));
             return false;
         }
+        if (schemaError.isSet())
+            refusal = startRefusalText(path, schemaError);
+        ok = records && !schemaError.isSet();
         QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     }
     if (ok) {
@@ -512,7 +523,18 @@ bool UnmaskToOpen(const QString& path, Db::Error* error, bool* unmasked)
 {
     if (unmasked)
         *unmasked = false;
-    if (!IsMaskedDatabaseFile(path))
+    QByteArray head;
+    Db::Error readError;
+    if (!Db::readHead(path, int(kSignature.size()), &head, nullptr, &readError)) {
+        // A file that is not there is the open's to tell; one whose header could not be read is
+        // told by the read's cause.
+        if (readError.systemCode == ENOENT || !QFileInfo(path).isFile())
+            return true;
+        if (error)
+            *error = readError;
+        return false;
+    }
+    if (head != kMaskedSignature)
         return true;
     // The header is written only into a file that no other program has in hand.
     if (Db::heldByAnotherProgram(path, error))

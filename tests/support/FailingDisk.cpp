@@ -10,6 +10,8 @@ namespace {
 
 std::atomic<bool> g_diskFailing{false};
 std::atomic<bool> g_readsFailing{false};
+// The reads of database files still to go through before they fail.
+std::atomic<int> g_readsThrough{0};
 void (*g_writeStep)() = nullptr;
 std::atomic<bool> g_syncing{true};
 sqlite3_vfs* g_diskBase = nullptr;
@@ -43,7 +45,8 @@ int layerClose(sqlite3_file* f)
 }
 int layerRead(sqlite3_file* f, void* buffer, int amount, sqlite3_int64 offset)
 {
-    if (g_readsFailing && reinterpret_cast<FailingDiskFile*>(f)->kind == SQLITE_OPEN_MAIN_DB) {
+    if (g_readsFailing && reinterpret_cast<FailingDiskFile*>(f)->kind == SQLITE_OPEN_MAIN_DB &&
+        g_readsThrough.fetch_sub(1) <= 0) {
         errno = EIO;  // what the system says of a bad sector, and SQLite passes on as the read's cause
         return SQLITE_IOERR_READ;
     }
@@ -202,9 +205,10 @@ int layerCurrentTimeInt64(sqlite3_vfs*, sqlite3_int64* out)
 
 }  // namespace
 
-FailingDisk::FailingDisk(Fails fails)
+FailingDisk::FailingDisk(Fails fails, int readsThrough)
 {
     install();
+    g_readsThrough = readsThrough;
     (fails == Fails::Writes ? g_diskFailing : g_readsFailing) = true;
 }
 

@@ -2,15 +2,17 @@
 // A disk that fails to write, or to read. While a FailingDisk lives, every write, flush and
 // truncation that SQLite makes to a file fails as on a disk that answers with an input/output
 // error, reads going through; or, made to fail reads, every read of a database file fails so
-// (SQLITE_IOERR_READ, as for a bad sector), writes and the journals' reads going through. It works
-// through a layer put between SQLite and its own file layer, which only connections opened after
-// install() go through: a test installs it, opens the database (again), and then lets the disk
-// fail where it wants.
+// (SQLITE_IOERR_READ, as for a bad sector), writes and the journals' reads going through. Made to
+// fail reads with readsThrough, the first readsThrough reads of database files go through and every
+// one after them fails, as on a disk whose bad sectors lie further in. It works through a layer put
+// between SQLite and its own file layer, which only connections opened after install() go through
+// (the database layer's own looks at a file, its head and its lock, open one each time): a test
+// installs it, opens the database (again), and then lets the disk fail where it wants.
 class FailingDisk
 {
 public:
     enum class Fails { Writes, Reads };
-    explicit FailingDisk(Fails fails = Fails::Writes);
+    explicit FailingDisk(Fails fails = Fails::Writes, int readsThrough = 0);
     ~FailingDisk();
     FailingDisk(const FailingDisk&) = delete;
     FailingDisk& operator=(const FailingDisk&) = delete;
