@@ -342,6 +342,10 @@ DatabaseCopy CopyDatabaseOver(const QString& source, const QString& target, Db::
 // (or, when there was none yet, that no automatic backup was made), in the program's words, for the caller to tell; held (when given) set when another program's
 // lock on file.dat was the cause.
 bool SaveAutoBackup(QString* notMade = nullptr, bool* held = nullptr);
+// Whether SaveAutoBackup would now meet another program's lock on file.dat that outlasts the lock
+// wait, looked at without a copy (one wait): notMade (when given) then says so, as SaveAutoBackup
+// says it. False when no copy is due.
+bool AutoBackupHeld(QString* notMade = nullptr);
 // While a set of the user's files is left half replaced (UserPendingSets), a file of the user's may be of
 // either side of it, and the next start may settle the set the other way: nothing read from the
 // user's files is written anywhere (a backup, a compaction, a settings save, a restore's safety

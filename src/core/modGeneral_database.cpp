@@ -803,24 +803,56 @@ DatabaseCopy CopyDatabaseOver(const QString& source, const QString& target, Db::
     return DatabaseCopy::Unwritten;
 }
 
+namespace {
+
+// Where the automatic backup of source (file.dat) goes: empty when no copy is due now (no
+// database, no Backup folder, a set of files left half replaced, a link out of the user folder).
+QString autoBackupTarget(const QString& source)
+{
+    const QString folder = Paths::findCaseInsensitive(Paths::join(UserFolder, QStringLiteral("Backup")));
+    // file.aub stays the copy of a database that was whole.
+    if (!QFileInfo(source).isFile() || !QFileInfo(folder).isDir() || !UserPendingSets().isEmpty() ||
+        Files::leadsOutOfFolder(source))
+        return {};
+    return Paths::join(folder, QStringLiteral("file.aub"));
+}
+
+// What the clerk keeps when the copy at target is not made: the earlier copy, or none at all when
+// this was to be the first.
+QString autoBackupKept(const QString& target)
+{
+    return (QFileInfo::exists(target) ? QStringLiteral("自动备份“%1”未更新，其中仍是上次的备份")
+                                      : QStringLiteral("自动备份“%1”未建立，目前没有自动备份"))
+        .arg(QDir::toNativeSeparators(target));
+}
+
+}  // namespace
+
+bool AutoBackupHeld(QString* notMade)
+{
+    const QString source = DatabasePath();
+    const QString target = autoBackupTarget(source);
+    Db::Error error;
+    if (target.isEmpty() || !Db::heldByAnotherProgram(source, &error))
+        return false;
+    qCWarning(lkDb).noquote() << "the automatic backup copy keeps its earlier state:" << source
+                              << "is held by another program";
+    if (notMade)
+        *notMade = DatabaseFailureText(source, error, autoBackupKept(target), false);
+    return true;
+}
+
 bool SaveAutoBackup(QString* notMade, bool* held)
 {
     if (held)
         *held = false;
     const QString source = DatabasePath();
-    const QString folder = Paths::findCaseInsensitive(Paths::join(UserFolder, QStringLiteral("Backup")));
-    // file.aub stays the copy of a database that was whole.
-    if (!QFileInfo(source).isFile() || !QFileInfo(folder).isDir() || !UserPendingSets().isEmpty() ||
-        Files::leadsOutOfFolder(source))
-        return true;
     // The copy is taken as a reader takes the file, beside the target and then swapped in: the
     // earlier copy, the one a clerk restores from, is never replaced by a torn or half-written one.
-    const QString target = Paths::join(folder, QStringLiteral("file.aub"));
-    // What the clerk keeps: the earlier copy, or none at all when this was to be the first.
-    const bool earlier = QFileInfo::exists(target);
-    const QString outcome = (earlier ? QStringLiteral("自动备份“%1”未更新，其中仍是上次的备份")
-                                     : QStringLiteral("自动备份“%1”未建立，目前没有自动备份"))
-                                .arg(QDir::toNativeSeparators(target));
+    const QString target = autoBackupTarget(source);
+    if (target.isEmpty())
+        return true;
+    const QString outcome = autoBackupKept(target);
     Db::Error error;
     switch (CopyDatabaseOver(source, target, &error)) {
     case DatabaseCopy::Made:
