@@ -579,8 +579,11 @@ DatabaseFailure DatabaseFailureOf(const QString& path, const Db::Error& error, b
                 restart ? QStringLiteral("请用该用户最近的数据库备份替换它后重新启动程序！")
                         : QStringLiteral("请用最近的数据库备份恢复数据库后再试。"),
                 true};
-    // SQLite could not read it: what reading it says, where that names a cause.
-    const DiskSpace::Cause cause = DiskSpace::causeOfErrno(error.systemCode ? error.systemCode : readProbe(path));
+    // SQLite could not read it: what reading it says, where that names a cause, else SQLite's own
+    // code (a failure of the disk is never told as a file of another format).
+    DiskSpace::Cause cause = DiskSpace::causeOfErrno(error.systemCode ? error.systemCode : readProbe(path));
+    if (cause == DiskSpace::Cause::Other && !error.systemCode)
+        cause = DiskSpace::causeOf(error, path);
     if (cause != DiskSpace::Cause::Other)
         return {DiskSpace::causeText(path, cause, {}, true), DiskSpace::advice(cause)};
     return {QStringLiteral("无法读取数据库“%1”").arg(file), QStringLiteral("请检查该文件") + then, true};

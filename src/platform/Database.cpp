@@ -1,5 +1,6 @@
 #include "platform/Database.h"
 
+#include "platform/DiskSpace.h"
 #include "platform/Files.h"
 #include "platform/Log.h"
 
@@ -83,9 +84,10 @@ sqlite3* handleOf(const QSqlDriver* driver)
 }
 
 // A statement that the disk stopped (SQLite's I/O and cannot-open codes) keeps the errno of the
-// file step that failed, which says the cause: a read of the file that failed is told as the
-// disk's failure, never as a file of another format, a missing table or an empty result. An I/O
-// failure whose errno SQLite did not keep is the disk's (EIO).
+// file step that failed where it says a cause, so that a read of the file that failed is told as
+// the disk's failure, never as a file of another format, a missing table or an empty result. A
+// failed read whose errno says nothing more is the disk's (EIO); for other steps SQLite's code
+// alone then tells the cause (DiskSpace::causeOf), as the errno may be that of an earlier step.
 void noteSystemCode(Error* error, sqlite3* connection)
 {
     if (!error || error->systemCode != 0 || error->number <= 0)
@@ -94,7 +96,10 @@ void noteSystemCode(Error* error, sqlite3* connection)
     if (primary != SQLITE_IOERR && primary != SQLITE_CANTOPEN)
         return;
     const int code = connection ? sqlite3_system_errno(connection) : 0;
-    error->systemCode = code ? code : primary == SQLITE_IOERR ? EIO : 0;
+    if (DiskSpace::causeOfErrno(code) != DiskSpace::Cause::Other)
+        error->systemCode = code;
+    else if (error->number == SQLITE_IOERR_READ || error->number == SQLITE_IOERR_SHORT_READ)
+        error->systemCode = EIO;
 }
 
 // A failure the Qt driver reports on the connection of driver.
@@ -705,6 +710,10 @@ bool open(const QString& connectionName, const QString& path, bool readOnly, Err
         db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
     if (!db.open()) {
         setError(error, db.lastError(), db.driver());
+        // Opening reads the file's header: an I/O failure there, whose errno the failed open
+        // did not keep, is a read that the disk refused.
+        if (error && error->number > 0 && (error->number & 0xff) == SQLITE_IOERR && !error->systemCode)
+            error->systemCode = EIO;
         qCWarning(lkDb).noquote() << "cannot open" << path << ':' << db.lastError().text();
         return false;
     }

@@ -9,6 +9,7 @@
 #include "maintenance/RestoreCopy.h"
 #include "maintenance/frmBackup.h"
 #include "maintenance/frmRestore.h"
+#include "platform/DiskSpace.h"
 #include "platform/Files.h"
 #include "platform/Profile.h"
 #include "support/FailingDisk.h"
@@ -25,7 +26,6 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 
-#include <cerrno>
 #include <cstdio>
 #include <functional>
 #include <utility>
@@ -308,7 +308,7 @@ TEST_F(RestoreTest, ACopyWhoseReadsFailPartWayIsToldUnreadableWhateverStepTheyFa
         usable = check == modRestore::CopyCheck::Usable;
         if (!usable) {
             EXPECT_EQ(check, modRestore::CopyCheck::Unreadable);
-            EXPECT_EQ(unreadable.systemCode, EIO);
+            EXPECT_EQ(DiskSpace::causeOf(unreadable, copy), DiskSpace::Cause::DiskError);
         }
     }
     EXPECT_TRUE(usable) << "the copy never read through";
