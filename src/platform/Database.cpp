@@ -1314,8 +1314,8 @@ bool checkEveryPage(const QString& path, bool full, Error* error)
 
 bool checkPages(const QSqlDatabase& db, bool full, Error* error)
 {
-    const auto rs = query(db, full ? QStringLiteral("PRAGMA integrity_check(1)") : QStringLiteral("PRAGMA quick_check(1)"),
-                          {}, error);
+    const auto rs = query(
+        db, full ? QStringLiteral("PRAGMA integrity_check(1)") : QStringLiteral("PRAGMA quick_check(1)"), {}, error);
     if (!rs)
         return false;
     if (rs->recordCount() == 1 && rs->value(0, 0).toString() == QLatin1String("ok"))
@@ -1324,9 +1324,11 @@ bool checkPages(const QSqlDatabase& db, bool full, Error* error)
     // when its bytes were read: a read of the whole file that fails says the disk failed instead.
     const QString path = db.databaseName();
     Error readError;
-    if (!readCommittedBytes(path, [](const char*, qint64) { return true; }, &readError) && readError.systemCode) {
-        qCWarning(lkDb).noquote() << "the check of" << path << "could not read every page:"
-                                  << std::strerror(readError.systemCode);
+    if (!readCommittedBytes(
+            path, [](const char*, qint64) { return true; }, &readError) &&
+        readError.systemCode) {
+        qCWarning(lkDb).noquote() << "the check of" << path
+                                  << "could not read every page:" << std::strerror(readError.systemCode);
         if (error)
             *error = readError;
         return false;

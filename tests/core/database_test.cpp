@@ -545,8 +545,8 @@ TEST_F(DatabaseFileTest, ADiskThatFailsPartWayIntoTheFileIsToldAsTheDisk)
     for (const bool masked : {false, true}) {
         for (const auto& s : steps) {
             for (int through = 0; through <= 20; ++through) {
-                SCOPED_TRACE(::testing::Message() << s.what << (masked ? ", masked" : "") << ", " << through
-                                                  << " reads through");
+                SCOPED_TRACE(::testing::Message()
+                             << s.what << (masked ? ", masked" : "") << ", " << through << " reads through");
                 ASSERT_TRUE(masked ? MaskDatabaseHeader(dbPath()) : UnmaskDatabaseHeader(dbPath()));
                 const QByteArray before = fileBytes(dbPath());
                 dialogs.clear();

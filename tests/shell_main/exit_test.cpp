@@ -737,8 +737,9 @@ TEST_P(HeldExitTest, TheExitWaitsOnceAndTellsWhatBackupTheClerkKeeps)
         for (const auto& shown : dialogs.shown)
             if (shown.text.contains(QStringLiteral("正被其他程序")))
                 told << shown.text;
-        EXPECT_EQ(told, QStringList{QStringLiteral("数据库“%1”正被其他程序独占使用，%2。\r请关闭正在使用它的程序后再试。")
-                                        .arg(dbPath(), kept.arg(backupCopy()))});
+        EXPECT_EQ(told,
+                  QStringList{QStringLiteral("数据库“%1”正被其他程序独占使用，%2。\r请关闭正在使用它的程序后再试。")
+                                  .arg(dbPath(), kept.arg(backupCopy()))});
     }
     EXPECT_EQ(QFile::exists(backupCopy()), c.earlierCopy);
     if (c.earlierCopy) {
@@ -756,7 +757,9 @@ INSTANTIATE_TEST_SUITE_P(PasswordAndCopy, HeldExitTest,
                                            HeldExitCase{"SettingsOkNoCopyYet", ExitRoute::SettingsOk, false},
                                            HeldExitCase{"SignalEarlierCopy", ExitRoute::Signal, true},
                                            HeldExitCase{"SignalNoCopyYet", ExitRoute::Signal, false}),
-                         [](const ::testing::TestParamInfo<HeldExitCase>& info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<HeldExitCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 // An exit asked for while another program held file.dat, then given up at the password: a later
 // exit that skips the question (系统设置's 确定) looks at the file afresh once the other program is
