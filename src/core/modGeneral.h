@@ -170,8 +170,9 @@ QString DatabasePath();              // UserFolder + "/file.dat"
 bool OpenDatabase();
 // Whether the database holds the record tables infile, outfile and drawing with every column
 // of the program's own schema (columns of its own may be added). *missing (when given) names
-// the first table or column that is not there.
-bool HasRecordTables(const QSqlDatabase& db, QString* missing = nullptr);
+// the first table or column that is not there. False also when the schema could not be read:
+// error (when given) then says why, and nothing is missing.
+bool HasRecordTables(const QSqlDatabase& db, QString* missing = nullptr, Db::Error* error = nullptr);
 // Checks file.dat at start-up; on a file that cannot be read shows the same messages as
 // OpenDatabase and ends the program. A save killed while it wrote the file is rolled back from
 // its journal first (Db::rollBackHotJournal); a journal that cannot be is told with its cause
@@ -224,7 +225,9 @@ QString DatabaseLinkOutText(const QString& path, const QString& outcome);
 // Restores the masked header of the database at path before it is opened, unless another
 // program holds the file (Db::heldByAnotherProgram, which waits for it briefly): its header is
 // then left as it is, and the result is false with error->held set. *unmasked (when given) says
-// whether this call restored the header, for a caller that masks it again afterwards.
+// whether this call restored the header, for a caller that masks it again afterwards. A header
+// that could not be read is told as such (false, error->systemCode), never taken for an unmasked
+// one, which the open would then find to be no database.
 bool UnmaskToOpen(const QString& path, Db::Error* error, bool* unmasked = nullptr);
 // Why the database at path could not be opened or read, from the error of Db::open or of a
 // routine that opens it, in the program's words: the cause naming the file (and the folder, for
@@ -330,6 +333,10 @@ DatabaseCopy CopyDatabaseOver(const QString& source, const QString& target, Db::
 // (or, when there was none yet, that no automatic backup was made), in the program's words, for the caller to tell; held (when given) set when another program's
 // lock on file.dat was the cause.
 bool SaveAutoBackup(QString* notMade = nullptr, bool* held = nullptr);
+// Whether SaveAutoBackup would now meet another program's lock on file.dat that outlasts the lock
+// wait, looked at without a copy (one wait): notMade (when given) then says so, as SaveAutoBackup
+// says it. False when no copy is due.
+bool AutoBackupHeld(QString* notMade = nullptr);
 // While a set of the user's files is left half replaced (UserPendingSets), a file of the user's may be of
 // either side of it, and the next start may settle the set the other way: nothing read from the
 // user's files is written anywhere (a backup, a compaction, a settings save, a restore's safety

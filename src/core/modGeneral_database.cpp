@@ -281,12 +281,18 @@ void LeaveDatabaseInOrder()
                             << (noted ? "masked, clean exit noted" : "it could not be masked and noted");
 }
 
-bool HasRecordTables(const QSqlDatabase& db, QString* missing)
+bool HasRecordTables(const QSqlDatabase& db, QString* missing, Db::Error* error)
 {
     const auto& expected = recordColumns();
     for (const char* table : {"infile", "outfile", "drawing"}) {
         const QString name = QLatin1String(table);
-        const QStringList present = Db::columnNames(db, name);
+        Db::Error schemaError;
+        const QStringList present = Db::columnNames(db, name, &schemaError);
+        if (schemaError.isSet()) {
+            if (error)
+                *error = schemaError;
+            return false;
+        }
         const QStringList wanted = expected.value(name);
         if (present.isEmpty() || wanted.isEmpty()) {
             if (missing)
@@ -435,15 +441,20 @@ bool OpenDatabase()
     QString refusal = ok ? QString() : startRefusalText(path, openError);
     if (ok) {
         // A file that opened but lacks the record tables or their columns is some other
-        // program's database: no register window opens on it.
+        // program's database: no register window opens on it. That is said only of a schema
+        // that was read: one that could not be is told by the read's cause.
         QString missing;
-        ok = Db::tableExists(DbConnection(), QStringLiteral("infile"));
-        if (ok && !HasRecordTables(DbConnection(), &missing)) {
+        Db::Error schemaError;
+        const bool records = Db::tableExists(DbConnection(), QStringLiteral("infile"), &schemaError);
+        if (records && !HasRecordTables(DbConnection(), &missing, &schemaError) && !schemaError.isSet()) {
             CloseDbConnection();
             refuseDatabase(QStringLiteral("数据库文件“%1”不是本程序的数据库（缺少 %2），程序无法运行！")
                                .arg(QDir::toNativeSeparators(path), missing));
             return false;
         }
+        if (schemaError.isSet())
+            refusal = startRefusalText(path, schemaError);
+        ok = records && !schemaError.isSet();
         QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     }
     if (ok) {
@@ -512,7 +523,18 @@ bool UnmaskToOpen(const QString& path, Db::Error* error, bool* unmasked)
 {
     if (unmasked)
         *unmasked = false;
-    if (!IsMaskedDatabaseFile(path))
+    QByteArray head;
+    Db::Error readError;
+    if (!Db::readHead(path, int(kSignature.size()), &head, nullptr, &readError)) {
+        // A file that is not there is the open's to tell; one whose header could not be read is
+        // told by the read's cause.
+        if (readError.systemCode == ENOENT || !QFileInfo(path).isFile())
+            return true;
+        if (error)
+            *error = readError;
+        return false;
+    }
+    if (head != kMaskedSignature)
         return true;
     // The header is written only into a file that no other program has in hand.
     if (Db::heldByAnotherProgram(path, error))
@@ -557,8 +579,11 @@ DatabaseFailure DatabaseFailureOf(const QString& path, const Db::Error& error, b
                 restart ? QStringLiteral("请用该用户最近的数据库备份替换它后重新启动程序！")
                         : QStringLiteral("请用最近的数据库备份恢复数据库后再试。"),
                 true};
-    // SQLite could not read it: what reading it says, where that names a cause.
-    const DiskSpace::Cause cause = DiskSpace::causeOfErrno(error.systemCode ? error.systemCode : readProbe(path));
+    // SQLite could not read it: what reading it says, where that names a cause, else SQLite's own
+    // code (a failure of the disk is never told as a file of another format).
+    DiskSpace::Cause cause = DiskSpace::causeOfErrno(error.systemCode ? error.systemCode : readProbe(path));
+    if (cause == DiskSpace::Cause::Other && !error.systemCode)
+        cause = DiskSpace::causeOf(error, path);
     if (cause != DiskSpace::Cause::Other)
         return {DiskSpace::causeText(path, cause, {}, true), DiskSpace::advice(cause)};
     return {QStringLiteral("无法读取数据库“%1”").arg(file), QStringLiteral("请检查该文件") + then, true};
@@ -787,24 +812,56 @@ DatabaseCopy CopyDatabaseOver(const QString& source, const QString& target, Db::
     return DatabaseCopy::Unwritten;
 }
 
+namespace {
+
+// Where the automatic backup of source (file.dat) goes: empty when no copy is due now (no
+// database, no Backup folder, a set of files left half replaced, a link out of the user folder).
+QString autoBackupTarget(const QString& source)
+{
+    const QString folder = Paths::findCaseInsensitive(Paths::join(UserFolder, QStringLiteral("Backup")));
+    // file.aub stays the copy of a database that was whole.
+    if (!QFileInfo(source).isFile() || !QFileInfo(folder).isDir() || !UserPendingSets().isEmpty() ||
+        Files::leadsOutOfFolder(source))
+        return {};
+    return Paths::join(folder, QStringLiteral("file.aub"));
+}
+
+// What the clerk keeps when the copy at target is not made: the earlier copy, or none at all when
+// this was to be the first.
+QString autoBackupKept(const QString& target)
+{
+    return (QFileInfo::exists(target) ? QStringLiteral("自动备份“%1”未更新，其中仍是上次的备份")
+                                      : QStringLiteral("自动备份“%1”未建立，目前没有自动备份"))
+        .arg(QDir::toNativeSeparators(target));
+}
+
+}  // namespace
+
+bool AutoBackupHeld(QString* notMade)
+{
+    const QString source = DatabasePath();
+    const QString target = autoBackupTarget(source);
+    Db::Error error;
+    if (target.isEmpty() || !Db::heldByAnotherProgram(source, &error))
+        return false;
+    qCWarning(lkDb).noquote() << "the automatic backup copy keeps its earlier state:" << source
+                              << "is held by another program";
+    if (notMade)
+        *notMade = DatabaseFailureText(source, error, autoBackupKept(target), false);
+    return true;
+}
+
 bool SaveAutoBackup(QString* notMade, bool* held)
 {
     if (held)
         *held = false;
     const QString source = DatabasePath();
-    const QString folder = Paths::findCaseInsensitive(Paths::join(UserFolder, QStringLiteral("Backup")));
-    // file.aub stays the copy of a database that was whole.
-    if (!QFileInfo(source).isFile() || !QFileInfo(folder).isDir() || !UserPendingSets().isEmpty() ||
-        Files::leadsOutOfFolder(source))
-        return true;
     // The copy is taken as a reader takes the file, beside the target and then swapped in: the
     // earlier copy, the one a clerk restores from, is never replaced by a torn or half-written one.
-    const QString target = Paths::join(folder, QStringLiteral("file.aub"));
-    // What the clerk keeps: the earlier copy, or none at all when this was to be the first.
-    const bool earlier = QFileInfo::exists(target);
-    const QString outcome = (earlier ? QStringLiteral("自动备份“%1”未更新，其中仍是上次的备份")
-                                     : QStringLiteral("自动备份“%1”未建立，目前没有自动备份"))
-                                .arg(QDir::toNativeSeparators(target));
+    const QString target = autoBackupTarget(source);
+    if (target.isEmpty())
+        return true;
+    const QString outcome = autoBackupKept(target);
     Db::Error error;
     switch (CopyDatabaseOver(source, target, &error)) {
     case DatabaseCopy::Made:

@@ -40,16 +40,20 @@ CopyCheck CheckCopy(const QString& path, Db::Error* unreadable)
         const bool rollbackMode = Db::scalar(db, QStringLiteral("PRAGMA journal_mode = DELETE"), {}, &error)
                                       .toString()
                                       .compare(QLatin1String("delete"), Qt::CaseInsensitive) == 0;
-        if (rollbackMode &&
-            Db::scalar(db, QStringLiteral("PRAGMA integrity_check"), {}, &error).toString() == QLatin1String("ok") &&
-            modGeneral::HasRecordTables(db)) {
+        if (rollbackMode && Db::checkPages(db, true, &error) && modGeneral::HasRecordTables(db, nullptr, &error)) {
             const QVariant triggers =
-                Db::scalar(db, QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'trigger'"));
+                Db::scalar(db, QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'trigger'"), {}, &error);
             // A record table without rowids would give every new record the number 0.
             const QVariant withoutRowid =
-                Db::scalar(db, QStringLiteral("SELECT count(*) FROM pragma_table_list WHERE wr <> 0 AND "
-                                              "lower(name) IN ('infile', 'outfile', 'drawing')"));
-            if (!triggers.isValid() || triggers.toInt() != 0)
+                error.isSet() ? QVariant()
+                              : Db::scalar(db,
+                                           QStringLiteral("SELECT count(*) FROM pragma_table_list WHERE wr <> 0 AND "
+                                                          "lower(name) IN ('infile', 'outfile', 'drawing')"),
+                                           {}, &error);
+            // What could not be read is told below, never taken for a trigger or a table without rowids.
+            if (error.isSet())
+                result = CopyCheck::Unknown;
+            else if (!triggers.isValid() || triggers.toInt() != 0)
                 result = CopyCheck::HasTriggers;
             else if (!withoutRowid.isValid() || withoutRowid.toInt() != 0)
                 result = CopyCheck::WithoutRowid;

@@ -240,13 +240,28 @@ QByteArray identityText(const QCryptographicHash& hash)
     return "b2:" + hash.result().toHex();
 }
 
-QByteArray contentIdentity(const QString& path)
+QByteArray contentIdentity(const QString& path, int* readError)
 {
+    if (readError)
+        *readError = 0;
+    // A file that is there and cannot be read says why (errno); one that is not there, or is
+    // no regular file, holds nothing.
+    const auto unread = [readError](int code) {
+        if (readError && code != ENOENT && code != ELOOP && code != ENOTDIR)
+            *readError = code;
+        return QByteArray();
+    };
     const int fd = ::open(native(path).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0)
-        return {};
+        return unread(errno);
     struct stat st {};
-    bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    if (::fstat(fd, &st) != 0) {
+        const int code = errno;
+        ::close(fd);
+        return unread(code);
+    }
+    bool ok = S_ISREG(st.st_mode);
+    int code = 0;
     QCryptographicHash hash(QCryptographicHash::Blake2b_256);
     char buffer[1 << 16];
     while (ok) {
@@ -255,11 +270,14 @@ QByteArray contentIdentity(const QString& path)
             break;
         if (n < 0) {
             ok = errno == EINTR;
+            code = errno;
             continue;
         }
         hash.addData(QByteArrayView(buffer, n));
     }
     ::close(fd);
+    if (!ok && code)
+        return unread(code);
     return ok ? identityText(hash) : QByteArray();
 }
 
@@ -272,12 +290,14 @@ QByteArray stagedFileOf(const QString& path)
            QByteArray::number(qint64(st.st_ctim.tv_sec)) + '.' + QByteArray::number(qint64(st.st_ctim.tv_nsec));
 }
 
-bool isPlaced(const Journal::File& f)
+bool isPlaced(const Journal::File& f, int* readError)
 {
+    if (readError)
+        *readError = 0;
     if (f.placed.isEmpty())
         return true;  // the first form cannot tell
     if (f.placed.startsWith("b2:"))
-        return contentIdentity(f.target) == f.placed;
+        return contentIdentity(f.target, readError) == f.placed;
     return isFileOfThirdForm(f.target, f.placed);
 }
 

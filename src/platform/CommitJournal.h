@@ -57,12 +57,13 @@ bool writeJournal(const QString& name, const Journal& journal, QString* error);
 // What a hash of a file's content is written as.
 QByteArray identityText(const QCryptographicHash& hash);
 // What a file holds, as a copy keeps it: a hash of its content; empty when there is no regular
-// file at path.
-QByteArray contentIdentity(const QString& path);
+// file at path, or when it could not be read: readError (when given) then gets the errno.
+QByteArray contentIdentity(const QString& path, int* readError = nullptr);
 // What a file is for this process while it stages it: inode, size and time of last change.
 QByteArray stagedFileOf(const QString& path);
-// Whether the target of a file whose temporary is gone holds what was staged for it.
-bool isPlaced(const Journal::File& f);
+// Whether the target of a file whose temporary is gone holds what was staged for it. False also
+// when the target could not be read to tell: readError (when given) then gets the errno.
+bool isPlaced(const Journal::File& f, int* readError = nullptr);
 
 // The temporaries and old files that the journals of folder and of the data root's folders still
 // need: a user's set may stage a file in a folder every user shares (the user store's), while its

@@ -1,5 +1,6 @@
 #include "platform/Database.h"
 
+#include "platform/DiskSpace.h"
 #include "platform/Files.h"
 #include "platform/Log.h"
 
@@ -71,19 +72,56 @@ void setError(Error* error, int number, const QString& description)
     }
 }
 
-void setError(Error* error, const QSqlError& e)
+// The SQLite connection under a Qt driver, or null.
+sqlite3* handleOf(const QSqlDriver* driver)
+{
+    if (!driver)
+        return nullptr;
+    const QVariant handle = driver->handle();
+    return handle.isValid() && qstrcmp(handle.typeName(), "sqlite3*") == 0
+               ? *static_cast<sqlite3* const*>(handle.data())
+               : nullptr;
+}
+
+// A statement that the disk stopped (SQLite's I/O and cannot-open codes) keeps the errno of the
+// file step that failed where it says a cause, so that a read of the file that failed is told as
+// the disk's failure, never as a file of another format, a missing table or an empty result. A
+// failed read whose errno says nothing more is the disk's (EIO); for other steps SQLite's code
+// alone then tells the cause (DiskSpace::causeOf), as the errno may be that of an earlier step.
+void noteSystemCode(Error* error, sqlite3* connection)
+{
+    if (!error || error->systemCode != 0 || error->number <= 0)
+        return;
+    const int primary = error->number & 0xff;
+    if (primary != SQLITE_IOERR && primary != SQLITE_CANTOPEN)
+        return;
+    const int code = connection ? sqlite3_system_errno(connection) : 0;
+    if (DiskSpace::causeOfErrno(code) != DiskSpace::Cause::Other)
+        error->systemCode = code;
+    else if (error->number == SQLITE_IOERR_READ || error->number == SQLITE_IOERR_SHORT_READ)
+        error->systemCode = EIO;
+}
+
+// A failure the Qt driver reports on the connection of driver.
+void setError(Error* error, const QSqlError& e, const QSqlDriver* driver)
 {
     bool ok = false;
     int n = e.nativeErrorCode().toInt(&ok);
     if (!ok || n == 0)
         n = -1;
     setError(error, n, e.text());
+    noteSystemCode(error, handleOf(driver));
+}
+
+void setError(Error* error, const QSqlQuery& q)
+{
+    setError(error, q.lastError(), q.driver());
 }
 
 bool prepareAndRun(QSqlQuery& q, const QString& sql, const QVariantList& params, Error* error)
 {
     if (!q.prepare(sql)) {
-        setError(error, q.lastError());
+        setError(error, q);
         qCWarning(lkDb).noquote() << "statement refused:" << q.lastError().text() << "in" << sql;
         return false;
     }
@@ -91,7 +129,7 @@ bool prepareAndRun(QSqlQuery& q, const QString& sql, const QVariantList& params,
         q.bindValue(i, params[i]);
     settleVectorState();
     if (!q.exec()) {
-        setError(error, q.lastError());
+        setError(error, q);
         // The statement's text only: bound values may be anything the clerk typed.
         qCWarning(lkDb).noquote() << "statement failed:" << q.lastError().text() << "in" << sql;
         return false;
@@ -273,12 +311,7 @@ bool connectedHere(const QString& path)
 // The SQLite connection under a Qt connection, or null.
 sqlite3* sqliteHandle(const QSqlDatabase& db)
 {
-    if (!db.isOpen() || !db.driver())
-        return nullptr;
-    const QVariant handle = db.driver()->handle();
-    return handle.isValid() && qstrcmp(handle.typeName(), "sqlite3*") == 0
-               ? *static_cast<sqlite3* const*>(handle.data())
-               : nullptr;
+    return db.isOpen() ? handleOf(db.driver()) : nullptr;
 }
 
 // SQLite's own rollback: a connection that may write reads the file's header, and SQLite rolls a
@@ -762,7 +795,11 @@ bool open(const QString& connectionName, const QString& path, bool readOnly, Err
     if (readOnly)
         db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
     if (!db.open()) {
-        setError(error, db.lastError());
+        setError(error, db.lastError(), db.driver());
+        // Opening reads the file's header: an I/O failure there, whose errno the failed open
+        // did not keep, is a read that the disk refused.
+        if (error && error->number > 0 && (error->number & 0xff) == SQLITE_IOERR && !error->systemCode)
+            error->systemCode = EIO;
         qCWarning(lkDb).noquote() << "cannot open" << path << ':' << db.lastError().text();
         return false;
     }
@@ -773,7 +810,7 @@ bool open(const QString& connectionName, const QString& path, bool readOnly, Err
     // SQLite opens any file lazily: read the schema now so a damaged file fails here.
     QSqlQuery q(db);
     if (!q.exec(QStringLiteral("SELECT count(*) FROM sqlite_master")) || !q.next()) {
-        setError(error, q.lastError());
+        setError(error, q);
         qCWarning(lkDb).noquote() << "not a readable database:" << path << ':' << q.lastError().text();
         q.finish();
         db.close();
@@ -818,6 +855,7 @@ void reportStatementError(Error* error, int rc, sqlite3* connection, const char*
 {
     const QString text = QString::fromUtf8(sqlite3_errmsg(connection)) + u' ' + QCoreApplication::translate("QSQLiteResult", step);
     setError(error, rc, text);
+    noteSystemCode(error, connection);
     // The statement's text only: bound values may be anything the clerk typed.
     qCWarning(lkDb).noquote() << "statement failed:" << text << "in" << sql;
 }
@@ -1003,7 +1041,7 @@ bool queryInParts(const QSqlDatabase& db, const QString& sql, const QVariantList
         parts.add(std::move(row));
     }
     if (q.lastError().isValid()) {
-        setError(error, q.lastError());
+        setError(error, q);
         return false;
     }
     parts.finish();
@@ -1097,8 +1135,12 @@ QVariant scalar(const QSqlDatabase& db, const QString& sql, const QVariantList& 
     if (!prepareAndRun(q, sql, params, error))
         return {};
     settleVectorState();
-    if (!q.next())
+    if (!q.next()) {
+        // No row, or a row that could not be read: the latter is a failure, never "no value".
+        if (q.lastError().isValid())
+            setError(error, q);
         return {};
+    }
     return q.value(0);
 }
 
@@ -1110,7 +1152,7 @@ Statement::Statement(const QSqlDatabase& db, const QString& sql, Error* error) :
     }
     m_prepared = m_query.prepare(sql);
     if (!m_prepared) {
-        setError(error, m_query.lastError());
+        setError(error, m_query);
         qCWarning(lkDb).noquote() << "statement refused:" << m_query.lastError().text() << "in" << sql;
     }
 }
@@ -1125,7 +1167,7 @@ bool Statement::exec(const QVariantList& params, int* rowsAffected, Error* error
         m_query.bindValue(i, params[i]);
     settleVectorState();
     if (!m_query.exec()) {
-        setError(error, m_query.lastError());
+        setError(error, m_query);
         qCWarning(lkDb).noquote() << "statement failed:" << m_query.lastError().text() << "in" << m_query.lastQuery();
         return false;
     }
@@ -1244,7 +1286,7 @@ bool Transaction::commit(Error* error)
     QSqlQuery q(m_db);
     if (q.exec(QStringLiteral("COMMIT")))
         return true;
-    setError(error, q.lastError());
+    setError(error, q);
     qCWarning(lkDb).noquote() << "commit failed:" << q.lastError().text();
     m_db.rollback();
     return false;
@@ -1325,8 +1367,8 @@ bool vacuumInto(const QString& source, const QString& target, Error* error)
 
 namespace {
 
-// Runs SQLite's check (the pragma quick_check or integrity_check) over every page of the file at path.
-bool checkEveryPage(const QString& path, const char* pragma, Error* error)
+// Runs SQLite's check (checkPages) over every page of the file at path.
+bool checkEveryPage(const QString& path, bool full, Error* error)
 {
     // The check visits the pages in the order of the tables' trees, which on disk is close to
     // random: one sequential pass first brings the file into the cache at the disk's speed.
@@ -1348,12 +1390,7 @@ bool checkEveryPage(const QString& path, const char* pragma, Error* error)
     bool ok = open(name, path, true, error);
     if (ok) {
         exec(connection(name), QStringLiteral("PRAGMA cache_size = %1").arg(kCheckCachePages));
-        const auto rs = query(connection(name), QStringLiteral("PRAGMA %1(1)").arg(QLatin1String(pragma)), {}, error);
-        ok = rs && rs->recordCount() == 1 && rs->value(0, 0).toString() == QLatin1String("ok");
-        if (!ok && rs && error)
-            setError(error, SQLITE_CORRUPT,
-                     QStringLiteral("数据库文件已损坏：") + path + QStringLiteral("（") + rs->value(0, 0).toString() +
-                         QStringLiteral("）"));
+        ok = checkPages(connection(name), full, error);
     }
     close(name);
     return ok;
@@ -1361,14 +1398,41 @@ bool checkEveryPage(const QString& path, const char* pragma, Error* error)
 
 }  // namespace
 
+bool checkPages(const QSqlDatabase& db, bool full, Error* error)
+{
+    const auto rs = query(
+        db, full ? QStringLiteral("PRAGMA integrity_check(1)") : QStringLiteral("PRAGMA quick_check(1)"), {}, error);
+    if (!rs)
+        return false;
+    if (rs->recordCount() == 1 && rs->value(0, 0).toString() == QLatin1String("ok"))
+        return true;
+    // SQLite words a page it could not read as a finding like any other. The file is damaged only
+    // when its bytes were read: a read of the whole file that fails says the disk failed instead.
+    const QString path = db.databaseName();
+    Error readError;
+    if (!readCommittedBytes(
+            path, [](const char*, qint64) { return true; }, &readError) &&
+        readError.systemCode) {
+        qCWarning(lkDb).noquote() << "the check of" << path
+                                  << "could not read every page:" << std::strerror(readError.systemCode);
+        if (error)
+            *error = readError;
+        return false;
+    }
+    setError(error, SQLITE_CORRUPT,
+             QStringLiteral("数据库文件已损坏：") + path + QStringLiteral("（") + rs->value(0, 0).toString() +
+                 QStringLiteral("）"));
+    return false;
+}
+
 bool quickCheck(const QString& path, Error* error)
 {
-    return checkEveryPage(path, "quick_check", error);
+    return checkEveryPage(path, false, error);
 }
 
 bool integrityCheck(const QString& path, Error* error)
 {
-    return checkEveryPage(path, "integrity_check", error);
+    return checkEveryPage(path, true, error);
 }
 
 bool indexesMatchTables(const QString& path, Error* error)

@@ -283,8 +283,15 @@ bool vacuumInto(const QString& source, const QString& target, Error* error = nul
 // program's own connection keeps a large one (see open).
 constexpr int kCheckCachePages = 64;
 
+// SQLite's check of the database that db has open: of every page (its quick check), and with full
+// also of every index against the rows of its table (its integrity check). False for a database
+// damaged anywhere (error->damaged, with what was found), or one whose pages could not all be read:
+// error then says why reading failed (systemCode), never that the file is damaged, which is said
+// only of bytes that were read.
+bool checkPages(const QSqlDatabase& db, bool full, Error* error = nullptr);
 // SQLite's quick check of every page of the file at path (opened for reading only): false for
-// a file that is no database or is damaged anywhere, error then says what was found.
+// a file that is no database or is damaged anywhere, error then says what was found, or, for a
+// file that could not be read, why (as checkPages).
 bool quickCheck(const QString& path, Error* error = nullptr);
 // SQLite's full check of the file at path: the quick check, and every index against the rows of
 // its table (an index with more or fewer entries than its table has rows). Slower than quickCheck.

@@ -231,8 +231,14 @@ bool placeAll(const Journal& journal, QString* error)
     for (const auto& f : journal.files) {
         struct stat st {};
         if (::lstat(native(f.temp).constData(), &st) != 0) {
-            if (isPlaced(f))
+            int unread = 0;
+            if (isPlaced(f, &unread))
                 continue;
+            // A target that could not be read may well be the placed file: the read is told.
+            if (unread) {
+                setError(error, f.target, unread, true);
+                return false;
+            }
             qCWarning(lkFiles).noquote() << "a staged file is neither there nor placed:" << f.temp;
             setError(error, f.target, ENOENT);
             return false;
@@ -253,6 +259,7 @@ bool undoAll(const Journal& journal, QString* error)
         if (nameTaken(f.temp))
             continue;
         bool back = true;
+        int unread = 0;
         if (outOfReach(f.target)) {
             // Its folder went while the set was settled: nothing there can be told or given back.
             errno = ENOENT;
@@ -261,14 +268,15 @@ bool undoAll(const Journal& journal, QString* error)
             back = ::unlink(native(f.target).constData()) == 0 || (errno == ENOENT && folderThere(f.target));
         } else if (nameTaken(f.old)) {
             back = renameDurably(f.old, f.target);
-        } else if (!f.placed.isEmpty() && isPlaced(f)) {
+        } else if (!f.placed.isEmpty() && (isPlaced(f, &unread) || unread)) {
             // An old file that is gone was given back before, unless the target is still the
-            // new one: then the old content is lost and the set cannot be undone.
-            errno = ENOENT;
+            // new one: then the old content is lost and the set cannot be undone. A target that
+            // could not be read cannot tell: the read is told.
+            errno = unread ? unread : ENOENT;
             back = false;
         }
         if (!back && error->isEmpty())
-            setError(error, f.target, errno);
+            setError(error, f.target, errno, unread != 0);
         ok = back && ok;
     }
     return ok;

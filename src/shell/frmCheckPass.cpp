@@ -68,13 +68,15 @@ bool frmCheckPass::eventFilter(QObject* watched, QEvent* event)
 }
 
 // An exit that does not go on also drops a restore asked for with it, so a later ordinary exit
-// neither asks about nor opens the restore window, and the clerk's agreement to drop unsaved
-// changes for it, so a later close asks again.
+// neither asks about nor opens the restore window, the clerk's agreement to drop unsaved changes
+// for it, so a later close asks again, and its look at file.dat, so a later exit looks again.
 void frmCheckPass::forgetPendingExit()
 {
     if (modGeneral::PendingOperation.compare(QLatin1String("exit"), Qt::CaseInsensitive) == 0) {
         modGeneral::RestoreAfterExit = false;
         modGeneral::ForgetExitAgreement();
+        if (frmMain* main = frmMain::instance())
+            main->ForgetExitLook();
     }
 }
 

@@ -680,8 +680,9 @@ void frmMain::Form_QueryUnload(bool& cancel)
     // The exit's one look at file.dat, whichever window takes the password: the first copy, and
     // whether another program holds the file. The exit steps then neither wait for it again nor
     // compact it (ExitSteps).
-    m_autoBackupNotMade.clear();
-    SaveAutoBackup(&m_autoBackupNotMade, &m_heldAtExitRequest);
+    m_exitLook = {};
+    m_exitLook.taken = true;
+    SaveAutoBackup(&m_exitLook.notMade, &m_exitLook.held);
 }
 
 void frmMain::ExitSteps()
@@ -691,16 +692,20 @@ void frmMain::ExitSteps()
     CloseDbConnection();
     for (const char* name : {"frmFastFill", "frmClip", "frmCheckPass"})
         Windows::unload(QLatin1String(name));
+    // An exit that skipped the step that asks for it (the settings' restart, a signal) takes the
+    // exit's one look at file.dat here, without a copy: the copy is the exit's last step.
+    ExitLook look = std::exchange(m_exitLook, {});
+    if (!look.taken)
+        look.held = AutoBackupHeld(&look.notMade);
 
     Db::Error error;
     bool ok = true;
     // A set of files left half replaced waits for the next start, and so does the compaction:
     // its date could not be noted in a kd.ini of that set.
-    // Another program that held file.dat when the exit was asked for was waited for then, once:
-    // the compaction would only wait for it again and is left to a later exit.
-    const bool held = std::exchange(m_heldAtExitRequest, false);
+    // Another program that held file.dat at the exit's look was waited for then, once: the
+    // compaction would only wait for it again and is left to a later exit.
     if (IniIsTrue(ReadIni(QStringLiteral("Other"), QStringLiteral("AutoCompressDB"))) && compactionDue() &&
-        UserPendingSets().isEmpty() && !held)
+        UserPendingSets().isEmpty() && !look.held)
         ok = compactAtExit(&error);
     if (!ok) {
         // A file step of the compaction failed: no restore, no masking, no second copy.
@@ -715,7 +720,7 @@ void frmMain::ExitSteps()
     MaskDatabaseHeader(DatabasePath());
     // One copy per exit that meets another program's lock: a copy not made when the exit was
     // asked for is told, not waited for a second time.
-    QString notMade = std::exchange(m_autoBackupNotMade, QString());
+    QString notMade = look.notMade;
     if (notMade.isEmpty())
         SaveAutoBackup(&notMade);
     if (!notMade.isEmpty())

@@ -10,6 +10,7 @@
 #include "platform/Files.h"
 #include "platform/Profile.h"
 #include "shell/frmCheckPassLook.h"
+#include "shell/frmMain.h"
 
 #include <QKeyEvent>
 #include <QLabel>
@@ -205,6 +206,8 @@ void frmModifyPass::cmdCancel()
     if (exitMode()) {
         modGeneral::RestoreAfterExit = false;
         modGeneral::ForgetExitAgreement();
+        if (frmMain* main = frmMain::instance())
+            main->ForgetExitLook();
     }
     Dialogs::msgBox(QStringLiteral("密码未修改，请继续使用原密码！") + modGeneral::Blanks(4),
                     Dialogs::Style::Information, QStringLiteral("提示"), this);

@@ -9,6 +9,7 @@
 #include "platform/Paths.h"
 #include "support/AppFixture.h"
 #include "support/Bytes.h"
+#include "support/FailingDisk.h"
 #include "support/HeldDatabase.h"
 #include "support/KillAtWrite.h"
 #include "support/LockWatch.h"
@@ -526,6 +527,48 @@ TEST_F(DatabaseFileTest, AFileAnotherProgramHoldsIsToldAsHeldAndAMomentsLockIsWa
     EXPECT_TRUE(CheckDatabase());
     EXPECT_TRUE(OpenDatabase());
     EXPECT_TRUE(dialogs.shown.isEmpty());
+}
+
+// A disk whose bad sectors lie further into file.dat: its reads go through up to a point and fail
+// from there on. The start's check and its opening, the disk failing after each count of reads,
+// either take the file (the reads they need went through) or tell the disk's failure, never a
+// wrong format or another program's database, whatever step the failing read belongs to; the
+// file stays as it was, its header masked at the last exit or not.
+TEST_F(DatabaseFileTest, ADiskThatFailsPartWayIntoTheFileIsToldAsTheDisk)
+{
+    FailingDisk::install();
+    const QString disk = QStringLiteral("读取“%1”时磁盘出错，程序无法运行。\r请检查该磁盘后再试。").arg(dbPath());
+    const struct {
+        const char* what;
+        bool (*step)();
+    } steps[] = {{"the start's check", CheckDatabase}, {"the opening", OpenDatabase}};
+    for (const bool masked : {false, true}) {
+        for (const auto& s : steps) {
+            for (int through = 0; through <= 20; ++through) {
+                SCOPED_TRACE(::testing::Message()
+                             << s.what << (masked ? ", masked" : "") << ", " << through << " reads through");
+                ASSERT_TRUE(masked ? MaskDatabaseHeader(dbPath()) : UnmaskDatabaseHeader(dbPath()));
+                const QByteArray before = fileBytes(dbPath());
+                dialogs.clear();
+                shell.endCount = 0;
+                bool taken = false;
+                {
+                    FailingDisk failing(FailingDisk::Fails::Reads, through);
+                    taken = s.step();
+                }
+                CloseDbConnection();
+                if (taken) {
+                    EXPECT_TRUE(dialogs.shown.isEmpty()) << dialogs.lastText().toStdString();
+                    continue;  // a masked header was restored for the file's use
+                }
+                ASSERT_EQ(dialogs.shown.size(), 1);
+                EXPECT_EQ(dialogs.lastText().toStdString(), disk.toStdString());
+                EXPECT_EQ(shell.endCount, 1);
+                // The header a refused start restored for the open may stay restored; nothing else changes.
+                EXPECT_EQ(fileBytes(dbPath()).mid(masked ? 15 : 0), before.mid(masked ? 15 : 0));
+            }
+        }
+    }
 }
 
 class CompactTest : public DatabaseFileTest

@@ -1008,6 +1008,16 @@ const std::vector<HeldAction>& HeldActionsTest::actions()
                             EXPECT_EQ(w->txtInput[5]->text(), QStringLiteral("123"));
                         }});
 
+        // The drawing register reads its categories (job numbers, specialists) from kd.ini.
+        rows.push_back({"DrawingOpenReadsItsCategories", nothing, [](T& t) { t.openDrawing(); },
+                        [](T& t) {
+                            auto* w = loaded<frmDrawing>(QStringLiteral("frmDrawing"));
+                            ASSERT_NE(w, nullptr) << "the register did not open";
+                            EXPECT_NE(t.leafOf(w, QStringLiteral("一号楼结构图"), QString()), nullptr)
+                                << "the register shows no records";
+                        },
+                        Nothing, false, Refused, Done, Done, Refused, SettingsFile});
+
         // ---- a record printed through the designed template ----
         rows.push_back(
             {"IncomingPrintTemplate",

@@ -10,9 +10,11 @@
 #include "maintenance/RestoreCopy.h"
 #include "maintenance/frmBackup.h"
 #include "maintenance/frmRestore.h"
+#include "platform/DiskSpace.h"
 #include "platform/Files.h"
 #include "platform/Profile.h"
 #include "support/AnotherProgram.h"
+#include "support/FailingDisk.h"
 #include "support/KillLoop.h"
 #include "support/LockWatch.h"
 #include "support/RenameFault.h"
@@ -355,6 +357,32 @@ TEST_F(RestoreTest, ACopyThatCannotBeReadIsToldByItsCauseNotAsAnUnknownFormat)
     OrdinaryUser::setMode(copy, 0600);
     EXPECT_EQ(readFile(dbPath()), before);
     EXPECT_TRUE(DbConnectionOpen());
+}
+
+// A copy on a disk whose bad sectors lie further in: with its reads failing after each count of
+// reads that go through, the check finds it usable (the reads it needs went through) or unreadable
+// by the disk's cause, never of an unknown format, with triggers or with tables without rowids.
+TEST_F(RestoreTest, ACopyWhoseReadsFailPartWayIsToldUnreadableWhateverStepTheyFailIn)
+{
+    FailingDisk::install();
+    const QString copy = home() + QStringLiteral("/copy.dat");
+    ASSERT_TRUE(Db::vacuumInto(dbPath(), copy));
+    bool usable = false;
+    for (int through = 0; !usable && through < 200; ++through) {
+        SCOPED_TRACE(::testing::Message() << through << " reads through");
+        Db::Error unreadable;
+        modRestore::CopyCheck check;
+        {
+            FailingDisk failing(FailingDisk::Fails::Reads, through);
+            check = modRestore::CheckCopy(copy, &unreadable);
+        }
+        usable = check == modRestore::CopyCheck::Usable;
+        if (!usable) {
+            EXPECT_EQ(check, modRestore::CopyCheck::Unreadable);
+            EXPECT_EQ(DiskSpace::causeOf(unreadable, copy), DiskSpace::Cause::DiskError);
+        }
+    }
+    EXPECT_TRUE(usable) << "the copy never read through";
 }
 
 // A copy that cannot be placed beside the database is not blamed on the backup file: the message

@@ -3,6 +3,7 @@
 #include "platform/Files.h"
 #include "platform/Profile.h"
 #include "support/FailingReads.h"
+#include "support/OrdinaryUser.h"
 #include "support/RenameFault.h"
 
 #include <gtest/gtest.h>
@@ -147,6 +148,27 @@ TEST_F(FileReadsTest, AJournalThatCannotBeReadIsKeptWithTheFilesItNames)
     QByteArray first, second;
     ASSERT_TRUE(Files::readWhole(a, &first) && Files::readWhole(b, &second));
     EXPECT_EQ(first.left(4), second.left(4)) << first.toStdString() << " " << second.toStdString();
+    Files::forgetPendingSetsForTests();
+}
+
+// A set a dead copy left half placed, whose placed file cannot be read now (the settling reads it to
+// tell whether it holds what was staged) and whose renames still fail: the start is refused naming
+// the read that failed, never a write that nobody tried.
+TEST_F(FileReadsTest, APlacedFileThatCannotBeReadIsToldByTheReadWhenTheSetStaysPending)
+{
+    const QString a = put(QStringLiteral("a"), "old a");
+    const QString b = put(QStringLiteral("b"), "old b");
+    ASSERT_TRUE(leaveHalfPlacedPair(dir.path(), a, "new a", b, "new b"));
+    {
+        RenameFault stillFailing({}, 1);
+        OrdinaryUser user(dir.path());
+        ASSERT_TRUE(OrdinaryUser::setMode(a, 0));
+        Files::removeStaleTemporaries(dir.path());
+        ASSERT_TRUE(OrdinaryUser::setMode(a, 0600));
+    }
+    const QList<Files::PendingSet> pending = Files::pendingSets();
+    ASSERT_EQ(pending.size(), 1);
+    EXPECT_EQ(pending.first().cause.toStdString(), QStringLiteral("没有读取“%1”的权限").arg(a).toStdString());
     Files::forgetPendingSetsForTests();
 }
 

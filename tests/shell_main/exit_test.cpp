@@ -3,6 +3,7 @@
 // restore hand-off, masking and the second backup copy.
 #include "MainFixture.h"
 
+#include "config/frmOptions.h"
 #include "core/Windows.h"
 #include "core/modGeneral.h"
 #include "platform/Clock.h"
@@ -10,6 +11,7 @@
 #include "platform/Paths.h"
 #include "platform/Profile.h"
 #include "registers/incoming/frmInfile.h"
+#include "shell/Termination.h"
 #include "shell/frmCheckPass.h"
 #include "shell/frmMain.h"
 #include "shell/frmModifyPass.h"
@@ -32,6 +34,7 @@
 #include <QTest>
 #include <QtGlobal>
 
+#include <csignal>
 #include <functional>
 #include <vector>
 #include <sqlite3.h>
@@ -656,12 +659,16 @@ TEST_F(ExitTest, AnotherProgramsSaveUnderWayLeavesTheEarlierBackupCopyAsItWas)
 }
 
 // Another program that holds file.dat through the whole exit, with a compaction due: the exit
-// waits for it once and tells it once, whether the clerk gives the password or sets a first one;
-// the compaction is left to a later exit. The words say what the clerk keeps: the earlier copy, or,
-// when there was none, no automatic backup at all.
+// waits for it once and tells it once, whichever way the exit comes: the clerk gives the password
+// or sets a first one, or the exit skips the question, at 确定 of the settings window (which ends the
+// program for the settings to take effect) or at the desktop's signal; the compaction is left to a
+// later exit. The words say what the clerk keeps: the earlier copy, or, when there was none, no
+// automatic backup at all.
+enum class ExitRoute { Password, FirstPassword, SettingsOk, Signal };
+
 struct HeldExitCase {
     const char* name;
-    bool withPassword;
+    ExitRoute route;
     bool earlierCopy;
 };
 
@@ -672,48 +679,90 @@ void PrintTo(const HeldExitCase& c, std::ostream* os)
 
 class HeldExitTest : public ExitTest, public ::testing::WithParamInterface<HeldExitCase>
 {
+protected:
+    void TearDown() override
+    {
+        Termination::resetForTests();
+        ExitTest::TearDown();
+    }
+    // Asks for the exit by route; the settings window is opened before (and is no stand-in).
+    void exitBy(ExitRoute route)
+    {
+        switch (route) {
+        case ExitRoute::Password:
+        case ExitRoute::FirstPassword:
+            dialogs.answerNext(Dialogs::Answer::Yes);
+            main->close();
+            if (route == ExitRoute::Password) {
+                auto* w = Windows::find<frmCheckPass>(QStringLiteral("frmCheckPass"));
+                ASSERT_NE(w, nullptr);
+                typeInto(w->txtPass, QStringLiteral("secret"));
+                QTest::keyClick(w->txtPass, Qt::Key_Return);
+            } else {
+                auto* w = Windows::find<frmModifyPass>(QStringLiteral("frmModifyPass"));
+                ASSERT_NE(w, nullptr);
+                typeInto(w->txtLogin, QStringLiteral("mylogin"));
+                dialogs.answerNext(Dialogs::Answer::Yes);
+                QTest::keyClick(w->txtLogin, Qt::Key_Return);
+            }
+            break;
+        case ExitRoute::SettingsOk: {
+            auto* w = Windows::find<frmOptions>(QStringLiteral("frmOptions"));
+            ASSERT_NE(w, nullptr);
+            w->cmdOK_Click();
+            break;
+        }
+        case ExitRoute::Signal: {
+            QPointer<frmMain> alive(main);
+            Termination::install();
+            ASSERT_EQ(std::raise(SIGTERM), 0);
+            ASSERT_TRUE(QTest::qWaitFor([&] { return alive.isNull(); }));
+            break;
+        }
+        }
+    }
 };
 
 TEST_P(HeldExitTest, TheExitWaitsOnceAndTellsWhatBackupTheClerkKeeps)
 {
     const HeldExitCase& c = GetParam();
-    setPasswords(c.withPassword ? QStringLiteral("login") : QString(), QStringLiteral("secret"));
+    setPasswords(c.route == ExitRoute::FirstPassword ? QString() : QStringLiteral("login"), QStringLiteral("secret"));
     setCompaction(QStringLiteral("true"), QStringLiteral("0"), QStringLiteral("2004-05-01"));
     if (c.earlierCopy) {
         ASSERT_TRUE(SaveAutoBackup());
     }
     ASSERT_EQ(QFile::exists(backupCopy()), c.earlierCopy);
     const QByteArray earlier = c.earlierCopy ? fileBytes(backupCopy()) : QByteArray();
+    if (c.route == ExitRoute::SettingsOk) {
+        standIns.restore(QStringLiteral("frmOptions"));
+        ASSERT_NE(frmOptions::OpenWithoutPassword(), nullptr);
+    }
     QPointer<frmMain> alive(main);
+    // The boxes of an end on a signal are not shown, only logged by their titles.
+    const LoggedLines unattended("lk.app");
     {
         HeldDatabase holder(dbPath());
         ASSERT_TRUE(holder.held());
-        dialogs.answerNext(Dialogs::Answer::Yes);
-        main->close();
-        if (c.withPassword) {
-            auto* w = Windows::find<frmCheckPass>(QStringLiteral("frmCheckPass"));
-            ASSERT_NE(w, nullptr);
-            typeInto(w->txtPass, QStringLiteral("secret"));
-            QTest::keyClick(w->txtPass, Qt::Key_Return);
-        } else {
-            auto* w = Windows::find<frmModifyPass>(QStringLiteral("frmModifyPass"));
-            ASSERT_NE(w, nullptr);
-            typeInto(w->txtLogin, QStringLiteral("mylogin"));
-            dialogs.answerNext(Dialogs::Answer::Yes);
-            QTest::keyClick(w->txtLogin, Qt::Key_Return);
-        }
+        exitBy(c.route);
+        ASSERT_FALSE(HasFatalFailure());
         flushDeletes();
         EXPECT_TRUE(alive.isNull());
         EXPECT_EQ(HeldDatabase::waits(), 1);
     }
     const QString kept = c.earlierCopy ? QStringLiteral("自动备份“%1”未更新，其中仍是上次的备份")
                                        : QStringLiteral("自动备份“%1”未建立，目前没有自动备份");
-    QStringList told;
-    for (const auto& shown : dialogs.shown)
-        if (shown.text.contains(QStringLiteral("正被其他程序")))
-            told << shown.text;
-    EXPECT_EQ(told, QStringList{QStringLiteral("数据库“%1”正被其他程序独占使用，%2。\r请关闭正在使用它的程序后再试。")
-                                    .arg(dbPath(), kept.arg(backupCopy()))});
+    if (c.route == ExitRoute::Signal) {
+        EXPECT_EQ(unattended.lines().filter(QStringLiteral("was not shown")).size(), 1)
+            << unattended.lines().join(u'\n').toStdString();
+    } else {
+        QStringList told;
+        for (const auto& shown : dialogs.shown)
+            if (shown.text.contains(QStringLiteral("正被其他程序")))
+                told << shown.text;
+        EXPECT_EQ(told,
+                  QStringList{QStringLiteral("数据库“%1”正被其他程序独占使用，%2。\r请关闭正在使用它的程序后再试。")
+                                  .arg(dbPath(), kept.arg(backupCopy()))});
+    }
     EXPECT_EQ(QFile::exists(backupCopy()), c.earlierCopy);
     if (c.earlierCopy) {
         EXPECT_EQ(fileBytes(backupCopy()), earlier);
@@ -722,11 +771,48 @@ TEST_P(HeldExitTest, TheExitWaitsOnceAndTellsWhatBackupTheClerkKeeps)
 }
 
 INSTANTIATE_TEST_SUITE_P(PasswordAndCopy, HeldExitTest,
-                         ::testing::Values(HeldExitCase{"PasswordGivenEarlierCopy", true, true},
-                                           HeldExitCase{"PasswordGivenNoCopyYet", true, false},
-                                           HeldExitCase{"FirstPasswordSetEarlierCopy", false, true},
-                                           HeldExitCase{"FirstPasswordSetNoCopyYet", false, false}),
-                         [](const ::testing::TestParamInfo<HeldExitCase>& info) { return std::string(info.param.name); });
+                         ::testing::Values(HeldExitCase{"PasswordGivenEarlierCopy", ExitRoute::Password, true},
+                                           HeldExitCase{"PasswordGivenNoCopyYet", ExitRoute::Password, false},
+                                           HeldExitCase{"FirstPasswordSetEarlierCopy", ExitRoute::FirstPassword, true},
+                                           HeldExitCase{"FirstPasswordSetNoCopyYet", ExitRoute::FirstPassword, false},
+                                           HeldExitCase{"SettingsOkEarlierCopy", ExitRoute::SettingsOk, true},
+                                           HeldExitCase{"SettingsOkNoCopyYet", ExitRoute::SettingsOk, false},
+                                           HeldExitCase{"SignalEarlierCopy", ExitRoute::Signal, true},
+                                           HeldExitCase{"SignalNoCopyYet", ExitRoute::Signal, false}),
+                         [](const ::testing::TestParamInfo<HeldExitCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
+// An exit asked for while another program held file.dat, then given up at the password: a later
+// exit that skips the question (系统设置's 确定) looks at the file afresh once the other program is
+// gone, and refreshes the copy, instead of telling what the exit given up met.
+TEST_F(ExitTest, AnExitGivenUpLeavesNothingOfItsLookForALaterExit)
+{
+    setPasswords(QStringLiteral("login"), QStringLiteral("secret"));
+    setCompaction(QStringLiteral("False"), QStringLiteral("0"), QStringLiteral("2004-05-01"));
+    ASSERT_TRUE(SaveAutoBackup());
+    {
+        HeldDatabase holder(dbPath());
+        ASSERT_TRUE(holder.held());
+        dialogs.answerNext(Dialogs::Answer::Yes);
+        main->close();
+        QWidget* w = Windows::find(QStringLiteral("frmCheckPass"));
+        ASSERT_NE(w, nullptr);
+        QLabel* cancel = w->findChild<QLabel*>(QStringLiteral("lblButton_1"));
+        ASSERT_NE(cancel, nullptr);
+        QTest::mouseClick(cancel, Qt::LeftButton);
+        flushDeletes();
+        ASSERT_TRUE(main->isVisible());
+    }
+    insertRows(QStringLiteral("infile"), {{{QStringLiteral("filename"), QStringLiteral("later row")}}});
+    dialogs.clear();
+    QPointer<frmMain> alive(main);
+    secondPass();
+    flushDeletes();
+    EXPECT_TRUE(alive.isNull());
+    EXPECT_FALSE(dialogs.sawText(QStringLiteral("正被其他程序"))) << dialogs.lastText().toStdString();
+    EXPECT_EQ(infileRows(backupCopy()), 2);
+}
 
 // A program killed in the middle of a save left its journal beside file.dat: the exit's copy is of
 // the file as the last commit left it (the save rolled back first), a whole database with every

@@ -20,6 +20,8 @@ std::atomic<bool> g_readsFailing{false};
 // The files and folders (ending in '/') whose reads fail; none: every database file's.
 std::mutex g_onlyLock;
 std::vector<std::string> g_only;
+// The reads of database files still to go through before they fail.
+std::atomic<int> g_readsThrough{0};
 void (*g_writeStep)() = nullptr;
 std::atomic<bool> g_syncing{true};
 sqlite3_vfs* g_diskBase = nullptr;
@@ -74,7 +76,7 @@ int layerClose(sqlite3_file* f)
 }
 int layerRead(sqlite3_file* f, void* buffer, int amount, sqlite3_int64 offset)
 {
-    if (readFails(f)) {
+    if (readFails(f) && g_readsThrough.fetch_sub(1) <= 0) {
         errno = EIO;  // what the system says of a bad sector, and SQLite passes on as the read's cause
         return SQLITE_IOERR_READ;
     }
@@ -252,6 +254,13 @@ FailingDisk::FailingDisk(Fails fails, std::vector<std::string> only)
     (fails == Fails::Writes ? g_diskFailing : g_readsFailing) = true;
 }
 
+FailingDisk::FailingDisk(Fails fails, int readsThrough)
+{
+    install();
+    g_readsThrough = readsThrough;
+    (fails == Fails::Writes ? g_diskFailing : g_readsFailing) = true;
+}
+
 void FailingDisk::setSyncing(bool syncing)
 {
     g_syncing = syncing;
@@ -266,6 +275,7 @@ FailingDisk::~FailingDisk()
 {
     g_diskFailing = false;
     g_readsFailing = false;
+    g_readsThrough = 0;
     const std::lock_guard<std::mutex> hold(g_onlyLock);
     g_only.clear();
 }

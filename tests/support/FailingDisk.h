@@ -4,12 +4,15 @@
 // error, reads going through; or, made to fail reads, every read of a database file fails so
 // (SQLITE_IOERR_READ, as for a bad sector), writes and the journals' reads going through. It works
 // through a layer put between SQLite and its own file layer, which only connections opened after
-// install() go through: a test installs it, opens the database (again), and then lets the disk
-// fail where it wants.
+// install() go through (the database layer's own looks at a file, its head and its lock, open one
+// each time): a test installs it, opens the database (again), and then lets the disk fail where it
+// wants.
 //
 // Reads may fail for some database files only, as for a database on a disk that fails beside a
 // copy on another one that reads: only names each such file in full, or a folder whose files
-// all fail with a '/' at its end.
+// all fail with a '/' at its end. Made to fail reads with readsThrough instead, the first
+// readsThrough reads of database files go through and every one after them fails, as on a disk
+// whose bad sectors lie further in.
 #include <string>
 #include <vector>
 
@@ -18,6 +21,7 @@ class FailingDisk
 public:
     enum class Fails { Writes, Reads };
     explicit FailingDisk(Fails fails = Fails::Writes, std::vector<std::string> only = {});
+    FailingDisk(Fails fails, int readsThrough);
     ~FailingDisk();
     FailingDisk(const FailingDisk&) = delete;
     FailingDisk& operator=(const FailingDisk&) = delete;

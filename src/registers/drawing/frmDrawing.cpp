@@ -15,6 +15,7 @@
 #include "platform/Clock.h"
 #include "platform/Dialogs.h"
 #include "platform/Files.h"
+#include "platform/Profile.h"
 
 #include <QComboBox>
 #include <QGroupBox>
@@ -33,10 +34,17 @@ using DrawingIssueRows::IssueRow;
 namespace {
 
 // The other register windows close before this one is made (their unsaved typing asked about).
+// A window whose categories could not be read from the settings does not open either.
 const Windows::Registrar drawingRegistrar(QStringLiteral("frmDrawing"), Windows::Kind::Child, []() -> QWidget* {
-    return RecordWindowBase::closeOtherRecordWindows(frmDrawing::drawingKind())
-               ? RecordWindowBase::shownWhenRead(new frmDrawing)
-               : nullptr;
+    if (!RecordWindowBase::closeOtherRecordWindows(frmDrawing::drawingKind()))
+        return nullptr;
+    auto* window = new frmDrawing;
+    if (const QString unread = window->settingsUnreadAtLoad(); !unread.isEmpty()) {
+        Dialogs::msgBox(unread, Dialogs::Style::Exclamation, QStringLiteral("错误"));
+        delete window;
+        return nullptr;
+    }
+    return RecordWindowBase::shownWhenRead(window);
 });
 
 // Appends the non-empty elements of a comma list; each entry keeps its position in the list,
@@ -99,8 +107,8 @@ void frmDrawing::Form_Load()
     unloadOtherRecordWindows();
     ModifyMode = false;
     optLoadStyle_Click();
-    // The records could not be read: the window is not shown (RecordWindowBase::shownWhenRead).
-    if (unreadAtLoad())
+    // The records or the settings could not be read: the window is not shown (its factory).
+    if (unreadAtLoad() || !m_settingsUnreadAtLoad.isEmpty())
         return;
     NewDrawingRecord();
     FillComboFromList(ReadChunkedIni(QStringLiteral("Drawing"), QStringLiteral("InceptDrawingUnit")), cobUnitName);
@@ -135,6 +143,19 @@ void frmDrawing::optLoadStyle_Click()
     const DrawingTree::LoadResult r = DrawingTree::LoadDrawingTree(TreeView1, list, byJob);
     switch (r.outcome) {
     case DrawingTree::LoadResult::NoCategories:
+        // Lists that could not be read from the settings are not lists to add: the read is told
+        // by its cause. The load of the window stops (its factory says why); a shown window says
+        // it at once.
+        if (const QString unread = Profile::readFailureText(
+                SettingsPath(), isVisible() ? QStringLiteral("记录树未能刷新，其中暂不显示记录")
+                                            : kind().reg->windowCaption + QStringLiteral("窗口未打开"));
+            !unread.isEmpty()) {
+            if (isVisible())
+                Dialogs::msgBox(unread, Dialogs::Style::Exclamation, QStringLiteral("错误"), this);
+            else
+                m_settingsUnreadAtLoad = unread;
+            return;
+        }
         Dialogs::msgBox(
             QStringLiteral(
                 "初始化节点失败，不能加载记录到树视图！  \r建议在 系统设置 的“分类设置”中为图纸类添加工号和专业！  "),

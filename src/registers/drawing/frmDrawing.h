@@ -34,6 +34,9 @@ public:
     void NewDrawingRecord();
     // The tree loader (either option button, the load, a modify save).
     void optLoadStyle_Click();
+    // Why the window's load could not read its categories from the settings, for its factory,
+    // which then does not show it; empty when they were read.
+    QString settingsUnreadAtLoad() const { return m_settingsUnreadAtLoad; }
 
     // The issue rows on screen, in list order.
     QList<DrawingIssueRows::IssueRow> issueRows() const;
@@ -119,4 +122,6 @@ private:
     // category; the drawing then stores that element's position. False, having told the clerk
     // where and why, when the list cannot be saved: then the drawing is not stored either.
     bool joinTypedEntry(QComboBox* combo, const QString& key, const QString& caption, bool groupsTree);
+
+    QString m_settingsUnreadAtLoad;
 };
