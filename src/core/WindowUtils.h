@@ -102,6 +102,10 @@ bool UnloadFormsForExit();
 bool AgreeToDropFormsForExit();
 // The exit under way does not go on: a later close asks those windows again.
 void ForgetExitAgreement();
+// An exit asked for that does not go on (the question declined, its password window cancelled):
+// a restore asked for with it is dropped, the windows kept open for it ask again when they close,
+// and a later exit takes its own look at file.dat (PendingExitLook).
+void GiveUpExit();
 // The free area of the screen that the free windows place themselves in: the screen less the
 // desktop's panels, so that a window resting at an edge is never under a panel (800×600 when
 // there is no screen).

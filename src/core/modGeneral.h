@@ -45,6 +45,18 @@ inline std::function<void(const QString& text, const QString& title)> RefuseStar
 inline QString PendingOperation;    // "delrec", "options", "modifypass", "repairini" or "Exit" (compared without case)
 inline bool ExitChecked = false;
 inline bool RestoreAfterExit = false;
+// The exit's one look at file.dat (the first automatic backup), taken when the exit is asked
+// for, or by the exit steps of an exit that skipped that step (the settings' restart, a signal):
+// another program that holds the file is waited for once in an exit.
+struct ExitLook {
+    bool taken = false;
+    // Another program held file.dat then: the exit's steps neither copy nor compact it again.
+    bool held = false;
+    // Why the copy was not made (empty: it was): the exit's steps then tell it instead of
+    // waiting for the file again.
+    QString notMade;
+};
+inline ExitLook PendingExitLook;
 inline bool ClipWindowShown = false;
 inline bool QueryWindowOpen = false;
 

@@ -1058,6 +1058,7 @@ void ResetState()
     AboutPageUrl.clear();
     PendingOperation.clear();
     ExitChecked = RestoreAfterExit = ClipWindowShown = QueryWindowOpen = false;
+    PendingExitLook = {};
     ModifyMode = BrowsingRecord = CameFromQuery = false;
     QueryRecordName.clear();
     QueryRecordNo.clear();

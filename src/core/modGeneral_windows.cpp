@@ -387,6 +387,13 @@ void ForgetExitAgreement()
     droppedForExit.clear();
 }
 
+void GiveUpExit()
+{
+    RestoreAfterExit = false;
+    ForgetExitAgreement();
+    PendingExitLook = {};
+}
+
 bool UnloadFormsForExit()
 {
     const QList<QPointer<QWidget>> agreed = std::exchange(droppedForExit, {});

@@ -72,12 +72,8 @@ bool frmCheckPass::eventFilter(QObject* watched, QEvent* event)
 // for it, so a later close asks again, and its look at file.dat, so a later exit looks again.
 void frmCheckPass::forgetPendingExit()
 {
-    if (modGeneral::PendingOperation.compare(QLatin1String("exit"), Qt::CaseInsensitive) == 0) {
-        modGeneral::RestoreAfterExit = false;
-        modGeneral::ForgetExitAgreement();
-        if (frmMain* main = frmMain::instance())
-            main->ForgetExitLook();
-    }
+    if (modGeneral::PendingOperation.compare(QLatin1String("exit"), Qt::CaseInsensitive) == 0)
+        modGeneral::GiveUpExit();
 }
 
 void frmCheckPass::Request(const GuardedRequest& request)

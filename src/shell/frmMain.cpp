@@ -648,8 +648,7 @@ void frmMain::Form_QueryUnload(bool& cancel)
         setWindowState(Qt::WindowMaximized);
     if (!Dialogs::askYes(message + QStringLiteral("\r\n\r\n"), Dialogs::Style::QuestionYesNo, QStringLiteral("退出"),
                          this)) {
-        RestoreAfterExit = false;
-        ForgetExitAgreement();
+        GiveUpExit();
         return;
     }
     // Whether the clerk has a login password decides which window confirms the exit: a store that
@@ -658,8 +657,7 @@ void frmMain::Form_QueryUnload(bool& cancel)
     QString unread;
     if (!ReadUserStore(&store, &unread, QStringLiteral("程序未退出"))) {
         Dialogs::msgBox(unread, Dialogs::Style::Exclamation, QStringLiteral("错误"), this);
-        RestoreAfterExit = false;
-        ForgetExitAgreement();
+        GiveUpExit();
         return;
     }
     if (store.value(CurrentUser, kUserStoreLoginKey).value_or(QString()).trimmed().isEmpty()) {
@@ -680,9 +678,9 @@ void frmMain::Form_QueryUnload(bool& cancel)
     // The exit's one look at file.dat, whichever window takes the password: the first copy, and
     // whether another program holds the file. The exit steps then neither wait for it again nor
     // compact it (ExitSteps).
-    m_exitLook = {};
-    m_exitLook.taken = true;
-    SaveAutoBackup(&m_exitLook.notMade, &m_exitLook.held);
+    PendingExitLook = {};
+    PendingExitLook.taken = true;
+    SaveAutoBackup(&PendingExitLook.notMade, &PendingExitLook.held);
 }
 
 void frmMain::ExitSteps()
@@ -694,7 +692,7 @@ void frmMain::ExitSteps()
         Windows::unload(QLatin1String(name));
     // An exit that skipped the step that asks for it (the settings' restart, a signal) takes the
     // exit's one look at file.dat here, without a copy: the copy is the exit's last step.
-    ExitLook look = std::exchange(m_exitLook, {});
+    ExitLook look = std::exchange(PendingExitLook, {});
     if (!look.taken)
         look.held = AutoBackupHeld(&look.notMade);
 

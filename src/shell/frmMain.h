@@ -143,10 +143,6 @@ public:
     void M_Tree_ExpandAllNodes_Click();
     void M_Option_Click(const QString& hiddenButton);
 
-    // An exit asked for that does not go on (its password window cancelled): a later exit takes
-    // its own look at file.dat.
-    void ForgetExitLook() { m_exitLook = {}; }
-
     void Toolbar1_ButtonClick(int index);
     // A drop-down item: key "B…"/"H…" (index from 1 within its button) or a symbol without key.
     void Toolbar1_ButtonMenuClick(const QString& key, int index, const QString& text);
@@ -182,16 +178,4 @@ private:
     QActionGroup* m_windowList = nullptr;
     Clock::Timer* m_statusClock = nullptr;
     bool m_loaded = false;
-    // The exit's one look at file.dat (the first automatic backup), taken when the exit is asked
-    // for, or by the exit steps of an exit that skipped that step (the settings' restart, a
-    // signal): another program that holds the file is waited for once in an exit.
-    struct ExitLook {
-        bool taken = false;
-        // Another program held file.dat then: the exit's steps neither copy nor compact it again.
-        bool held = false;
-        // Why the copy was not made (empty: it was): the exit's steps then tell it instead of
-        // waiting for the file again.
-        QString notMade;
-    };
-    ExitLook m_exitLook;
 };

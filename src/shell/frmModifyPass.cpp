@@ -10,7 +10,6 @@
 #include "platform/Files.h"
 #include "platform/Profile.h"
 #include "shell/frmCheckPassLook.h"
-#include "shell/frmMain.h"
 
 #include <QKeyEvent>
 #include <QLabel>
@@ -203,12 +202,8 @@ void frmModifyPass::cmdCancel()
 {
     // Without a login password the exit does not go on, nor does a restore asked for with it; the
     // windows kept open for it ask again when they close.
-    if (exitMode()) {
-        modGeneral::RestoreAfterExit = false;
-        modGeneral::ForgetExitAgreement();
-        if (frmMain* main = frmMain::instance())
-            main->ForgetExitLook();
-    }
+    if (exitMode())
+        modGeneral::GiveUpExit();
     Dialogs::msgBox(QStringLiteral("密码未修改，请继续使用原密码！") + modGeneral::Blanks(4),
                     Dialogs::Style::Information, QStringLiteral("提示"), this);
     Windows::releaseLock(kModifyPassName);
