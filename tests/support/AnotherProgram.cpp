@@ -1,11 +1,11 @@
 #include "support/AnotherProgram.h"
 
+#include "support/ForkedChild.h"
+
 #include <QFile>
 
 #include <sqlite3.h>
 
-#include <csignal>
-#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -62,33 +62,12 @@ bool writeAll(int fd, const void* data, size_t size)
 
 AnotherProgram::AnotherProgram(const QString& path)
 {
-    int commands[2];
-    int answers[2];
-    if (::pipe(commands) != 0)
-        return;
-    if (::pipe(answers) != 0) {
-        ::close(commands[0]);
-        ::close(commands[1]);
-        return;
-    }
     const QByteArray file = QFile::encodeName(path);
-    const pid_t child = ::fork();
-    if (child == 0) {
-        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
-        ::close(commands[1]);
-        ::close(answers[0]);
-        runStatements(file.constData(), commands[0], answers[1]);
-    }
-    ::close(commands[0]);
-    ::close(answers[1]);
-    if (child < 0) {
-        ::close(commands[1]);
-        ::close(answers[0]);
-        return;
-    }
-    m_program = child;
-    m_commands = commands[1];
-    m_answers = answers[0];
+    const ForkedChild child = forkWithPipes(
+        [&file](int commands, int answers) { runStatements(file.constData(), commands, answers); });
+    m_program = child.pid;
+    m_commands = child.commands;
+    m_answers = child.answers;
 }
 
 AnotherProgram::~AnotherProgram()

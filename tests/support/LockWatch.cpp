@@ -1,11 +1,11 @@
 #include "support/LockWatch.h"
 
+#include "support/ForkedChild.h"
+
 #include <QFile>
 
-#include <csignal>
 #include <fcntl.h>
 #include <poll.h>
-#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -83,37 +83,22 @@ constexpr int kLookEveryMs = 1;
 
 LockWatch::LockWatch(const QString& path)
 {
-    int commands[2];
-    int answers[2];
-    if (::pipe(commands) != 0)
-        return;
-    if (::pipe(answers) != 0) {
-        ::close(commands[0]);
-        ::close(commands[1]);
-        return;
-    }
     const QByteArray file = QFile::encodeName(path);
-    const pid_t child = ::fork();
-    if (child == 0) {
-        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
-        ::close(commands[1]);
-        ::close(answers[0]);
-        watchLocks(file.constData(), commands[0], answers[1]);
-    }
-    ::close(commands[0]);
-    ::close(answers[1]);
-    m_commands = commands[1];
-    m_answers = answers[0];
+    const ForkedChild child =
+        forkWithPipes([&file](int commands, int answers) { watchLocks(file.constData(), commands, answers); });
+    m_commands = child.commands;
+    m_answers = child.answers;
+    if (child.pid <= 0)
+        return;
     char first = 0;
-    if (child > 0 && ::read(m_answers, &first, 1) == 1 && first == 'r') {
-        m_watcher = child;
+    if (::read(m_answers, &first, 1) == 1 && first == 'r') {
+        m_watcher = child.pid;
         return;
     }
     ::close(m_commands);
     ::close(m_answers);
     m_commands = m_answers = -1;
-    if (child > 0)
-        ::waitpid(child, nullptr, 0);
+    ::waitpid(child.pid, nullptr, 0);
 }
 
 LockWatch::~LockWatch()
