@@ -21,6 +21,7 @@
 #include <QRadioButton>
 #include <QStyle>
 #include <QStyleOptionButton>
+#include <QStyleOptionGroupBox>
 #include <QToolButton>
 #include <QTreeView>
 #include <QMenuBar>
@@ -42,6 +43,10 @@ const char* const kTwipsProperty = "lkTwipsGeometry";
 const char* const kUnfittedTitleFont = "lkUnfittedTitleFont";
 // How far a window's controls are pulled up to keep inside it (1: as the scaling placed them).
 const char* const kPulledUp = "lkPulledUp";
+// Set on a control the pull-up placed: where the pull-up alone would have put it, and where it
+// was put (lower where it would cover its box's title), so a later pull starts from the former.
+const char* const kUnkeptTwips = "lkUnkeptTwips";
+const char* const kKeptTwips = "lkKeptTwips";
 // Set on a layout on a page: its own margins and spacing (horizontal, vertical), before the
 // page's fit closed them up.
 const char* const kOwnMargins = "lkOwnMargins";
@@ -448,6 +453,32 @@ void scaleColumns(QHeaderView* header, double x)
     }
 }
 
+// The bottom of a box's title, in the box's pixels: 0 for a box without one.
+int titleBottom(const QGroupBox* group)
+{
+    if (group->title().trimmed().isEmpty())
+        return 0;
+    QStyleOptionGroupBox opt;
+    opt.initFrom(group);
+    opt.text = group->title();
+    opt.textAlignment = group->alignment();
+    opt.subControls = QStyle::SC_GroupBoxFrame | QStyle::SC_GroupBoxLabel;
+    opt.lineWidth = 1;
+    if (group->isFlat())
+        opt.features |= QStyleOptionFrame::Flat;
+    const QRect label = group->style()->subControlRect(QStyle::CC_GroupBox, &opt, QStyle::SC_GroupBoxLabel, group);
+    return std::max(label.bottom() + 1, group->fontMetrics().height());
+}
+
+// Where the pull-up last put a control, as the pull-up alone would have put it.
+QRectF pulledTwips(const QWidget* w)
+{
+    const QVariant kept = w->property(kKeptTwips);
+    if (kept.isValid() && pixelsOf(kept.toRectF()) == w->geometry())
+        return w->property(kUnkeptTwips).toRectF();
+    return ControlTwips(w);
+}
+
 }  // namespace
 
 bool PlacedByLayout(const QWidget* w)
@@ -583,10 +614,20 @@ void KeepControlsInside(QWidget* window)
     // Only the vertical places and heights change; widths and fonts stay.
     const double step = f / now;
     for (QWidget* w : placed) {
-        const QRectF t = ControlTwips(w);
+        const QRectF t = pulledTwips(w);
         const QRectF pulled(t.left(), t.top() * step, t.width(), t.height() * step);
-        w->setGeometry(pixelsOf(pulled));
-        w->setProperty(kTwipsProperty, pulled);
+        // The title of the box a control sits in keeps its font, so its height: a control pulled
+        // up into it would cover its text. It keeps below the title, its bottom where it was.
+        QRectF kept = pulled;
+        if (auto* group = qobject_cast<QGroupBox*>(w->parentWidget())) {
+            const double title = Twips::fromPixels(titleBottom(group));
+            if (kept.top() < title)
+                kept.setTop(std::min(title, kept.bottom() - Twips::fromPixels(1)));
+        }
+        w->setGeometry(pixelsOf(kept));
+        w->setProperty(kTwipsProperty, kept);
+        w->setProperty(kUnkeptTwips, pulled);
+        w->setProperty(kKeptTwips, kept);
     }
     window->setProperty(kPulledUp, f);
 }

@@ -253,6 +253,41 @@ void expectWholeTextsOnEveryPage(QWidget* window)
     }
 }
 
+// Whether a caption shows clear of the controls beside it: no control in a box lies over its
+// title's line, and none of a label's siblings lies over the label's text.
+void expectNoCaptionCovered(QWidget* window)
+{
+    const auto shown = [window](const QWidget* w) {
+        return w->isVisibleTo(window) && !w->objectName().startsWith(QLatin1String("qt_"));
+    };
+    for (QGroupBox* group : window->findChildren<QGroupBox*>()) {
+        if (!shown(group) || group->title().trimmed().isEmpty())
+            continue;
+        for (QWidget* inside : group->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+            if (shown(inside)) {
+                EXPECT_GE(inside->y(), group->fontMetrics().height())
+                    << where(window, group, group->title()).toStdString() << " covered by "
+                    << inside->objectName().toStdString();
+            }
+        }
+    }
+    for (QLabel* label : window->findChildren<QLabel*>()) {
+        if (!shown(label) || label->text().trimmed().isEmpty() || !label->parentWidget())
+            continue;
+        const QRect need = label->fontMetrics().boundingRect(QRect(0, 0, 100000, 100000), 0, label->text());
+        const QRect text =
+            QStyle::alignedRect(label->layoutDirection(), label->alignment(), need.size(), label->contentsRect())
+                .translated(label->pos());
+        for (QWidget* sibling : label->parentWidget()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+            if (sibling != label && shown(sibling) && !qobject_cast<QLabel*>(sibling)) {
+                EXPECT_FALSE(sibling->geometry().intersects(text.adjusted(1, 1, -1, -1)))
+                    << where(window, label, label->text()).toStdString() << " covered by "
+                    << sibling->objectName().toStdString();
+            }
+        }
+    }
+}
+
 // Rows as a register window shows them: a leaf of the class tree with a long name and its
 // number, a row of the drawing window's issue list.
 void addSampleRows(QWidget* window)
@@ -307,6 +342,7 @@ TEST_P(ClippingTest, EveryTextShowsWhole)
         addSampleRows(w);
         QApplication::processEvents();
         expectWholeTextsOnEveryPage(w);
+        expectNoCaptionCovered(w);
         Windows::unload(QLatin1String(name));
     }
     for (const char* name : kInside) {
@@ -319,6 +355,32 @@ TEST_P(ClippingTest, EveryTextShowsWhole)
             clock.advance(400);
         }
         expectWholeTextsOnEveryPage(w);
+        Windows::unload(QLatin1String(name));
+    }
+}
+
+// The register windows in the main window at its normal size on a 1024x768 screen: the clerk
+// restored it from maximised, so its area is lower than the windows' design and they pull their
+// controls up into it, no control over a caption.
+class RestoredMainWindowTest : public MainWindowFixture
+{
+};
+
+TEST_F(RestoredMainWindowTest, ARegisterWindowShowsItsCaptionsClearOfItsControls)
+{
+    const StandInScreen screen(QSize(1024, 768));
+    screen.maximise(main);
+    QApplication::processEvents();
+    // 5355 twips rescaled to the screen's height: the normal size the main window is restored to.
+    main->setGeometry(QRect(screen.available().topLeft() + QPoint(1, StandInScreen::kTitleBar), QSize(1022, 457)));
+    QApplication::processEvents();
+    for (const char* name : kScaled) {
+        SCOPED_TRACE(name);
+        QWidget* w = Windows::show(QLatin1String(name));
+        ASSERT_NE(w, nullptr);
+        addSampleRows(w);
+        QApplication::processEvents();
+        expectNoCaptionCovered(w);
         Windows::unload(QLatin1String(name));
     }
 }

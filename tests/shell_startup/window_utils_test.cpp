@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QFontMetrics>
 #include <QGroupBox>
 #include <QGuiApplication>
 #include <QLabel>
@@ -13,6 +14,7 @@
 #include <QMargins>
 #include <QScreen>
 #include <QTabWidget>
+#include <QTreeWidget>
 #include <QVBoxLayout>
 
 using namespace modResizeForm;
@@ -118,6 +120,37 @@ TEST_F(WindowUtilsTest, ControlsPulledUpInALowWindowGoBackDownAsItGrows)
     KeepControlsInside(&l.window);
     EXPECT_EQ(l.label->geometry(), label);
     EXPECT_EQ(l.combo->geometry(), combo);
+}
+
+// A control in a box is pulled up no further than the bottom of the box's title, which keeps its
+// font and so its height (the register windows' class tree under its caption): it keeps its
+// bottom, and goes back to its place as the window grows.
+TEST_F(WindowUtilsTest, AControlPulledUpInABoxStaysBelowTheBoxsTitle)
+{
+    QWidget window;
+    window.resize(400, 500);
+    auto* box = new QGroupBox(QStringLiteral("发文 在库记录一览"), &window);
+    box->setObjectName(QStringLiteral("Frame4"));
+    box->setGeometry(4, 2, 220, 482);
+    QFont f = box->font();
+    f.setPointSizeF(12);
+    box->setFont(f);
+    auto* tree = new QTreeWidget(box);
+    tree->setObjectName(QStringLiteral("TreeView1"));
+    tree->setGeometry(6, 24, 208, 458);
+    const QRect placed = tree->geometry();
+    const int title = QFontMetrics(f).height();
+    ASSERT_GE(placed.top(), title);
+
+    for (const int height : {280, 140, 500}) {
+        SCOPED_TRACE(height);
+        window.resize(400, height);
+        KeepControlsInside(&window);
+        EXPECT_GE(tree->y(), title);
+        EXPECT_LE(tree->geometry().bottom(), box->height());
+        EXPECT_LE(box->geometry().bottom(), height - 1);
+    }
+    EXPECT_EQ(tree->geometry(), placed);
 }
 
 // A tab's page whose layout needs more height than the scaling gives it: its layouts close up
